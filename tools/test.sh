@@ -1,0 +1,12 @@
+#!/bin/sh
+# Installs what is missing, builds ZELT and runs the whole test suite, the
+# real mail servers included (the test run starts and stops them itself).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/build.sh"
+cd "$root/build"
+# The HTML viewer's tests need a display; everything else runs offscreen.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
+jobs=$(nproc 2>/dev/null || echo 2)
+exec xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure --parallel "$jobs" "$@"
