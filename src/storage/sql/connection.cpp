@@ -1,0 +1,641 @@
+#include "storage/sql/connection.h"
+
+#include "storage/sql/connection_p.h"
+#include "storage/sql/sql_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace zelt::sql {
+
+namespace detail {
+
+Q_LOGGING_CATEGORY(lcSql, "zelt.sql")
+
+namespace {
+
+QString fromUtf8(const char *text)
+{
+    return QString::fromUtf8(text ? text : "");
+}
+
+// Binds one value; returns "" or the reason it cannot be bound.
+QString bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, int *rc)
+{
+    *rc = SQLITE_OK;
+    if (value.isNull()) {
+        *rc = sqlite3_bind_null(stmt, index);
+        return {};
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        *rc = sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0);
+        return {};
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+        *rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+        return {};
+    case QMetaType::ULongLong: {
+        const qulonglong unsignedValue = value.toULongLong();
+        if (unsignedValue > qulonglong(std::numeric_limits<qint64>::max()))
+            return QStringLiteral("parameter %1: %2 does not fit a 64-bit integer")
+                .arg(index)
+                .arg(unsignedValue);
+        *rc = sqlite3_bind_int64(stmt, index, qint64(unsignedValue));
+        return {};
+    }
+    case QMetaType::Float:
+    case QMetaType::Double:
+        *rc = sqlite3_bind_double(stmt, index, value.toDouble());
+        return {};
+    case QMetaType::QString:
+    case QMetaType::QChar: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        *rc = sqlite3_bind_text(stmt, index, utf8.isEmpty() ? "" : utf8.constData(), int(utf8.size()),
+                                SQLITE_TRANSIENT);
+        return {};
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        // A null data pointer would bind NULL; an empty blob stays an empty blob.
+        *rc = bytes.isEmpty()
+                  ? sqlite3_bind_zeroblob(stmt, index, 0)
+                  : sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return {};
+    }
+    default:
+        // Dates and other types have no single storage form here; callers format them explicitly.
+        return QStringLiteral("parameter %1: cannot bind a value of type %2")
+            .arg(index)
+            .arg(QString::fromLatin1(value.typeName()));
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        return QVariant(size > 0 ? QByteArray(data, size) : QByteArray(""));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+void ConnectionImpl::fail(int code, const QString &message, const QString &statement)
+{
+    const QString where = statement.isEmpty() ? QString() : QStringLiteral(" in: ") + statement;
+    if (passOpen && errorCode != 0) {
+        qCDebug(lcSql).noquote() << QStringLiteral(
+                                        "Sql.Connection: later error %1 (%2)%3 kept behind the first")
+                                        .arg(code)
+                                        .arg(message, where);
+        return;
+    }
+    errorCode = code;
+    errorMessage = message;
+    errorStatement = statement;
+    qCWarning(lcSql).noquote()
+        << QStringLiteral("Sql.Connection: error %1: %2%3").arg(code).arg(message, where);
+}
+
+void ConnectionImpl::failFromDb(int code, const QString &statement)
+{
+    fail(code, fromUtf8(sqlite3_errmsg(m_db)), statement);
+}
+
+void ConnectionImpl::startStatement()
+{
+    if (!passOpen) {
+        errorCode = 0;
+        errorMessage.clear();
+        errorStatement.clear();
+    }
+}
+
+bool ConnectionImpl::requireOpen(const char *operation)
+{
+    if (m_db)
+        return true;
+    fail(SQLITE_MISUSE, QStringLiteral("%1: the connection is not open").arg(QLatin1StringView(operation)));
+    return false;
+}
+
+bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMode mode)
+{
+    close();
+    startStatement();
+    const QString opening = QStringLiteral(" (opening %1)").arg(filePath);
+    if (key.isEmpty()) {
+        // Without a key SQLCipher would write a plain, readable file.
+        fail(SQLITE_MISUSE, QStringLiteral("an empty key is refused") + opening);
+        return false;
+    }
+    if (mode == OpenMode::MustExist && !QFileInfo::exists(filePath)) {
+        fail(SQLITE_CANTOPEN, QStringLiteral("the database file does not exist") + opening);
+        return false;
+    }
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::CreateIfMissing)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = handle ? fromUtf8(sqlite3_errmsg(handle)) : fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(handle);
+        fail(rc, reason + opening);
+        return false;
+    }
+    m_db = handle;
+    ++session;
+
+    const auto abandon = [&] {
+        errorMessage += opening;
+        close();
+        return false;
+    };
+    // The key must come before anything reads the file; it is not kept anywhere after this call.
+    const int keyRc = sqlite3_key(m_db, key.constData(), int(key.size()));
+    if (keyRc != SQLITE_OK) {
+        failFromDb(keyRc, {});
+        return abandon();
+    }
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+
+    // SQLCipher decrypts only when a page is read, so a wrong key or a foreign file shows up here.
+    RecordSet rows;
+    if (!run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &rows))
+        return abandon();
+    if (!run(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &rows))
+        return abandon();
+    const QString journal = rows.m_rows.isEmpty() ? QString() : rows.m_rows.first().value(0).toString();
+    if (journal.compare(u"wal", Qt::CaseInsensitive) != 0) {
+        // Without WAL a reader would block the writer and the isolation this layer promises is gone.
+        fail(SQLITE_ERROR,
+             QStringLiteral("the file does not accept WAL journal (journal mode %1)").arg(journal));
+        return abandon();
+    }
+    if (!run(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, nullptr))
+        return abandon();
+    path = filePath;
+    return true;
+}
+
+void ConnectionImpl::close()
+{
+    passOpen = false;
+    if (!m_db)
+        return;
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    clearCache();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    ++session;
+}
+
+void ConnectionImpl::clearCache()
+{
+    for (const CachedStatement &cached : std::as_const(m_cache))
+        sqlite3_finalize(cached.stmt);
+    m_cache.clear();
+}
+
+sqlite3_stmt *ConnectionImpl::prepare(const QString &sql)
+{
+    const auto found = m_cache.find(sql);
+    if (found != m_cache.end()) {
+        found->lastUse = ++m_useTick;
+        return found->stmt;
+    }
+
+    const QByteArray text = sql.toUtf8();
+    const char *end = text.constData() + text.size();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        failFromDb(rc, sql);
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    if (!stmt) {
+        fail(SQLITE_MISUSE, QStringLiteral("the statement text is empty"), sql);
+        return nullptr;
+    }
+    // Anything after the first statement would be skipped silently; refuse it instead.
+    if (tail && tail < end) {
+        sqlite3_stmt *extra = nullptr;
+        rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &extra, nullptr);
+        const bool more = rc != SQLITE_OK || extra;
+        sqlite3_finalize(extra);
+        if (more) {
+            sqlite3_finalize(stmt);
+            fail(SQLITE_MISUSE, QStringLiteral("only one statement per call"), sql);
+            return nullptr;
+        }
+    }
+
+    if (m_cache.size() >= kCacheCapacity) {
+        auto oldest = m_cache.begin();
+        for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        }
+        sqlite3_finalize(oldest->stmt);
+        m_cache.erase(oldest);
+    }
+    m_cache.insert(sql, CachedStatement{stmt, ++m_useTick});
+    return stmt;
+}
+
+bool ConnectionImpl::bind(sqlite3_stmt *stmt, const QVariantList &params, const QString &sql)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != params.size()) {
+        fail(SQLITE_RANGE,
+             QStringLiteral("the statement takes %1 parameters, %2 were given")
+                 .arg(expected)
+                 .arg(params.size()),
+             sql);
+        return false;
+    }
+    for (int i = 0; i < expected; ++i) {
+        int rc = SQLITE_OK;
+        const QString problem = bindValue(stmt, i + 1, params.at(i), &rc);
+        if (!problem.isEmpty()) {
+            fail(SQLITE_MISUSE, problem, sql);
+            return false;
+        }
+        if (rc != SQLITE_OK) {
+            failFromDb(rc, sql);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordSet *into)
+{
+    if (into)
+        *into = RecordSet();
+    sqlite3_stmt *stmt = prepare(sql);
+    if (!stmt)
+        return false;
+
+    // A statement left unreset keeps its read snapshot (and the WAL) pinned: reset on every way out.
+    // The same goes for the bookkeeping: a statement may have started or ended a transaction itself.
+    struct Finish
+    {
+        ConnectionImpl *self;
+        sqlite3_stmt *stmt;
+        ~Finish()
+        {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            if (self->sqlTransactionOpen())
+                self->passOpen = true;
+        }
+    } finish{this, stmt};
+
+    if (!bind(stmt, params, sql))
+        return false;
+    // Column names are read after the first step: a schema change since the statement was cached
+    // re-prepares it there, and "SELECT *" may have gained columns.
+    int columns = -1;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            failFromDb(rc, sql);
+            if (into)
+                *into = RecordSet();
+            return false;
+        }
+        if (columns < 0) {
+            columns = sqlite3_column_count(stmt);
+            if (into) {
+                QStringList names;
+                for (int c = 0; c < columns; ++c)
+                    names.append(fromUtf8(sqlite3_column_name(stmt, c)));
+                into->setColumns(names);
+            }
+        }
+        if (rc == SQLITE_DONE)
+            return true;
+        if (into) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row.append(columnValue(stmt, c));
+            into->m_rows.append(std::move(row));
+        }
+    }
+}
+
+bool ConnectionImpl::ensureWriteTransaction()
+{
+    passOpen = true;
+    if (sqlTransactionOpen())
+        return true;
+    return run(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr);
+}
+
+bool ConnectionImpl::read(const QString &sql, const QVariantList &params, RecordSet *into)
+{
+    startStatement();
+    *into = RecordSet();
+    if (!requireOpen("select"))
+        return false;
+    if (!run(sql, params, into))
+        return false;
+    into->m_connection = weak_from_this();
+    into->m_session = session;
+    return true;
+}
+
+bool ConnectionImpl::write(const QString &sql, const QVariantList &params)
+{
+    startStatement();
+    if (!requireOpen("execute") || !ensureWriteTransaction())
+        return false;
+    return run(sql, params, nullptr);
+}
+
+bool ConnectionImpl::standalone(const QString &sql, const QVariantList &params)
+{
+    startStatement();
+    if (!requireOpen("executeOutsideTransaction"))
+        return false;
+    if (passOpen) {
+        fail(SQLITE_MISUSE, QStringLiteral("refused while a transaction is open"), sql);
+        return false;
+    }
+    return run(sql, params, nullptr);
+}
+
+RecordSet ConnectionImpl::selectForUpdate(const QString &table, const QString &whereClause,
+                                          const QVariantList &params)
+{
+    RecordSet rows;
+    if (!isPlainIdentifier(table)) {
+        startStatement();
+        fail(SQLITE_MISUSE, QStringLiteral("selectForUpdate: not a plain table name: %1").arg(table));
+        return rows;
+    }
+    QString sql = QStringLiteral("SELECT rowid AS %1, * FROM %2")
+                      .arg(QStringView(kRowIdColumn), quoteIdentifier(table));
+    if (!whereClause.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + whereClause;
+    if (!read(sql, params, &rows))
+        return rows;
+
+    QStringList columns = rows.m_columns;
+    columns.removeFirst();
+    rows.setColumns(columns);
+    rows.m_rowIds.reserve(rows.m_rows.size());
+    for (QVariantList &row : rows.m_rows)
+        rows.m_rowIds.append(row.takeFirst().toLongLong());
+    rows.m_table = table;
+    return rows;
+}
+
+bool ConnectionImpl::begin()
+{
+    startStatement();
+    return requireOpen("begin") && ensureWriteTransaction();
+}
+
+bool ConnectionImpl::commit()
+{
+    if (!m_db) {
+        // Writes on a closed connection open no transaction; commit must not pretend they were stored.
+        startStatement();
+        return requireOpen("commit");
+    }
+    if (!passOpen)
+        return true;
+    if (errorCode != 0) {
+        // Storing half a pass would be worse than storing none of it.
+        if (sqlTransactionOpen())
+            run(QStringLiteral("ROLLBACK"), {}, nullptr);
+        passOpen = false;
+        errorMessage += QStringLiteral(" (the transaction was rolled back at commit)");
+        return false;
+    }
+    if (sqlTransactionOpen() && !run(QStringLiteral("COMMIT"), {}, nullptr)) {
+        // A COMMIT that failed may leave the transaction open; nothing of it is kept.
+        if (sqlTransactionOpen())
+            run(QStringLiteral("ROLLBACK"), {}, nullptr);
+        passOpen = false;
+        errorMessage += QStringLiteral(" (the transaction was rolled back)");
+        return false;
+    }
+    passOpen = false;
+    return true;
+}
+
+bool ConnectionImpl::rollback()
+{
+    if (!passOpen)
+        return true;
+    errorCode = 0;
+    errorMessage.clear();
+    errorStatement.clear();
+    const bool ok = !sqlTransactionOpen() || run(QStringLiteral("ROLLBACK"), {}, nullptr);
+    passOpen = false;
+    return ok;
+}
+
+} // namespace detail
+
+Connection::Connection() : d(std::make_shared<detail::ConnectionImpl>()) {}
+
+Connection::~Connection() = default;
+
+bool Connection::open(const QString &path, const QByteArray &key, OpenMode mode)
+{
+    return d->open(path, key, mode);
+}
+
+void Connection::close()
+{
+    d->close();
+}
+
+bool Connection::isOpen() const
+{
+    return d->isOpen();
+}
+
+QString Connection::path() const
+{
+    return d->path;
+}
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    d->busyTimeoutMs = qMax(0, milliseconds);
+    if (d->isOpen())
+        sqlite3_busy_timeout(d->db(), d->busyTimeoutMs);
+}
+
+int Connection::busyTimeout() const
+{
+    return d->busyTimeoutMs;
+}
+
+RecordSet Connection::select(const QString &sql, const QVariantList &params)
+{
+    RecordSet rows;
+    d->read(sql, params, &rows);
+    return rows;
+}
+
+RecordSet Connection::selectForUpdate(const QString &table, const QString &whereClause,
+                                      const QVariantList &params)
+{
+    return d->selectForUpdate(table, whereClause, params);
+}
+
+qint64 Connection::count(const QString &sql, const QVariantList &params)
+{
+    RecordSet rows;
+    if (!d->read(sql, params, &rows))
+        return -1;
+    // A grouped count yields no row at all when nothing matches.
+    return rows.m_rows.isEmpty() || rows.m_rows.first().isEmpty() ? 0
+                                                                  : rows.m_rows.first().first().toLongLong();
+}
+
+bool Connection::exists(const QString &sql, const QVariantList &params)
+{
+    RecordSet rows;
+    return d->read(sql, params, &rows) && !rows.m_rows.isEmpty();
+}
+
+bool Connection::execute(const QString &sql, const QVariantList &params)
+{
+    return d->write(sql, params);
+}
+
+bool Connection::insertRecord(const QString &table, const Record &values)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList params;
+    const auto refuse = [this](const QString &why) {
+        d->startStatement();
+        d->fail(SQLITE_MISUSE, QStringLiteral("insertRecord: ") + why);
+        return false;
+    };
+    if (!isPlainIdentifier(table))
+        return refuse(QStringLiteral("not a plain table name: %1").arg(table));
+    for (int i = 0; i < values.size(); ++i) {
+        if (!isPlainIdentifier(values.column(i)))
+            return refuse(QStringLiteral("not a plain column name: %1").arg(values.column(i)));
+        names.append(quoteIdentifier(values.column(i)));
+        marks.append(QStringLiteral("?"));
+        params.append(values.value(i));
+    }
+    const QString sql = values.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoteIdentifier(table), names.join(u','), marks.join(u','));
+    return d->write(sql, params);
+}
+
+bool Connection::executeOutsideTransaction(const QString &sql, const QVariantList &params)
+{
+    return d->standalone(sql, params);
+}
+
+bool Connection::begin()
+{
+    return d->begin();
+}
+
+bool Connection::inTransaction() const
+{
+    return d->passOpen;
+}
+
+bool Connection::commit()
+{
+    return d->commit();
+}
+
+bool Connection::rollback()
+{
+    return d->rollback();
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return d->isOpen() ? sqlite3_last_insert_rowid(d->db()) : 0;
+}
+
+int Connection::changes() const
+{
+    return d->isOpen() ? sqlite3_changes(d->db()) : 0;
+}
+
+bool Connection::hasError() const
+{
+    return d->errorCode != 0;
+}
+
+int Connection::errorCode() const
+{
+    return d->errorCode;
+}
+
+QString Connection::errorMessage() const
+{
+    return d->errorMessage;
+}
+
+QString Connection::errorStatement() const
+{
+    return d->errorStatement;
+}
+
+void Connection::clearError()
+{
+    d->errorCode = 0;
+    d->errorMessage.clear();
+    d->errorStatement.clear();
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (!m_done)
+        m_connection.rollback();
+}
+
+bool TransactionGuard::commit()
+{
+    m_done = true;
+    return m_connection.commit();
+}
+
+} // namespace zelt::sql

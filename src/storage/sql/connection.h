@@ -1,0 +1,132 @@
+#pragma once
+
+#include "storage/sql/record.h"
+#include "storage/sql/record_set.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+namespace zelt::sql {
+
+namespace detail {
+class ConnectionImpl;
+}
+
+// Whether open() may create a missing database file.
+enum class OpenMode
+{
+    CreateIfMissing,
+    MustExist,
+};
+
+// One encrypted database file opened on one thread. A Connection is not thread-safe: use it only on
+// the thread that opened it; every engine thread opens its own.
+//
+// Writes (execute, insertRecord, RecordSet::update) start a transaction lazily with BEGIN IMMEDIATE;
+// it stays open until commit() or rollback(). Reads on this connection see its own uncommitted writes;
+// other connections see them after commit(). Reads materialise their rows, so an idle connection never
+// holds a read snapshot and always sees the latest committed data.
+//
+// Errors: inside a transaction the FIRST failing statement's code and message stay (later successful
+// statements keep them) until commit() or rollback(), so a pass tests the error once at its end.
+// Outside a transaction each statement clears the error before it runs. Codes are SQLite result codes;
+// misuse of this layer (closed connection, bad name, wrong parameter count) reports SQLITE_MISUSE (21)
+// or SQLITE_RANGE (25). The key never appears in an error text or a log line.
+class Connection
+{
+public:
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+
+    Connection();
+    // Closes the connection; an uncommitted transaction is rolled back.
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens (and with CreateIfMissing creates) the file at path with the given key, which must not be
+    // empty, and checks the key by reading the schema. On failure returns false with the reason in
+    // errorCode()/errorMessage() (a wrong key or a damaged file gives SQLITE_NOTADB, 26) and stays closed.
+    // Sets WAL journal, synchronous=NORMAL and the busy timeout. An open connection is closed first.
+    bool open(const QString &path, const QByteArray &key, OpenMode mode = OpenMode::CreateIfMissing);
+    // Closes the file, rolling back an uncommitted transaction. Record sets from it can no longer update.
+    void close();
+    bool isOpen() const;
+    // The path given to the last successful open().
+    QString path() const;
+
+    // How long a statement waits for another connection's lock before failing with SQLITE_BUSY;
+    // applies now when open, and to later opens. 0 fails at once.
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const;
+
+    // Runs a query with ? placeholders bound from params and returns all its rows (cursor on the first).
+    // On failure the record set is empty and the error is set.
+    RecordSet select(const QString &sql, const QVariantList &params = {});
+    // Selects the rows of one table with their rowid, so the record set can edit() and update() them.
+    // whereClause follows WHERE verbatim (it may end with ORDER BY/LIMIT); empty selects every row.
+    RecordSet selectForUpdate(const QString &table, const QString &whereClause = {},
+                              const QVariantList &params = {});
+    // The first column of the first row of a SELECT COUNT(*) ...; -1 on failure.
+    qint64 count(const QString &sql, const QVariantList &params = {});
+    // Whether a query (written with LIMIT 1) returns a row; false on failure (check hasError()).
+    bool exists(const QString &sql, const QVariantList &params = {});
+
+    // Runs one writing statement (INSERT/UPDATE/DELETE, also DDL) inside the lazy transaction.
+    bool execute(const QString &sql, const QVariantList &params = {});
+    // INSERT INTO "table" ("c1",..) VALUES (?,..) with the record's values bound, inside the lazy
+    // transaction; an empty record inserts DEFAULT VALUES. Refuses names that are not plain identifiers.
+    bool insertRecord(const QString &table, const Record &values);
+    // Runs a statement that must not run inside a transaction (VACUUM, PRAGMA foreign_keys, checkpoints);
+    // refused while a transaction is open.
+    bool executeOutsideTransaction(const QString &sql, const QVariantList &params = {});
+
+    // Starts the transaction now (BEGIN IMMEDIATE) instead of at the first write; true when one is open.
+    bool begin();
+    // Whether a transaction started by a write or begin() waits for commit() or rollback().
+    bool inTransaction() const;
+    // Commits the transaction. If it carries an error, rolls back instead and returns false with that
+    // error; a failing COMMIT is rolled back and reported too. True when there is nothing to commit.
+    bool commit();
+    // Undoes the open transaction and clears its error; does nothing (true) when none is open.
+    bool rollback();
+
+    // Rowid of the last row inserted and rows changed by the last INSERT/UPDATE/DELETE on this connection.
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+    bool hasError() const;
+    // SQLite result code of the recorded error, 0 when none.
+    int errorCode() const;
+    QString errorMessage() const;
+    // The statement text that failed (values are bound, so it holds none), empty when not a statement.
+    QString errorStatement() const;
+    // Forgets the recorded error; inside a transaction this also lifts its veto on commit().
+    void clearError();
+
+private:
+    friend class RecordSet;
+    std::shared_ptr<detail::ConnectionImpl> d;
+};
+
+// Rolls back the transaction on destruction unless commit() went through the guard; a pass that leaves
+// early (return, error) so never leaves half its writes pending.
+class TransactionGuard
+{
+public:
+    explicit TransactionGuard(Connection &connection) : m_connection(connection) {}
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+
+    // Commits through the connection (see Connection::commit()); afterwards the guard does nothing.
+    bool commit();
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};
+
+} // namespace zelt::sql

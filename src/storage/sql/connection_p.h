@@ -1,0 +1,81 @@
+#pragma once
+
+// Private to the sql layer: the state behind a Connection, shared with its record sets through a
+// weak pointer so a record set outliving its connection fails cleanly instead of dangling.
+
+#include "storage/sql/connection.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QHash>
+#include <QLoggingCategory>
+
+#include <memory>
+
+namespace zelt::sql::detail {
+
+Q_DECLARE_LOGGING_CATEGORY(lcSql)
+
+class ConnectionImpl : public std::enable_shared_from_this<ConnectionImpl>
+{
+public:
+    ConnectionImpl() = default;
+    ~ConnectionImpl() { close(); }
+    ConnectionImpl(const ConnectionImpl &) = delete;
+    ConnectionImpl &operator=(const ConnectionImpl &) = delete;
+
+    bool open(const QString &path, const QByteArray &key, OpenMode mode);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    bool sqlTransactionOpen() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+    // Entry points of the public API; each starts one statement in terms of error bookkeeping.
+    bool read(const QString &sql, const QVariantList &params, RecordSet *into);
+    bool write(const QString &sql, const QVariantList &params);
+    bool standalone(const QString &sql, const QVariantList &params);
+    RecordSet selectForUpdate(const QString &table, const QString &whereClause, const QVariantList &params);
+    bool begin();
+    bool commit();
+    bool rollback();
+
+    // Records a failure: kept when the transaction already carries one, else replaces the error.
+    void fail(int code, const QString &message, const QString &statement = {});
+    // Called before each statement: outside a transaction the previous error is forgotten.
+    void startStatement();
+    // Checks that the connection is open, recording the misuse when it is not.
+    bool requireOpen(const char *operation);
+
+    QString path;
+    int busyTimeoutMs = Connection::kDefaultBusyTimeoutMs;
+    quint64 session = 0;   // changes with every open() and close()
+    bool passOpen = false; // a write (or begin()) happened and commit()/rollback() has not
+    int errorCode = 0;
+    QString errorMessage;
+    QString errorStatement;
+    sqlite3 *db() const { return m_db; }
+
+    // The rowid column selectForUpdate() adds in front of the table's columns.
+    static constexpr const char16_t *kRowIdColumn = u"zelt_rowid_";
+
+private:
+    bool ensureWriteTransaction();
+    // Prepares (or takes from the cache), binds and steps one statement; rows go to into when given.
+    bool run(const QString &sql, const QVariantList &params, RecordSet *into);
+    sqlite3_stmt *prepare(const QString &sql);
+    bool bind(sqlite3_stmt *stmt, const QVariantList &params, const QString &sql);
+    void clearCache();
+    void failFromDb(int code, const QString &statement);
+
+    struct CachedStatement
+    {
+        sqlite3_stmt *stmt = nullptr;
+        quint64 lastUse = 0;
+    };
+    static constexpr int kCacheCapacity = 32;
+
+    sqlite3 *m_db = nullptr;
+    QHash<QString, CachedStatement> m_cache;
+    quint64 m_useTick = 0;
+};
+
+} // namespace zelt::sql::detail

@@ -1,0 +1,658 @@
+#include "storage/sql/connection.h"
+#include "storage/sql/sql_text.h"
+
+#include "temp_home.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+using zelt::sql::Connection;
+using zelt::sql::OpenMode;
+using zelt::sql::RecordSet;
+using zelt::sql::TransactionGuard;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QByteArray kKey = QByteArrayLiteral("test-key: not the shipped default");
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, '\0');
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// Members are public so that the case tables' lambdas can reach them.
+class SqlTest : public ::testing::Test
+{
+public:
+    QString dbPath(const QString &name = u"main.db"_s) const { return m_home.filePath(name); }
+
+    void openDb(Connection &connection, const QString &name = u"main.db"_s)
+    {
+        ASSERT_TRUE(connection.open(dbPath(name), kKey)) << connection.errorMessage().toStdString();
+    }
+
+    // Runs DDL (one statement per entry) and commits it.
+    void createSchema(Connection &connection, const QStringList &statements)
+    {
+        for (const QString &sql : statements)
+            ASSERT_TRUE(connection.execute(sql)) << connection.errorMessage().toStdString();
+        ASSERT_TRUE(connection.commit()) << connection.errorMessage().toStdString();
+    }
+
+    // A committed database file holding table t with some rows, closed again.
+    void makeDatabase(const QString &name, int rows)
+    {
+        Connection connection;
+        openDb(connection, name);
+        createSchema(connection, {u"CREATE TABLE t (v TEXT)"_s});
+        for (int i = 0; i < rows; ++i)
+            ASSERT_TRUE(
+                connection.execute(u"INSERT INTO t (v) VALUES (?)"_s, {u"row %1 "_s.arg(i).repeated(10)}));
+        ASSERT_TRUE(connection.commit());
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void overwrite(const QString &path, qint64 offset, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(offset));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    zelt::test::TempHome m_home;
+};
+
+TEST_F(SqlTest, fileIsEncryptedAndOpensOnlyWithItsKey)
+{
+    makeDatabase(u"main.db"_s, 0);
+    {
+        Connection connection;
+        openDb(connection);
+        ASSERT_TRUE(connection.insertRecord(u"t"_s, {{u"v"_s, u"plain-marker-4711"_s}}));
+        ASSERT_TRUE(connection.commit());
+    } // closing the last connection folds the WAL into the main file
+    const QByteArray file = contents(dbPath());
+    ASSERT_GT(file.size(), 0);
+    EXPECT_FALSE(file.startsWith("SQLite format 3"));
+    EXPECT_FALSE(file.contains("plain-marker-4711"));
+
+    const struct
+    {
+        const char *name;
+        QByteArray key;
+        int code;
+    } wrongKeys[] = {
+        {"another key", QByteArrayLiteral("another-key"), SQLITE_NOTADB},
+        {"a prefix of the key", kKey.left(4), SQLITE_NOTADB},
+        {"the key and one byte more", kKey + 'x', SQLITE_NOTADB},
+        {"no key", QByteArray(), SQLITE_MISUSE},
+    };
+    for (const auto &row : wrongKeys) {
+        SCOPED_TRACE(row.name);
+        Connection connection;
+        EXPECT_FALSE(connection.open(dbPath(), row.key, OpenMode::MustExist));
+        EXPECT_FALSE(connection.isOpen());
+        EXPECT_EQ(connection.errorCode(), row.code);
+        EXPECT_FALSE(connection.errorMessage().isEmpty());
+        EXPECT_FALSE(connection.errorMessage().toUtf8().contains(kKey));
+        if (!row.key.isEmpty()) {
+            EXPECT_FALSE(connection.errorMessage().toUtf8().contains(row.key));
+        }
+    }
+
+    Connection connection; // the failed attempts left the file intact
+    openDb(connection);
+    EXPECT_EQ(connection.select(u"SELECT v FROM t"_s).field(u"v"_s), u"plain-marker-4711"_s);
+}
+
+TEST_F(SqlTest, unusableFilesFailWithAReasonAndStayUntouched)
+{
+    const struct
+    {
+        const char *name;
+        QString file;
+        std::function<void(const QString &path)> prepare;
+        OpenMode mode;
+        int code;
+    } cases[] = {
+        {"missing file", u"missing.db"_s, [](const QString &) {}, OpenMode::MustExist, SQLITE_CANTOPEN},
+        {"folder that does not exist", u"no/such/folder/new.db"_s, [](const QString &) {},
+         OpenMode::CreateIfMissing, SQLITE_CANTOPEN},
+        {"a folder", u"folder.db"_s, [](const QString &path) { QDir().mkpath(path); },
+         OpenMode::CreateIfMissing, SQLITE_CANTOPEN},
+        {"random bytes", u"random.db"_s,
+         [](const QString &path) { overwrite(path, 0, randomBytes(8192, 1)); }, OpenMode::MustExist,
+         SQLITE_NOTADB},
+        {"a text file", u"text.db"_s,
+         [](const QString &path) { overwrite(path, 0, QByteArray("just some text\n").repeated(300)); },
+         OpenMode::CreateIfMissing, SQLITE_NOTADB},
+        {"database overwritten with random bytes", u"overwritten.db"_s,
+         [this](const QString &path) {
+             makeDatabase(u"overwritten.db"_s, 50);
+             overwrite(path, 0, randomBytes(contents(path).size(), 2));
+         },
+         OpenMode::MustExist, SQLITE_NOTADB},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = dbPath(row.file);
+        row.prepare(path);
+        const QByteArray before = contents(path);
+
+        Connection connection;
+        EXPECT_FALSE(connection.open(path, kKey, row.mode));
+        EXPECT_FALSE(connection.isOpen());
+        EXPECT_EQ(connection.errorCode(), row.code) << connection.errorMessage().toStdString();
+        EXPECT_TRUE(connection.errorMessage().contains(path));
+        EXPECT_EQ(contents(path), before);
+        EXPECT_EQ(QFile::exists(path), !before.isEmpty() || row.file == u"folder.db"_s);
+
+        // Every use of the closed connection is refused, not attempted.
+        EXPECT_TRUE(connection.select(u"SELECT 1"_s).eof());
+        EXPECT_EQ(connection.errorCode(), SQLITE_MISUSE);
+        EXPECT_FALSE(connection.execute(u"CREATE TABLE x (v)"_s));
+        EXPECT_EQ(connection.errorCode(), SQLITE_MISUSE);
+        EXPECT_FALSE(connection.commit());
+        EXPECT_EQ(connection.count(u"SELECT COUNT(*) FROM sqlite_master"_s), -1);
+    }
+}
+
+TEST_F(SqlTest, damagedPageFailsTheReadThatMeetsIt)
+{
+    makeDatabase(u"main.db"_s, 2000); // a few hundred pages, so the schema page stays intact
+    const QString path = dbPath();
+    overwrite(path, contents(path).size() / 2, randomBytes(8192, 3));
+
+    Connection connection;
+    openDb(connection);
+    const RecordSet rows = connection.select(u"SELECT v FROM t"_s);
+    EXPECT_TRUE(connection.hasError());
+    EXPECT_TRUE(connection.errorCode() == SQLITE_CORRUPT || connection.errorCode() == SQLITE_NOTADB)
+        << connection.errorCode() << " " << connection.errorMessage().toStdString();
+    EXPECT_TRUE(rows.eof());
+    EXPECT_EQ(connection.count(u"SELECT COUNT(*) FROM t"_s), -1);
+    EXPECT_EQ(connection.count(u"SELECT 7"_s), 7); // the connection itself stays usable
+}
+
+TEST_F(SqlTest, writesStayPrivateUntilCommit)
+{
+    Connection writer, reader;
+    openDb(writer);
+    openDb(reader);
+    createSchema(writer, {u"CREATE TABLE t (v TEXT)"_s});
+    const QString countRows = u"SELECT COUNT(*) FROM t"_s;
+    EXPECT_EQ(reader.count(countRows), 0);
+
+    ASSERT_TRUE(writer.execute(u"INSERT INTO t (v) VALUES (?)"_s, {u"one"_s}));
+    EXPECT_TRUE(writer.inTransaction());
+    EXPECT_EQ(writer.changes(), 1);
+    EXPECT_EQ(writer.count(countRows), 1);
+    EXPECT_EQ(reader.count(countRows), 0);
+    EXPECT_FALSE(reader.exists(u"SELECT 1 FROM t WHERE v = ? LIMIT 1"_s, {u"one"_s}));
+
+    ASSERT_TRUE(writer.commit());
+    EXPECT_FALSE(writer.inTransaction());
+    // The reader read before the commit; it must not be stuck on that snapshot.
+    EXPECT_EQ(reader.count(countRows), 1);
+    EXPECT_TRUE(reader.exists(u"SELECT 1 FROM t WHERE v = ? LIMIT 1"_s, {u"one"_s}));
+}
+
+TEST_F(SqlTest, passEndsAsItsEndingSays)
+{
+    using Ending = std::function<void(std::unique_ptr<Connection> &, const std::function<void()> &writeTwo)>;
+    const struct
+    {
+        const char *name;
+        Ending end;
+        qint64 rowsKept;
+    } cases[] = {
+        {"commit",
+         [](auto &c, auto &writeTwo) {
+             writeTwo();
+             EXPECT_TRUE(c->commit());
+         },
+         2},
+        {"rollback",
+         [](auto &c, auto &writeTwo) {
+             writeTwo();
+             EXPECT_TRUE(c->rollback());
+         },
+         0},
+        {"guard committed",
+         [](auto &c, auto &writeTwo) {
+             TransactionGuard guard(*c);
+             writeTwo();
+             EXPECT_TRUE(guard.commit());
+         },
+         2},
+        {"guard left early",
+         [](auto &c, auto &writeTwo) {
+             TransactionGuard guard(*c);
+             writeTwo();
+         },
+         0},
+        {"close",
+         [](auto &c, auto &writeTwo) {
+             writeTwo();
+             c->close();
+         },
+         0},
+        {"connection destroyed",
+         [](auto &c, auto &writeTwo) {
+             writeTwo();
+             c.reset();
+         },
+         0},
+    };
+    int round = 0;
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString file = u"pass%1.db"_s.arg(++round);
+        auto connection = std::make_unique<Connection>();
+        openDb(*connection, file);
+        createSchema(*connection, {u"CREATE TABLE t (v TEXT)"_s});
+        row.end(connection, [&] {
+            ASSERT_TRUE(connection->execute(u"INSERT INTO t (v) VALUES (?)"_s, {u"a"_s}));
+            ASSERT_TRUE(connection->insertRecord(u"t"_s, {{u"v"_s, u"b"_s}}));
+        });
+        if (connection) {
+            EXPECT_FALSE(connection->inTransaction());
+        }
+
+        Connection other;
+        openDb(other, file);
+        EXPECT_EQ(other.count(u"SELECT COUNT(*) FROM t"_s), row.rowsKept);
+        other.setBusyTimeout(0); // a lock left behind would fail this write at once
+        EXPECT_TRUE(other.execute(u"INSERT INTO t (v) VALUES (?)"_s, {u"c"_s}));
+        EXPECT_TRUE(other.commit()) << other.errorMessage().toStdString();
+    }
+}
+
+TEST_F(SqlTest, firstErrorOfAPassStaysUntilCommit)
+{
+    Connection c;
+    openDb(c);
+    createSchema(c, {u"CREATE TABLE t (v TEXT)"_s});
+    const QString insert = u"INSERT INTO t (v) VALUES (?)"_s;
+
+    ASSERT_TRUE(c.execute(insert, {u"before"_s}));
+    EXPECT_FALSE(c.execute(u"INSERT INTO missing (v) VALUES (?)"_s, {u"x"_s}));
+    const int code = c.errorCode();
+    const QString message = c.errorMessage();
+    EXPECT_EQ(code, SQLITE_ERROR);
+    EXPECT_TRUE(message.contains(u"missing"_s));
+    EXPECT_EQ(c.errorStatement(), u"INSERT INTO missing (v) VALUES (?)"_s);
+
+    EXPECT_TRUE(c.execute(insert, {u"after"_s}));
+    EXPECT_EQ(c.count(u"SELECT COUNT(*) FROM t"_s), 2);
+    EXPECT_TRUE(c.select(u"SELEC v FROM t"_s).eof()); // a second, different failure
+    EXPECT_EQ(c.errorCode(), code);
+    EXPECT_EQ(c.errorMessage(), message);
+
+    EXPECT_FALSE(c.commit());
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(c.errorCode(), code);
+    EXPECT_TRUE(c.errorMessage().startsWith(message));
+    EXPECT_EQ(c.count(u"SELECT COUNT(*) FROM t"_s), 0); // nothing of the pass was stored
+    EXPECT_FALSE(c.hasError());
+
+    // Outside a pass each statement starts afresh.
+    c.select(u"SELECT v FROM missing"_s);
+    EXPECT_TRUE(c.hasError());
+    c.select(u"SELECT v FROM t"_s);
+    EXPECT_FALSE(c.hasError());
+
+    // rollback() ends the pass and forgets its error.
+    EXPECT_FALSE(c.execute(u"INSERT INTO missing (v) VALUES (1)"_s));
+    EXPECT_TRUE(c.rollback());
+    EXPECT_FALSE(c.hasError());
+    EXPECT_FALSE(c.inTransaction());
+}
+
+TEST_F(SqlTest, failingCommitIsReportedAndLeavesNothingOpen)
+{
+    Connection c;
+    openDb(c);
+    ASSERT_TRUE(c.executeOutsideTransaction(u"PRAGMA foreign_keys=ON"_s));
+    createSchema(c,
+                 {u"CREATE TABLE parent (id INTEGER PRIMARY KEY)"_s,
+                  u"CREATE TABLE child (pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"_s});
+
+    ASSERT_TRUE(c.execute(u"INSERT INTO child (pid) VALUES (?)"_s, {42}));
+    EXPECT_FALSE(c.executeOutsideTransaction(u"VACUUM"_s));
+    EXPECT_EQ(c.errorCode(), SQLITE_MISUSE);
+    c.clearError();
+
+    EXPECT_FALSE(c.commit()); // the deferred key check fails only at COMMIT
+    EXPECT_EQ(c.errorCode(), SQLITE_CONSTRAINT);
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(c.count(u"SELECT COUNT(*) FROM child"_s), 0);
+
+    Connection other;
+    openDb(other);
+    other.setBusyTimeout(0);
+    EXPECT_TRUE(other.execute(u"INSERT INTO parent (id) VALUES (1)"_s));
+    EXPECT_TRUE(other.commit()) << other.errorMessage().toStdString();
+}
+
+TEST_F(SqlTest, writeThatCannotTakeTheLockSpoilsItsPass)
+{
+    Connection a, b;
+    openDb(a);
+    openDb(b);
+    createSchema(a, {u"CREATE TABLE t (v TEXT)"_s});
+    const QString insert = u"INSERT INTO t (v) VALUES (?)"_s;
+
+    ASSERT_TRUE(a.execute(insert, {u"a"_s}));
+    b.setBusyTimeout(0);
+    EXPECT_FALSE(b.execute(insert, {u"b1"_s}));
+    EXPECT_EQ(b.errorCode(), SQLITE_BUSY);
+    EXPECT_TRUE(b.inTransaction());
+
+    ASSERT_TRUE(a.commit());
+    EXPECT_TRUE(b.execute(insert, {u"b2"_s})); // the lock is free now, but b1 is already lost
+    EXPECT_FALSE(b.commit());
+    EXPECT_EQ(b.errorCode(), SQLITE_BUSY);
+    EXPECT_EQ(b.count(u"SELECT COUNT(*) FROM t"_s), 1);
+}
+
+TEST_F(SqlTest, awkwardTextIsStoredAndFoundLiterally)
+{
+    Connection c;
+    openDb(c);
+    createSchema(c, {u"CREATE TABLE t (v TEXT)"_s});
+    const QStringList values = {u"O'Brien"_s, u"100%"_s, u"a_b"_s, u"C:\\temp"_s, u"50%_off\\'x'"_s,
+                                u"Grüße"_s,   u"%"_s,    u"_"_s,   u"\\"_s,       u"''"_s};
+    // Rows a wildcard reading of the values above would match as well.
+    const QStringList decoys = {u"100 euros"_s, u"aXb"_s, u"C:Xtemp"_s, u"Grosse"_s, u"plain"_s};
+    for (const QString &v : values + decoys)
+        ASSERT_TRUE(c.insertRecord(u"t"_s, {{u"v"_s, v}})) << c.errorMessage().toStdString();
+    ASSERT_TRUE(c.commit());
+
+    for (const QString &v : values) {
+        SCOPED_TRACE(v.toStdString());
+        const RecordSet equal = c.select(u"SELECT v FROM t WHERE v = ?"_s, {v});
+        ASSERT_EQ(equal.rowCount(), 1);
+        EXPECT_EQ(equal.field(u"v"_s), v);
+
+        const QString like = u"SELECT COUNT(*) FROM t WHERE v LIKE ? ESCAPE '\\'"_s;
+        EXPECT_EQ(c.count(like, {zelt::sql::escapeLike(v)}), 1);
+        qint64 containing = 0;
+        for (const QString &stored : values + decoys)
+            containing += stored.contains(v, Qt::CaseInsensitive) ? 1 : 0;
+        EXPECT_EQ(c.count(like, {u"%"_s + zelt::sql::escapeLike(v) + u"%"_s}), containing);
+        EXPECT_FALSE(c.hasError()) << c.errorMessage().toStdString();
+    }
+}
+
+TEST_F(SqlTest, valuesAreBoundByTypeAndReadBack)
+{
+    Connection c;
+    openDb(c);
+    createSchema(c, {u"CREATE TABLE t (v)"_s}); // no affinity: the value is stored as bound
+    const struct
+    {
+        const char *name;
+        QVariant value;
+        const char *storedAs;
+        QString field;
+        qint64 integer;
+        QByteArray bytes;
+    } cases[] = {
+        {"text", u"Grüße"_s, "text", u"Grüße"_s, 0, u"Grüße"_s.toUtf8()},
+        {"empty text", u""_s, "text", u""_s, 0, {}},
+        {"numeric text", u" 17"_s, "text", u" 17"_s, 17, " 17"},
+        {"int", -5, "integer", u"-5"_s, -5, "-5"},
+        {"64-bit integer", qint64(1) << 40, "integer", u"1099511627776"_s, qint64(1) << 40, "1099511627776"},
+        {"largest unsigned that fits", quint64(std::numeric_limits<qint64>::max()), "integer",
+         u"9223372036854775807"_s, std::numeric_limits<qint64>::max(), "9223372036854775807"},
+        {"bool", true, "integer", u"1"_s, 1, "1"},
+        {"double", 2.5, "real", u"2.5"_s, 2, "2.5"},
+        {"blob with a NUL", QByteArray("a\0b", 3), "blob", QString::fromUtf8("a\0b", 3), 0,
+         QByteArray("a\0b", 3)},
+        {"empty blob", QByteArray(), "blob", u""_s, 0, {}},
+        {"null", QVariant(), "null", u""_s, 0, {}},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(c.insertRecord(u"t"_s, {{u"v"_s, row.value}})) << c.errorMessage().toStdString();
+        const RecordSet rs =
+            c.select(u"SELECT typeof(v) AS kind, v FROM t WHERE rowid = ?"_s, {c.lastInsertRowId()});
+        ASSERT_EQ(rs.rowCount(), 1);
+        EXPECT_EQ(rs.field(u"Kind"_s), QString::fromLatin1(row.storedAs));
+        EXPECT_EQ(rs.field(u"V"_s), row.field);
+        EXPECT_EQ(rs.integer(u"v"_s), row.integer);
+        EXPECT_EQ(rs.bytes(u"v"_s), row.bytes);
+        EXPECT_EQ(rs.isNull(u"v"_s), !row.value.isValid());
+    }
+    EXPECT_TRUE(c.commit());
+}
+
+TEST_F(SqlTest, brokenStatementsFailWithAReason)
+{
+    Connection c;
+    openDb(c);
+    createSchema(c, {u"CREATE TABLE t (v TEXT)"_s});
+    const struct
+    {
+        const char *name;
+        QString sql;
+        QVariantList params;
+        int code;
+        QString reason;
+    } cases[] = {
+        {"syntax error", u"SELEC v FROM t"_s, {}, SQLITE_ERROR, u"syntax error"_s},
+        {"missing table", u"SELECT v FROM nowhere"_s, {}, SQLITE_ERROR, u"no such table"_s},
+        {"missing column", u"SELECT nope FROM t"_s, {}, SQLITE_ERROR, u"no such column"_s},
+        {"two statements", u"SELECT 1; DELETE FROM t"_s, {}, SQLITE_MISUSE, u"one statement"_s},
+        {"no statement", u"  -- nothing\n"_s, {}, SQLITE_MISUSE, u"empty"_s},
+        {"too few values", u"SELECT v FROM t WHERE v = ? OR v = ?"_s, {1}, SQLITE_RANGE, u"2 parameters"_s},
+        {"too many values", u"SELECT v FROM t"_s, {1}, SQLITE_RANGE, u"0 parameters"_s},
+        {"a date", u"SELECT ?"_s, {QDate(2024, 1, 2)}, SQLITE_MISUSE, u"QDate"_s},
+        {"unsigned beyond 64-bit signed",
+         u"SELECT ?"_s,
+         {std::numeric_limits<quint64>::max()},
+         SQLITE_MISUSE,
+         u"64-bit"_s},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        for (int attempt = 0; attempt < 2; ++attempt) { // the second one may come from the statement cache
+            EXPECT_TRUE(c.select(row.sql, row.params).eof());
+            EXPECT_EQ(c.errorCode(), row.code);
+            EXPECT_TRUE(c.errorMessage().contains(row.reason)) << c.errorMessage().toStdString();
+        }
+        EXPECT_EQ(c.count(u"SELECT COUNT(*) FROM t"_s), 0);
+        EXPECT_FALSE(c.hasError());
+        EXPECT_FALSE(c.inTransaction());
+    }
+}
+
+TEST_F(SqlTest, statementCacheFollowsParametersAndSchemaChanges)
+{
+    Connection c;
+    openDb(c);
+    createSchema(c, {u"CREATE TABLE t (a INTEGER)"_s});
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(c.execute(u"INSERT INTO t (a) VALUES (?)"_s, {i}));
+    // More distinct statements than the cache holds, then the first ones again.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(c.count(u"SELECT COUNT(*) FROM t WHERE a >= %1"_s.arg(i)), 40 - i);
+    }
+    EXPECT_EQ(c.select(u"SELECT * FROM t"_s).columns(), QStringList{u"a"_s});
+    ASSERT_TRUE(c.execute(u"ALTER TABLE t ADD COLUMN b TEXT"_s));
+    EXPECT_EQ(c.select(u"SELECT * FROM t"_s).columns(), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_TRUE(c.commit());
+}
+
+class EditTest : public SqlTest
+{
+public:
+    void SetUp() override
+    {
+        openDb(c);
+        createSchema(c, {u"CREATE TABLE people (name TEXT, email TEXT, note TEXT, visits INTEGER)"_s});
+        ASSERT_TRUE(c.insertRecord(u"people"_s, {{u"name"_s, u"Ann"_s},
+                                                 {u"email"_s, u"ann@example.org"_s},
+                                                 {u"note"_s, QVariant()},
+                                                 {u"visits"_s, 1}}));
+        ASSERT_TRUE(c.insertRecord(u"people"_s, {{u"name"_s, u"Bob"_s}, {u"visits"_s, 2}}));
+        ASSERT_TRUE(c.commit());
+    }
+
+    QString emailOf(Connection &connection, const QString &name)
+    {
+        return connection.select(u"SELECT email FROM people WHERE name = ?"_s, {name}).field(u"email"_s);
+    }
+
+    Connection c;
+};
+
+TEST_F(EditTest, rowIsEditedThroughItsRowid)
+{
+    RecordSet rs = c.selectForUpdate(u"people"_s, u"visits >= ? ORDER BY name"_s, {1});
+    ASSERT_EQ(rs.rowCount(), 2) << c.errorMessage().toStdString();
+    EXPECT_EQ(rs.columns(), (QStringList{u"name"_s, u"email"_s, u"note"_s, u"visits"_s}));
+    EXPECT_EQ(rs.field(u"NAME"_s), u"Ann"_s);
+    EXPECT_TRUE(rs.isNull(u"Note"_s));
+    EXPECT_EQ(rs.field(u"note"_s), u""_s);
+
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.field(u"name"_s), u"Bob"_s);
+    EXPECT_EQ(rs.field(u"email"_s), u""_s);
+    ASSERT_TRUE(rs.edit());
+    ASSERT_TRUE(rs.setField(u"Email"_s, u"bob@example.org"_s));
+    ASSERT_TRUE(rs.setField(u"visits"_s, u"42"_s));
+    ASSERT_TRUE(rs.update()) << c.errorMessage().toStdString();
+    EXPECT_EQ(rs.field(u"email"_s), u"bob@example.org"_s);
+    EXPECT_EQ(rs.value(u"visits"_s), QVariant(qint64(42))); // reread: the column stored it as an integer
+    EXPECT_TRUE(c.inTransaction());
+
+    Connection other;
+    openDb(other);
+    EXPECT_EQ(emailOf(other, u"Bob"_s), u""_s);
+    ASSERT_TRUE(c.commit());
+    EXPECT_EQ(emailOf(other, u"Bob"_s), u"bob@example.org"_s);
+    EXPECT_EQ(emailOf(other, u"Ann"_s), u"ann@example.org"_s);
+    EXPECT_FALSE(rs.next());
+    EXPECT_TRUE(rs.eof());
+}
+
+TEST_F(EditTest, editIsRefusedWhereItCannotWriteBack)
+{
+    const struct
+    {
+        const char *name;
+        std::function<bool(EditTest &, RecordSet &)> attempt;
+    } cases[] = {
+        {"plain select",
+         [](EditTest &t, RecordSet &rs) {
+             rs = t.c.select(u"SELECT rowid, * FROM people"_s);
+             return rs.edit();
+         }},
+        {"no current row",
+         [](EditTest &, RecordSet &rs) {
+             while (rs.next()) {
+             }
+             return rs.edit();
+         }},
+        {"setField without edit", [](EditTest &, RecordSet &rs) { return rs.setField(u"email"_s, u"x"_s); }},
+        {"update without edit", [](EditTest &, RecordSet &rs) { return rs.update(); }},
+        {"unknown column",
+         [](EditTest &, RecordSet &rs) { return rs.edit() && rs.setField(u"nope"_s, u"x"_s); }},
+        {"edit abandoned by moving",
+         [](EditTest &, RecordSet &rs) {
+             rs.edit();
+             rs.setField(u"email"_s, u"x"_s);
+             rs.next();
+             return rs.update();
+         }},
+        {"row deleted meanwhile",
+         [](EditTest &t, RecordSet &rs) {
+             rs.edit();
+             rs.setField(u"email"_s, u"x"_s);
+             t.c.execute(u"DELETE FROM people"_s);
+             return rs.update();
+         }},
+        {"connection reopened",
+         [](EditTest &t, RecordSet &rs) {
+             rs.edit();
+             rs.setField(u"email"_s, u"x"_s);
+             t.c.close();
+             t.openDb(t.c);
+             return rs.update();
+         }},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        RecordSet rs = c.selectForUpdate(u"people"_s, u"1 ORDER BY name"_s);
+        ASSERT_EQ(rs.rowCount(), 2);
+        EXPECT_FALSE(row.attempt(*this, rs));
+        EXPECT_FALSE(rs.errorMessage().isEmpty());
+        EXPECT_TRUE(c.hasError()); // counts in the pass like a failed statement
+        c.rollback();
+        EXPECT_EQ(emailOf(c, u"Ann"_s), u"ann@example.org"_s);
+        EXPECT_EQ(c.count(u"SELECT COUNT(*) FROM people"_s), 2);
+    }
+}
+
+TEST_F(EditTest, namesThatAreNotPlainIdentifiersAreRefused)
+{
+    const struct
+    {
+        const char *name;
+        QString table;
+        QString column;
+    } cases[] = {
+        {"table with a quote", u"people\" (name) VALUES ('x'); --"_s, u"name"_s},
+        {"table with a space", u"people x"_s, u"name"_s},
+        {"table starting with a digit", u"1people"_s, u"name"_s},
+        {"empty column", u"people"_s, u""_s},
+        {"column with a dot", u"people"_s, u"people.name"_s},
+        {"non-ASCII column", u"people"_s, u"näme"_s},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(c.insertRecord(row.table, {{row.column, u"x"_s}}));
+        EXPECT_EQ(c.errorCode(), SQLITE_MISUSE);
+        if (row.table != u"people"_s) {
+            EXPECT_TRUE(c.selectForUpdate(row.table).eof());
+            EXPECT_EQ(c.errorCode(), SQLITE_MISUSE);
+        }
+        EXPECT_EQ(c.count(u"SELECT COUNT(*) FROM people"_s), 2);
+    }
+    EXPECT_TRUE(c.insertRecord(u"people"_s, {{u"Name"_s, u"_Cy"_s}, {u"visits"_s, 3}, {u"NAME"_s, u"Cy"_s}}));
+    EXPECT_EQ(c.count(u"SELECT COUNT(*) FROM people WHERE name = 'Cy' AND visits = 3"_s), 1);
+    EXPECT_TRUE(c.commit());
+}
+
+} // namespace
