@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/shared_dictionary.h"
+
+// The application-wide dictionaries every layer reads. They live at the bottom of
+// the dependency chain so that storage and the engines can read the configuration
+// without reaching up into the application object.
+namespace App {
+
+// The configuration: every setting by its key, with the defaults built at start-up and
+// the stored values loaded over them.
+zelt::platform::SharedDictionary &ConfigDetails();
+
+// Application-wide flags, created empty at start-up ("ForcedQuit").
+zelt::platform::SharedDictionary &DataExchange();
+
+} // namespace App

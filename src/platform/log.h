@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The application log: one UTF-8 line per entry in System/AppLog.dat,
+// "<SQL date-time> | <level> | <message>". Callable from any thread.
+namespace MyLog {
+
+// Appends one entry; level is "Info", "Warning" or "Error". When show is true the
+// message alone is handed to the show handler (the error window), without waiting for
+// the user. Returns false when the log file cannot be written.
+bool AddEntry(const QString &level, const QString &message, bool show);
+
+// Installs the receiver of shown messages. The application installs one that opens the
+// error window on the GUI thread; it is called on the thread that logged.
+void setShowHandler(std::function<void(const QString &message)> handler);
+
+// Absolute path of log file number n in the System folder: 0 the active log, 1-3 its
+// backups; any other number is the active log.
+QString logFilePath(int number = 0);
+
+} // namespace MyLog
