@@ -155,6 +155,7 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
         return false;
     }
 
+    // A Connection belongs to one thread, so SQLite's per-connection mutex would guard nothing.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
