@@ -107,24 +107,27 @@ def read_pid_file(path):
     return pid
 
 
-def terminate(pid):
-    """Stops a process we started in its own session, and anything left in that session."""
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    deadline = time.monotonic() + STOP_DEADLINE
-    while time.monotonic() < deadline:
-        if proc_start_time(pid) is None and not session_members(pid):
-            break
-        reap(pid)
-        time.sleep(0.05)
-    for member in session_members(pid):
+def terminate(*pids):
+    """Stops processes we started, each in its own session, and anything left in those sessions."""
+    for pid in pids:
         try:
-            os.kill(member, signal.SIGKILL)
+            os.kill(pid, signal.SIGTERM)
         except ProcessLookupError:
             pass
-    reap(pid)
+    deadline = time.monotonic() + STOP_DEADLINE
+    while time.monotonic() < deadline:
+        for pid in pids:
+            reap(pid)
+        if all(proc_start_time(pid) is None and not session_members(pid) for pid in pids):
+            return
+        time.sleep(0.05)
+    for pid in pids:
+        for member in session_members(pid):
+            try:
+                os.kill(member, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        reap(pid)
 
 
 def reap(pid):
@@ -152,6 +155,7 @@ class Layout:
         self.run = os.path.abspath(run_dir)
         j = lambda *p: os.path.join(self.run, *p)
         self.env = j("peers.env")
+        self.marker = j(".zelt-peers-run")
         self.ca_pem, self.ca_key = j("ca.pem"), j("ca.key")
         self.server_pem, self.server_key = j("server.pem"), j("server.key")
         self.password_file = j("password")
@@ -188,8 +192,7 @@ def stop(layout):
         pid = read_pid_file(pid_file)
         if pid is not None and pid not in pids:
             pids.append(pid)
-    for pid in pids:
-        terminate(pid)
+    terminate(*pids)
     return pids
 
 
@@ -225,7 +228,8 @@ def mail_identity():
     """The uid/gid owning the mailbox: Dovecot refuses root as a mail user."""
     if os.geteuid() != 0:
         return os.getuid(), os.getgid()
-    return pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+    nobody = pwd.getpwnam("nobody")
+    return nobody.pw_uid, nobody.pw_gid
 
 
 def check_traversable(path):
@@ -236,8 +240,8 @@ def check_traversable(path):
     while True:
         mode = os.stat(current).st_mode
         if not mode & 0o001:
-            raise PeerError("dovecot", "folder %s is not searchable by others; Dovecot's unprivileged "
-                                       "processes cannot reach %s (chmod o+x it, or build elsewhere)" % (current, path))
+            raise PeerError("dovecot", "folder %s is not searchable by others, so Dovecot's unprivileged "
+                            "processes cannot reach %s (chmod o+x it, or build elsewhere)" % (current, path))
         parent = os.path.dirname(current)
         if parent == current:
             return
@@ -275,9 +279,11 @@ def write_dovecot_config(layout, pop3_port, pop3s_port, uid, gid, password):
     os.chmod(layout.dovecot_users, 0o644)
     unprivileged = ""
     if os.geteuid() != 0:
+        # Without root Dovecot cannot switch users, chroot or hand sockets to other groups.
         me = pwd.getpwuid(os.getuid()).pw_name
-        unprivileged = ("default_login_user = %s\ndefault_internal_user = %s\n"
-                        "service anvil {\n  chroot =\n}\n" % (me, me))
+        group = grp.getgrgid(os.getgid()).gr_name
+        unprivileged = ("default_login_user = %s\ndefault_internal_user = %s\ndefault_internal_group = %s\n"
+                        "service anvil {\n  chroot =\n}\n" % (me, me, group))
     conf = """# Written by tests/peers/peers.py for one test run.
 instance_name = {instance}
 base_dir = {base}
@@ -337,15 +343,23 @@ def tls_context(layout):
     return context
 
 
-RETRYABLE = (ConnectionRefusedError, ConnectionResetError, ConnectionAbortedError, socket.timeout, EOFError)
+class NotYet(Exception):
+    """The peer is still starting; try again."""
 
 
-def wait_until(peer, process, log, check):
-    """Calls check() until it succeeds; fails early when the process dies."""
+RETRYABLE = (NotYet, ConnectionRefusedError, ConnectionResetError, ConnectionAbortedError, socket.timeout, EOFError)
+
+
+def wait_until(peer, process, log, check, log_offset=None):
+    """Calls check() until it succeeds; fails early when the process dies or, given the
+    offset where this attempt's log begins, when it reports its port taken (Dovecot would
+    keep retrying for seconds)."""
     deadline = time.monotonic() + START_DEADLINE
     while True:
         if process.poll() is not None:
             raise PeerError(peer, "exited with status %d while starting" % process.returncode, log)
+        if log_offset is not None and port_in_use(log, log_offset):
+            raise PeerError(peer, "its port is already in use", log)
         try:
             return check()
         except RETRYABLE as error:
@@ -410,8 +424,21 @@ def check_sink(port):
         s.sendall(b"QUIT\r\n")
 
 
-def port_in_use(log):
-    return "in use" in log_tail(log, 50).lower()
+def log_size(path):
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return 0
+
+
+def port_in_use(log, offset):
+    """Whether the attempt that began logging at offset failed to bind its port."""
+    try:
+        with open(log, "rb") as f:
+            f.seek(offset)
+            return b"in use" in f.read().lower()
+    except OSError:
+        return False
 
 
 def start_dovecot(layout, uid, gid, password):
@@ -419,16 +446,17 @@ def start_dovecot(layout, uid, gid, password):
     for attempt in range(PORT_ATTEMPTS):
         pop3, pop3s = free_ports(2)
         write_dovecot_config(layout, pop3, pop3s, uid, gid, password)
+        offset = log_size(layout.dovecot_log)
         process = spawn([DOVECOT, "-F", "-c", layout.dovecot_conf], layout.dovecot_log, layout.dovecot_pid)
         try:
             wait_until("dovecot POP3 (port %d)" % pop3, process, layout.dovecot_log,
-                       lambda: check_pop3(layout, pop3, password, False))
+                       lambda: check_pop3(layout, pop3, password, False), offset)
             wait_until("dovecot POP3S (port %d)" % pop3s, process, layout.dovecot_log,
-                       lambda: check_pop3(layout, pop3s, password, True))
+                       lambda: check_pop3(layout, pop3s, password, True), offset)
             return pop3, pop3s
         except PeerError:
             terminate(process.pid)
-            if attempt + 1 < PORT_ATTEMPTS and port_in_use(layout.dovecot_log):
+            if attempt + 1 < PORT_ATTEMPTS and port_in_use(layout.dovecot_log, offset):
                 continue
             raise
 
@@ -449,7 +477,7 @@ def start_smtp(layout, uid, gid, password):
             with open(layout.smtp_ports, encoding="utf-8") as f:
                 return json.load(f)
         except FileNotFoundError:
-            raise ConnectionRefusedError("listeners not up yet")
+            raise NotYet("listeners not up yet")
 
     try:
         ports = wait_until("aiosmtpd", process, layout.smtp_log, ports_written)
@@ -470,13 +498,15 @@ def start_sink(layout):
             args += ["-u", "nobody"]
         # A deep backlog and many sessions: benchmarks push many messages as fast as they can.
         args += ["-4", "-m", "1000", "127.0.0.1:%d" % port, "1000"]
+        offset = log_size(layout.sink_log)
         process = spawn(args, layout.sink_log, layout.sink_pid)
         try:
-            wait_until("smtp-sink (port %d)" % port, process, layout.sink_log, lambda: check_sink(port))
+            wait_until("smtp-sink (port %d)" % port, process, layout.sink_log, lambda: check_sink(port),
+                       offset)
             return port
         except PeerError:
             terminate(process.pid)
-            if attempt + 1 < PORT_ATTEMPTS and port_in_use(layout.sink_log):
+            if attempt + 1 < PORT_ATTEMPTS and port_in_use(layout.sink_log, offset):
                 continue
             raise
 
@@ -485,12 +515,19 @@ def start(layout):
     stopped = stop(layout)
     if stopped:
         print("stopped leftovers of an earlier run: pids %s" % stopped)
-    # A clean folder per run: certificates, mailbox, logs and journal all start fresh.
+    # A clean folder per run: certificates, mailbox, logs and journal all start fresh. Only a
+    # folder this script made is emptied, so a mistyped RUN_DIR cannot wipe anything else.
     if os.path.isdir(layout.run):
+        made_here = os.path.exists(layout.marker) or (os.path.exists(layout.ca_pem)
+                                                      and os.path.isdir(layout.dovecot_dir))
+        if os.listdir(layout.run) and not made_here:
+            raise PeerError("run folder", "%s is not empty and was not made by peers.py; "
+                                          "refusing to clear it" % layout.run)
         shutil.rmtree(layout.run)
     if layout.dovecot_base.startswith("/tmp/") and os.path.isdir(layout.dovecot_base):
         shutil.rmtree(layout.dovecot_base)
     os.makedirs(layout.dovecot_state, exist_ok=True)
+    open(layout.marker, "w").close()
     os.chmod(layout.run, 0o755)
     os.chmod(layout.dovecot_dir, 0o755)
 
