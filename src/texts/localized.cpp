@@ -1,0 +1,52 @@
+#include "texts/localized.h"
+
+#include "texts/say1.h"
+#include "texts/say_configuration.h"
+#include "texts/say_project.h"
+
+#include <QCoreApplication>
+
+namespace zelt::texts {
+
+QString lookup(const char *owner, const char *key, const char *englishDefault, const QString &language)
+{
+    Q_UNUSED(language); // only the installed translators decide the language
+    return QCoreApplication::translate(owner, englishDefault, key);
+}
+
+QList<TextEntry> sharedTexts()
+{
+#define ZELT_TEXT_ENTRY(Owner, Name, English) TextEntry{#Owner, #Owner "." #Name, English},
+#define ZELT_SAY1_ENTRY(Name, English) ZELT_TEXT_ENTRY(Say1, Name, English)
+#define ZELT_SAYPROJECT_ENTRY(Name, English) ZELT_TEXT_ENTRY(SayProject, Name, English)
+#define ZELT_SAYCONFIGURATION_ENTRY(Name, English) ZELT_TEXT_ENTRY(SayConfiguration, Name, English)
+    return {
+        ZELT_SAY1_TEXTS(ZELT_SAY1_ENTRY)
+        ZELT_SAYPROJECT_TEXTS(ZELT_SAYPROJECT_ENTRY)
+        ZELT_SAYCONFIGURATION_TEXTS(ZELT_SAYCONFIGURATION_ENTRY)
+    };
+}
+
+} // namespace zelt::texts
+
+// The getters: each asks the lookup under its own key with its English default.
+#define ZELT_TEXT_GETTER(Owner, Name, English)                                                         \
+    QString Name(const QString &language)                                                              \
+    {                                                                                                  \
+        return zelt::texts::lookup(#Owner, #Owner "." #Name, English, language);                       \
+    }
+
+namespace Say1 {
+#define ZELT_SAY1_GETTER(Name, English) ZELT_TEXT_GETTER(Say1, Name, English)
+ZELT_SAY1_TEXTS(ZELT_SAY1_GETTER)
+} // namespace Say1
+
+namespace SayProject {
+#define ZELT_SAYPROJECT_GETTER(Name, English) ZELT_TEXT_GETTER(SayProject, Name, English)
+ZELT_SAYPROJECT_TEXTS(ZELT_SAYPROJECT_GETTER)
+} // namespace SayProject
+
+namespace SayConfiguration {
+#define ZELT_SAYCONFIGURATION_GETTER(Name, English) ZELT_TEXT_GETTER(SayConfiguration, Name, English)
+ZELT_SAYCONFIGURATION_TEXTS(ZELT_SAYCONFIGURATION_GETTER)
+} // namespace SayConfiguration
