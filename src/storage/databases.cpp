@@ -1,16 +1,405 @@
 #include "storage/databases.h"
 
-// Placeholder bodies so callers can build against the interface; the real work follows.
+#include "platform/app_state.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/secret_keys.h"
+#include "storage/backup.h"
+#include "storage/database_set.h"
+#include "storage/date_time.h"
+#include "storage/identifier.h"
+#include "storage/sample_rows.h"
+#include "storage/schema.h"
+#include "storage/subscriptions.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using zelt::sql::Connection;
+using namespace zelt::storage;
+
+namespace {
+
+const QString kInfo = QStringLiteral("Info");
+const QString kWarning = QStringLiteral("Warning");
+const QString kError = QStringLiteral("Error");
+
+const QString kActive = QStringLiteral("ACTIVE");
+const QString kPaused = QStringLiteral("PAUSED");
+
+// The GUI thread's connections, open from Connect() to Disconnect().
+DatabaseSet &guiDatabases()
+{
+    static DatabaseSet databases;
+    return databases;
+}
+
+QString engineError(const Connection &connection)
+{
+    return QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
+}
+
+// Logs a database error in the system's form and undoes the open transaction.
+void logDatabaseError(const QString &routine, Connection &connection, bool show)
+{
+    MyLog::AddEntry(kError,
+                    QStringLiteral("Databases.") + routine + QStringLiteral(": DB engine error... ") +
+                        engineError(connection),
+                    show);
+    connection.rollback();
+}
+
+// Brings an existing file of an older layout up to date; a newer layout is left alone.
+bool upgradeFile(Connection &connection, DatabaseFile file)
+{
+    const int version = recordedSchemaVersion(connection);
+    if (version < 0) {
+        logDatabaseError(QStringLiteral("Create"), connection, true);
+        return false;
+    }
+    if (version > kSchemaVersion) {
+        MyLog::AddEntry(kWarning,
+                        QStringLiteral("Databases.Create: ") + databaseFileName(file) +
+                            QStringLiteral(" was written by a newer version (layout ") +
+                            QString::number(version) + QStringLiteral("); it is used as it is."),
+                        false);
+        return true;
+    }
+    if (version == kSchemaVersion)
+        return true;
+    const bool applied = applySchema(connection, fileSchema(file)) &&
+                         (file != DatabaseFile::Scheduler || ensureStatisticsRow(connection));
+    if (!applied || !connection.commit()) {
+        logDatabaseError(QStringLiteral("Create"), connection, true);
+        return false;
+    }
+    MyLog::AddEntry(kInfo,
+                    QStringLiteral("Databases.Create: ") + databaseFileName(file) +
+                        QStringLiteral(" brought up to layout ") + QString::number(kSchemaVersion) + u'.',
+                    false);
+    return true;
+}
+
+// Creates a missing file with its layout and starter rows in one transaction; a failed creation leaves
+// no half-made file behind to be mistaken for a real one on the next start.
+bool createFile(DatabaseFile file)
+{
+    const QString path = databaseFilePath(file);
+    Connection connection;
+    bool created =
+        connection.open(path, zelt::platform::databaseKey(), zelt::sql::OpenMode::CreateIfMissing) &&
+        connection.begin() && applySchema(connection, fileSchema(file)) &&
+        insertSampleRows(connection, file, sqlDateTimeNow()) && connection.commit();
+    if (!created) {
+        MyLog::AddEntry(kError,
+                        QStringLiteral("Databases.Create: ") + databaseFileName(file) +
+                            QStringLiteral(" could not be created... DB engine error... ") +
+                            engineError(connection),
+                        true);
+        connection.close();
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+        return false;
+    }
+    MyLog::AddEntry(
+        kInfo, QStringLiteral("Databases.Create: ") + databaseFileName(file) + QStringLiteral(" created."),
+        false);
+    return true;
+}
+
+// Archive rows left "ACTIVE" become "PAUSED" in one transaction; their identifiers go to *paused.
+bool pauseActiveMailings(Connection &archive, const QString &routine, bool show, QStringList *paused)
+{
+    if (!archive.begin()) {
+        logDatabaseError(routine, archive, show);
+        return false;
+    }
+    zelt::sql::RecordSet rows =
+        archive.select(QStringLiteral("SELECT Identifier FROM Archive WHERE RedidazAtatus = ?"), {kActive});
+    for (; !rows.eof(); rows.next())
+        paused->append(rows.field(QStringLiteral("Identifier")));
+    if (!paused->isEmpty())
+        archive.execute(QStringLiteral("UPDATE Archive SET RedidazAtatus = ? WHERE RedidazAtatus = ?"),
+                        {kPaused, kActive});
+    if (!archive.commit()) {
+        paused->clear();
+        logDatabaseError(routine, archive, show);
+        return false;
+    }
+    return true;
+}
+
+// Validity of a pending entry in days, by RemoteListActionAuthenticationPeriod.
+int pendingEntryDays(qint64 period)
+{
+    switch (period) {
+    case 0:
+        return 3;
+    case 2:
+        return 14;
+    case 3:
+        return 30;
+    default:
+        return 7; // 1, the default
+    }
+}
+
+// Age limit of finished archive mailings in days, by MailArchiveCleanup; 0 keeps them.
+int archiveKeepDays(qint64 setting)
+{
+    switch (setting) {
+    case 1:
+        return 30;
+    case 2:
+        return 90;
+    case 3:
+        return 180;
+    case 4:
+        return 365;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 namespace Databases {
 
-bool Create() { return true; }
-bool Connect() { return true; }
-void Disconnect() {}
-bool RecoverInterruptedMailings() { return true; }
-bool MailArchiveStateClearance() { return true; }
-bool UserProfilesCleanup() { return true; }
-bool MailArchiveCleanup() { return true; }
-bool Backup(const std::function<bool()> &saveConfiguration) { return saveConfiguration ? saveConfiguration() : true; }
-QString CreateIdentifierField() { return QString(); }
+bool Create()
+{
+    QString reason;
+    if (!zelt::platform::ensureFolder(databaseFolder(), &reason)) {
+        MyLog::AddEntry(kError,
+                        QStringLiteral("Databases.Create: cannot create the folder ") + databaseFolder() +
+                            QStringLiteral(": ") + reason,
+                        true);
+        return false;
+    }
+    // Every existing file must open before anything is written: a damaged file or one under another key
+    // is never replaced, so its owner can still restore a backup.
+    bool ok = true;
+    QList<DatabaseFile> missing;
+    for (DatabaseFile file : allDatabaseFiles()) {
+        if (!QFileInfo::exists(databaseFilePath(file))) {
+            missing.append(file);
+            continue;
+        }
+        Connection connection;
+        if (!openDatabaseFile(connection, file, &reason)) {
+            MyLog::AddEntry(
+                kError,
+                QStringLiteral("Databases.Create: ") + reason +
+                    QStringLiteral(" The file was left untouched; restore a backup or move it away."),
+                true);
+            ok = false;
+            continue;
+        }
+        ok = upgradeFile(connection, file) && ok;
+    }
+    if (!ok)
+        return false;
+    for (DatabaseFile file : missing)
+        ok = createFile(file) && ok;
+    return ok;
+}
+
+bool Connect()
+{
+    QString reason;
+    if (guiDatabases().open(&reason))
+        return true;
+    MyLog::AddEntry(kError, QStringLiteral("Databases.Connect: ") + reason, true);
+    return false;
+}
+
+void Disconnect()
+{
+    guiDatabases().close();
+}
+
+bool RecoverInterruptedMailings()
+{
+    QStringList paused;
+    if (!pauseActiveMailings(App::DBMailArchive(), QStringLiteral("RecoverInterruptedMailings"), true,
+                             &paused))
+        return false;
+    for (const QString &identifier : paused) {
+        MyLog::AddEntry(kWarning,
+                        QStringLiteral("Databases.RecoverInterruptedMailings: the mailing ") + identifier +
+                            QStringLiteral(" was interrupted while being sent and is now paused; it can be "
+                                           "resumed from the archive."),
+                        false);
+    }
+    return true;
+}
+
+bool MailArchiveStateClearance()
+{
+    return MailArchiveStateClearance(App::DBMailArchive());
+}
+
+bool MailArchiveStateClearance(Connection &archive)
+{
+    QStringList paused;
+    return pauseActiveMailings(archive, QStringLiteral("MailArchiveStateClearance"), true, &paused);
+}
+
+bool UserProfilesCleanup()
+{
+    return UserProfilesCleanup(App::DBUserProfiles());
+}
+
+bool UserProfilesCleanup(Connection &profiles)
+{
+    zelt::platform::SharedDictionary &config = App::ConfigDetails();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString nowText = sqlDateTime(now);
+    const QString cutoff = sqlDateTime(now.addDays(
+        -pendingEntryDays(config.integer(QStringLiteral("RemoteListActionAuthenticationPeriod"), 1))));
+
+    // Reading and rewriting in one write transaction keeps another thread's change from being overwritten.
+    if (!profiles.begin()) {
+        logDatabaseError(QStringLiteral("UserProfilesCleanup"), profiles, false);
+        return false;
+    }
+    // The LIKE only narrows the rows read (every pending entry holds ",OPT"); which entries expire is
+    // decided by the subscription module.
+    zelt::sql::RecordSet rows = profiles.selectForUpdate(
+        QStringLiteral("UserProfiles"), QStringLiteral("SubscribedLists LIKE ?"), {QStringLiteral("%,OPT%")});
+    for (; !rows.eof(); rows.next()) {
+        SubscriptionList entries = SubscriptionList::parse(rows.field(QStringLiteral("SubscribedLists")));
+        const int changed = entries.changeEntries([&](SubscriptionEntry &entry) {
+            if (entry.date >= cutoff)
+                return EntryAction::Keep;
+            if (entry.state == kSubscriptionOptIn)
+                return EntryAction::Remove;
+            if (entry.state == kSubscriptionOptOut) {
+                entry.state = kSubscriptionOk;
+                entry.date = nowText;
+                return EntryAction::Change;
+            }
+            return EntryAction::Keep;
+        });
+        if (changed == 0)
+            continue;
+        rows.edit();
+        rows.setField(QStringLiteral("SubscribedLists"), entries.toString());
+        rows.setField(QStringLiteral("UpdateDate"), nowText);
+        rows.update();
+    }
+    if (!config.boolean(QStringLiteral("KeepUsersWithoutSubscriptions"), true)) {
+        profiles.execute(
+            QStringLiteral("DELETE FROM UserProfiles WHERE SubscribedLists = '' AND ProfileStatus = ? "
+                           "AND UpdateDate < ?"),
+            {kSubscriptionOk, sqlDateTime(now.addDays(-1))});
+    }
+    if (config.boolean(QStringLiteral("DeleteUnreliableUsers"), false)) {
+        // A number, not text: as text "9" sorts after "10" and scores 2-9 would never go. A profile
+        // without a score is not taken for an unreliable one.
+        profiles.execute(QStringLiteral("DELETE FROM UserProfiles WHERE Deliverability <> '' AND "
+                                        "CAST(Deliverability AS INTEGER) < 10 AND ProfileStatus = ?"),
+                         {kSubscriptionOk});
+    }
+    if (!profiles.commit()) {
+        logDatabaseError(QStringLiteral("UserProfilesCleanup"), profiles, false);
+        return false;
+    }
+    MyLog::AddEntry(
+        kInfo, QStringLiteral("User profile database successfully cleaned up (part of remote management)."),
+        false);
+    return true;
+}
+
+bool MailArchiveCleanup()
+{
+    const int days = archiveKeepDays(App::ConfigDetails().integer(QStringLiteral("MailArchiveCleanup"), 0));
+    if (days == 0)
+        return true;
+    Connection &archive = App::DBMailArchive();
+    // Only finished mailings go: paused or active ones still have recipients waiting.
+    archive.execute(QStringLiteral("DELETE FROM Archive WHERE RedidazAtatus = ? AND AdditionDate < ?"),
+                    {QStringLiteral("OK"), sqlDateTime(QDateTime::currentDateTime().addDays(-days))});
+    const int removed = archive.changes();
+    if (!archive.commit()) {
+        logDatabaseError(QStringLiteral("MailArchiveCleanup"), archive, true);
+        return false;
+    }
+    if (removed > 0) {
+        MyLog::AddEntry(kInfo,
+                        QStringLiteral("Databases.MailArchiveCleanup: ") + QString::number(removed) +
+                            QStringLiteral(" finished mailings older than ") + QString::number(days) +
+                            QStringLiteral(" days removed from the archive."),
+                        false);
+    }
+    return true;
+}
+
+bool Backup(const std::function<bool()> &saveConfiguration)
+{
+    zelt::platform::SharedDictionary &config = App::ConfigDetails();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!isBackupDue(config.integer(QStringLiteral("DatabaseBackupInterval"), 2),
+                     config.text(QStringLiteral("LastDatabaseBackup")), now))
+        return true;
+
+    // At shut-down the GUI thread's connections are normally still open; otherwise use a set of our own.
+    DatabaseSet own;
+    DatabaseSet *databases = &guiDatabases();
+    QString reason;
+    if (!databases->isOpen()) {
+        if (!own.open(&reason)) {
+            MyLog::AddEntry(kError, QStringLiteral("Databases.Backup: ") + reason, true);
+            return false;
+        }
+        databases = &own;
+    }
+    if (!writeBackupGeneration(*databases, &reason)) {
+        MyLog::AddEntry(kError, QStringLiteral("Databases.Backup: ") + reason, true);
+        return false;
+    }
+    config.set(QStringLiteral("LastDatabaseBackup"), sqlDateTime(now));
+    const bool saved = !saveConfiguration || saveConfiguration();
+    MyLog::AddEntry(kInfo, QStringLiteral("Internal database backup successfully completed."), false);
+    return saved;
+}
+
+QString CreateIdentifierField()
+{
+    return createIdentifier();
+}
 
 } // namespace Databases
+
+namespace App {
+
+zelt::sql::Connection &DBUserProfiles()
+{
+    return guiDatabases().userProfiles();
+}
+
+zelt::sql::Connection &DBMailingLists()
+{
+    return guiDatabases().mailingLists();
+}
+
+zelt::sql::Connection &DBMailingTemplates()
+{
+    return guiDatabases().mailingTemplates();
+}
+
+zelt::sql::Connection &DBScheduler()
+{
+    return guiDatabases().scheduler();
+}
+
+zelt::sql::Connection &DBMailingLanguages()
+{
+    return guiDatabases().mailingLanguages();
+}
+
+zelt::sql::Connection &DBMailArchive()
+{
+    return guiDatabases().mailArchive();
+}
+
+} // namespace App

@@ -25,11 +25,18 @@ void Disconnect();
 // Start-up: archive rows left "ACTIVE" by an interrupted run become "PAUSED"; each one is logged.
 bool RecoverInterruptedMailings();
 
-// Clears the per-recipient send states of archive rows that are no longer being delivered.
+// Every archive row left "ACTIVE" becomes "PAUSED"; commits when a row changed. On a database error it
+// logs (with the error window), rolls back and returns false. Uses App::DBMailArchive().
 bool MailArchiveStateClearance();
+// The same on another thread's archive connection.
+bool MailArchiveStateClearance(zelt::sql::Connection &archive);
 
-// Removes the subscriber profiles the configured upkeep rules mark for deletion.
+// Expires old pending entries (OPTIN entries older than the validity period go, OPTOUT entries become
+// "OK" dated now) and, as configured, deletes profiles without subscriptions and unreliable profiles.
+// Commits and logs; on a database error logs, rolls back and returns false. Uses App::DBUserProfiles().
 bool UserProfilesCleanup();
+// The same on another thread's profiles connection.
+bool UserProfilesCleanup(zelt::sql::Connection &profiles);
 
 // Shut-down: deletes finished archive rows older than the configured period (MailArchiveCleanup 1-4).
 bool MailArchiveCleanup();

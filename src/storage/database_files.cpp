@@ -1,0 +1,58 @@
+#include "storage/database_files.h"
+
+#include "platform/paths.h"
+
+#include <QDir>
+
+namespace zelt::storage {
+
+const QList<DatabaseFile> &allDatabaseFiles()
+{
+    static const QList<DatabaseFile> files = {
+        DatabaseFile::UserProfiles, DatabaseFile::MailingLists,     DatabaseFile::MailingTemplates,
+        DatabaseFile::Scheduler,    DatabaseFile::MailingLanguages, DatabaseFile::MailArchive,
+    };
+    return files;
+}
+
+QString databaseFileName(DatabaseFile file)
+{
+    switch (file) {
+    case DatabaseFile::UserProfiles:
+        return QStringLiteral("UserProfiles.db");
+    case DatabaseFile::MailingLists:
+        return QStringLiteral("MailingLists.db");
+    case DatabaseFile::MailingTemplates:
+        return QStringLiteral("MailingTemplates.db");
+    case DatabaseFile::Scheduler:
+        return QStringLiteral("Scheduler.db");
+    case DatabaseFile::MailingLanguages:
+        return QStringLiteral("MailingLanguages.db");
+    case DatabaseFile::MailArchive:
+        return QStringLiteral("MailArchive.db");
+    }
+    return {};
+}
+
+QString databaseFolder()
+{
+    return QDir(platform::workspaceFolder()).filePath(QStringLiteral("Databases"));
+}
+
+QString backupFolder()
+{
+    return QDir(databaseFolder()).filePath(QStringLiteral("Backups"));
+}
+
+QString databaseFilePath(DatabaseFile file)
+{
+    return QDir(databaseFolder()).filePath(databaseFileName(file));
+}
+
+QString backupFilePath(DatabaseFile file, int generation)
+{
+    return QDir(backupFolder())
+        .filePath(databaseFileName(file) + QStringLiteral(".backup") + QString::number(generation));
+}
+
+} // namespace zelt::storage

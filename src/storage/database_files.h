@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The six encrypted database files and where they and their backups live.
+namespace zelt::storage {
+
+enum class DatabaseFile
+{
+    UserProfiles,     // UserProfiles.db: UserProfiles
+    MailingLists,     // MailingLists.db: Lists
+    MailingTemplates, // MailingTemplates.db: Templates
+    Scheduler,        // Scheduler.db: Redidaza, Statistics
+    MailingLanguages, // MailingLanguages.db: Languages
+    MailArchive,      // MailArchive.db: Archive, CommandMails
+};
+
+// The six files in the order above.
+const QList<DatabaseFile> &allDatabaseFiles();
+// The file name, e.g. "UserProfiles.db".
+QString databaseFileName(DatabaseFile file);
+// Workspace/Databases.
+QString databaseFolder();
+// Workspace/Databases/Backups.
+QString backupFolder();
+// Absolute path of the live file.
+QString databaseFilePath(DatabaseFile file);
+// Absolute path of backup generation n (1 newest to 3 oldest): the file name + ".backup" + n.
+QString backupFilePath(DatabaseFile file, int generation);
+
+} // namespace zelt::storage

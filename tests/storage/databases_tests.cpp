@@ -1,0 +1,767 @@
+#include "platform/app_state.h"
+#include "platform/log.h"
+#include "platform/secret_keys.h"
+#include "storage/backup.h"
+#include "storage/database_set.h"
+#include "storage/databases.h"
+#include "storage/date_time.h"
+#include "storage/schema.h"
+#include "storage/sql/connection.h"
+#include "storage/subscriptions.h"
+
+#include "temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using zelt::sql::Connection;
+using zelt::sql::OpenMode;
+using zelt::sql::RecordSet;
+using zelt::storage::DatabaseFile;
+using zelt::storage::databaseFilePath;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString logText()
+{
+    return QString::fromUtf8(contents(MyLog::logFilePath(0)));
+}
+
+QString daysAgo(double days)
+{
+    return zelt::storage::sqlDateTime(QDateTime::currentDateTime().addSecs(qint64(-days * 86400)));
+}
+
+void openFile(Connection &connection, const QString &path)
+{
+    ASSERT_TRUE(connection.open(path, zelt::platform::databaseKey(), OpenMode::MustExist))
+        << path.toStdString() << ": " << connection.errorMessage().toStdString();
+}
+
+// A fresh base folder with the six files created and the GUI thread's connections open.
+class DatabasesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::ConfigDetails().reset();
+        ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+        ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+    }
+    void TearDown() override
+    {
+        Databases::Disconnect();
+        App::ConfigDetails().reset();
+    }
+
+    static void commit(Connection &connection)
+    {
+        ASSERT_TRUE(connection.commit()) << connection.errorMessage().toStdString();
+    }
+
+    static void addProfile(const QString &address, const QString &subscribed, const QString &status,
+                           const QString &deliverability, const QString &updated)
+    {
+        ASSERT_TRUE(
+            App::DBUserProfiles().insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, address},
+                                                                   {u"SubscribedLists"_s, subscribed},
+                                                                   {u"ProfileStatus"_s, status},
+                                                                   {u"Deliverability"_s, deliverability},
+                                                                   {u"AdditionDate"_s, updated},
+                                                                   {u"UpdateDate"_s, updated}}));
+    }
+
+    static void addMailing(const QString &identifier, const QString &state, const QString &added)
+    {
+        ASSERT_TRUE(
+            App::DBMailArchive().insertRecord(u"Archive"_s, {{u"Identifier"_s, identifier},
+                                                             {u"Subject"_s, u"Subject "_s + identifier},
+                                                             {u"Attachments"_s, u"None"_s},
+                                                             {u"RedidazAtatus"_s, state},
+                                                             {u"AdditionDate"_s, added}}));
+    }
+
+    static QStringList column(Connection &connection, const QString &sql, const QVariantList &params = {})
+    {
+        QStringList values;
+        RecordSet rows = connection.select(sql, params);
+        EXPECT_FALSE(connection.hasError()) << connection.errorMessage().toStdString();
+        for (; !rows.eof(); rows.next())
+            values.append(rows.field(rows.columns().value(0)));
+        return values;
+    }
+
+    zelt::test::TempHome m_home;
+};
+
+// ---- creation ------------------------------------------------------------------------------------
+
+struct ExpectedTable
+{
+    DatabaseFile file;
+    QString table;
+    QStringList columns; // "Name TYPE" in stored order
+};
+
+QStringList withType(const QStringList &names, const QString &type)
+{
+    QStringList out;
+    for (const QString &name : names)
+        out.append(name + u' ' + type);
+    return out;
+}
+
+const QList<ExpectedTable> &expectedTables()
+{
+    static const QList<ExpectedTable> tables = {
+        {DatabaseFile::UserProfiles, u"UserProfiles"_s,
+         withType({u"EMailAddress"_s, u"Salutation"_s, u"FirstName"_s, u"LastName"_s, u"CustomField1"_s,
+                   u"CustomField2"_s, u"CustomField3"_s, u"CustomField4"_s, u"CustomField5"_s,
+                   u"CustomField6"_s, u"SubscribedLists"_s, u"Language"_s, u"ProfileStatus"_s},
+                  u"VARCHAR"_s) +
+             QStringList{u"Deliverability INTEGER"_s, u"AdditionDate TIMESTAMP"_s,
+                         u"UpdateDate TIMESTAMP"_s}},
+        {DatabaseFile::MailingLists, u"Lists"_s,
+         withType({u"Label"_s, u"Description"_s, u"InternalList"_s, u"SendWelcomeMail"_s,
+                   u"SendGoodbyeMail"_s, u"RequireOptOut"_s},
+                  u"VARCHAR"_s) +
+             QStringList{u"AdditionDate TIMESTAMP"_s, u"UpdateDate TIMESTAMP"_s}},
+        {DatabaseFile::MailingLanguages, u"Languages"_s,
+         withType({u"Label"_s, u"OptInSubject"_s, u"OptInMessageBody"_s, u"WelcomeSubject"_s,
+                   u"WelcomeMessageBody"_s, u"OptOutSubject"_s, u"OptOutMessageBody"_s, u"GoodbyeSubject"_s,
+                   u"GoodbyeMessageBody"_s, u"ErrorNotificationSubject"_s, u"ErrorNotificationMessageBody"_s,
+                   u"DefaultLanguage"_s},
+                  u"VARCHAR"_s) +
+             QStringList{u"AdditionDate TIMESTAMP"_s, u"UpdateDate TIMESTAMP"_s}},
+        {DatabaseFile::MailingTemplates,
+         u"Templates"_s,
+         {u"Label VARCHAR PRIMARYKEY"_s, u"Subject VARCHAR"_s, u"MessageBodyText VARCHAR"_s,
+          u"MessageBodyHTML VARCHAR"_s, u"Attachments BLOB"_s, u"AdditionDate TIMESTAMP"_s,
+          u"UpdateDate TIMESTAMP"_s}},
+        {DatabaseFile::Scheduler, u"Redidaza"_s,
+         withType({u"Identifier"_s, u"TimeCode"_s, u"Subject"_s, u"MessageBodyText"_s, u"MessageBodyHTML"_s,
+                   u"TargetList"_s, u"Language"_s},
+                  u"VARCHAR"_s) +
+             QStringList{u"Attachments BLOB"_s, u"AdditionDate TIMESTAMP"_s, u"UpdateDate TIMESTAMP"_s}},
+        {DatabaseFile::Scheduler,
+         u"Statistics"_s,
+         {u"LastRemoteManagementExecutionDate TIMESTAMP"_s,
+          u"LastScheduledRedidazaExecutionDate TIMESTAMP"_s}},
+        {DatabaseFile::MailArchive, u"Archive"_s,
+         withType({u"Identifier"_s, u"Subject"_s, u"MessageBodyText"_s, u"MessageBodyHTML"_s}, u"VARCHAR"_s) +
+             QStringList{u"Attachments BLOB"_s} +
+             withType({u"TargetList"_s, u"Language"_s, u"MailsTotal"_s, u"MailsSent"_s, u"MailingOrigin"_s,
+                       u"RedidazAtatus"_s, u"RecipientsPending"_s, u"RecipientsSuccess"_s,
+                       u"RecipientsFailed"_s},
+                      u"VARCHAR"_s) +
+             QStringList{u"AdditionDate TIMESTAMP"_s}},
+        {DatabaseFile::MailArchive,
+         u"CommandMails"_s,
+         {u"Identifier VARCHAR PRIMARYKEY"_s, u"RawMessage VARCHAR"_s, u"AdditionDate TIMESTAMP"_s}},
+    };
+    return tables;
+}
+
+TEST_F(DatabasesTest, createMakesSixEncryptedFilesWithTheTablesColumnsAndIndexes)
+{
+    Databases::Disconnect();
+    for (DatabaseFile file : zelt::storage::allDatabaseFiles()) {
+        const QString path = databaseFilePath(file);
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_FALSE(contents(path).startsWith("SQLite format 3")) << "the file must be encrypted";
+        Connection wrongKey;
+        EXPECT_FALSE(wrongKey.open(path, "not the key", OpenMode::MustExist));
+    }
+
+    for (const ExpectedTable &expected : expectedTables()) {
+        SCOPED_TRACE(expected.table.toStdString());
+        Connection connection;
+        openFile(connection, databaseFilePath(expected.file));
+        QStringList columns;
+        RecordSet info = connection.select(u"PRAGMA table_info("_s + expected.table + u')');
+        for (; !info.eof(); info.next())
+            columns.append(info.field(u"name"_s) + u' ' + info.field(u"type"_s));
+        EXPECT_EQ(columns, expected.columns);
+        EXPECT_EQ(zelt::storage::recordedSchemaVersion(connection), zelt::storage::kSchemaVersion);
+        // The declared key type is a type name only: no table enforces a key.
+        EXPECT_EQ(
+            connection.count(u"SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = ? AND type = 'index' "
+                             u"AND name LIKE 'sqlite_autoindex%'"_s,
+                             {expected.table}),
+            0);
+    }
+
+    // The two statements given word for word, as SQLite stored them.
+    Connection templates;
+    openFile(templates, databaseFilePath(DatabaseFile::MailingTemplates));
+    EXPECT_EQ(
+        column(templates, u"SELECT sql FROM sqlite_master WHERE name = 'Templates'"_s),
+        QStringList{u"CREATE TABLE Templates (Label VARCHAR PRIMARYKEY, Subject VARCHAR, MessageBodyText "
+                    u"VARCHAR, MessageBodyHTML VARCHAR, Attachments BLOB, AdditionDate TIMESTAMP, UpdateDate "
+                    u"TIMESTAMP)"_s});
+    Connection archive;
+    openFile(archive, databaseFilePath(DatabaseFile::MailArchive));
+    EXPECT_EQ(column(archive, u"SELECT sql FROM sqlite_master WHERE name = 'CommandMails'"_s),
+              QStringList{u"CREATE TABLE CommandMails (Identifier VARCHAR PRIMARYKEY, RawMessage VARCHAR, "
+                          u"AdditionDate TIMESTAMP)"_s});
+
+    const struct
+    {
+        DatabaseFile file;
+        QString table;
+        QString column;
+    } indexed[] = {
+        {DatabaseFile::UserProfiles, u"UserProfiles"_s, u"EMailAddress"_s},
+        {DatabaseFile::MailingLists, u"Lists"_s, u"Label"_s},
+        {DatabaseFile::MailingLanguages, u"Languages"_s, u"Label"_s},
+        {DatabaseFile::MailingTemplates, u"Templates"_s, u"Label"_s},
+        {DatabaseFile::Scheduler, u"Redidaza"_s, u"Identifier"_s},
+        {DatabaseFile::Scheduler, u"Redidaza"_s, u"TargetList"_s},
+        {DatabaseFile::MailArchive, u"Archive"_s, u"Identifier"_s},
+        {DatabaseFile::MailArchive, u"CommandMails"_s, u"Identifier"_s},
+    };
+    for (const auto &index : indexed) {
+        SCOPED_TRACE((index.table + u'.' + index.column).toStdString());
+        Connection connection;
+        openFile(connection, databaseFilePath(index.file));
+        QStringList plainIndexes;
+        RecordSet list = connection.select(u"PRAGMA index_list("_s + index.table + u')');
+        for (; !list.eof(); list.next()) {
+            if (list.integer(u"unique"_s) != 0)
+                continue;
+            RecordSet info = connection.select(u"PRAGMA index_info("_s + list.field(u"name"_s) + u')');
+            if (info.rowCount() == 1)
+                plainIndexes.append(info.field(u"name"_s));
+        }
+        EXPECT_EQ(plainIndexes.count(index.column), 1) << plainIndexes.join(u' ').toStdString();
+    }
+}
+
+TEST_F(DatabasesTest, createInsertsTheStarterRowsOnly)
+{
+    const QString never = u"1977-09-01 12:30:24"_s;
+    EXPECT_EQ(column(App::DBScheduler(), u"SELECT LastRemoteManagementExecutionDate || '/' || "
+                                         u"LastScheduledRedidazaExecutionDate FROM Statistics"_s),
+              QStringList{never + u'/' + never});
+
+    RecordSet english = App::DBMailingLanguages().select(u"SELECT * FROM Languages"_s);
+    ASSERT_EQ(english.rowCount(), 1);
+    EXPECT_EQ(english.field(u"Label"_s), u"English"_s);
+    EXPECT_EQ(english.field(u"DefaultLanguage"_s), u"TRUE"_s);
+    EXPECT_TRUE(english.field(u"OptInMessageBody"_s).contains(u"<.OptInConfirmationLink>"_s));
+    EXPECT_TRUE(english.field(u"OptOutMessageBody"_s).contains(u"<.OptOutConfirmationLink>"_s));
+    EXPECT_TRUE(english.field(u"ErrorNotificationMessageBody"_s).contains(u"<.FoundErrors>"_s));
+    for (const QString &text :
+         {u"OptInSubject"_s, u"WelcomeSubject"_s, u"WelcomeMessageBody"_s, u"OptOutSubject"_s,
+          u"GoodbyeSubject"_s, u"GoodbyeMessageBody"_s, u"ErrorNotificationSubject"_s})
+        EXPECT_FALSE(english.field(text).isEmpty()) << text.toStdString();
+    EXPECT_TRUE(zelt::storage::parseSqlDateTime(english.field(u"AdditionDate"_s)).has_value());
+
+    EXPECT_EQ(column(App::DBMailingLists(),
+                     u"SELECT Label || ' ' || InternalList || ' ' || SendWelcomeMail || ' ' "
+                     u"|| SendGoodbyeMail || ' ' || RequireOptOut FROM Lists"_s),
+              QStringList{u"Newsletter FALSE TRUE TRUE FALSE"_s});
+
+    RecordSet welcome = App::DBMailingTemplates().select(u"SELECT * FROM Templates"_s);
+    ASSERT_EQ(welcome.rowCount(), 1);
+    EXPECT_EQ(welcome.field(u"Label"_s), u"Welcome"_s);
+    EXPECT_EQ(welcome.field(u"Attachments"_s), u"None"_s);
+    EXPECT_TRUE(welcome.field(u"MessageBodyHTML"_s).contains(u"<.FirstName>"_s));
+    EXPECT_FALSE(welcome.field(u"Subject"_s).isEmpty());
+    EXPECT_FALSE(welcome.field(u"MessageBodyText"_s).isEmpty());
+
+    EXPECT_EQ(App::DBUserProfiles().count(u"SELECT COUNT(*) FROM UserProfiles"_s), 0);
+    EXPECT_EQ(App::DBScheduler().count(u"SELECT COUNT(*) FROM Redidaza"_s), 0);
+    EXPECT_EQ(App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive"_s), 0);
+    EXPECT_EQ(App::DBMailArchive().count(u"SELECT COUNT(*) FROM CommandMails"_s), 0);
+}
+
+TEST_F(DatabasesTest, createKeepsExistingFilesAndRecreatesOnlyMissingOnes)
+{
+    addProfile(u"kept@example.org"_s, u""_s, u"OK"_s, u"100"_s, daysAgo(0));
+    commit(App::DBUserProfiles());
+    Databases::Disconnect();
+    ASSERT_TRUE(QFile::remove(databaseFilePath(DatabaseFile::MailingLists)));
+
+    ASSERT_TRUE(Databases::Create());
+    ASSERT_TRUE(Databases::Connect());
+    EXPECT_EQ(column(App::DBUserProfiles(), u"SELECT EMailAddress FROM UserProfiles"_s),
+              QStringList{u"kept@example.org"_s});
+    EXPECT_EQ(App::DBMailingLanguages().count(u"SELECT COUNT(*) FROM Languages"_s), 1);
+    EXPECT_EQ(column(App::DBMailingLists(), u"SELECT Label FROM Lists"_s), QStringList{u"Newsletter"_s});
+}
+
+TEST_F(DatabasesTest, createNeverTouchesAFileItCannotOpen)
+{
+    Databases::Disconnect();
+    const QString path = databaseFilePath(DatabaseFile::MailArchive);
+    const QString missing = databaseFilePath(DatabaseFile::Scheduler);
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"damaged bytes",
+         [&] {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray(8192, 'x'));
+         }},
+        {"encrypted with another key",
+         [&] {
+             ASSERT_TRUE(QFile::remove(path));
+             Connection other;
+             ASSERT_TRUE(other.open(path, "another key", OpenMode::CreateIfMissing));
+             ASSERT_TRUE(other.execute(u"CREATE TABLE Archive (Identifier VARCHAR)"_s));
+             ASSERT_TRUE(other.commit());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        QFile::remove(missing);
+        const QByteArray before = contents(path);
+        const QString complaint = u"| Error | Databases.Create: MailArchive.db cannot be opened"_s;
+        const qsizetype complaints = logText().count(complaint);
+
+        EXPECT_FALSE(Databases::Create());
+        EXPECT_EQ(contents(path), before);
+        EXPECT_FALSE(QFileInfo::exists(missing)) << "nothing is created while a file is unreadable";
+        EXPECT_EQ(logText().count(complaint), complaints + 1) << logText().toStdString();
+        EXPECT_FALSE(Databases::Connect());
+    }
+}
+
+TEST_F(DatabasesTest, createBringsAnOlderFileUpToTheLayoutKeepingItsRows)
+{
+    Databases::Disconnect();
+    const QString path = databaseFilePath(DatabaseFile::Scheduler);
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        // A file of an earlier layout: fewer columns, no Statistics table, no version.
+        Connection old;
+        ASSERT_TRUE(old.open(path, zelt::platform::databaseKey(), OpenMode::CreateIfMissing));
+        ASSERT_TRUE(old.execute(u"CREATE TABLE Redidaza (Identifier VARCHAR, TimeCode VARCHAR)"_s));
+        ASSERT_TRUE(old.execute(u"INSERT INTO Redidaza VALUES (?, ?)"_s, {u"id-1"_s, u"24.12"_s}));
+        ASSERT_TRUE(old.commit());
+    }
+
+    ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+    Connection upgraded;
+    openFile(upgraded, path);
+    EXPECT_EQ(zelt::storage::recordedSchemaVersion(upgraded), zelt::storage::kSchemaVersion);
+    RecordSet rows = upgraded.select(u"SELECT * FROM Redidaza"_s);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.columns().size(), 10);
+    EXPECT_EQ(rows.field(u"TimeCode"_s), u"24.12"_s);
+    EXPECT_TRUE(rows.isNull(u"Attachments"_s));
+    EXPECT_EQ(upgraded.count(u"SELECT COUNT(*) FROM Statistics"_s), 1);
+    EXPECT_EQ(upgraded.count(
+                  u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Redidaza'"_s),
+              2);
+
+    // A second start finds nothing to do and adds no second Statistics row.
+    upgraded.close();
+    ASSERT_TRUE(Databases::Create());
+    openFile(upgraded, path);
+    EXPECT_EQ(upgraded.count(u"SELECT COUNT(*) FROM Statistics"_s), 1);
+}
+
+TEST_F(DatabasesTest, connectFailsAndLogsWhenAFileIsGone)
+{
+    Databases::Disconnect();
+    ASSERT_TRUE(QFile::remove(databaseFilePath(DatabaseFile::MailingTemplates)));
+    EXPECT_FALSE(Databases::Connect());
+    EXPECT_TRUE(logText().contains(u"| Error | Databases.Connect: MailingTemplates.db cannot be opened"_s))
+        << logText().toStdString();
+    EXPECT_FALSE(App::DBUserProfiles().isOpen()) << "a failed connect leaves no half-open set";
+}
+
+// ---- engine threads ------------------------------------------------------------------------------
+
+TEST_F(DatabasesTest, anEngineThreadWorksOnItsOwnSet)
+{
+    addMailing(u"m1"_s, u"ACTIVE"_s, daysAgo(0));
+    commit(App::DBMailArchive());
+
+    bool opened = false;
+    bool cleared = false;
+    std::thread engine([&] {
+        zelt::storage::DatabaseSet own;
+        opened = own.open();
+        if (opened)
+            cleared = Databases::MailArchiveStateClearance(own.mailArchive());
+    });
+    engine.join();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(column(App::DBMailArchive(), u"SELECT RedidazAtatus FROM Archive"_s), QStringList{u"PAUSED"_s});
+}
+
+// ---- recovery and clean-ups ----------------------------------------------------------------------
+
+TEST_F(DatabasesTest, startUpPausesMailingsACrashLeftActive)
+{
+    addMailing(u"active-1"_s, u"ACTIVE"_s, daysAgo(1));
+    addMailing(u"paused-1"_s, u"PAUSED"_s, daysAgo(1));
+    addMailing(u"done-1"_s, u"OK"_s, daysAgo(1));
+    addMailing(u"active-2"_s, u"ACTIVE"_s, daysAgo(0));
+    commit(App::DBMailArchive());
+    // The crash: the process ends with the rows still marked as being sent.
+    Databases::Disconnect();
+    ASSERT_TRUE(Databases::Connect());
+
+    ASSERT_TRUE(Databases::RecoverInterruptedMailings());
+    EXPECT_EQ(
+        column(App::DBMailArchive(), u"SELECT Identifier || '=' || RedidazAtatus FROM Archive ORDER BY "
+                                     u"Identifier"_s),
+        (QStringList{u"active-1=PAUSED"_s, u"active-2=PAUSED"_s, u"done-1=OK"_s, u"paused-1=PAUSED"_s}));
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(u"Databases.RecoverInterruptedMailings: the mailing active-1 "_s))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Databases.RecoverInterruptedMailings: the mailing active-2 "_s));
+    EXPECT_FALSE(log.contains(u"the mailing paused-1"_s));
+
+    // Seen from another connection, so the change is committed.
+    Connection other;
+    openFile(other, databaseFilePath(DatabaseFile::MailArchive));
+    EXPECT_EQ(other.count(u"SELECT COUNT(*) FROM Archive WHERE RedidazAtatus = 'ACTIVE'"_s), 0);
+}
+
+TEST_F(DatabasesTest, archiveStateClearanceLogsAndRollsBackOnAnEngineError)
+{
+    // Another connection holds the write lock; the clearance must give up without waiting long.
+    Connection blocker;
+    openFile(blocker, databaseFilePath(DatabaseFile::MailArchive));
+    ASSERT_TRUE(blocker.begin());
+    App::DBMailArchive().setBusyTimeout(0);
+
+    EXPECT_FALSE(Databases::MailArchiveStateClearance());
+    EXPECT_TRUE(
+        logText().contains(u"| Error | Databases.MailArchiveStateClearance: DB engine error... 5: "_s))
+        << logText().toStdString();
+    EXPECT_FALSE(App::DBMailArchive().inTransaction());
+    blocker.rollback();
+    App::DBMailArchive().setBusyTimeout(Connection::kDefaultBusyTimeoutMs);
+}
+
+struct PeriodCase
+{
+    int setting;
+    int days;
+};
+
+TEST_F(DatabasesTest, profileCleanupExpiresPendingEntriesAfterTheValidityPeriod)
+{
+    for (const PeriodCase period :
+         {PeriodCase{0, 3}, PeriodCase{1, 7}, PeriodCase{2, 14}, PeriodCase{3, 30}}) {
+        SCOPED_TRACE(period.setting);
+        App::ConfigDetails().set(u"RemoteListActionAuthenticationPeriod"_s, period.setting);
+        const QString young = daysAgo(period.days - 0.5);
+        const QString old = daysAgo(period.days + 0.5);
+        const QString profileDate = daysAgo(40);
+        ASSERT_TRUE(App::DBUserProfiles().execute(u"DELETE FROM UserProfiles"_s));
+        const struct
+        {
+            QString address;
+            QString before;
+            QString after; // "*" stands for the date of the clean-up
+        } rows[] = {
+            {u"optin-old@x.org"_s, u"News,OPTIN,"_s + old + u"|Sport,OK,"_s + old + u"|"_s,
+             u"Sport,OK,"_s + old + u"|"_s},
+            {u"optout-old@x.org"_s, u"Newsletter,OK,"_s + old + u"|News,OPTOUT,"_s + old + u"|"_s,
+             u"Newsletter,OK,"_s + old + u"|News,OK,*|"_s},
+            {u"young@x.org"_s, u"News,OPTIN,"_s + young + u"|News2,OPTOUT,"_s + young + u"|"_s,
+             u"News,OPTIN,"_s + young + u"|News2,OPTOUT,"_s + young + u"|"_s},
+            {u"malformed@x.org"_s, u"junk,OPTIN,soon|News,OPTIN,"_s + old + u"|"_s, u"junk,OPTIN,soon|"_s},
+            {u"only-optin@x.org"_s, u"News,optin,"_s + old + u"|"_s, u""_s},
+        };
+        for (const auto &row : rows)
+            addProfile(row.address, row.before, u"OK"_s, u"100"_s, profileDate);
+        commit(App::DBUserProfiles());
+
+        const QString started = zelt::storage::sqlDateTimeNow();
+        ASSERT_TRUE(Databases::UserProfilesCleanup()) << logText().toStdString();
+        const QString finished = zelt::storage::sqlDateTimeNow();
+
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.address.toStdString());
+            RecordSet stored = App::DBUserProfiles().select(
+                u"SELECT SubscribedLists, UpdateDate FROM UserProfiles WHERE EMailAddress = ?"_s,
+                {row.address});
+            ASSERT_EQ(stored.rowCount(), 1) << "only the deletion rules remove profiles";
+            const QString updated = stored.field(u"UpdateDate"_s);
+            if (row.after == row.before) {
+                EXPECT_EQ(stored.field(u"SubscribedLists"_s), row.before);
+                EXPECT_EQ(updated, profileDate) << "an untouched profile keeps its date";
+                continue;
+            }
+            EXPECT_TRUE(updated >= started && updated <= finished) << updated.toStdString();
+            EXPECT_EQ(stored.field(u"SubscribedLists"_s), QString(row.after).replace(u"*"_s, updated));
+        }
+    }
+    EXPECT_TRUE(logText().contains(u"| Info | User profile database successfully cleaned up (part of remote "
+                                   u"management).\n"_s));
+}
+
+TEST_F(DatabasesTest, profileCleanupDeletesOnlyWhatTheSettingsAsk)
+{
+    const struct
+    {
+        QString address;
+        QString subscribed;
+        QString status;
+        QString deliverability;
+        QString updated;
+        bool goesWithoutSubscriptions; // KeepUsersWithoutSubscriptions false
+        bool goesAsUnreliable;         // DeleteUnreliableUsers true
+    } profiles[] = {
+        {u"empty-old@x.org"_s, u""_s, u"OK"_s, u"100"_s, daysAgo(2), true, false},
+        {u"empty-new@x.org"_s, u""_s, u"OK"_s, u"100"_s, daysAgo(0.5), false, false},
+        {u"empty-blocked@x.org"_s, u""_s, u"BLOCKED"_s, u"100"_s, daysAgo(2), false, false},
+        {u"score-9@x.org"_s, u"News,OK,2024-01-01 00:00:00|"_s, u"OK"_s, u"9"_s, daysAgo(2), false, true},
+        {u"score-2@x.org"_s, u"News,OK,2024-01-01 00:00:00|"_s, u"OK"_s, u"2"_s, daysAgo(2), false, true},
+        {u"score-10@x.org"_s, u"News,OK,2024-01-01 00:00:00|"_s, u"OK"_s, u"10"_s, daysAgo(2), false, false},
+        {u"score-100@x.org"_s, u"News,OK,2024-01-01 00:00:00|"_s, u"OK"_s, u"100"_s, daysAgo(2), false,
+         false},
+        {u"disabled@x.org"_s, u"News,OK,2024-01-01 00:00:00|"_s, u"DISABLED"_s, u"-1"_s, daysAgo(2), false,
+         false},
+        {u"no-score@x.org"_s, u"News,OK,2024-01-01 00:00:00|"_s, u"OK"_s, u""_s, daysAgo(2), false, false},
+        {u"malformed-only@x.org"_s, u"junk|"_s, u"OK"_s, u"100"_s, daysAgo(2), false, false},
+    };
+    const struct
+    {
+        bool keepWithout;
+        bool deleteUnreliable;
+    } settings[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+
+    for (const auto &setting : settings) {
+        SCOPED_TRACE(testing::Message()
+                     << "keep " << setting.keepWithout << " unreliable " << setting.deleteUnreliable);
+        ASSERT_TRUE(App::DBUserProfiles().execute(u"DELETE FROM UserProfiles"_s));
+        for (const auto &p : profiles)
+            addProfile(p.address, p.subscribed, p.status, p.deliverability, p.updated);
+        commit(App::DBUserProfiles());
+        App::ConfigDetails().set(u"KeepUsersWithoutSubscriptions"_s, setting.keepWithout);
+        // Stored settings come back as text.
+        App::ConfigDetails().set(u"DeleteUnreliableUsers"_s,
+                                 setting.deleteUnreliable ? u"True"_s : u"False"_s);
+
+        ASSERT_TRUE(Databases::UserProfilesCleanup());
+        QStringList expected;
+        for (const auto &p : profiles) {
+            const bool goes = (!setting.keepWithout && p.goesWithoutSubscriptions) ||
+                              (setting.deleteUnreliable && p.goesAsUnreliable);
+            if (!goes)
+                expected.append(p.address);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(
+            column(App::DBUserProfiles(), u"SELECT EMailAddress FROM UserProfiles ORDER BY EMailAddress"_s),
+            expected);
+    }
+}
+
+TEST_F(DatabasesTest, archiveCleanupRemovesOnlyFinishedMailingsPastTheAgeLimit)
+{
+    const struct
+    {
+        int setting;
+        int days; // 0: never cleaned
+    } limits[] = {{0, 0}, {1, 30}, {2, 90}, {3, 180}, {4, 365}};
+    for (const auto &limit : limits) {
+        SCOPED_TRACE(limit.setting);
+        App::ConfigDetails().set(u"MailArchiveCleanup"_s, QString::number(limit.setting));
+        ASSERT_TRUE(App::DBMailArchive().execute(u"DELETE FROM Archive"_s));
+        const int age = limit.days == 0 ? 400 : limit.days;
+        addMailing(u"ok-young"_s, u"OK"_s, daysAgo(age - 0.5));
+        addMailing(u"ok-old"_s, u"OK"_s, daysAgo(age + 0.5));
+        addMailing(u"paused-old"_s, u"PAUSED"_s, daysAgo(age + 0.5));
+        addMailing(u"active-old"_s, u"ACTIVE"_s, daysAgo(age + 0.5));
+        commit(App::DBMailArchive());
+
+        ASSERT_TRUE(Databases::MailArchiveCleanup());
+        QStringList expected = {u"active-old"_s, u"ok-young"_s, u"paused-old"_s};
+        if (limit.days == 0)
+            expected.insert(1, u"ok-old"_s);
+        EXPECT_EQ(column(App::DBMailArchive(), u"SELECT Identifier FROM Archive ORDER BY Identifier"_s),
+                  expected);
+    }
+}
+
+// ---- backups -------------------------------------------------------------------------------------
+
+struct DueCase
+{
+    const char *name;
+    qint64 interval;
+    QString last;
+    bool due;
+};
+
+TEST(BackupScheduleTest, aBackupIsDueOnceTheIntervalHasPassed)
+{
+    const QDateTime now(QDate(2024, 6, 30), QTime(12, 0, 0));
+    const DueCase cases[] = {
+        {"backups off", 0, {}, false},
+        {"unknown interval", 5, {}, false},
+        {"never backed up", 2, {}, true},
+        {"unreadable last date", 2, u"yesterday"_s, true},
+        {"1 day, not yet", 1, u"2024-06-29 12:00:01"_s, false},
+        {"1 day, exactly", 1, u"2024-06-29 12:00:00"_s, true},
+        {"7 days, six passed", 2, u"2024-06-24 12:00:00"_s, false},
+        {"7 days passed", 2, u"2024-06-23 12:00:00"_s, true},
+        {"14 days, 13 passed", 3, u"2024-06-17 12:00:00"_s, false},
+        {"14 days passed", 3, u"2024-06-16 12:00:00"_s, true},
+        {"30 days, 29 passed", 4, u"2024-06-01 12:00:00"_s, false},
+        {"30 days passed", 4, u"2024-05-31 12:00:00"_s, true},
+    };
+    for (const DueCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(zelt::storage::isBackupDue(c.interval, c.last, now), c.due);
+    }
+}
+
+class BackupTest : public DatabasesTest
+{
+protected:
+    // Marks the data of one generation in two files, one of them still in the write-ahead log.
+    static void mark(const QString &marker)
+    {
+        addProfile(marker + u"@x.org"_s, u""_s, u"OK"_s, u"100"_s, daysAgo(0));
+        commit(App::DBUserProfiles());
+        addMailing(marker, u"OK"_s, daysAgo(0));
+        commit(App::DBMailArchive());
+    }
+
+    static QString markerIn(int generation)
+    {
+        Connection copy;
+        const QString path = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, generation);
+        if (!copy.open(path, zelt::platform::databaseKey(), OpenMode::MustExist))
+            return u"(unreadable)"_s;
+        RecordSet rows = copy.select(u"SELECT EMailAddress FROM UserProfiles ORDER BY rowid DESC LIMIT 1"_s);
+        return rows.field(u"EMailAddress"_s);
+    }
+
+    bool backup()
+    {
+        return Databases::Backup([this] {
+            ++m_saves;
+            return true;
+        });
+    }
+
+    int m_saves = 0;
+};
+
+TEST_F(BackupTest, aDueBackupWritesSixCopiesThatOpenWithTheKey)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    mark(u"first"_s);
+    const QString before = zelt::storage::sqlDateTimeNow();
+
+    ASSERT_TRUE(backup()) << logText().toStdString();
+
+    EXPECT_EQ(m_saves, 1);
+    const QString last = App::ConfigDetails().text(u"LastDatabaseBackup"_s);
+    EXPECT_TRUE(last >= before && zelt::storage::parseSqlDateTime(last).has_value()) << last.toStdString();
+    EXPECT_TRUE(logText().contains(u"| Info | Internal database backup successfully completed.\n"_s));
+    for (DatabaseFile file : zelt::storage::allDatabaseFiles()) {
+        const QString path = zelt::storage::backupFilePath(file, 1);
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_FALSE(contents(path).startsWith("SQLite format 3"));
+        Connection copy;
+        openFile(copy, path);
+        EXPECT_EQ(zelt::storage::recordedSchemaVersion(copy), zelt::storage::kSchemaVersion);
+    }
+    Connection archive;
+    openFile(archive, zelt::storage::backupFilePath(DatabaseFile::MailArchive, 1));
+    EXPECT_EQ(archive.count(u"SELECT COUNT(*) FROM Archive WHERE Identifier = 'first'"_s), 1)
+        << "rows committed just before the backup are in the copy";
+    archive.close();
+    EXPECT_EQ(markerIn(1), u"first@x.org"_s);
+    EXPECT_EQ(QDir(zelt::storage::backupFolder()).entryList(QDir::Files).size(), 6)
+        << QDir(zelt::storage::backupFolder()).entryList(QDir::Files).join(u' ').toStdString();
+}
+
+TEST_F(BackupTest, generationsRotateAndTheOldestIsDropped)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 4);
+    for (const QString &marker : {u"a"_s, u"b"_s, u"c"_s, u"d"_s}) {
+        mark(marker);
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, daysAgo(31));
+        ASSERT_TRUE(backup()) << logText().toStdString();
+    }
+    EXPECT_EQ(markerIn(1), u"d@x.org"_s);
+    EXPECT_EQ(markerIn(2), u"c@x.org"_s);
+    EXPECT_EQ(markerIn(3), u"b@x.org"_s);
+    QStringList files = QDir(zelt::storage::backupFolder()).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 18) << files.join(u' ').toStdString();
+    for (DatabaseFile file : zelt::storage::allDatabaseFiles()) {
+        for (int generation = 1; generation <= 3; ++generation)
+            EXPECT_TRUE(files.contains(zelt::storage::databaseFileName(file) + u".backup"_s +
+                                       QString::number(generation)));
+    }
+
+    // Not due: nothing changes and the configuration is not saved again.
+    const int saves = m_saves;
+    mark(u"e"_s);
+    ASSERT_TRUE(backup());
+    EXPECT_EQ(m_saves, saves);
+    EXPECT_EQ(markerIn(1), u"d@x.org"_s);
+}
+
+TEST_F(BackupTest, aFailedCopyLeavesTheEarlierGenerationsWhole)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    mark(u"a"_s);
+    ASSERT_TRUE(backup());
+    const int saves = m_saves;
+
+    // The copy of the fifth file in backup order cannot be written: a folder stands where it would go.
+    ASSERT_TRUE(
+        QDir().mkpath(zelt::storage::backupFilePath(DatabaseFile::MailingTemplates, 1) + u"-new/x"_s));
+    mark(u"b"_s);
+    const QString due = daysAgo(2);
+    App::ConfigDetails().set(u"LastDatabaseBackup"_s, due);
+
+    EXPECT_FALSE(backup());
+    EXPECT_EQ(m_saves, saves);
+    EXPECT_EQ(App::ConfigDetails().text(u"LastDatabaseBackup"_s), due) << "the backup stays due";
+    EXPECT_EQ(markerIn(1), u"a@x.org"_s);
+    EXPECT_FALSE(QFileInfo::exists(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 2)));
+    EXPECT_TRUE(logText().contains(u"| Error | Databases.Backup: MailingTemplates.db: "_s))
+        << logText().toStdString();
+    for (DatabaseFile file :
+         {DatabaseFile::UserProfiles, DatabaseFile::MailingLists, DatabaseFile::MailArchive})
+        EXPECT_FALSE(QFileInfo::exists(zelt::storage::backupFilePath(file, 1) + u"-new"_s));
+}
+
+} // namespace
