@@ -95,6 +95,14 @@ void findBodies(GMimeObject *object, MailContent &content, int depth)
     }
 }
 
+GObjectPtr<GMimeMessage> parse(QByteArrayView raw)
+{
+    GObjectPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(raw.data(), static_cast<size_t>(raw.size())));
+    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), nullptr));
+}
+
 } // namespace
 
 MailContent MailReader::read(const QByteArray &raw)
@@ -104,10 +112,14 @@ MailContent MailReader::read(const QByteArray &raw)
         return content;
     ensureGMimeInitialised();
 
-    GObjectPtr<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(raw.constData(), static_cast<size_t>(raw.size())));
-    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    GObjectPtr<GMimeMessage> message = parse(raw);
+    if (!message && !raw.endsWith('\n')) {
+        // GMime gives up on a header block that ends in half a field name; the complete
+        // lines before it are still worth reading.
+        const qsizetype lastLineEnd = raw.lastIndexOf('\n');
+        if (lastLineEnd >= 0)
+            message = parse(QByteArrayView(raw).first(lastLineEnd + 1));
+    }
     if (!message)
         return content;
 

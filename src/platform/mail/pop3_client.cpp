@@ -15,8 +15,7 @@ constexpr qsizetype kMaxBodyBytes = 8 * 1024 * 1024;
 
 Pop3Client::Pop3Client(const Pop3Server &server, TranscriptSink *transcript)
     : m_server(server), m_transcript(transcript)
-{
-}
+{}
 
 Pop3Client::~Pop3Client()
 {
@@ -40,8 +39,8 @@ bool Pop3Client::setUp()
                                    .arg(m_server.port));
         return false;
     }
-    auto session = std::make_unique<detail::CurlSession>(m_transcript, m_server.connectTimeoutMs,
-                                                         m_server.ioTimeoutMs);
+    auto session =
+        std::make_unique<detail::CurlSession>(m_transcript, m_server.connectTimeoutMs, m_server.ioTimeoutMs);
     CURL *h = session->handle();
     if (!h) {
         fail(MailError::Other, QStringLiteral("Could not create a curl handle"));
@@ -105,7 +104,8 @@ std::optional<Pop3Stat> Pop3Client::stat()
         result.size = fields.at(2).toLongLong(&sizeOk);
     }
     if (!countOk || !sizeOk) {
-        fail(MailError::Other, QStringLiteral("Unreadable STAT reply: %1").arg(QString::fromUtf8(m_statusLine)));
+        fail(MailError::Other,
+             QStringLiteral("Unreadable STAT reply: %1").arg(QString::fromUtf8(m_statusLine)));
         return std::nullopt;
     }
     return result;

@@ -38,8 +38,7 @@ struct SlistDeleter
 
 SmtpClient::SmtpClient(const SmtpServer &server, TranscriptSink *transcript)
     : m_server(server), m_transcript(transcript)
-{
-}
+{}
 
 SmtpClient::~SmtpClient()
 {
@@ -64,8 +63,8 @@ bool SmtpClient::setUp()
                            .arg(m_server.port);
         return false;
     }
-    auto session = std::make_unique<detail::CurlSession>(m_transcript, m_server.connectTimeoutMs,
-                                                         m_server.ioTimeoutMs);
+    auto session =
+        std::make_unique<detail::CurlSession>(m_transcript, m_server.connectTimeoutMs, m_server.ioTimeoutMs);
     CURL *h = session->handle();
     if (!h) {
         m_setUpError = QStringLiteral("Could not create a curl handle");

@@ -123,9 +123,9 @@ private:
     // State of the message being sent.
     QByteArray m_source;
     qsizetype m_sent = 0;
-    QByteArray m_reply;          // the reply being received (may span lines)
-    QByteArray m_lastReply;      // last complete reply
-    QByteArray m_firstRefusal;   // first complete reply with code >= 400
+    QByteArray m_reply;        // the reply being received (may span lines)
+    QByteArray m_lastReply;    // last complete reply
+    QByteArray m_firstRefusal; // first complete reply with code >= 400
 };
 
 } // namespace zelt::platform::mail

@@ -1,0 +1,204 @@
+// Failures that need no real server: closed ports, unknown hosts, a server that never
+// answers and one that hangs up after its greeting.
+
+#include "platform/mail/pop3_client.h"
+#include "platform/mail/smtp_client.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace zelt::platform::mail {
+namespace {
+
+// A TCP endpoint on 127.0.0.1 with a chosen misbehaviour.
+class LocalPeer
+{
+public:
+    enum Behaviour
+    {
+        // Bound but not listening: connections are refused.
+        ClosedPort,
+        // Listening; the kernel completes the handshake, and nothing is ever sent.
+        Silent,
+        // Sends a greeting, reads the client's first line and hangs up.
+        GreetsThenCloses,
+    };
+
+    LocalPeer(Behaviour behaviour, QByteArray greeting) : m_greeting(std::move(greeting))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            ADD_FAILURE() << "cannot bind a local socket";
+            return;
+        }
+        m_port = ntohs(address.sin_port);
+        if (behaviour == ClosedPort)
+            return;
+        ::listen(m_socket, 8);
+        if (behaviour == GreetsThenCloses) {
+            if (::pipe(m_wake) != 0)
+                ADD_FAILURE() << "pipe";
+            m_thread = std::thread([this] { serve(); });
+        }
+    }
+
+    ~LocalPeer()
+    {
+        if (m_thread.joinable()) {
+            (void)::write(m_wake[1], "x", 1);
+            m_thread.join();
+            ::close(m_wake[0]);
+            ::close(m_wake[1]);
+        }
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
+    int port() const { return m_port; }
+
+private:
+    // Waits for fd to become readable or for the destructor's wake-up; true for fd.
+    bool waitReadable(int fd)
+    {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        return ::poll(fds, 2, -1) > 0 && (fds[0].revents & (POLLIN | POLLHUP)) && !(fds[1].revents & POLLIN);
+    }
+
+    void serve()
+    {
+        while (waitReadable(m_socket)) {
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            (void)::send(client, m_greeting.constData(), m_greeting.size(), MSG_NOSIGNAL);
+            char c = 0;
+            while (waitReadable(client) && ::recv(client, &c, 1, 0) == 1 && c != '\n') {
+            }
+            ::close(client);
+        }
+    }
+
+    QByteArray m_greeting;
+    int m_socket = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+enum class Protocol
+{
+    Smtp,
+    Pop3
+};
+
+struct FailureCase
+{
+    const char *name;
+    Protocol protocol;
+    // Empty host: a LocalPeer with this behaviour on 127.0.0.1.
+    const char *host;
+    LocalPeer::Behaviour behaviour;
+    MailError expected;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// The shortest time-out the clients accept; the silent rows wait this long, no more.
+constexpr int kTimeoutMs = 1000;
+
+class ConnectionFailure : public testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(ConnectionFailure, reportsTheReasonInsteadOfHanging)
+{
+    const FailureCase &row = GetParam();
+    const bool smtp = row.protocol == Protocol::Smtp;
+    LocalPeer peer(row.behaviour, smtp ? "220 test ESMTP\r\n" : "+OK test ready\r\n");
+    const QString host = *row.host ? QString::fromLatin1(row.host) : QStringLiteral("127.0.0.1");
+
+    MailError error = MailError::None;
+    QString errorText;
+    if (smtp) {
+        SmtpServer server;
+        server.host = host;
+        server.port = peer.port();
+        server.connectTimeoutMs = kTimeoutMs;
+        server.ioTimeoutMs = kTimeoutMs;
+        SmtpClient client(server);
+        const SmtpOutcome outcome =
+            client.send({"a@example.org", {"b@example.org"}, "Subject: x\r\n\r\nx\r\n"});
+        EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
+        error = outcome.errorCode;
+        errorText = outcome.errorText;
+    } else {
+        Pop3Server server;
+        server.host = host;
+        server.port = peer.port();
+        server.user = QStringLiteral("zelt");
+        server.password = QStringLiteral("s3cret");
+        server.connectTimeoutMs = kTimeoutMs;
+        server.ioTimeoutMs = kTimeoutMs;
+        Pop3Client client(server);
+        EXPECT_FALSE(client.login());
+        EXPECT_FALSE(client.isOpen());
+        error = client.lastError();
+        errorText = client.lastErrorText();
+    }
+    EXPECT_EQ(error, row.expected) << mailErrorName(error).toStdString() << ": " << errorText.toStdString();
+    EXPECT_FALSE(errorText.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ConnectionFailure,
+    testing::Values(
+        FailureCase{"SmtpClosedPort", Protocol::Smtp, "", LocalPeer::ClosedPort, MailError::ConnectFailed},
+        FailureCase{"SmtpUnknownHost", Protocol::Smtp, "zelt-test.invalid", LocalPeer::ClosedPort,
+                    MailError::HostNotFound},
+        FailureCase{"SmtpSilentServer", Protocol::Smtp, "", LocalPeer::Silent, MailError::TimedOut},
+        FailureCase{"SmtpHangUpAfterGreeting", Protocol::Smtp, "", LocalPeer::GreetsThenCloses,
+                    MailError::ConnectionClosed},
+        FailureCase{"Pop3ClosedPort", Protocol::Pop3, "", LocalPeer::ClosedPort, MailError::ConnectFailed},
+        FailureCase{"Pop3UnknownHost", Protocol::Pop3, "zelt-test.invalid", LocalPeer::ClosedPort,
+                    MailError::HostNotFound},
+        FailureCase{"Pop3SilentServer", Protocol::Pop3, "", LocalPeer::Silent, MailError::TimedOut},
+        FailureCase{"Pop3HangUpAfterGreeting", Protocol::Pop3, "", LocalPeer::GreetsThenCloses,
+                    MailError::ConnectionClosed}),
+    [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+TEST(SmtpClient, refusesAHostThatWouldRewriteTheUrl)
+{
+    SmtpServer server;
+    server.host = QStringLiteral("user:pw@example.org");
+    SmtpClient client(server);
+    const SmtpOutcome outcome = client.send({"a@example.org", {"b@example.org"}, "x\r\n"});
+    EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
+    EXPECT_EQ(outcome.errorCode, MailError::Other);
+}
+
+TEST(Pop3Client, commandsWithoutLoginFailCleanly)
+{
+    Pop3Client client(Pop3Server{});
+    EXPECT_FALSE(client.stat().has_value());
+    EXPECT_FALSE(client.dele(1));
+    EXPECT_FALSE(client.quit());
+    EXPECT_FALSE(client.lastErrorText().isEmpty());
+}
+
+} // namespace
+} // namespace zelt::platform::mail

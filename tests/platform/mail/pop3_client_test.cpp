@@ -1,0 +1,204 @@
+#include "mail_test_support.h"
+
+#include "platform/mail/mail_reader.h"
+#include "platform/mail/transcript.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace zelt::platform::mail {
+namespace {
+
+class Pop3ClientTest : public MailPeersTest
+{
+protected:
+    void deliverSubjects(const QList<QByteArray> &subjects)
+    {
+        for (const QByteArray &subject : subjects)
+            ASSERT_FALSE(peers->deliver(message(subject)).isEmpty());
+    }
+
+    // Subject of message n in an open session.
+    static QByteArray subjectOf(Pop3Client &client, int n)
+    {
+        const std::optional<QByteArray> head = client.top(n, 0);
+        return head ? MailReader::read(*head).rawSubject : QByteArray("(TOP failed)");
+    }
+
+    // Subjects in the mailbox as a new session sees them, sorted.
+    QList<QByteArray> subjectsInNewSession()
+    {
+        Pop3Client client(pop3Server());
+        if (!client.login()) {
+            ADD_FAILURE() << client.lastErrorText().toStdString();
+            return {};
+        }
+        QList<QByteArray> subjects;
+        const int count = client.stat().value_or(Pop3Stat{}).count;
+        for (int n = 1; n <= count; ++n)
+            subjects.append(subjectOf(client, n));
+        client.abort();
+        std::sort(subjects.begin(), subjects.end());
+        return subjects;
+    }
+};
+
+struct LoginCase
+{
+    const char *name;
+    bool apop;
+    bool rightPassword;
+    const char *loginLine; // transcript line that shows which login was used
+};
+
+void PrintTo(const LoginCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class Pop3Login : public Pop3ClientTest, public testing::WithParamInterface<LoginCase>
+{
+};
+
+TEST_P(Pop3Login, logsInAndCountsOrReportsTheRefusal)
+{
+    const LoginCase &row = GetParam();
+    deliverSubjects({"one", "two", "three"});
+    Pop3Server server = pop3Server(Pop3Security::None, row.apop);
+    if (!row.rightPassword)
+        server.password = QStringLiteral("wrong-") + server.password;
+    TranscriptCollector transcript;
+    Pop3Client client(server, &transcript);
+
+    const bool loggedIn = client.login();
+    EXPECT_TRUE(transcript.lines().contains(QString::fromLatin1(row.loginLine)))
+        << transcript.lines().join(u'\n').toStdString();
+    if (row.rightPassword) {
+        ASSERT_TRUE(loggedIn) << client.lastErrorText().toStdString();
+        const std::optional<Pop3Stat> stat = client.stat();
+        ASSERT_TRUE(stat.has_value());
+        EXPECT_EQ(stat->count, 3);
+        EXPECT_GT(stat->size, 0);
+        EXPECT_TRUE(client.quit());
+    } else {
+        EXPECT_FALSE(loggedIn);
+        EXPECT_FALSE(client.isOpen());
+        EXPECT_EQ(client.lastError(), MailError::LoginFailed) << client.lastErrorText().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, Pop3Login,
+                         testing::Values(LoginCase{"Sasl", false, true, "C: AUTH PLAIN"},
+                                         LoginCase{"Apop", true, true, "C: APOP zelt ***"},
+                                         LoginCase{"SaslWrongPassword", false, false, "C: AUTH PLAIN"},
+                                         LoginCase{"ApopWrongPassword", true, false, "C: APOP zelt ***"}),
+                         [](const testing::TestParamInfo<LoginCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Pop3ClientTest, topGivesTheMessageExactlyAsStored)
+{
+    // An encoded, folded Subject, and lines that travel dot-stuffed.
+    const QByteArray subject = "=?UTF-8?B?R3LDvMOfZSBhdXMg?=\r\n =?UTF-8?Q?K=C3=B6ln?=";
+    const QByteArray raw = message(subject, ".\r\n.one dot\r\n..two dots\r\n...\r\nlast\r\n");
+    ASSERT_FALSE(peers->deliver(raw).isEmpty());
+
+    Pop3Client client(pop3Server());
+    ASSERT_TRUE(client.login()) << client.lastErrorText().toStdString();
+    const std::optional<QByteArray> head = client.top(1, 50);
+    ASSERT_TRUE(head.has_value()) << client.lastErrorText().toStdString();
+    EXPECT_EQ(*head, raw);
+    EXPECT_EQ(MailReader::read(*head).rawSubject, subject);
+}
+
+TEST_F(Pop3ClientTest, topStopsAfterTheRequestedBodyLines)
+{
+    QByteArray body;
+    for (int i = 1; i <= 80; ++i)
+        body += "body line " + QByteArray::number(i) + "\r\n";
+    const QByteArray raw = message("long", body);
+    ASSERT_FALSE(peers->deliver(raw).isEmpty());
+
+    Pop3Client client(pop3Server());
+    ASSERT_TRUE(client.login());
+    const std::optional<QByteArray> head = client.top(1, 50);
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(*head, raw.left(raw.indexOf("body line 51\r\n")));
+}
+
+// How a session with message 1 marked for deletion ends.
+struct EndingCase
+{
+    const char *name;
+    std::function<void(Pop3Client &, std::atomic_bool &stop)> end;
+    bool deleted;
+};
+
+void PrintTo(const EndingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class Pop3SessionEnd : public Pop3ClientTest, public testing::WithParamInterface<EndingCase>
+{
+};
+
+TEST_P(Pop3SessionEnd, commitsDeletionsOnlyThroughQuit)
+{
+    const EndingCase &row = GetParam();
+    deliverSubjects({"alpha", "beta", "gamma"});
+    std::atomic_bool stop = false;
+    QByteArray marked;
+    {
+        Pop3Client client(pop3Server());
+        client.setStopFlag(&stop);
+        ASSERT_TRUE(client.login()) << client.lastErrorText().toStdString();
+        marked = subjectOf(client, 1);
+        ASSERT_TRUE(client.dele(1)) << client.lastErrorText().toStdString();
+        row.end(client, stop);
+    }
+    QList<QByteArray> expected{"alpha", "beta", "gamma"};
+    if (row.deleted)
+        expected.removeOne(marked);
+    EXPECT_EQ(subjectsInNewSession(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, Pop3SessionEnd,
+    testing::Values(EndingCase{"Quit", [](Pop3Client &c, std::atomic_bool &) { EXPECT_TRUE(c.quit()); },
+                               true},
+                    EndingCase{"RsetThenQuit",
+                               [](Pop3Client &c, std::atomic_bool &) {
+                                   EXPECT_TRUE(c.rset());
+                                   EXPECT_TRUE(c.quit());
+                               },
+                               false},
+                    EndingCase{"Abort", [](Pop3Client &c, std::atomic_bool &) { c.abort(); }, false},
+                    EndingCase{"Destructor", [](Pop3Client &, std::atomic_bool &) {}, false},
+                    EndingCase{"RefusedCommand",
+                               [](Pop3Client &c, std::atomic_bool &) {
+                                   EXPECT_FALSE(c.dele(99));
+                                   EXPECT_FALSE(c.isOpen());
+                                   EXPECT_EQ(c.lastError(), MailError::None);
+                                   EXPECT_TRUE(c.lastServerError().startsWith(QLatin1String("-ERR")))
+                                       << c.lastServerError().toStdString();
+                               },
+                               false},
+                    EndingCase{"RefusedTop",
+                               [](Pop3Client &c, std::atomic_bool &) {
+                                   EXPECT_FALSE(c.top(99).has_value());
+                                   EXPECT_TRUE(c.lastServerError().startsWith(QLatin1String("-ERR")));
+                               },
+                               false},
+                    EndingCase{"StopFlag",
+                               [](Pop3Client &c, std::atomic_bool &stop) {
+                                   stop = true;
+                                   EXPECT_FALSE(c.stat().has_value());
+                                   EXPECT_EQ(c.lastError(), MailError::Cancelled);
+                                   EXPECT_FALSE(c.isOpen());
+                               },
+                               false}),
+    [](const testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zelt::platform::mail
