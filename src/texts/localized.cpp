@@ -3,6 +3,7 @@
 #include "texts/say1.h"
 #include "texts/say_configuration.h"
 #include "texts/say_project.h"
+#include "texts/say_threads.h"
 
 #include <QCoreApplication>
 
@@ -20,10 +21,12 @@ QList<TextEntry> sharedTexts()
 #define ZELT_SAY1_ENTRY(Name, English) ZELT_TEXT_ENTRY(Say1, Name, English)
 #define ZELT_SAYPROJECT_ENTRY(Name, English) ZELT_TEXT_ENTRY(SayProject, Name, English)
 #define ZELT_SAYCONFIGURATION_ENTRY(Name, English) ZELT_TEXT_ENTRY(SayConfiguration, Name, English)
+#define ZELT_SAYTHREADS_ENTRY(Name, English) ZELT_TEXT_ENTRY(SayThreads, Name, English)
     return {
         ZELT_SAY1_TEXTS(ZELT_SAY1_ENTRY)
         ZELT_SAYPROJECT_TEXTS(ZELT_SAYPROJECT_ENTRY)
         ZELT_SAYCONFIGURATION_TEXTS(ZELT_SAYCONFIGURATION_ENTRY)
+        ZELT_SAYTHREADS_TEXTS(ZELT_SAYTHREADS_ENTRY)
     };
 }
 
@@ -50,3 +53,8 @@ namespace SayConfiguration {
 #define ZELT_SAYCONFIGURATION_GETTER(Name, English) ZELT_TEXT_GETTER(SayConfiguration, Name, English)
 ZELT_SAYCONFIGURATION_TEXTS(ZELT_SAYCONFIGURATION_GETTER)
 } // namespace SayConfiguration
+
+namespace SayThreads {
+#define ZELT_SAYTHREADS_GETTER(Name, English) ZELT_TEXT_GETTER(SayThreads, Name, English)
+ZELT_SAYTHREADS_TEXTS(ZELT_SAYTHREADS_GETTER)
+} // namespace SayThreads

@@ -23,13 +23,14 @@ struct TextEntry
 // (the installed translators) is honoured.
 QString lookup(const char *owner, const char *key, const char *englishDefault, const QString &language = QString());
 
-// Every constant of the shared text modules (Say1, SayProject, SayConfiguration), in table order.
+// Every constant of the shared text modules (Say1, SayProject, SayConfiguration, SayThreads), in
+// table order.
 QList<TextEntry> sharedTexts();
 
 } // namespace zelt::texts
 
-// Helpers for a text table written as an X-macro list of X(Name, "English default") rows:
-// ZELT_TEXTS_DECLARE declares one getter per row (in the module's namespace), ZELT_TEXTS_DEFINE
-// defines them and ZELT_TEXTS_ENTRIES lists the rows as TextEntry values.
+// Helper for a text table written as an X-macro list of X(Name, "English default") rows:
+// ZELT_TEXTS_DECLARE declares one getter per row (in the module's namespace); localized.cpp defines
+// the getters and lists the rows in sharedTexts().
 #define ZELT_TEXT_GETTER_DECLARATION(Name, English) QString Name(const QString &language = QString());
 #define ZELT_TEXTS_DECLARE(LIST) LIST(ZELT_TEXT_GETTER_DECLARATION)
