@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace zelt::platform::mail {
 namespace {
@@ -139,18 +140,20 @@ void PrintTo(const EndingCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class Pop3SessionEnd : public Pop3ClientTest, public testing::WithParamInterface<EndingCase>
+// Every ending also over TLS, where cutting the line has to get past the TLS layer too.
+class Pop3SessionEnd : public Pop3ClientTest,
+                       public testing::WithParamInterface<std::tuple<EndingCase, Pop3Security>>
 {
 };
 
 TEST_P(Pop3SessionEnd, commitsDeletionsOnlyThroughQuit)
 {
-    const EndingCase &row = GetParam();
+    const EndingCase &row = std::get<0>(GetParam());
     deliverSubjects({"alpha", "beta", "gamma"});
     std::atomic_bool stop = false;
     QByteArray marked;
     {
-        Pop3Client client(pop3Server());
+        Pop3Client client(pop3Server(std::get<1>(GetParam())));
         client.setStopFlag(&stop);
         ASSERT_TRUE(client.login()) << client.lastErrorText().toStdString();
         marked = subjectOf(client, 1);
@@ -163,42 +166,60 @@ TEST_P(Pop3SessionEnd, commitsDeletionsOnlyThroughQuit)
     EXPECT_EQ(subjectsInNewSession(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, Pop3SessionEnd,
-    testing::Values(EndingCase{"Quit", [](Pop3Client &c, std::atomic_bool &) { EXPECT_TRUE(c.quit()); },
-                               true},
-                    EndingCase{"RsetThenQuit",
-                               [](Pop3Client &c, std::atomic_bool &) {
-                                   EXPECT_TRUE(c.rset());
-                                   EXPECT_TRUE(c.quit());
-                               },
-                               false},
-                    EndingCase{"Abort", [](Pop3Client &c, std::atomic_bool &) { c.abort(); }, false},
-                    EndingCase{"Destructor", [](Pop3Client &, std::atomic_bool &) {}, false},
-                    EndingCase{"RefusedCommand",
-                               [](Pop3Client &c, std::atomic_bool &) {
-                                   EXPECT_FALSE(c.dele(99));
-                                   EXPECT_FALSE(c.isOpen());
-                                   EXPECT_EQ(c.lastError(), MailError::None);
-                                   EXPECT_TRUE(c.lastServerError().startsWith(QLatin1String("-ERR")))
-                                       << c.lastServerError().toStdString();
-                               },
-                               false},
-                    EndingCase{"RefusedTop",
-                               [](Pop3Client &c, std::atomic_bool &) {
-                                   EXPECT_FALSE(c.top(99).has_value());
-                                   EXPECT_TRUE(c.lastServerError().startsWith(QLatin1String("-ERR")));
-                               },
-                               false},
-                    EndingCase{"StopFlag",
-                               [](Pop3Client &c, std::atomic_bool &stop) {
-                                   stop = true;
-                                   EXPECT_FALSE(c.stat().has_value());
-                                   EXPECT_EQ(c.lastError(), MailError::Cancelled);
-                                   EXPECT_FALSE(c.isOpen());
-                               },
-                               false}),
-    [](const testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, Pop3SessionEnd,
+                         testing::Combine(testing::Values(EndingCase{"Quit",
+                                                                     [](Pop3Client &c, std::atomic_bool &) {
+                                                                         EXPECT_TRUE(c.quit());
+                                                                     },
+                                                                     true},
+                                                          EndingCase{"RsetThenQuit",
+                                                                     [](Pop3Client &c, std::atomic_bool &) {
+                                                                         EXPECT_TRUE(c.rset());
+                                                                         EXPECT_TRUE(c.quit());
+                                                                     },
+                                                                     false},
+                                                          EndingCase{"Abort",
+                                                                     [](Pop3Client &c, std::atomic_bool &) {
+                                                                         c.abort();
+                                                                     },
+                                                                     false},
+                                                          EndingCase{"Destructor",
+                                                                     [](Pop3Client &, std::atomic_bool &) {},
+                                                                     false},
+                                                          EndingCase{
+                                                              "RefusedCommand",
+                                                              [](Pop3Client &c, std::atomic_bool &) {
+                                                                  EXPECT_FALSE(c.dele(99));
+                                                                  EXPECT_FALSE(c.isOpen());
+                                                                  EXPECT_EQ(c.lastError(), MailError::None);
+                                                                  EXPECT_TRUE(c.lastServerError().startsWith(
+                                                                      QLatin1String("-ERR")))
+                                                                      << c.lastServerError().toStdString();
+                                                              },
+                                                              false},
+                                                          EndingCase{"RefusedTop",
+                                                                     [](Pop3Client &c, std::atomic_bool &) {
+                                                                         EXPECT_FALSE(c.top(99).has_value());
+                                                                         EXPECT_TRUE(
+                                                                             c.lastServerError().startsWith(
+                                                                                 QLatin1String("-ERR")));
+                                                                     },
+                                                                     false},
+                                                          EndingCase{
+                                                              "StopFlag",
+                                                              [](Pop3Client &c, std::atomic_bool &stop) {
+                                                                  stop = true;
+                                                                  EXPECT_FALSE(c.stat().has_value());
+                                                                  EXPECT_EQ(c.lastError(),
+                                                                            MailError::Cancelled);
+                                                                  EXPECT_FALSE(c.isOpen());
+                                                              },
+                                                              false}),
+                                          testing::Values(Pop3Security::None, Pop3Security::Implicit)),
+                         [](const testing::TestParamInfo<std::tuple<EndingCase, Pop3Security>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Pop3Security::Implicit ? "OverTls" : "");
+                         });
 
 } // namespace
 } // namespace zelt::platform::mail
