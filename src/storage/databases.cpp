@@ -85,8 +85,11 @@ bool upgradeFile(Connection &connection, DatabaseFile file)
 bool createFile(DatabaseFile file)
 {
     const QString path = databaseFilePath(file);
+    // Journal files without their database belong to no file; SQLite must not read them into the new one.
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
     Connection connection;
-    bool created =
+    const bool created =
         connection.open(path, zelt::platform::databaseKey(), zelt::sql::OpenMode::CreateIfMissing) &&
         connection.begin() && applySchema(connection, fileSchema(file)) &&
         insertSampleRows(connection, file, sqlDateTimeNow()) && connection.commit();
@@ -316,6 +319,13 @@ bool MailArchiveCleanup()
     if (days == 0)
         return true;
     Connection &archive = App::DBMailArchive();
+    if (!archive.isOpen()) {
+        MyLog::AddEntry(
+            kWarning,
+            QStringLiteral("Databases.MailArchiveCleanup: the archive is not connected; nothing removed."),
+            false);
+        return false;
+    }
     // Only finished mailings go: paused or active ones still have recipients waiting.
     archive.execute(QStringLiteral("DELETE FROM Archive WHERE RedidazAtatus = ? AND AdditionDate < ?"),
                     {QStringLiteral("OK"), sqlDateTime(QDateTime::currentDateTime().addDays(-days))});
@@ -342,18 +352,18 @@ bool Backup(const std::function<bool()> &saveConfiguration)
                      config.text(QStringLiteral("LastDatabaseBackup")), now))
         return true;
 
-    // At shut-down the GUI thread's connections are normally still open; otherwise use a set of our own.
-    DatabaseSet own;
-    DatabaseSet *databases = &guiDatabases();
-    QString reason;
-    if (!databases->isOpen()) {
-        if (!own.open(&reason)) {
-            MyLog::AddEntry(kError, QStringLiteral("Databases.Backup: ") + reason, true);
-            return false;
-        }
-        databases = &own;
+    // The backup saves the files this run worked on. When they are not connected (the start failed, or a
+    // restore has just replaced them and closed the connections) there is nothing to save, and rotating
+    // would push out the generation the owner may still need.
+    DatabaseSet &databases = guiDatabases();
+    if (!databases.isOpen()) {
+        MyLog::AddEntry(kWarning,
+                        QStringLiteral("Databases.Backup: the databases are not connected; no backup made."),
+                        false);
+        return true;
     }
-    if (!writeBackupGeneration(*databases, &reason)) {
+    QString reason;
+    if (!writeBackupGeneration(databases, &reason)) {
         MyLog::AddEntry(kError, QStringLiteral("Databases.Backup: ") + reason, true);
         return false;
     }

@@ -42,7 +42,8 @@ bool UserProfilesCleanup(zelt::sql::Connection &profiles);
 bool MailArchiveCleanup();
 
 // Shut-down: backs up the six files when due, stores LastDatabaseBackup in the configuration
-// and then calls saveConfiguration; false when a copy or the configuration save failed.
+// and then calls saveConfiguration; false when a copy or the configuration save failed. Works on the
+// GUI thread's connections; when they are not open it makes no backup.
 bool Backup(const std::function<bool()> &saveConfiguration);
 
 // A new record identifier: eight decimal digits, unique within this process.

@@ -730,8 +730,16 @@ TEST_F(BackupTest, generationsRotateAndTheOldestIsDropped)
                                        QString::number(generation)));
     }
 
-    // Not due: nothing changes and the configuration is not saved again.
     const int saves = m_saves;
+    // Not connected (a failed start, or a restore that closed the files): nothing is rotated away.
+    App::ConfigDetails().set(u"LastDatabaseBackup"_s, daysAgo(31));
+    Databases::Disconnect();
+    ASSERT_TRUE(backup());
+    EXPECT_EQ(markerIn(1), u"d@x.org"_s);
+    ASSERT_TRUE(Databases::Connect());
+
+    // Not due: nothing changes and the configuration is not saved again.
+    App::ConfigDetails().set(u"LastDatabaseBackup"_s, daysAgo(1));
     mark(u"e"_s);
     ASSERT_TRUE(backup());
     EXPECT_EQ(m_saves, saves);
