@@ -105,10 +105,10 @@ long wholeSeconds(int milliseconds)
 
 } // namespace
 
-CurlSession::CurlSession(TranscriptSink *transcript, int connectTimeoutMs, int ioTimeoutMs)
+CurlSession::CurlSession(const MailSettings &settings, TranscriptSink *transcript, int connectTimeoutMs,
+                         int ioTimeoutMs)
 {
     ensureCurlInitialised();
-    const MailSettings settings = MailSettings::current();
     if (!transcript && settings.transcriptToLog) {
         m_ownSink = std::make_unique<TranscriptLogSink>();
         transcript = m_ownSink.get();

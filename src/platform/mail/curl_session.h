@@ -34,7 +34,8 @@ QByteArray buildUrl(const char *scheme, const QString &host, int port, const QBy
 class CurlSession
 {
 public:
-    CurlSession(TranscriptSink *transcript, int connectTimeoutMs, int ioTimeoutMs);
+    CurlSession(const MailSettings &settings, TranscriptSink *transcript, int connectTimeoutMs,
+                int ioTimeoutMs);
     ~CurlSession();
     CurlSession(const CurlSession &) = delete;
     CurlSession &operator=(const CurlSession &) = delete;

@@ -14,7 +14,7 @@ constexpr qsizetype kMaxBodyBytes = 8 * 1024 * 1024;
 } // namespace
 
 Pop3Client::Pop3Client(const Pop3Server &server, TranscriptSink *transcript)
-    : m_server(server), m_transcript(transcript)
+    : m_server(server), m_settings(MailSettings::current()), m_transcript(transcript)
 {}
 
 Pop3Client::~Pop3Client()
@@ -39,8 +39,8 @@ bool Pop3Client::setUp()
                                    .arg(m_server.port));
         return false;
     }
-    auto session =
-        std::make_unique<detail::CurlSession>(m_transcript, m_server.connectTimeoutMs, m_server.ioTimeoutMs);
+    auto session = std::make_unique<detail::CurlSession>(m_settings, m_transcript, m_server.connectTimeoutMs,
+                                                         m_server.ioTimeoutMs);
     CURL *h = session->handle();
     if (!h) {
         fail(MailError::Other, QStringLiteral("Could not create a curl handle"));

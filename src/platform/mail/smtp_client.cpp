@@ -37,7 +37,7 @@ struct SlistDeleter
 } // namespace
 
 SmtpClient::SmtpClient(const SmtpServer &server, TranscriptSink *transcript)
-    : m_server(server), m_transcript(transcript)
+    : m_server(server), m_settings(MailSettings::current()), m_transcript(transcript)
 {}
 
 SmtpClient::~SmtpClient()
@@ -63,8 +63,8 @@ bool SmtpClient::setUp()
                            .arg(m_server.port);
         return false;
     }
-    auto session =
-        std::make_unique<detail::CurlSession>(m_transcript, m_server.connectTimeoutMs, m_server.ioTimeoutMs);
+    auto session = std::make_unique<detail::CurlSession>(m_settings, m_transcript, m_server.connectTimeoutMs,
+                                                         m_server.ioTimeoutMs);
     CURL *h = session->handle();
     if (!h) {
         m_setUpError = QStringLiteral("Could not create a curl handle");
@@ -87,6 +87,8 @@ bool SmtpClient::setUp()
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &SmtpClient::onRead);
     curl_easy_setopt(h, CURLOPT_READDATA, this);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    // Sources already have CRLF line ends; curl only adds the dot-stuffing.
+    curl_easy_setopt(h, CURLOPT_CRLF, 0L);
     session->setStopFlag(m_stop);
     m_session = std::move(session);
     return true;

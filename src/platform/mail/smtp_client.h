@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/mail/mail_error.h"
+#include "platform/mail/mail_settings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -114,6 +115,7 @@ private:
     static size_t onRead(char *buffer, size_t size, size_t count, void *self);
 
     SmtpServer m_server;
+    MailSettings m_settings; // read once, when the client is made
     TranscriptSink *m_transcript;
     const std::atomic_bool *m_stop = nullptr;
     std::unique_ptr<detail::CurlSession> m_session;

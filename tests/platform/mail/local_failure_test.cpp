@@ -4,6 +4,8 @@
 #include "platform/mail/pop3_client.h"
 #include "platform/mail/smtp_client.h"
 
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -189,6 +191,31 @@ TEST(SmtpClient, refusesAHostThatWouldRewriteTheUrl)
     const SmtpOutcome outcome = client.send({"a@example.org", {"b@example.org"}, "x\r\n"});
     EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
     EXPECT_EQ(outcome.errorCode, MailError::Other);
+}
+
+QStringList g_logged;
+
+void collectTranscriptLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && qstrcmp(context.category, "zelt.mail.transcript") == 0)
+        g_logged.append(message);
+}
+
+TEST(SmtpClient, writesItsTranscriptToTheLogWhenSwitchedOn)
+{
+    LocalPeer peer(LocalPeer::GreetsThenCloses, "220 test ESMTP\r\n");
+    SmtpServer server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = peer.port();
+    qputenv("ZELT_MAIL_TRANSCRIPT", "1");
+    SmtpClient client(server);
+    qunsetenv("ZELT_MAIL_TRANSCRIPT");
+
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectTranscriptLog);
+    client.send({"a@example.org", {"b@example.org"}, "x\r\n"});
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_logged.contains(QStringLiteral("S: 220 test ESMTP"))) << g_logged.join(u'\n').toStdString();
 }
 
 TEST(Pop3Client, commandsWithoutLoginFailCleanly)
