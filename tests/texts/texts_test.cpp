@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <string>
 
@@ -36,6 +38,12 @@ struct DefaultCase
     QString (*getter)(const QString &);
     const char *english;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const DefaultCase &row, std::ostream *out)
+{
+    *out << row.key;
+}
 
 // Texts whose exact wording matters to the code that compares or composes them.
 const DefaultCase kDefaults[] = {
