@@ -2,9 +2,11 @@
 #include "texts/localized.h"
 #include "texts/say_project.h"
 #include "texts/say_threads.h"
+#include "texts/translations.h"
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -687,6 +689,15 @@ TEST_F(Translated, translatedStatusWordsChangeTheShownTextButNotTheStoredStatus)
     EXPECT_EQ(storedProfileStatus(1), QStringLiteral("DISABLED"));
     EXPECT_EQ(subscriptionsCellText({{QStringLiteral("News"), QStringLiteral("OK")}}),
               QStringLiteral("News -> In Ordnung"));
+}
+
+TEST_F(Translated, aFolderWithoutATranslationFileLeavesTheEnglishTexts)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    EXPECT_FALSE(installTranslation(empty.path()));
+    EXPECT_FALSE(installTranslation(empty.filePath(QStringLiteral("missing"))));
+    EXPECT_EQ(str(recipientCountLine(3)), "3 recipients selected.");
 }
 
 TEST(TextTables, threadTextsKeepTheirIndentAndInnerQuotes)
