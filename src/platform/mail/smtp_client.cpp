@@ -120,6 +120,7 @@ SmtpOutcome SmtpClient::send(const SmtpMessage &message)
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.source.size()));
     m_source = message.source;
     m_sent = 0;
+    m_dataStarted = false;
     m_reply.clear();
     m_lastReply.clear();
     m_firstRefusal.clear();
@@ -130,20 +131,14 @@ SmtpOutcome SmtpClient::send(const SmtpMessage &message)
     m_source.clear();
 
     SmtpOutcome outcome;
-    const QByteArray &decisive = m_firstRefusal.isEmpty() ? m_lastReply : m_firstRefusal;
-    outcome.serverCode = replyCode(decisive);
-    if (outcome.serverCode == 0) {
-        long responseCode = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &responseCode);
-        outcome.serverCode = static_cast<int>(responseCode);
-    }
-    outcome.serverText = QString::fromUtf8(decisive);
-
+    // curl reports a 4xx/5xx to MAIL, RCPT or DATA as a send error and one after the data
+    // as a receive error or (7.88) a weird reply; the connection itself is fine then. A
+    // weird reply before any data went out is a broken greeting or EHLO: a failure.
+    const bool refused = !m_firstRefusal.isEmpty() && (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR ||
+                                                       (code == CURLE_WEIRD_SERVER_REPLY && m_dataStarted));
     if (code == CURLE_OK) {
         outcome.result = SmtpOutcome::Accepted;
-    } else if ((code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) && !m_firstRefusal.isEmpty()) {
-        // curl reports a 4xx/5xx to MAIL, RCPT or DATA (or after the data) this way; the
-        // connection itself is fine.
+    } else if (refused) {
         outcome.result = SmtpOutcome::Refused;
         outcome.errorText = m_session->errorText(code);
     } else {
@@ -151,6 +146,18 @@ SmtpOutcome SmtpClient::send(const SmtpMessage &message)
         outcome.errorCode = detail::mapCurlCode(code);
         outcome.errorText = m_session->errorText(code);
     }
+
+    // An accepted message may have met a refusal on the way (STARTTLS declined, say); its
+    // outcome is the final reply. Otherwise the first refusal tells why.
+    const QByteArray &decisive =
+        (code == CURLE_OK || m_firstRefusal.isEmpty()) ? m_lastReply : m_firstRefusal;
+    outcome.serverCode = replyCode(decisive);
+    if (outcome.serverCode == 0) {
+        long responseCode = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &responseCode);
+        outcome.serverCode = static_cast<int>(responseCode);
+    }
+    outcome.serverText = QString::fromUtf8(decisive);
     return outcome;
 }
 
@@ -185,6 +192,7 @@ size_t SmtpClient::onHeader(char *data, size_t size, size_t count, void *self)
 size_t SmtpClient::onRead(char *buffer, size_t size, size_t count, void *self)
 {
     auto *client = static_cast<SmtpClient *>(self);
+    client->m_dataStarted = true;
     const qsizetype wanted = static_cast<qsizetype>(size * count);
     const qsizetype n = std::min(wanted, client->m_source.size() - client->m_sent);
     std::memcpy(buffer, client->m_source.constData() + client->m_sent, static_cast<size_t>(n));

@@ -125,9 +125,10 @@ private:
     // State of the message being sent.
     QByteArray m_source;
     qsizetype m_sent = 0;
-    QByteArray m_reply;        // the reply being received (may span lines)
-    QByteArray m_lastReply;    // last complete reply
-    QByteArray m_firstRefusal; // first complete reply with code >= 400
+    bool m_dataStarted = false; // the server invited the data (354)
+    QByteArray m_reply;         // the reply being received (may span lines)
+    QByteArray m_lastReply;     // last complete reply
+    QByteArray m_firstRefusal;  // first complete reply with code >= 400
 };
 
 } // namespace zelt::platform::mail

@@ -1,9 +1,10 @@
 // Failures that need no real server: closed ports, unknown hosts, a server that never
-// answers and one that hangs up after its greeting.
+// answers, one that hangs up after its greeting, and SMTP refusals at exact steps.
 
 #include "platform/mail/pop3_client.h"
 #include "platform/mail/smtp_client.h"
 
+#include <QHash>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -31,9 +32,13 @@ public:
         Silent,
         // Sends a greeting, reads the client's first line and hangs up.
         GreetsThenCloses,
+        // Sends a greeting and answers each command by its verb from a script
+        // ("EHLO", "MAIL", "RCPT", "DATA", and "." for the end of the data).
+        Scripted,
     };
 
-    LocalPeer(Behaviour behaviour, QByteArray greeting) : m_greeting(std::move(greeting))
+    LocalPeer(Behaviour behaviour, QByteArray greeting, QHash<QByteArray, QByteArray> script = {})
+        : m_greeting(std::move(greeting)), m_script(std::move(script))
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -49,7 +54,7 @@ public:
         if (behaviour == ClosedPort)
             return;
         ::listen(m_socket, 8);
-        if (behaviour == GreetsThenCloses) {
+        if (behaviour == GreetsThenCloses || behaviour == Scripted) {
             if (::pipe(m_wake) != 0)
                 ADD_FAILURE() << "pipe";
             m_thread = std::thread([this] { serve(); });
@@ -84,15 +89,45 @@ private:
             const int client = ::accept(m_socket, nullptr, nullptr);
             if (client < 0)
                 continue;
-            (void)::send(client, m_greeting.constData(), m_greeting.size(), MSG_NOSIGNAL);
-            char c = 0;
-            while (waitReadable(client) && ::recv(client, &c, 1, 0) == 1 && c != '\n') {
+            say(client, m_greeting);
+            bool inData = false;
+            QByteArray line;
+            while (readLine(client, line) && !m_script.isEmpty()) {
+                if (inData && line != ".")
+                    continue;
+                const QByteArray verb = inData ? QByteArray(".") : line.left(4).toUpper();
+                const QByteArray reply = m_script.value(verb, verb == "QUIT" ? "221 bye" : "500 unexpected");
+                say(client, reply + "\r\n");
+                inData = reply.startsWith("354");
+                if (verb == "QUIT")
+                    break;
             }
             ::close(client);
         }
     }
 
+    static void say(int client, const QByteArray &text)
+    {
+        (void)::send(client, text.constData(), text.size(), MSG_NOSIGNAL);
+    }
+
+    // One line without its line end; false when the client is gone.
+    bool readLine(int client, QByteArray &line)
+    {
+        line.clear();
+        char c = 0;
+        while (waitReadable(client) && ::recv(client, &c, 1, 0) == 1) {
+            if (c == '\n') {
+                line.chop(line.endsWith('\r') ? 1 : 0);
+                return true;
+            }
+            line.append(c);
+        }
+        return false;
+    }
+
     QByteArray m_greeting;
+    QHash<QByteArray, QByteArray> m_script;
     int m_socket = -1;
     int m_port = 0;
     int m_wake[2] = {-1, -1};
@@ -191,6 +226,65 @@ TEST(SmtpClient, refusesAHostThatWouldRewriteTheUrl)
     const SmtpOutcome outcome = client.send({"a@example.org", {"b@example.org"}, "x\r\n"});
     EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
     EXPECT_EQ(outcome.errorCode, MailError::Other);
+}
+
+struct RefusalCase
+{
+    const char *name;
+    const char *step; // the verb whose reply refuses
+    const char *reply;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SmtpRefusal : public testing::TestWithParam<RefusalCase>
+{
+};
+
+TEST_P(SmtpRefusal, reportsTheServersCodeAndText)
+{
+    QHash<QByteArray, QByteArray> script{{"EHLO", "250 test"},
+                                         {"MAIL", "250 ok"},
+                                         {"RCPT", "250 ok"},
+                                         {"DATA", "354 go ahead"},
+                                         {".", "250 queued"}};
+    script.insert(GetParam().step, GetParam().reply);
+    LocalPeer peer(LocalPeer::Scripted, "220 test ESMTP\r\n", script);
+    SmtpServer server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = peer.port();
+    SmtpClient client(server);
+
+    const SmtpOutcome outcome = client.send({"a@example.org", {"b@example.org"}, "Subject: x\r\n\r\nx\r\n"});
+    EXPECT_EQ(outcome.result, SmtpOutcome::Refused) << outcome.errorText.toStdString();
+    EXPECT_EQ(outcome.serverCode, QByteArray(GetParam().reply).left(3).toInt());
+    EXPECT_EQ(outcome.serverText, QString::fromLatin1(GetParam().reply));
+    EXPECT_EQ(outcome.errorCode, MailError::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SmtpRefusal,
+                         testing::Values(RefusalCase{"Mail", "MAIL", "553 5.1.8 sender rejected"},
+                                         RefusalCase{"RcptTemporary", "RCPT", "450 4.2.0 mailbox busy"},
+                                         RefusalCase{"Data", "DATA", "554 5.5.1 no valid recipients"},
+                                         RefusalCase{"AfterData", ".", "552 5.3.4 message too big"}),
+                         [](const testing::TestParamInfo<RefusalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(SmtpClient, refusedGreetingFailsTheConnectionNotTheMessage)
+{
+    LocalPeer peer(LocalPeer::Scripted, "554 5.3.2 no service here\r\n", {{"EHLO", "250 test"}});
+    SmtpServer server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = peer.port();
+    SmtpClient client(server);
+    const SmtpOutcome outcome = client.send({"a@example.org", {"b@example.org"}, "x\r\n"});
+    EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
+    EXPECT_NE(outcome.errorCode, MailError::None);
+    EXPECT_EQ(outcome.serverCode, 554);
 }
 
 QStringList g_logged;
