@@ -6,6 +6,7 @@
 #include "texts/say_threads.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 namespace zelt::texts {
 
@@ -28,6 +29,20 @@ QList<TextEntry> sharedTexts()
         ZELT_SAYCONFIGURATION_TEXTS(ZELT_SAYCONFIGURATION_ENTRY)
         ZELT_SAYTHREADS_TEXTS(ZELT_SAYTHREADS_ENTRY)
     };
+}
+
+std::optional<QString> textByKey(const QString &key)
+{
+    static const QHash<QString, TextEntry> byKey = [] {
+        QHash<QString, TextEntry> entries;
+        for (const TextEntry &entry : sharedTexts())
+            entries.insert(QString::fromUtf8(entry.key), entry);
+        return entries;
+    }();
+    const auto found = byKey.constFind(key);
+    if (found == byKey.constEnd())
+        return std::nullopt;
+    return lookup(found->owner, found->key, found->english);
 }
 
 } // namespace zelt::texts

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Every text the user sees is a named constant with an English default, looked up at run time
 // under "Owner.Name" in the current language through Qt's translation system:
 // QCoreApplication::translate(owner, englishDefault, "Owner.Name"). The owner is the translation
@@ -26,6 +28,10 @@ QString lookup(const char *owner, const char *key, const char *englishDefault, c
 // Every constant of the shared text modules (Say1, SayProject, SayConfiguration, SayThreads), in
 // table order.
 QList<TextEntry> sharedTexts();
+
+// The text of the shared constant named by its key ("SayThreads.StatusReady") in the current
+// language; nothing for a key that names no shared constant.
+std::optional<QString> textByKey(const QString &key);
 
 } // namespace zelt::texts
 

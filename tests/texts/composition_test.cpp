@@ -700,6 +700,19 @@ TEST_F(Translated, aFolderWithoutATranslationFileLeavesTheEnglishTexts)
     EXPECT_EQ(str(recipientCountLine(3)), "3 recipients selected.");
 }
 
+TEST_F(Translated, aSharedConstantIsReachableByItsKeyInTheCurrentLanguage)
+{
+    translate({{QStringLiteral("SayThreads.StatusFailed"), QStringLiteral("Fehlgeschlagen.")}});
+    EXPECT_EQ(textByKey(QStringLiteral("SayThreads.StatusReady")),
+              std::optional<QString>(QStringLiteral("The task has been successfully completed.")));
+    EXPECT_EQ(textByKey(QStringLiteral("SayThreads.StatusFailed")),
+              std::optional<QString>(QStringLiteral("Fehlgeschlagen.")));
+    EXPECT_EQ(textByKey(QStringLiteral("SayConfiguration.Tab0")),
+              std::optional<QString>(QStringLiteral("Global Preferences")));
+    EXPECT_FALSE(textByKey(QStringLiteral("SayProject.NoSuchText")).has_value());
+    EXPECT_FALSE(textByKey(QStringLiteral("Okay")).has_value());
+}
+
 TEST(TextTables, threadTextsKeepTheirIndentAndInnerQuotes)
 {
     EXPECT_EQ(str(SayThreads::InfoImportNewProfiles()), "     ...new profiles:");
