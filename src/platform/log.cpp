@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -23,19 +24,24 @@ std::function<void(const QString &)> &showHandler()
     return handler;
 }
 
+QString logLine(const QString &level, const QString &message)
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral(" | ") + level + QStringLiteral(" | ") + message + QLatin1Char('\n');
+}
+
 } // namespace
 
 QString logFilePath(int number)
 {
     const QString name = (number >= 1 && number <= 3) ? QStringLiteral("AppLog%1.dat").arg(number)
-                                                       : QStringLiteral("AppLog.dat");
+                                                      : QStringLiteral("AppLog.dat");
     return QDir(zelt::platform::systemFolder()).filePath(name);
 }
 
 bool AddEntry(const QString &level, const QString &message, bool show)
 {
-    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                         QStringLiteral(" | ") + level + QStringLiteral(" | ") + message + QLatin1Char('\n');
+    const QString line = logLine(level, message);
     bool written = false;
     std::function<void(const QString &)> handler;
     {
@@ -58,6 +64,44 @@ void setShowHandler(std::function<void(const QString &message)> handler)
 {
     QMutexLocker lock(&logMutex());
     showHandler() = std::move(handler);
+}
+
+bool Rotate()
+{
+    QMutexLocker lock(&logMutex());
+    if (!QDir().mkpath(zelt::platform::systemFolder()))
+        return false;
+    bool ok = true;
+    const QFileInfo active(logFilePath(0));
+    if (active.exists() && active.size() > kRotateBytes) {
+        // Oldest first, so that no move overwrites a file that still has to move.
+        QFile::remove(logFilePath(3));
+        for (int n = 2; n >= 0; --n) {
+            if (QFileInfo::exists(logFilePath(n)) && !QFile::rename(logFilePath(n), logFilePath(n + 1)))
+                ok = false;
+        }
+    }
+    for (int n = 0; n <= 3; ++n) {
+        if (QFileInfo::exists(logFilePath(n)))
+            continue;
+        QFile file(logFilePath(n));
+        const QByteArray first =
+            logLine(QStringLiteral("Info"), QStringLiteral("MyLog.Rotate: New log file created.")).toUtf8();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(first) != first.size())
+            ok = false;
+    }
+    return ok;
+}
+
+std::unique_ptr<QFile> ReadStream(int number, QString *error)
+{
+    auto file = std::make_unique<QFile>(logFilePath(number));
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (error)
+            *error = file->errorString();
+        return nullptr;
+    }
+    return file;
 }
 
 } // namespace MyLog

@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QFile;
 
 // The application log: one UTF-8 line per entry in System/AppLog.dat,
 // "<SQL date-time> | <level> | <message>". Callable from any thread.
@@ -20,5 +23,16 @@ void setShowHandler(std::function<void(const QString &message)> handler);
 // Absolute path of log file number n in the System folder: 0 the active log, 1-3 its
 // backups; any other number is the active log.
 QString logFilePath(int number = 0);
+
+// Start-up: when the active log is larger than kRotateBytes, it becomes AppLog1.dat, AppLog1.dat
+// becomes AppLog2.dat and AppLog2.dat AppLog3.dat (the oldest is dropped). Then every one of the four
+// files that is missing is created with one Info line, so all four exist while the program runs.
+// Creates the System folder when needed. False when a file could not be moved or created.
+bool Rotate();
+inline constexpr qint64 kRotateBytes = 102400;
+
+// Log file number n (as logFilePath()) opened for reading as text; nullptr with the reason in error
+// when it cannot be opened. The caller reads and closes it.
+std::unique_ptr<QFile> ReadStream(int number, QString *error = nullptr);
 
 } // namespace MyLog

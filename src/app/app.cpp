@@ -1,0 +1,490 @@
+#include "app/app.h"
+
+#include "app/generic_dialogues.h"
+#include "app/menu_bar_main.h"
+#include "app/my_identity.h"
+#include "engines/engine_registry.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/shared_dictionary.h"
+#include "storage/databases.h"
+#include "texts/composition.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <cstdlib>
+#include <exception>
+
+namespace App {
+namespace {
+
+const QString kInfo = QStringLiteral("Info");
+const QString kError = QStringLiteral("Error");
+
+// How long the quit sequence waits for a stopping engine, in ticks.
+constexpr qint64 kSendMailingStopTicks = 600;
+constexpr qint64 kOtherEngineStopTicks = 300;
+
+// The working folders under Workspace; each has an Attachments folder emptied at every start.
+const QStringList &workingFolders()
+{
+    static const QStringList folders = {
+        QStringLiteral("NewMailing"),
+        QStringLiteral("ActiveMailing"),
+        QStringLiteral("CurrentArchive"),
+        QStringLiteral("CurrentTemplate"),
+        QStringLiteral("CurrentScheduledMailing"),
+        QStringLiteral("NewTemplate"),
+        QStringLiteral("NewScheduledMailing"),
+    };
+    return folders;
+}
+
+struct Hooks
+{
+    QHash<QString, WindowOpener> openers;
+    std::function<QWidget *()> mainWindowFactory;
+    std::function<void()> activateHandler;
+    const zelt::platform::SharedDictionary *dbStatus = nullptr;
+    QPointer<QWidget> mainWindow;
+    bool asking = false; // the quit questions are on screen
+    bool closed = false; // the close tasks have run
+};
+
+Hooks &hooks()
+{
+    static Hooks instance;
+    return instance;
+}
+
+// Creates a folder below the base folder when missing, with the Info line the start-up writes for it.
+bool ensureWorkingFolder(const QString &relative)
+{
+    const QString path = QDir(zelt::platform::baseFolder()).filePath(relative);
+    if (QFileInfo(path).isDir())
+        return true;
+    MyLog::AddEntry(kInfo,
+                    QStringLiteral("The folder ./") + relative +
+                        QStringLiteral("/ does not exist; creating a new one."),
+                    false);
+    QString error;
+    if (!zelt::platform::ensureFolder(path, &error)) {
+        MyLog::AddEntry(kError, QStringLiteral("App.StartupTasks: ") + error, true);
+        return false;
+    }
+    return true;
+}
+
+// Deletes every entry of a folder: all entries are listed first, then deleted one by one. A link is
+// removed itself, never what it points to.
+void emptyFolder(const QString &relative)
+{
+    const QDir folder(QDir(zelt::platform::baseFolder()).filePath(relative));
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+// The bare main window used until the real one registers its factory: it carries the menu bar and
+// turns its close box into the quit request.
+class StandInMainWindow : public QMainWindow
+{
+public:
+    StandInMainWindow()
+    {
+        setObjectName(QStringLiteral("WMain"));
+        setWindowTitle(MyIdentity::FullName());
+        resize(950, 634);
+        MenuBarMain::instance().installOn(this);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        Quit(0);
+    }
+};
+
+// Shows a question of the quit sequence over the main window; true when the user chose to go ahead.
+bool askedToGoAhead(const zelt::texts::QuitQuestion &question)
+{
+    return WGenericTwoButtonDialogue::ShowMe(MainWindow(), question.headline, question.message,
+                                             question.goAheadCaption,
+                                             question.abandonCaption) == QLatin1String("1");
+}
+
+[[noreturn]] void onTerminate()
+{
+    QString message = QStringLiteral("The program was ended by an error that nothing caught.");
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception &error) {
+            message = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+        }
+    }
+    MyLog::AddEntry(kError, QStringLiteral("App.UnhandledException: ") + message, false);
+    std::abort();
+}
+
+// Runs fn on the GUI thread after the current event, whichever thread asks.
+template <typename Fn> void onGuiThread(Fn fn)
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace
+
+QVariantMap BuildConfiguration()
+{
+    const QString empty;
+    return {
+        {QStringLiteral("SystemMailAccountAddress"), empty},
+        {QStringLiteral("POPServerAddress"), empty},
+        {QStringLiteral("POPUserName"), empty},
+        {QStringLiteral("POPPassword"), empty},
+        {QStringLiteral("POPConnectionMethod"), 0},
+        {QStringLiteral("POPPort"), QStringLiteral("110")},
+        {QStringLiteral("POPAuthenticationType"), 0},
+        {QStringLiteral("SMTPServerAddress"), empty},
+        {QStringLiteral("SMTPUserName"), empty},
+        {QStringLiteral("SMTPPassword"), empty},
+        {QStringLiteral("SMTPConnectionMethod"), 0},
+        {QStringLiteral("SMTPPort"), QStringLiteral("25")},
+        {QStringLiteral("MailFromAddress"), empty},
+        {QStringLiteral("MailOrganization"), empty},
+        {QStringLiteral("MailPriority"), 1},
+        {QStringLiteral("UsersCustomField1"), empty},
+        {QStringLiteral("UsersCustomField2"), empty},
+        {QStringLiteral("UsersCustomField3"), empty},
+        {QStringLiteral("UsersCustomField4"), empty},
+        {QStringLiteral("UsersCustomField5"), empty},
+        {QStringLiteral("UsersCustomField6"), empty},
+        {QStringLiteral("AdminEMailAddress"), empty},
+        {QStringLiteral("RemoteManagementStatus"), false},
+        {QStringLiteral("RemoteManagementRunAtStartup"), true},
+        {QStringLiteral("RemoteManagementRunAtIntervals"), false},
+        {QStringLiteral("RemoteManagementInterval"), 108000},
+        {QStringLiteral("DeclinedMailDomains"), empty},
+        {QStringLiteral("RemoteListActionAuthenticationPeriod"), 1},
+        {QStringLiteral("KeepUsersWithoutSubscriptions"), true},
+        {QStringLiteral("DeleteUnreliableUsers"), false},
+        {QStringLiteral("SafeErrorMessagesOnly"), true},
+        {QStringLiteral("ForwardAllMails"), false},
+        {QStringLiteral("CopiesOfCommandMailRepliesRecipient"), empty},
+        {QStringLiteral("ScheduledRedidazaStatus"), false},
+        {QStringLiteral("UpdateAutoSearch"), false},
+        {QStringLiteral("DatabaseBackupInterval"), 2},
+        {QStringLiteral("MailArchiveCleanup"), 2},
+    };
+}
+
+QStringList KnownConfigurationKeys()
+{
+    QStringList keys = BuildConfiguration().keys();
+    keys << QStringLiteral("AppInitialExecutionDate") << QStringLiteral("LastUpdateSearchDate")
+         << QStringLiteral("LastDatabaseBackup");
+    return keys;
+}
+
+bool Event_Open()
+{
+    hooks().closed = false;
+    hooks().asking = false;
+    MyLog::Rotate();
+    MyLog::AddEntry(kInfo, QStringLiteral("Starting application. Hello :-)"), false);
+    ConfigDetails().reset(BuildConfiguration());
+    DataExchange().reset();
+
+    bool ok = MyIdentity::DatabaseCreate();
+    QString error;
+    if (!zelt::platform::ensureFolder(zelt::platform::workspaceFolder(), &error)) {
+        MyLog::AddEntry(kError, QStringLiteral("App.Event_Open: ") + error, true);
+        ok = false;
+    }
+    return StartupTasks() && ok;
+}
+
+bool StartupTasks()
+{
+    bool ok = ensureWorkingFolder(QStringLiteral("Workspace/Temporary"));
+    emptyFolder(QStringLiteral("Workspace/Temporary"));
+    for (const QString &name : workingFolders()) {
+        const QString folder = QStringLiteral("Workspace/") + name;
+        const QString attachments = folder + QStringLiteral("/Attachments");
+        ok = ensureWorkingFolder(folder) && ok;
+        ok = ensureWorkingFolder(attachments) && ok;
+        emptyFolder(attachments);
+    }
+
+    ok = Databases::Create() && ok;
+    if (Databases::Connect())
+        ok = Databases::RecoverInterruptedMailings() && ok;
+    else
+        ok = false;
+    return MyIdentity::ConfigLoad() && ok;
+}
+
+QWidget *OpenMainWindow()
+{
+    Hooks &h = hooks();
+    if (!h.mainWindow)
+        h.mainWindow = h.mainWindowFactory ? h.mainWindowFactory() : new StandInMainWindow;
+    h.mainWindow->show();
+    return h.mainWindow;
+}
+
+QWidget *MainWindow()
+{
+    return hooks().mainWindow;
+}
+
+void SetMainWindowFactory(std::function<QWidget *()> factory)
+{
+    hooks().mainWindowFactory = std::move(factory);
+}
+
+bool CancelCloseTasks()
+{
+    using zelt::engines::Engine;
+    if (DataExchange().boolean(QStringLiteral("ForcedQuit"), false))
+        return false;
+
+    zelt::engines::EngineRegistry &engines = zelt::engines::EngineRegistry::instance();
+    zelt::texts::RunningEngines running;
+    running.remoteManagement = engines.isRunning(Engine::RemoteManagement);
+    running.mailing = engines.isRunning(Engine::SendMailing);
+    running.dataExchange = engines.isRunning(Engine::DataExchange);
+    if (const zelt::texts::QuitQuestion question = zelt::texts::runningTasksQuestion(running); question.ask) {
+        if (!askedToGoAhead(question))
+            return true;
+        // Ask every running engine at once, then wait for each in turn: the waits overlap.
+        const std::pair<Engine, qint64> stops[] = {
+            {Engine::SendMailing, kSendMailingStopTicks},
+            {Engine::RemoteManagement, kOtherEngineStopTicks},
+            {Engine::DataExchange, kOtherEngineStopTicks},
+        };
+        for (const auto &[engine, ticks] : stops) {
+            if (engines.isRunning(engine))
+                engines.requestStop(engine);
+        }
+        for (const auto &[engine, ticks] : stops)
+            engines.waitWhileRunning(engine, ticks);
+    }
+
+    if (const zelt::platform::SharedDictionary *dbStatus = hooks().dbStatus) {
+        const auto unsaved = [dbStatus](const char *page) {
+            return dbStatus->boolean(QStringLiteral("UnsavedActionsTab") + QLatin1String(page), false);
+        };
+        zelt::texts::UnsavedPages pages;
+        pages.mailing = unsaved("Mailing");
+        pages.userProfiles = unsaved("UserProfiles");
+        pages.lists = unsaved("Lists");
+        pages.languages = unsaved("Languages");
+        pages.templates = unsaved("Templates");
+        pages.scheduler = unsaved("Scheduler");
+        if (const zelt::texts::QuitQuestion question = zelt::texts::unsavedChangesQuestion(pages);
+            question.ask) {
+            if (!askedToGoAhead(question))
+                return true;
+        }
+    }
+    return false;
+}
+
+void Quit(int exitCode)
+{
+    Hooks &h = hooks();
+    if (h.closed)
+        return;
+    // A second request while the questions are open waits for them, unless it is forced.
+    if (h.asking && !DataExchange().boolean(QStringLiteral("ForcedQuit"), false))
+        return;
+    h.asking = true;
+    const bool keepRunning = CancelCloseTasks();
+    h.asking = false;
+    if (keepRunning || h.closed)
+        return;
+    h.closed = true;
+    Event_Close();
+    QCoreApplication::exit(exitCode);
+}
+
+void Event_Close()
+{
+    const qint64 cleanup = ConfigDetails().integer(QStringLiteral("MailArchiveCleanup"), 0);
+    if (cleanup >= 1 && cleanup <= 4)
+        Databases::MailArchiveCleanup();
+    Databases::Backup([] { return MyIdentity::ConfigSave(true); });
+    Databases::Disconnect();
+    MyLog::AddEntry(kInfo, QStringLiteral("Goodbye."), false);
+}
+
+bool Event_UnhandledException(const QString &message)
+{
+    ShowWindow(QStringLiteral("WLogQuitAppMessage"));
+    MyLog::AddEntry(kError, QStringLiteral("App.UnhandledException: ") + message, false);
+    return true;
+}
+
+void Event_Activate()
+{
+    if (hooks().activateHandler)
+        hooks().activateHandler();
+}
+
+void SetActivateHandler(std::function<void()> handler)
+{
+    hooks().activateHandler = std::move(handler);
+}
+
+void InstallErrorHandlers()
+{
+    // The error window opens on the GUI thread and never holds up the code that logged.
+    MyLog::setShowHandler([](const QString &message) {
+        onGuiThread([message] { ShowWindow(QStringLiteral("WLogMessage"), message); });
+    });
+    zelt::engines::setUnhandledExceptionHandler(
+        [](const QString &message) { onGuiThread([message] { Event_UnhandledException(message); }); });
+    std::set_terminate(&onTerminate);
+}
+
+void SetDBStatus(const zelt::platform::SharedDictionary *dbStatus)
+{
+    hooks().dbStatus = dbStatus;
+}
+
+void SetWindowOpener(const QString &window, WindowOpener opener)
+{
+    if (opener)
+        hooks().openers.insert(window, std::move(opener));
+    else
+        hooks().openers.remove(window);
+}
+
+bool ShowWindow(const QString &window, const QString &argument)
+{
+    const WindowOpener opener = hooks().openers.value(window);
+    if (!opener) {
+        MyLog::AddEntry(kInfo,
+                        QStringLiteral("App.ShowWindow: The window ") + window +
+                            QStringLiteral(" is not available yet."),
+                        false);
+        return false;
+    }
+    opener(argument);
+    return true;
+}
+
+namespace {
+// A menu command that shows a window: handled whether or not the window exists yet.
+bool showCommand(const QString &window)
+{
+    ShowWindow(window);
+    return true;
+}
+} // namespace
+
+QString MakerWebServer()
+{
+    return QStringLiteral("http://www.zelt.example");
+}
+
+bool MIRedidazaNew_Action()
+{
+    return showCommand(QStringLiteral("WMain.TabMailing"));
+}
+bool MIRedidazaTemplates_Action()
+{
+    return showCommand(QStringLiteral("WMain.TabTemplates"));
+}
+bool MIMailArchive_Action()
+{
+    return showCommand(QStringLiteral("WMain.TabArchive"));
+}
+bool MIProfilesAdd_Action()
+{
+    return showCommand(QStringLiteral("WAddUserProfile"));
+}
+bool MIProfilesManage_Action()
+{
+    return showCommand(QStringLiteral("WMain.TabUserProfiles"));
+}
+bool MIDataExchange_Action()
+{
+    return showCommand(QStringLiteral("WMain.TabDataExchange"));
+}
+bool MIListsNew_Action()
+{
+    return showCommand(QStringLiteral("WAddList"));
+}
+bool MIListsManage_Action()
+{
+    return showCommand(QStringLiteral("WMain.TabLists"));
+}
+bool MILanguagesNew_Action()
+{
+    return showCommand(QStringLiteral("WAddLanguage"));
+}
+bool MILanguagesManage_Action()
+{
+    return showCommand(QStringLiteral("WMain.TabLanguages"));
+}
+bool MIAdminGeneralSettings_Action()
+{
+    return showCommand(QStringLiteral("WManageConfiguration"));
+}
+bool MIAdminLogs_Action()
+{
+    return showCommand(QStringLiteral("WViewLogs"));
+}
+bool MIAssistanceAbout_Action()
+{
+    return showCommand(QStringLiteral("WAboutMe"));
+}
+bool MIAssistanceUpdates_Action()
+{
+    return showCommand(QStringLiteral("WUpdatesCheck"));
+}
+
+bool FileQuit_Action()
+{
+    Quit(0);
+    return true;
+}
+
+bool MIListsCodeGenerator_Action()
+{
+    if (ConfigDetails().text(QStringLiteral("SystemMailAccountAddress")).isEmpty()) {
+        WFeatureRequiresConfiguration::ShowMe(nullptr);
+        return false;
+    }
+    ShowWindow(QStringLiteral("WCodeGenerator"));
+    return true;
+}
+
+bool MIAssistanceCustServ_Action()
+{
+    QDesktopServices::openUrl(QUrl(MakerWebServer() + QStringLiteral("/Assistance/SoftwareCenter/")));
+    return true;
+}
+
+} // namespace App

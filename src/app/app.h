@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/app_state.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class QWidget;
+
+namespace zelt::platform {
+class SharedDictionary;
+}
+
+// The application object's routines: start-up, the quit sequence, shut-down, unhandled errors,
+// activation, the menu commands, and the hooks through which the windows of other libraries are
+// reached (those libraries sit above this one, so they register their windows here).
+namespace App {
+
+// A new configuration dictionary holding every configuration key at its typed default.
+QVariantMap BuildConfiguration();
+
+// The keys BuildConfiguration() makes, plus the stored dates kept with the settings
+// (AppInitialExecutionDate, LastUpdateSearchDate, LastDatabaseBackup): the only labels that loading
+// the settings database takes over.
+QStringList KnownConfigurationKeys();
+
+// Start-up, in order: rotates the log, writes the hello line, builds the configuration defaults,
+// creates the settings database and the Workspace folder when missing, then StartupTasks().
+// Every failure is logged and shown and start-up goes on; false when any step failed.
+bool Event_Open();
+
+// Creates the working folders when missing (an Info line for each), empties Workspace/Temporary and
+// every Attachments folder, creates and connects the six database files, recovers interrupted
+// mailings and loads the stored settings over the defaults. False when any step failed.
+bool StartupTasks();
+
+// Opens the main window (the registered one, or a bare stand-in until the main window exists),
+// gives it the menu bar and shows it.
+QWidget *OpenMainWindow();
+// The main window while it is open, else nullptr.
+QWidget *MainWindow();
+// Installs the factory of the real main window.
+void SetMainWindowFactory(std::function<QWidget *()> factory);
+
+// The quit sequence; true keeps the application running. Asks nothing when "ForcedQuit" is set;
+// otherwise asks about running engines (stopping them and waiting for them when the user agrees)
+// and about unsaved page forms.
+bool CancelCloseTasks();
+// The quit request: runs CancelCloseTasks() and, unless it refuses, the close tasks, then ends the
+// event loop with exitCode.
+void Quit(int exitCode = 0);
+// The close tasks: archive clean-up and backup when due, the connections closed, "Goodbye.".
+void Event_Close();
+
+// Handles an error that escaped an event handler or a worker: opens the fatal-error window and logs
+// "App.UnhandledException: " + message. Returns true (handled); the application goes on until the
+// user quits from that window.
+bool Event_UnhandledException(const QString &message);
+
+// Runs on every activation of the application: calls the installed activation handler (the update
+// scheduler) when there is one, else does nothing.
+void Event_Activate();
+void SetActivateHandler(std::function<void()> handler);
+
+// Installs the error handlers of the process: the log's error window (queued to the GUI thread),
+// the workers' guard and std::set_terminate. The application object calls it once.
+void InstallErrorHandlers();
+
+// The main window's page state (WMain.DBStatus), read by the quit sequence for its six
+// "UnsavedActionsTab" keys; nullptr when no main window registered one.
+void SetDBStatus(const zelt::platform::SharedDictionary *dbStatus);
+
+// Windows that live in libraries above this one register how they are shown; argument is the
+// window's input where it takes one (the error window's message).
+using WindowOpener = std::function<void(const QString &argument)>;
+void SetWindowOpener(const QString &window, WindowOpener opener);
+// Shows a registered window; when none is registered, logs at Info that it is not available and returns
+// false.
+bool ShowWindow(const QString &window, const QString &argument = QString());
+
+// The maker's web server (scheme and host, no trailing slash).
+QString MakerWebServer();
+
+// Menu commands; each returns true when the command was handled.
+bool MIRedidazaNew_Action();
+bool MIRedidazaTemplates_Action();
+bool MIMailArchive_Action();
+bool FileQuit_Action();
+bool MIProfilesAdd_Action();
+bool MIProfilesManage_Action();
+bool MIDataExchange_Action();
+bool MIListsNew_Action();
+bool MIListsManage_Action();
+// Opens the code generator, or the configuration notice while SystemMailAccountAddress is empty (then false).
+bool MIListsCodeGenerator_Action();
+bool MILanguagesNew_Action();
+bool MILanguagesManage_Action();
+bool MIAdminGeneralSettings_Action();
+bool MIAdminLogs_Action();
+bool MIAssistanceAbout_Action();
+bool MIAssistanceUpdates_Action();
+bool MIAssistanceCustServ_Action();
+
+} // namespace App

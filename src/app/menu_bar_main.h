@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// The application's menu bar: the six menus RedidazaMenu, ProfilesMenu, ListsMenu, LanguagesMenu,
+// AdminMenu and AssistanceMenu with their entries, texts and shortcuts, built once. Every window shows
+// the same menus: installOn() gives a window its own QMenuBar carrying the shared menus, so an entry
+// behaves the same from whichever window it is chosen.
+class MenuBarMain : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The one instance; the first call builds the six menus.
+    static MenuBarMain &instance();
+    ~MenuBarMain() override;
+
+    // Gives window a visible menu bar with the six menus: a QMainWindow's own menu bar, otherwise the
+    // menu bar of the window's layout (or one placed at its top). Returns that menu bar.
+    QMenuBar *installOn(QWidget *window);
+
+    // The six menus in menu-bar order.
+    QList<QMenu *> menus() const;
+    // A menu entry by its name (MIRedidazaNew, EditUndo, FileQuit, ...), or nullptr.
+    QAction *action(const QString &name) const;
+
+private:
+    MenuBarMain();
+    QMenu *addMenu(const QString &name, const QString &title);
+    QAction *addEntry(QMenu *menu, const QString &name, const QString &text, const QString &shortcut,
+                      bool (*handler)());
+
+    QList<QPointer<QMenu>> m_menus;
+};

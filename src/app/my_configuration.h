@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+// Settings export and import (a copy of the settings database) and the configuration sheet.
+// The dialogs are sheets of the given window (the settings window), application-modal without one.
+namespace MyConfiguration {
+
+// Lets the user choose where to save (Desktop, "ZELT.AppSettings.db") and copies the stored settings
+// database there; edits not yet saved are not part of it. False when cancelled or the copy failed (logged,
+// shown).
+bool ExportAppSettingsDB(QWidget *parent = nullptr);
+
+// Lets the user choose a settings database file. A file that opens with the settings key and whose
+// row "ID" holds the program's full name replaces the stored settings database and is loaded
+// (MyIdentity::ConfigLoad); any other file changes nothing and brings the "Authenticity check failed !"
+// notice. False when cancelled, when the file does not exist or when it was refused.
+bool ImportAppSettingsDB(QWidget *parent = nullptr);
+// The import of one file, without the file dialog.
+bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent = nullptr);
+
+// The configuration sheet: a header line, then "key: value" per key of the configuration in memory,
+// each line ended by "\n"; the mail passwords appear as "********".
+QString ConfigurationSheet();
+
+// Shows the printer dialog and, unless cancelled, prints the sheet in Courier 10 pt.
+bool PrintConfigurationSheet(QWidget *parent = nullptr);
+// Prints the sheet on a printer already set up.
+void PrintConfigurationSheetOn(QPrinter &printer);
+
+// Lets the user choose a file (Desktop, "ZELT.Configuration.txt") and writes the sheet to it as UTF-8.
+// False when cancelled or the file could not be written (logged, shown).
+bool SaveConfigurationSheet(QWidget *parent = nullptr);
+
+} // namespace MyConfiguration

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+// The one place that knows which background engine works: which engine threads run, which mail
+// connections are open, whether the remote-management poller is on. Engines report their members here
+// as they start and stop; the busy test and the quit sequence read it. No widget state is consulted.
+namespace zelt::engines {
+
+// The members of the busy test, in the order it tests them.
+enum class EngineMember
+{
+    ThreadSendMailing,
+    SocketSendMailing,
+    ThreadRemoteManagement,
+    TimerThreadRemoteManagement, // the remote-management poller is enabled
+    SocketReceiveMailsRemoteManagement,
+    SocketSendMailsRemoteManagement,
+    ThreadDataImport,
+    ThreadDataExport,
+};
+inline constexpr int kEngineMemberCount = 8;
+
+// The engines the quit sequence asks to stop.
+enum class Engine
+{
+    SendMailing,
+    RemoteManagement,
+    DataExchange,
+};
+
+// The variants of the busy test: which members each one counts.
+enum class BusyTest
+{
+    Standard,    // every member but the remote-management poller
+    WithPoller,  // every member
+    MailEngines, // the send and remote-management threads and the three mail connections
+    Save,        // the standard test without the export thread
+};
+
+class EngineRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The process-wide registry.
+    static EngineRegistry &instance();
+
+    // An engine reports that one of its members started (true) or stopped (false); any thread.
+    void setActive(EngineMember member, bool active);
+    bool isActive(EngineMember member) const;
+
+    // The busy test: true when a member that the variant counts is active.
+    bool isBusy(BusyTest test = BusyTest::Standard) const;
+
+    // Whether an engine still counts as running for the quit sequence: the send engine while its
+    // thread runs or its SMTP connection is open; remote management while its thread runs, its poller
+    // is enabled or one of its two mail connections is open; data exchange while an import or an export runs.
+    bool isRunning(Engine engine) const;
+
+    // An engine registers how it is asked to stop (it sets "UserCancellationRequest" in its
+    // hand-over dictionary); an empty function removes it.
+    void setStopRequest(Engine engine, std::function<void()> request);
+    // Asks the engine to stop through its registered request; false when none is registered.
+    bool requestStop(Engine engine);
+
+    // Waits while the engine runs, letting the calling thread's event loop work, for at most maxTicks
+    // ticks of zelt::platform::ticks(). True when the engine stopped within that time.
+    bool waitWhileRunning(Engine engine, qint64 maxTicks);
+
+    // Forgets every member state and stop request (a new run, or between tests).
+    void reset();
+
+signals:
+    // A member changed; emitted on the thread that reported it.
+    void activityChanged();
+
+private:
+    EngineRegistry() = default;
+
+    mutable std::mutex m_mutex;
+    std::array<bool, kEngineMemberCount> m_active{};
+    std::array<std::function<void()>, 3> m_stopRequests;
+};
+
+// Receives what escaped a worker's entry point; the application installs one that hands the message
+// to its handler of unhandled errors on the GUI thread. Without one, the message is only written to stderr.
+void setUnhandledExceptionHandler(std::function<void(const QString &message)> handler);
+// Passes the message to the installed handler; callable from any thread.
+void reportUnhandledException(const QString &message);
+
+// Runs a worker's body and catches whatever it throws, so that nothing leaves a thread's entry
+// point: the error goes to reportUnhandledException(). True when the body returned normally.
+template <typename Body> bool runGuarded(Body &&body) noexcept
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception &error) {
+        reportUnhandledException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        reportUnhandledException(QStringLiteral("An unknown error was thrown."));
+    }
+    return false;
+}
+
+} // namespace zelt::engines
