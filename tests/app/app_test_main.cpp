@@ -1,0 +1,14 @@
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+// One application object for the whole test process, as in the program.
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Windowless also where the build lists the tests without the test environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ZeltApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

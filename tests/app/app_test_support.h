@@ -1,0 +1,52 @@
+#pragma once
+
+#include "temp_home.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+class QWidget;
+
+namespace zelt::test {
+
+// Lets the event loop work until condition holds or deadlineMs has passed; true when it held.
+bool waitFor(const std::function<bool()> &condition, int deadlineMs = 10000);
+
+// Answers the next modal window: as soon as one is on screen (checked from the event loop), act is
+// called with it. The window's own code then closes it as its buttons or accept() say.
+void answerNextModal(std::function<void(QWidget *modal)> act);
+// Answers the next modal window by clicking its button of that object name.
+void clickInNextModal(const QString &buttonName);
+
+// Clicks the push button of that object name inside window; fails the test when there is none.
+void clickButton(QWidget *window, const QString &buttonName);
+// The text of the label of that object name inside window.
+QString labelText(QWidget *window, const QString &labelName);
+
+// The active log file's lines.
+QStringList logLines();
+// The message part of each log line ("<date> | <level> | <message>" -> "<level> | <message>").
+QStringList logEntries();
+QByteArray fileBytes(const QString &path);
+
+// Runs body from inside the application's main event loop and returns the loop's exit code:
+// the code App::Quit passed on, or -1 when body returned without ending the loop.
+int runInMainLoop(const std::function<void()> &body);
+
+// Each test gets a fresh base folder and the application-wide state as at start-up: the configuration
+// at its defaults, no flags, no engine running, no window hooks, no error windows left open.
+class AppTest : public ::testing::Test
+{
+protected:
+    AppTest();
+    ~AppTest() override;
+
+    TempHome home;
+};
+
+} // namespace zelt::test

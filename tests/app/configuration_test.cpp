@@ -1,0 +1,433 @@
+#include "app_test_support.h"
+
+#include "app/app.h"
+#include "app/my_configuration.h"
+#include "app/my_identity.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/secret_keys.h"
+#include "storage/sql/connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+namespace {
+
+using zelt::test::fileBytes;
+using zelt::test::logEntries;
+
+QMap<QString, QString> storedRows(const QString &path = MyIdentity::SettingsDatabasePath(),
+                                  const QByteArray &key = zelt::platform::settingsKey())
+{
+    QMap<QString, QString> rows;
+    zelt::sql::Connection connection;
+    if (!connection.open(path, key, zelt::sql::OpenMode::MustExist))
+        return rows;
+    for (zelt::sql::RecordSet set =
+             connection.select(QStringLiteral("SELECT Label, Value FROM Configuration"));
+         !set.eof(); set.next())
+        rows.insert(set.field(QStringLiteral("Label")), set.field(QStringLiteral("Value")));
+    return rows;
+}
+
+// Writes a settings-shaped database at path with the given key and rows.
+void writeSettingsFile(const QString &path, const QByteArray &key, const QMap<QString, QString> &rows)
+{
+    zelt::sql::Connection connection;
+    ASSERT_TRUE(connection.open(path, key, zelt::sql::OpenMode::CreateIfMissing));
+    connection.execute(QStringLiteral("CREATE TABLE Configuration (Label TEXT, Value TEXT)"));
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        connection.insertRecord(QStringLiteral("Configuration"),
+                                {{QStringLiteral("Label"), it.key()}, {QStringLiteral("Value"), it.value()}});
+    ASSERT_TRUE(connection.commit());
+}
+
+// Answers the next file dialog with path.
+void chooseInNextFileDialog(const QString &path)
+{
+    zelt::test::answerNextModal([path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+class Configuration : public zelt::test::AppTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(MyIdentity::DatabaseCreate()); }
+};
+
+struct DefaultCase
+{
+    const char *key;
+    QVariant value;
+};
+
+TEST_F(Configuration, defaultsHoldTheThirtySevenKeysTyped)
+{
+    const QVariantMap defaults = App::BuildConfiguration();
+    EXPECT_EQ(defaults.size(), 37);
+    const DefaultCase cases[] = {
+        {"POPPort", QStringLiteral("110")},
+        {"SMTPPort", QStringLiteral("25")},
+        {"POPConnectionMethod", 0},
+        {"MailPriority", 1},
+        {"RemoteManagementInterval", 108000},
+        {"RemoteListActionAuthenticationPeriod", 1},
+        {"DatabaseBackupInterval", 2},
+        {"MailArchiveCleanup", 2},
+        {"RemoteManagementRunAtStartup", true},
+        {"KeepUsersWithoutSubscriptions", true},
+        {"SafeErrorMessagesOnly", true},
+        {"RemoteManagementStatus", false},
+        {"UpdateAutoSearch", false},
+        {"UsersCustomField6", QString()},
+        {"CopiesOfCommandMailRepliesRecipient", QString()},
+    };
+    for (const DefaultCase &row : cases) {
+        const QVariant actual = defaults.value(QString::fromLatin1(row.key));
+        EXPECT_EQ(actual.typeId(), row.value.typeId()) << row.key;
+        EXPECT_EQ(actual, row.value) << row.key;
+    }
+}
+
+TEST_F(Configuration, aNewSettingsDatabaseCarriesTheIdentityAndTheFirstLaunchDates)
+{
+    const QMap<QString, QString> rows = storedRows();
+    EXPECT_EQ(rows.value(QStringLiteral("ID")), QStringLiteral("ORVI Redidaza - Studio Ruruzur"));
+    EXPECT_FALSE(rows.value(QStringLiteral("AppInitialExecutionDate")).isEmpty());
+    EXPECT_EQ(rows.value(QStringLiteral("LastUpdateSearchDate")),
+              rows.value(QStringLiteral("AppInitialExecutionDate")));
+}
+
+TEST_F(Configuration, saveAndLoadBringBackEveryValueWithItsType)
+{
+    App::ConfigDetails().set(QStringLiteral("RemoteManagementRunAtStartup"), false);
+    App::ConfigDetails().set(QStringLiteral("RemoteManagementInterval"), 36000);
+    App::ConfigDetails().set(QStringLiteral("MailOrganization"),
+                             QStringLiteral("Grüße & 'Söhne'; DROP TABLE x"));
+    ASSERT_TRUE(MyIdentity::ConfigSave(false));
+    const int keys = App::ConfigDetails().keys().size();
+    EXPECT_TRUE(logEntries().contains(
+        QStringLiteral("Info | Software configuration saved successfully (%1 records).").arg(keys + 1)));
+
+    const QMap<QString, QString> rows = storedRows();
+    EXPECT_EQ(rows.value(QStringLiteral("RemoteManagementRunAtStartup")), QStringLiteral("False"));
+    EXPECT_EQ(rows.value(QStringLiteral("SafeErrorMessagesOnly")), QStringLiteral("True"));
+    EXPECT_EQ(rows.value(QStringLiteral("ID")), MyIdentity::FullName());
+
+    App::ConfigDetails().reset(App::BuildConfiguration());
+    ASSERT_TRUE(MyIdentity::ConfigLoad());
+    EXPECT_EQ(App::ConfigDetails().value(QStringLiteral("RemoteManagementRunAtStartup")), QVariant(false));
+    EXPECT_EQ(App::ConfigDetails().value(QStringLiteral("RemoteManagementInterval")), QVariant(36000));
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("MailOrganization")),
+              QStringLiteral("Grüße & 'Söhne'; DROP TABLE x"));
+    EXPECT_TRUE(logEntries().contains(QStringLiteral("Info | Software configuration loaded successfully.")));
+}
+
+TEST_F(Configuration, loadTakesOnlyKnownKeysAndKeepsTheValueOfOneThatDoesNotConvert)
+{
+    QFile::remove(MyIdentity::SettingsDatabasePath());
+    writeSettingsFile(MyIdentity::SettingsDatabasePath(), zelt::platform::settingsKey(),
+                      {{QStringLiteral("ID"), MyIdentity::FullName()},
+                       {QStringLiteral("Bogus"), QStringLiteral("x")},
+                       {QStringLiteral("MailPriority"), QStringLiteral("2")},
+                       {QStringLiteral("RemoteManagementStatus"), QStringLiteral("True")},
+                       {QStringLiteral("RemoteManagementInterval"), QStringLiteral("soon")},
+                       {QStringLiteral("LastDatabaseBackup"), QStringLiteral("2024-02-03 04:05:06")}});
+
+    ASSERT_TRUE(MyIdentity::ConfigLoad());
+    EXPECT_FALSE(App::ConfigDetails().contains(QStringLiteral("Bogus")));
+    EXPECT_FALSE(App::ConfigDetails().contains(QStringLiteral("ID")));
+    EXPECT_EQ(App::ConfigDetails().value(QStringLiteral("MailPriority")), QVariant(2));
+    EXPECT_EQ(App::ConfigDetails().value(QStringLiteral("RemoteManagementStatus")), QVariant(true));
+    EXPECT_EQ(App::ConfigDetails().value(QStringLiteral("RemoteManagementInterval")), QVariant(108000));
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("LastDatabaseBackup")),
+              QStringLiteral("2024-02-03 04:05:06"));
+    bool warned = false;
+    for (const QString &entry : logEntries())
+        warned = warned || (entry.startsWith(QStringLiteral("Warning | MyIdentity.ConfigLoad: ")) &&
+                            entry.contains(QStringLiteral("RemoteManagementInterval")));
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(Configuration, resetGoesBackToTheDefaultsButKeepsTheIdentityAndTheStoredDates)
+{
+    ASSERT_TRUE(MyIdentity::ConfigLoad());
+    const QString firstLaunch = App::ConfigDetails().text(QStringLiteral("AppInitialExecutionDate"));
+    ASSERT_FALSE(firstLaunch.isEmpty());
+    App::ConfigDetails().set(QStringLiteral("LastDatabaseBackup"), QStringLiteral("2024-01-01 00:00:00"));
+    App::ConfigDetails().set(QStringLiteral("SMTPServerAddress"), QStringLiteral("mail.example.org"));
+    ASSERT_TRUE(MyIdentity::ConfigSave(true));
+
+    ASSERT_TRUE(MyIdentity::ConfigReset());
+
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("SMTPServerAddress")), QString());
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AppInitialExecutionDate")), firstLaunch);
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("LastDatabaseBackup")),
+              QStringLiteral("2024-01-01 00:00:00"));
+    const QMap<QString, QString> rows = storedRows();
+    EXPECT_EQ(rows.value(QStringLiteral("ID")), MyIdentity::FullName());
+    EXPECT_EQ(rows.value(QStringLiteral("SMTPServerAddress")), QString());
+    EXPECT_EQ(rows.value(QStringLiteral("AppInitialExecutionDate")), firstLaunch);
+    EXPECT_TRUE(logEntries().contains(
+        QStringLiteral("Info | Software configuration has been set back to factory defaults.")));
+}
+
+TEST_F(Configuration, theLastUpdateSearchDateIsStoredWithTheSettings)
+{
+    ASSERT_TRUE(MyIdentity::StoreLastUpdateSearchDate(QStringLiteral("2031-05-06 07:08:09")));
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("LastUpdateSearchDate")),
+              QStringLiteral("2031-05-06 07:08:09"));
+    EXPECT_EQ(storedRows().value(QStringLiteral("LastUpdateSearchDate")),
+              QStringLiteral("2031-05-06 07:08:09"));
+}
+
+TEST_F(Configuration, exportThenImportRoundTripsTheStoredSettings)
+{
+    App::ConfigDetails().set(QStringLiteral("AdminEMailAddress"), QStringLiteral("owner@example.org"));
+    ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    const QString exported = home.filePath(QStringLiteral("Desktop/ZELT.AppSettings.db"));
+    QDir().mkpath(QFileInfo(exported).absolutePath());
+
+    chooseInNextFileDialog(exported);
+    ASSERT_TRUE(MyConfiguration::ExportAppSettingsDB());
+    ASSERT_TRUE(QFileInfo::exists(exported));
+
+    App::ConfigDetails().set(QStringLiteral("AdminEMailAddress"), QStringLiteral("someone.else@example.org"));
+    ASSERT_TRUE(MyIdentity::ConfigSave(true));
+
+    chooseInNextFileDialog(exported);
+    ASSERT_TRUE(MyConfiguration::ImportAppSettingsDB());
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AdminEMailAddress")),
+              QStringLiteral("owner@example.org"));
+    EXPECT_EQ(storedRows().value(QStringLiteral("AdminEMailAddress")), QStringLiteral("owner@example.org"));
+}
+
+TEST_F(Configuration, cancellingTheFileDialogsDoesNothing)
+{
+    const QByteArray before = fileBytes(MyIdentity::SettingsDatabasePath());
+    zelt::test::answerNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+    EXPECT_FALSE(MyConfiguration::ImportAppSettingsDB());
+    zelt::test::answerNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+    EXPECT_FALSE(MyConfiguration::ExportAppSettingsDB());
+    EXPECT_EQ(fileBytes(MyIdentity::SettingsDatabasePath()), before);
+}
+
+// Files that are not a settings database of this system.
+enum class Foreign
+{
+    OtherIdentity,
+    OtherKey,
+    NotADatabase,
+    NoIdentityRow,
+};
+
+struct ForeignCase
+{
+    const char *name;
+    Foreign kind;
+};
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const ForeignCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ForeignImport : public Configuration, public ::testing::WithParamInterface<ForeignCase>
+{
+};
+
+TEST_P(ForeignImport, isRefusedWithTheAuthenticityNoticeAndChangesNothing)
+{
+    App::ConfigDetails().set(QStringLiteral("AdminEMailAddress"), QStringLiteral("owner@example.org"));
+    ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    const QByteArray liveBefore = fileBytes(MyIdentity::SettingsDatabasePath());
+
+    const QString foreign = home.filePath(QStringLiteral("foreign.db"));
+    const QMap<QString, QString> rows = {
+        {QStringLiteral("ID"), QStringLiteral("Some other program")},
+        {QStringLiteral("AdminEMailAddress"), QStringLiteral("intruder@example.org")}};
+    switch (GetParam().kind) {
+    case Foreign::OtherIdentity:
+        writeSettingsFile(foreign, zelt::platform::settingsKey(), rows);
+        break;
+    case Foreign::OtherKey: {
+        QMap<QString, QString> authentic = rows;
+        authentic.insert(QStringLiteral("ID"), MyIdentity::FullName());
+        writeSettingsFile(foreign, QByteArrayLiteral("some other key"), authentic);
+        break;
+    }
+    case Foreign::NotADatabase: {
+        QFile file(foreign);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Label\tValue\nAdminEMailAddress\tintruder@example.org\n");
+        break;
+    }
+    case Foreign::NoIdentityRow: {
+        QMap<QString, QString> noId = rows;
+        noId.remove(QStringLiteral("ID"));
+        writeSettingsFile(foreign, zelt::platform::settingsKey(), noId);
+        break;
+    }
+    }
+    const QByteArray foreignBefore = fileBytes(foreign);
+
+    QString headline, message;
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        headline = zelt::test::labelText(modal, QStringLiteral("LHeadline"));
+        message = zelt::test::labelText(modal, QStringLiteral("LMessage"));
+        zelt::test::clickButton(modal, QStringLiteral("BBAction"));
+    });
+    EXPECT_FALSE(MyConfiguration::ImportAppSettingsDBFrom(foreign));
+
+    EXPECT_EQ(headline, QStringLiteral("Authenticity check failed !"));
+    EXPECT_EQ(message,
+              QStringLiteral(
+                  "The \"app settings\" database file may be broken or invalid. Import has been cancelled."));
+    EXPECT_EQ(fileBytes(MyIdentity::SettingsDatabasePath()), liveBefore);
+    EXPECT_EQ(fileBytes(foreign), foreignBefore);
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AdminEMailAddress")),
+              QStringLiteral("owner@example.org"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ForeignImport,
+                         ::testing::Values(ForeignCase{"OtherIdentity", Foreign::OtherIdentity},
+                                           ForeignCase{"OtherKey", Foreign::OtherKey},
+                                           ForeignCase{"NotADatabase", Foreign::NotADatabase},
+                                           ForeignCase{"NoIdentityRow", Foreign::NoIdentityRow}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An unreadable settings database at start-up is kept, and the run goes on from the defaults.
+struct UnreadableCase
+{
+    const char *name;
+    bool otherKey; // else: damaged bytes
+};
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const UnreadableCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class UnreadableSettings : public zelt::test::AppTest, public ::testing::WithParamInterface<UnreadableCase>
+{
+};
+
+TEST_P(UnreadableSettings, isKeptUnderANewNameAndANewOneIsStarted)
+{
+    const QString path = MyIdentity::SettingsDatabasePath();
+    QDir().mkpath(zelt::platform::systemFolder());
+    if (GetParam().otherKey) {
+        writeSettingsFile(path, QByteArrayLiteral("a key of another installation"),
+                          {{QStringLiteral("ID"), MyIdentity::FullName()}});
+    } else {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    const QByteArray original = fileBytes(path);
+
+    EXPECT_TRUE(MyIdentity::DatabaseCreate());
+
+    const QStringList kept = QDir(zelt::platform::systemFolder())
+                                 .entryList({QStringLiteral("AppSettings.db.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(fileBytes(QDir(zelt::platform::systemFolder()).filePath(kept.constFirst())), original);
+    EXPECT_EQ(storedRows().value(QStringLiteral("ID")), MyIdentity::FullName());
+    bool logged = false;
+    for (const QString &entry : logEntries())
+        logged = logged ||
+                 entry.startsWith(QStringLiteral("Error | MyIdentity.DatabaseCreate: DB engine error... "));
+    EXPECT_TRUE(logged);
+    // The key never reaches the log.
+    EXPECT_FALSE(QString::fromUtf8(fileBytes(MyLog::logFilePath(0)))
+                     .contains(QString::fromUtf8(zelt::platform::settingsKey())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettings,
+                         ::testing::Values(UnreadableCase{"Damaged", false},
+                                           UnreadableCase{"OtherKey", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class ConfigurationSheet : public Configuration
+{
+};
+
+TEST_F(ConfigurationSheet, listsEveryKeyWithItsValueInMemoryAndHidesThePasswords)
+{
+    App::ConfigDetails().set(QStringLiteral("SMTPPassword"), QStringLiteral("s3cret-smtp"));
+    App::ConfigDetails().set(QStringLiteral("POPPassword"), QStringLiteral("s3cret-pop"));
+    App::ConfigDetails().set(QStringLiteral("MailOrganization"), QStringLiteral("Bäckerei Müller"));
+    const QStringList lines = MyConfiguration::ConfigurationSheet().split(QLatin1Char('\n'));
+
+    EXPECT_TRUE(lines.constFirst().startsWith(MyIdentity::FullName()));
+    EXPECT_TRUE(lines.contains(QStringLiteral("SMTPPassword: ********")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("POPPassword: ********")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("MailOrganization: Bäckerei Müller")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("RemoteManagementRunAtStartup: True")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("RemoteManagementInterval: 108000")));
+    EXPECT_FALSE(MyConfiguration::ConfigurationSheet().contains(QStringLiteral("s3cret")));
+    for (const QString &key : App::ConfigDetails().keys()) {
+        bool listed = false;
+        for (const QString &line : lines)
+            listed = listed || line.startsWith(key + QStringLiteral(": "));
+        EXPECT_TRUE(listed) << key.toStdString();
+    }
+}
+
+TEST_F(ConfigurationSheet, isSavedAsUtf8Text)
+{
+    App::ConfigDetails().set(QStringLiteral("MailOrganization"), QStringLiteral("Bäckerei Müller"));
+    const QString target = home.filePath(QStringLiteral("sheet.txt"));
+    chooseInNextFileDialog(target);
+    ASSERT_TRUE(MyConfiguration::SaveConfigurationSheet());
+    const QString written = QString::fromUtf8(fileBytes(target));
+    EXPECT_TRUE(written.contains(QStringLiteral("\nMailOrganization: Bäckerei Müller\n")));
+    // Apart from the time in the header line, the file is the sheet.
+    EXPECT_EQ(written.section(QLatin1Char('\n'), 1),
+              MyConfiguration::ConfigurationSheet().section(QLatin1Char('\n'), 1));
+}
+
+TEST_F(ConfigurationSheet, printsToAPdfFile)
+{
+    const QString pdf = home.filePath(QStringLiteral("sheet.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    MyConfiguration::PrintConfigurationSheetOn(printer);
+    EXPECT_TRUE(fileBytes(pdf).startsWith("%PDF"));
+}
+
+TEST_F(ConfigurationSheet, printingThroughThePrinterDialogPrintsUnlessCancelled)
+{
+    zelt::test::answerNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+    EXPECT_FALSE(MyConfiguration::PrintConfigurationSheet());
+
+    const QString pdf = home.filePath(QStringLiteral("dialog.pdf"));
+    zelt::test::answerNextModal([pdf](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        // The dialog's own file field decides where a print to file goes.
+        auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        ASSERT_NE(fileName, nullptr);
+        fileName->setText(pdf);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    EXPECT_TRUE(MyConfiguration::PrintConfigurationSheet());
+    EXPECT_TRUE(fileBytes(pdf).startsWith("%PDF"));
+}
+
+} // namespace

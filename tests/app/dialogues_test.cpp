@@ -1,0 +1,150 @@
+#include "app_test_support.h"
+
+#include "app/app.h"
+#include "app/generic_dialogues.h"
+
+#include <QAbstractButton>
+#include <QMainWindow>
+#include <QPushButton>
+
+#include <ostream>
+
+namespace {
+
+using zelt::test::labelText;
+
+// Which dialogue, which button the user presses, and what ShowMe hands back.
+struct AnswerCase
+{
+    const char *name;
+    int buttons;
+    const char *pressed;
+    const char *answer;
+};
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const AnswerCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+QString show(int buttons, QWidget *parent)
+{
+    const QString headline = QStringLiteral("Headline ?");
+    const QString message = QStringLiteral("Line one\nLine two");
+    switch (buttons) {
+    case 1:
+        return WGenericOneButtonDialogue::ShowMe(parent, headline, message, QStringLiteral("Okay"));
+    case 2:
+        return WGenericTwoButtonDialogue::ShowMe(parent, headline, message, QStringLiteral("Proceed"),
+                                                 QStringLiteral("Cancel"));
+    default:
+        return WGenericThreeButtonDialogue::ShowMe(parent, headline, message, QStringLiteral("Replace"),
+                                                   QStringLiteral("Append"), QStringLiteral("Cancel"));
+    }
+}
+
+class GenericDialogue : public zelt::test::AppTest, public ::testing::WithParamInterface<AnswerCase>
+{
+};
+
+TEST_P(GenericDialogue, returnsTheNumberOfThePressedButtonAsText)
+{
+    const AnswerCase &row = GetParam();
+    QMainWindow parent;
+    parent.show();
+    QString headline, message, title;
+    QStringList captions;
+    Qt::WindowModality modality = Qt::NonModal;
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        headline = labelText(modal, QStringLiteral("LHeadline"));
+        message = labelText(modal, QStringLiteral("LMessage"));
+        title = modal->windowTitle();
+        modality = modal->windowModality();
+        for (QPushButton *button : modal->findChildren<QPushButton *>())
+            captions << button->objectName() + QLatin1Char('=') + button->text();
+        // Escape is no answer: the dialogue stays until a button is pressed.
+        qobject_cast<QDialog *>(modal)->reject();
+        EXPECT_TRUE(modal->isVisible());
+        zelt::test::clickButton(modal, QString::fromLatin1(row.pressed));
+    });
+
+    EXPECT_EQ(show(row.buttons, &parent).toStdString(), row.answer);
+    EXPECT_EQ(headline, QStringLiteral("Headline ?"));
+    EXPECT_EQ(message, QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(title, QStringLiteral("Notification"));
+    EXPECT_EQ(modality, Qt::WindowModal);
+    if (row.buttons == 2) {
+        EXPECT_EQ(captions,
+                  (QStringList{QStringLiteral("BBAction1=Proceed"), QStringLiteral("BBAction2=Cancel")}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, GenericDialogue,
+                         ::testing::Values(AnswerCase{"oneButton", 1, "BBAction", "1"},
+                                           AnswerCase{"twoFirst", 2, "BBAction1", "1"},
+                                           AnswerCase{"twoSecond", 2, "BBAction2", "2"},
+                                           AnswerCase{"threeFirst", 3, "BBAction1", "1"},
+                                           AnswerCase{"threeSecond", 3, "BBAction2", "2"},
+                                           AnswerCase{"threeThird", 3, "BBAction3", "3"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class Dialogues : public zelt::test::AppTest
+{
+};
+
+TEST_F(Dialogues, withoutAParentTheDialogueIsApplicationModalAndStaysOneInstance)
+{
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget *seen = nullptr;
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        modality = modal->windowModality();
+        seen = modal;
+        zelt::test::clickButton(modal, QStringLiteral("BBAction"));
+    });
+    EXPECT_EQ(WGenericOneButtonDialogue::ShowMe(nullptr, QStringLiteral("H"), QStringLiteral("M"),
+                                                QStringLiteral("Okay")),
+              QStringLiteral("1"));
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+    EXPECT_EQ(seen, &WGenericOneButtonDialogue::instance());
+    EXPECT_EQ(WGenericOneButtonDialogue::instance().UserInput, QStringLiteral("1"));
+}
+
+TEST_F(Dialogues, aParentClosingAfterAQuestionDoesNotTakeTheDialogueWithIt)
+{
+    auto *parent = new QMainWindow;
+    parent->show();
+    zelt::test::clickInNextModal(QStringLiteral("BBAction2"));
+    EXPECT_EQ(show(2, parent), QStringLiteral("2"));
+    delete parent;
+    zelt::test::clickInNextModal(QStringLiteral("BBAction1"));
+    EXPECT_EQ(show(2, nullptr), QStringLiteral("1"));
+}
+
+TEST_F(Dialogues, theConfigurationNoticeOpensTheSettingsWindowWithOneAndCancelsWithTwo)
+{
+    int settingsShown = 0;
+    App::SetWindowOpener(QStringLiteral("WManageConfiguration"), [&](const QString &) { ++settingsShown; });
+    QString headline, message, caption;
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        headline = labelText(modal, QStringLiteral("LHeadline"));
+        message = labelText(modal, QStringLiteral("LMessage"));
+        caption = modal->findChild<QAbstractButton *>(QStringLiteral("BBOpenConfiguration"))->text();
+        zelt::test::clickButton(modal, QStringLiteral("BBOpenConfiguration"));
+    });
+    EXPECT_EQ(WFeatureRequiresConfiguration::ShowMe(nullptr), 1);
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(headline, QStringLiteral("This feature requires proper software configuration !"));
+    EXPECT_EQ(
+        message,
+        QStringLiteral("My configuration is incomplete; please go to the configuration window and fill in "
+                       "all required elements."));
+    EXPECT_EQ(caption, QStringLiteral("Edit preferences..."));
+
+    zelt::test::clickInNextModal(QStringLiteral("BBCancel"));
+    EXPECT_EQ(WFeatureRequiresConfiguration::ShowMe(nullptr), 2);
+    EXPECT_EQ(settingsShown, 1);
+    App::SetWindowOpener(QStringLiteral("WManageConfiguration"), {});
+}
+
+} // namespace
