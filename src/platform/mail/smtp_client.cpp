@@ -89,6 +89,10 @@ bool SmtpClient::setUp()
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     // Sources already have CRLF line ends; curl only adds the dot-stuffing.
     curl_easy_setopt(h, CURLOPT_CRLF, 0L);
+    // curl allocates a dot-stuffing scratch buffer of twice this size for every message;
+    // at the default 64 KiB that lands above malloc's trim threshold and costs two brk
+    // calls per message. The smallest buffer keeps it in the ordinary heap.
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 16384L);
     session->setStopFlag(m_stop);
     m_session = std::move(session);
     return true;
