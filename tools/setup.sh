@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build pkg-config
+build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
 qt6-base-dev qt6-webengine-dev
 libsqlcipher-dev
 libcurl4-openssl-dev libgmime-3.0-dev libarchive-dev
