@@ -71,6 +71,26 @@ void removeWithJournals(const QString &path)
         QFile::remove(path + suffix);
 }
 
+// Puts replacement in the place of target. The old file is moved aside first and comes back when the
+// replacement cannot take its place, so the settings database is never lost on the way.
+bool replaceFile(const QString &replacement, const QString &target)
+{
+    const QString previous = target + QStringLiteral(".previous");
+    removeWithJournals(previous);
+    const bool hadTarget = QFileInfo::exists(target);
+    if (hadTarget && !QFile::rename(target, previous))
+        return false;
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(target + suffix);
+    if (!QFile::rename(replacement, target)) {
+        if (hadTarget)
+            QFile::rename(previous, target);
+        return false;
+    }
+    removeWithJournals(previous);
+    return true;
+}
+
 } // namespace
 
 bool ExportAppSettingsDB(QWidget *parent)
@@ -124,17 +144,13 @@ bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent)
                                           SayConfiguration::ImportConfigErrorMessage(), Say1::Okay());
         return false;
     }
-    if (!sameFile) {
-        removeWithJournals(live);
-        if (!QFile::rename(candidate, live)) {
-            MyLog::AddEntry(
-                kError,
-                QStringLiteral(
-                    "MyConfiguration.ImportAppSettingsDB: The settings database cannot be replaced."),
-                true);
-            removeWithJournals(candidate);
-            return false;
-        }
+    if (!sameFile && !replaceFile(candidate, live)) {
+        MyLog::AddEntry(
+            kError,
+            QStringLiteral("MyConfiguration.ImportAppSettingsDB: The settings database cannot be replaced."),
+            true);
+        removeWithJournals(candidate);
+        return false;
     }
     MyIdentity::ConfigLoad();
     return true;

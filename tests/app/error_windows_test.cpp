@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -170,6 +171,13 @@ TEST_F(ErrorWindows, anUnhandledErrorWhileTheNotificationIsOpenOpensTheFatalWind
     EXPECT_TRUE(WLogQuitAppMessage::isOpen());
     App::Event_UnhandledException(QStringLiteral("one more"));
     EXPECT_EQ(openWindows(QStringLiteral("WLogQuitAppMessage")), 1);
+}
+
+TEST_F(ErrorWindows, anErrorThatEscapesEverythingIsLoggedBeforeTheProcessEnds)
+{
+    // A thread's entry point without the guard: the error reaches std::terminate.
+    EXPECT_DEATH(std::thread([] { throw std::runtime_error("nothing caught this"); }).join(), "");
+    EXPECT_TRUE(logEntries().contains(QStringLiteral("Error | App.UnhandledException: nothing caught this")));
 }
 
 } // namespace
