@@ -1,0 +1,89 @@
+#include "remote/command_mail.h"
+
+#include "platform/app_state.h"
+#include "platform/mail/mail_reader.h"
+#include "platform/regex.h"
+#include "platform/shared_dictionary.h"
+#include "remote/command_mail_data.h"
+#include "remote/command_mail_steps.h"
+#include "storage/database_set.h"
+
+#include <QStringList>
+
+using zelt::platform::Regex;
+using zelt::platform::RegexOptions;
+namespace remote = zelt::remote;
+namespace key = zelt::remote::key;
+
+namespace {
+
+// Check 1: an entry of the declined-domains list found anywhere in the address, letter case ignored.
+// The entries are taken literally; an empty entry (a stray separator) declines nothing.
+bool atDeclinedDomain(const QString &recipient)
+{
+    RegexOptions options;
+    options.greedy = false;
+    const QStringList entries = App::ConfigDetails()
+                                    .text(QStringLiteral("DeclinedMailDomains"))
+                                    .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
+        if (Regex(zelt::platform::escape(entry), options).matches(recipient))
+            return true;
+    }
+    return false;
+}
+
+// Check 3: the system's own addresses, letter case ignored. An empty own address equals an empty
+// recipient.
+bool isOwnAddress(const QString &recipient)
+{
+    for (const char *setting :
+         {"SystemMailAccountAddress", "AdminEMailAddress", "CopiesOfCommandMailRepliesRecipient"}) {
+        if (recipient.compare(App::ConfigDetails().text(QString::fromLatin1(setting)), Qt::CaseInsensitive) ==
+            0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace RemoteManagement {
+
+CommandMailVerdict CommandMailSecurityChecks(const zelt::platform::mail::MailContent &message,
+                                             const QVariantMap &data, zelt::storage::DatabaseSet &databases,
+                                             zelt::platform::SharedDictionary &run, QString *databaseError)
+{
+    const QString recipient = data.value(key::Recipient).toString();
+    const QString kind = data.value(key::CommandMail).toString();
+
+    // The checks run in this order and the first that fails refuses the mail.
+    bool refused = atDeclinedDomain(recipient);
+    if (!refused) {
+        QString error;
+        const auto blocked = remote::detail::select(
+            error, databases.userProfiles(),
+            QStringLiteral("SELECT EMailAddress FROM UserProfiles WHERE EMailAddress = ? AND ProfileStatus = "
+                           "'BLOCKED' LIMIT 1"),
+            {recipient});
+        if (!blocked) {
+            if (databaseError)
+                *databaseError = error;
+            return CommandMailVerdict::DatabaseError;
+        }
+        refused = !blocked->eof();
+    }
+    refused = refused || isOwnAddress(recipient);
+    // A returned mail comes from a mail server, not from the subscriber; every other command must come
+    // from the address it concerns.
+    if (!refused && kind.compare(remote::kind::ReturnedMail, Qt::CaseInsensitive) != 0)
+        refused = recipient.compare(remote::detail::senderAddress(message), Qt::CaseInsensitive) != 0;
+
+    if (refused) {
+        remote::detail::raiseCounter(run, remote::counter::SecurityAlerts);
+        return CommandMailVerdict::Refused;
+    }
+    return CommandMailVerdict::Accepted;
+}
+
+} // namespace RemoteManagement
