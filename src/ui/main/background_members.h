@@ -1,0 +1,216 @@
+#pragma once
+
+#include "engines/engine_registry.h"
+#include "platform/mail/smtp_client.h"
+#include "platform/shared_dictionary.h"
+#include "ui/main/handler_binding.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class WMain;
+
+// The main window's background members: the engines' threads, their pollers and timers, and the mail
+// connections. Each knows its registry entry, so the busy test sees a thread run or a connection open
+// without asking the window.
+namespace zelt::ui {
+
+// The busy-test entry of a member, by the member's name; none for members the busy test ignores.
+std::optional<engines::EngineMember> registryMember(const QString &name);
+
+// An engine's thread. Each run() runs the bound Run handler once on a worker thread of its own; the
+// handler must reach no widget. Priority and stack size are the platform's defaults for every thread.
+class EngineThread : public QObject
+{
+    Q_OBJECT
+
+public:
+    EngineThread(const QString &name, std::optional<engines::EngineMember> member, QObject *parent = nullptr);
+    // Waits for a run still going: the handler's owner must outlive it.
+    ~EngineThread() override;
+
+    void setRunHandler(const Handler &handler) { m_run = handler; }
+    int priority() const { return 5; }
+    int stackSize() const { return 0; }
+
+    // True from run() until the handler has returned.
+    bool isRunning() const { return m_running; }
+    // Starts the handler on a new worker thread; false (and nothing started) while a run still goes.
+    bool run();
+    // Waits until the current run has ended; false when timeoutMs passed first.
+    bool wait(int timeoutMs);
+
+signals:
+    // The handler returned (emitted on the thread that owns this object).
+    void finished();
+
+private:
+    std::optional<engines::EngineMember> m_member;
+    Handler m_run;
+    QPointer<QThread> m_thread;
+    std::atomic_bool m_running{false};
+};
+
+// A timer with a mode: 0 not running, 1 fires once (then mode 0), 2 fires every period while enabled.
+// It fires only while its mode is not 0 and it is enabled.
+class PollTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    PollTimer(const QString &name, int mode, int periodMs, std::optional<engines::EngineMember> member,
+              QObject *parent = nullptr);
+
+    int mode() const { return m_mode; }
+    void setMode(int mode);
+    int period() const { return m_timer.interval(); }
+    void setPeriod(int periodMs);
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    // Whether the timer fires: mode not 0 and enabled.
+    bool isActive() const { return m_mode != 0 && m_enabled; }
+
+signals:
+    void action();
+
+private:
+    void update();
+
+    QTimer m_timer;
+    int m_mode = 0;
+    bool m_enabled = true;
+    std::optional<engines::EngineMember> m_member;
+};
+
+// A mail connection of an engine (SMTP or POP3). The engine's thread owns the transport; it reports the
+// connection's state here and raises the connection's events, which call the bound handlers on that
+// thread. Created with no server and not connected.
+class MailConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Protocol
+    {
+        Smtp,
+        Pop3,
+    };
+
+    MailConnection(const QString &name, Protocol protocol, std::optional<engines::EngineMember> member,
+                   QObject *parent = nullptr);
+
+    Protocol protocol() const { return m_protocol; }
+    // The secure protocol a secure connection uses (2: the platform's current TLS).
+    int connectionType() const { return m_connectionType; }
+    void setConnectionType(int type) { m_connectionType = type; }
+    bool isSecure() const { return m_secure; }
+    void setSecure(bool secure) { m_secure = secure; }
+    QString certificatePassword() const { return m_certificatePassword; }
+    void setCertificatePassword(const QString &password) { m_certificatePassword = password; }
+
+    bool isConnected() const { return m_connected; }
+    // The engine reports the connection opened or closed; any thread.
+    void setConnected(bool connected);
+
+    // Binds an event's handler; the window's build does it once, before any engine starts.
+    void setHandler(const QString &event, const Handler &handler) { m_handlers.insert(event, handler); }
+
+    // SMTP events.
+    void ConnectionEstablished(const QString &greeting);
+    void Error();
+    void MailSent();
+    void MessageSent(const platform::mail::SmtpMessage &message);
+    void ServerError(int code, const QString &text, const platform::mail::SmtpMessage &message);
+    // Returns the handler's answer (false when none is bound).
+    bool SendProgress(int bytesSent, int bytesLeft);
+    // POP3 events.
+    void LoginSuccessful();
+    void MessageCount(int count);
+    void TopLinesRetrieved(int number, const QByteArray &message);
+    void ServerError(int code, const QString &text, int number);
+    void Disconnected();
+
+private:
+    Handler handler(const char *event) const { return m_handlers.value(QString::fromLatin1(event)); }
+
+    Protocol m_protocol;
+    std::optional<engines::EngineMember> m_member;
+    int m_connectionType = 2;
+    bool m_secure = false;
+    QString m_certificatePassword;
+    std::atomic_bool m_connected{false};
+    QHash<QString, Handler> m_handlers;
+};
+
+// The window's background members and the hand-over dictionaries of their engines, with the handlers
+// of the members' events (bound by name; each does nothing until its engine fills it in).
+class WMainBackground : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WMainBackground(WMain &window);
+    // Waits for every thread still running before the handlers' owner goes.
+    ~WMainBackground() override;
+
+    WMain &window() const { return m_window; }
+
+    // Members by name, or nullptr.
+    EngineThread *thread(const QString &name) const;
+    PollTimer *timer(const QString &name) const;
+    MailConnection *connection(const QString &name) const;
+
+    // Hand-over dictionaries: each starter puts a new one here; empty until the first start.
+    std::shared_ptr<platform::SharedDictionary> ThreadSendMailingCommunication;
+    std::shared_ptr<platform::SharedDictionary> ThreadRemoteManagementCommunication;
+    std::shared_ptr<platform::SharedDictionary> ThreadRemoteManagementSchedulerCommunication;
+    std::shared_ptr<platform::SharedDictionary> ThreadDataExchangeCommunication;
+    std::shared_ptr<platform::SharedDictionary> ThreadHomeScreenStatisticsCommunication;
+
+    Q_INVOKABLE void ThreadDataImport_Run() {}
+    Q_INVOKABLE void ThreadDataExport_Run() {}
+    Q_INVOKABLE void TimerThreadDataExchange_Action() {}
+    Q_INVOKABLE void ThreadSendMailing_Run() {}
+    Q_INVOKABLE void ThreadHomeScreenStatistics_Run() {}
+    Q_INVOKABLE void TimerThreadHomeScreenStatistics_Action() {}
+    Q_INVOKABLE void TimerThreadRemoteManagement_Action() {}
+    Q_INVOKABLE void ThreadRemoteManagement_Run() {}
+    Q_INVOKABLE void TimerThreadSendMailing_Action() {}
+    Q_INVOKABLE void TimerThreadHomeScreenStatus_Action() {}
+    Q_INVOKABLE void SocketSendMailing_ConnectionEstablished(const QString &) {}
+    Q_INVOKABLE void SocketSendMailing_Error() {}
+    Q_INVOKABLE void SocketSendMailing_MailSent() {}
+    Q_INVOKABLE void SocketSendMailing_MessageSent(const zelt::platform::mail::SmtpMessage &) {}
+    Q_INVOKABLE void SocketSendMailing_ServerError(int, const QString &,
+                                                   const zelt::platform::mail::SmtpMessage &)
+    {}
+    Q_INVOKABLE bool SocketSendMailing_SendProgress(int, int) { return false; }
+    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_LoginSuccessful() {}
+    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_MessageCount(int) {}
+    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_TopLinesRetrieved(int, const QByteArray &) {}
+    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_ServerError(int, const QString &, int) {}
+    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_Disconnected() {}
+    Q_INVOKABLE void SocketSendMailsRemoteManagement_ConnectionEstablished(const QString &) {}
+    Q_INVOKABLE void SocketSendMailsRemoteManagement_Error() {}
+    Q_INVOKABLE void SocketSendMailsRemoteManagement_MailSent() {}
+    Q_INVOKABLE bool SocketSendMailsRemoteManagement_SendProgress(int, int) { return false; }
+    Q_INVOKABLE void SocketSendMailsRemoteManagement_ServerError(int, const QString &,
+                                                                 const zelt::platform::mail::SmtpMessage &)
+    {}
+    Q_INVOKABLE void SocketSendMailsRemoteManagement_MessageSent(const zelt::platform::mail::SmtpMessage &) {}
+    Q_INVOKABLE void TimerThreadRemoteManagementScheduler_Action() {}
+
+private:
+    WMain &m_window;
+};
+
+} // namespace zelt::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/main/handler_binding.h"
+#include "ui/main/layout_table.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+class QWidget;
+
+// Builds a window's controls and background members from their layout rows: each control is created,
+// named, given its text, text size, place (converted from window coordinates to its parent's origin),
+// locks, tab index, initial state and kind settings, then its events are bound to the handlers named
+// after it. Problems (an unknown parent, a missing handler, a handler of the wrong signature) are
+// collected, not fatal: the window still opens.
+namespace zelt::ui {
+
+class WMainBackground;
+
+// The dynamic property holding a control's tab index among the controls of its parent and page.
+inline constexpr const char *kTabIndexProperty = "tabIndex";
+
+struct BuiltControls
+{
+    QHash<QString, QWidget *> byName;
+    QStringList names;           // creation order
+    QList<Handler> openHandlers; // the bound Open events, in creation order
+    QStringList problems;
+};
+
+// Builds rows on content (the window's content area, origin of the rows' coordinates). Controls on
+// "window" get their handlers from windowOwner; the pages of the tab panel named pagesPanel are
+// contentsPages (their handlers' owners) in page order.
+BuiltControls buildControls(std::span<const layout::ControlRow> rows, QWidget *content, QObject *windowOwner,
+                            const QString &pagesPanel, const QList<QWidget *> &contentsPages,
+                            HandlerTrace *trace);
+
+// Creates the background members as children of owner and binds their events to owner's handlers;
+// returns the problems.
+QStringList buildMembers(std::span<const layout::MemberRow> rows, WMainBackground &owner,
+                         HandlerTrace *trace);
+
+// Chains the keyboard focus through the controls below content: within one parent and page by tab
+// index, a control's own children (a panel's pages, a rectangle's buttons) right after it.
+void applyTabOrder(QWidget *content);
+
+} // namespace zelt::ui

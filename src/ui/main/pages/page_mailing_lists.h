@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/main/wmain_page.h"
+
+namespace zelt::ui {
+
+// Page 4, Mailing Lists: the list records and their form.
+// The handlers of the page's controls, bound by name when the window is built; each does nothing
+// until the page's behaviour fills it in.
+class PageMailingLists : public WMainPage
+{
+    Q_OBJECT
+
+public:
+    using WMainPage::WMainPage;
+
+    Q_INVOKABLE void Tab4BBAddRecord_Action() {}
+    Q_INVOKABLE void Tab4BBDeleteRecord_Action() {}
+    Q_INVOKABLE void Tab4LBRecords_Open() {}
+    Q_INVOKABLE bool Tab4LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
+    Q_INVOKABLE bool Tab4LBRecords_CellClick(int, int, int, int) { return false; }
+    Q_INVOKABLE void Tab4LBRecords_KeyUp(const QString &) {}
+    Q_INVOKABLE void Tab4BBResetRecord_Action() {}
+    Q_INVOKABLE void Tab4BBUpdateRecord_Action() {}
+    Q_INVOKABLE void Tab4CSignForm_Paint(QPainter *) {}
+    Q_INVOKABLE void Tab4TAListDescription_TextChange() {}
+    Q_INVOKABLE void Tab4CBInternalList_Action() {}
+    Q_INVOKABLE void Tab4TFRecordLabel_TextChange() {}
+    Q_INVOKABLE void Tab4BBTasks_Open() {}
+    Q_INVOKABLE void Tab4BBTasks_Action() {}
+    Q_INVOKABLE void Tab4CBOptionsSendWelcome_Action() {}
+    Q_INVOKABLE void Tab4CBOptionsSendGoodbye_Action() {}
+    Q_INVOKABLE void Tab4CBOptionsRequireOptOut_Action() {}
+};
+
+} // namespace zelt::ui

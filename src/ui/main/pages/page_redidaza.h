@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/main/wmain_page.h"
+
+namespace zelt::ui {
+
+// Page 2, Redidaza: composing and sending a mailing.
+// The handlers of the page's controls, bound by name when the window is built; each does nothing
+// until the page's behaviour fills it in.
+class PageRedidaza : public WMainPage
+{
+    Q_OBJECT
+
+public:
+    using WMainPage::WMainPage;
+
+    Q_INVOKABLE void Tab2BBFormatImportHTMLFile_Action() {}
+    Q_INVOKABLE void Tab2BBFormatHTMLMenu_Action() {}
+    Q_INVOKABLE void Tab2BBFormatHTMLMenu_Open() {}
+    Q_INVOKABLE void Tab2BBFormatInsertList_Action() {}
+    Q_INVOKABLE void Tab2BBFormatInsertTable_Action() {}
+    Q_INVOKABLE void Tab2BBFormatInsertLink_Action() {}
+    Q_INVOKABLE void Tab2BBFormatInsertImage_Action() {}
+    Q_INVOKABLE void Tab2BBPreviewHTML_Action() {}
+    Q_INVOKABLE void Tab2BBFormatHTMLStructure_Action() {}
+    Q_INVOKABLE void Tab2BBFormatColours_Action() {}
+    Q_INVOKABLE void Tab2BBFormatFonts_Open() {}
+    Q_INVOKABLE void Tab2BBFormatFonts_Action() {}
+    Q_INVOKABLE void Tab2TFSubject_TextChange() {}
+    Q_INVOKABLE bool Tab2TFSubject_ContextualMenuAction(QAction *) { return false; }
+    Q_INVOKABLE bool Tab2TFSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
+    Q_INVOKABLE void Tab2PMMailingLanguage_Change() {}
+    Q_INVOKABLE void Tab2PMMailingTemplate_Change() {}
+    Q_INVOKABLE void Tab2LBAttachments_Change() {}
+    Q_INVOKABLE void Tab2BBAttachmentsAdd_Action() {}
+    Q_INVOKABLE void Tab2BBAttachmentsDelete_Action() {}
+    Q_INVOKABLE void Tab2TPMailBodies_Change() {}
+    Q_INVOKABLE bool Tab2TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
+    Q_INVOKABLE void Tab2TAMessageBodyText_TextChange() {}
+    Q_INVOKABLE bool Tab2TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
+    Q_INVOKABLE void Tab2TAMessageBodyHTML_TextChange() {}
+    Q_INVOKABLE bool Tab2TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
+    Q_INVOKABLE bool Tab2TAMessageBodyHTML_ContextualMenuAction(QAction *) { return false; }
+    Q_INVOKABLE void Tab2BBMailingReset_Action() {}
+    Q_INVOKABLE void Tab2BBRedidazAend_Action() {}
+    Q_INVOKABLE void Tab2BBRedidazAaveAsTemplate_Action() {}
+    Q_INVOKABLE void Tab2CSignForm_Paint(QPainter *) {}
+    Q_INVOKABLE void Tab2STStatistics_Open() {}
+    Q_INVOKABLE void Tab2PMMailingList_Change() {}
+    Q_INVOKABLE void Tab2BBTasks_Open() {}
+    Q_INVOKABLE void Tab2BBTasks_Action() {}
+};
+
+} // namespace zelt::ui

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/main/wmain_page.h"
+
+namespace zelt::ui {
+
+// Page 8, Scheduler: the scheduled mailings, their date rules and their editor.
+// The handlers of the page's controls, bound by name when the window is built; each does nothing
+// until the page's behaviour fills it in.
+class PageScheduler : public WMainPage
+{
+    Q_OBJECT
+
+public:
+    using WMainPage::WMainPage;
+
+    Q_INVOKABLE void Tab8BBDeleteRecord_Action() {}
+    Q_INVOKABLE void Tab8BBAddRecord_Action() {}
+    Q_INVOKABLE void Tab8LBAttachments_Change() {}
+    Q_INVOKABLE void Tab8BBAttachmentsAdd_Action() {}
+    Q_INVOKABLE void Tab8BBAttachmentsDelete_Action() {}
+    Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *) {}
+    Q_INVOKABLE void Tab8TPMailBodies_Change() {}
+    Q_INVOKABLE void Tab8TAMessageBodyText_TextChange() {}
+    Q_INVOKABLE bool Tab8TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
+    Q_INVOKABLE bool Tab8TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
+    Q_INVOKABLE bool Tab8TAMessageBodyHTML_ContextualMenuAction(QAction *) { return false; }
+    Q_INVOKABLE void Tab8TAMessageBodyHTML_TextChange() {}
+    Q_INVOKABLE bool Tab8TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
+    Q_INVOKABLE void Tab8BBUpdateRecord_Action() {}
+    Q_INVOKABLE void Tab8BBResetRecord_Action() {}
+    Q_INVOKABLE void Tab8BBFormatInsertTable_Action() {}
+    Q_INVOKABLE void Tab8BBFormatInsertLink_Action() {}
+    Q_INVOKABLE void Tab8BBFormatInsertImage_Action() {}
+    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Action() {}
+    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Open() {}
+    Q_INVOKABLE void Tab8BBFormatImportHTMLFile_Action() {}
+    Q_INVOKABLE void Tab8BBPreviewHTML_Action() {}
+    Q_INVOKABLE void Tab8BBFormatHTMLStructure_Action() {}
+    Q_INVOKABLE void Tab8BBFormatInsertList_Action() {}
+    Q_INVOKABLE void Tab8BBFormatColours_Action() {}
+    Q_INVOKABLE void Tab8BBFormatFonts_Action() {}
+    Q_INVOKABLE void Tab8BBFormatFonts_Open() {}
+    Q_INVOKABLE void Tab8STRecordStatistics_Open() {}
+    Q_INVOKABLE void Tab8RBAbsoluteDate_Action() {}
+    Q_INVOKABLE void Tab8RBRelativeDate_Action() {}
+    Q_INVOKABLE void Tab8PMDays_Open() {}
+    Q_INVOKABLE void Tab8PMDays_Change() {}
+    Q_INVOKABLE void Tab8PMDay_Open() {}
+    Q_INVOKABLE void Tab8PMDay_Change() {}
+    Q_INVOKABLE void Tab8PMMonth_Open() {}
+    Q_INVOKABLE void Tab8PMMonth_Change() {}
+    Q_INVOKABLE void Tab8TFRecordSubject_TextChange() {}
+    Q_INVOKABLE bool Tab8TFRecordSubject_ContextualMenuAction(QAction *) { return false; }
+    Q_INVOKABLE bool Tab8TFRecordSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
+    Q_INVOKABLE void Tab8PMMailingTemplate_Change() {}
+    Q_INVOKABLE void Tab8PMMailingTemplate_Open() {}
+    Q_INVOKABLE void Tab8PMMailingLanguage_Change() {}
+    Q_INVOKABLE void Tab8BBTasks_Action() {}
+    Q_INVOKABLE void Tab8BBTasks_Open() {}
+    Q_INVOKABLE void Tab8LBRecords_Open() {}
+    Q_INVOKABLE bool Tab8LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
+    Q_INVOKABLE bool Tab8LBRecords_CellClick(int, int, int, int) { return false; }
+    Q_INVOKABLE bool Tab8LBRecords_CompareRows(int, int, int, int *) { return false; }
+    Q_INVOKABLE void Tab8LBRecords_KeyUp(const QString &) {}
+    Q_INVOKABLE void Tab8PMMailingList_Change() {}
+};
+
+} // namespace zelt::ui

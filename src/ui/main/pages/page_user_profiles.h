@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/main/wmain_page.h"
+
+namespace zelt::ui {
+
+// Page 3, User Profiles: the profile list, its filter, the bulk tasks and the profile form.
+// The handlers of the page's controls, bound by name when the window is built; each does nothing
+// until the page's behaviour fills it in.
+class PageUserProfiles : public WMainPage
+{
+    Q_OBJECT
+
+public:
+    using WMainPage::WMainPage;
+
+    Q_INVOKABLE void Tab3BBAddRecord_Action() {}
+    Q_INVOKABLE void Tab3BBDeleteRecords_Action() {}
+    Q_INVOKABLE void Tab3LBRecords_Open() {}
+    Q_INVOKABLE bool Tab3LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
+    Q_INVOKABLE bool Tab3LBRecords_CellTextPaint(QPainter *, int, int, int, int) { return false; }
+    Q_INVOKABLE bool Tab3LBRecords_CellClick(int, int, int, int) { return false; }
+    Q_INVOKABLE bool Tab3LBRecords_CompareRows(int, int, int, int *) { return false; }
+    Q_INVOKABLE void Tab3LBRecords_KeyUp(const QString &) {}
+    Q_INVOKABLE void Tab3BBTasks_Open() {}
+    Q_INVOKABLE void Tab3BBTasks_Action() {}
+    Q_INVOKABLE void Tab3TFRecordEMail_TextChange() {}
+    Q_INVOKABLE void Tab3TFRecordFirstName_TextChange() {}
+    Q_INVOKABLE void Tab3TFRecordLastName_TextChange() {}
+    Q_INVOKABLE void Tab3BBUpdateRecord_Action() {}
+    Q_INVOKABLE void Tab3BBResetRecord_Action() {}
+    Q_INVOKABLE void Tab3PMRecordStatus_Open() {}
+    Q_INVOKABLE void Tab3PMRecordStatus_Change() {}
+    Q_INVOKABLE void Tab3PMRecordLanguage_Change() {}
+    Q_INVOKABLE void Tab3TFRecordCustom3_TextChange() {}
+    Q_INVOKABLE void Tab3STRecordCustom3_Open() {}
+    Q_INVOKABLE void Tab3TFRecordCustom2_TextChange() {}
+    Q_INVOKABLE void Tab3TFRecordCustom1_TextChange() {}
+    Q_INVOKABLE void Tab3STRecordCustom2_Open() {}
+    Q_INVOKABLE void Tab3STRecordCustom1_Open() {}
+    Q_INVOKABLE void Tab3TFRecordCustom4_TextChange() {}
+    Q_INVOKABLE void Tab3STRecordCustom4_Open() {}
+    Q_INVOKABLE void Tab3TFRecordCustom5_TextChange() {}
+    Q_INVOKABLE void Tab3STRecordCustom5_Open() {}
+    Q_INVOKABLE void Tab3STRecordCustom6_Open() {}
+    Q_INVOKABLE void Tab3TFRecordCustom6_TextChange() {}
+    Q_INVOKABLE void Tab3TFRecordSalutation_TextChange() {}
+    Q_INVOKABLE void Tab3CSignForm_Paint(QPainter *) {}
+    Q_INVOKABLE bool Tab3LBRecordLists_CellClick(int, int, int, int) { return false; }
+    Q_INVOKABLE void Tab3PMFilterTarget_Change() {}
+    Q_INVOKABLE void Tab3BBFilterReset_Action() {}
+    Q_INVOKABLE void Tab3BBFilterActions_Action() {}
+    Q_INVOKABLE void Tab3BBFilterActions_Open() {}
+    Q_INVOKABLE void Tab3BBFilterSearch_Action() {}
+    Q_INVOKABLE void Tab3TFFilterSearch_TextChange() {}
+};
+
+} // namespace zelt::ui

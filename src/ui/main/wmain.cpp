@@ -1,0 +1,177 @@
+#include "ui/main/wmain.h"
+
+#include "app/app.h"
+#include "app/menu_bar_main.h"
+#include "platform/log.h"
+#include "ui/main/anchors.h"
+#include "ui/main/background_members.h"
+#include "ui/main/controls.h"
+#include "ui/main/layout_builder.h"
+#include "ui/main/pages/page_data_exchange.h"
+#include "ui/main/pages/page_languages.h"
+#include "ui/main/pages/page_mail_archive.h"
+#include "ui/main/pages/page_mailing_lists.h"
+#include "ui/main/pages/page_redidaza.h"
+#include "ui/main/pages/page_scheduler.h"
+#include "ui/main/pages/page_start.h"
+#include "ui/main/pages/page_templates.h"
+#include "ui/main/pages/page_user_profiles.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QTimer>
+
+using namespace zelt::ui;
+
+namespace {
+
+// The content area at the design size: every layout coordinate refers to it, and it is also the
+// smallest size the window allows.
+constexpr QSize kDesignSize(950, 634);
+constexpr int kLargestSide = 32000;
+const QColor kBackground(0xE8, 0xE8, 0xE8);
+
+WMain *s_current = nullptr;
+
+} // namespace
+
+// The content area tells the window when its size changed, after Qt gave it the new size.
+class WMain::ContentArea : public QWidget
+{
+public:
+    explicit ContentArea(WMain &window) : m_window(window) {}
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_window.contentResized(); }
+
+private:
+    WMain &m_window;
+};
+
+WMainPage::WMainPage(WMain &window) : QWidget(window.contentArea()), m_window(window)
+{
+    hide();
+}
+
+WMain::WMain(QWidget *parent)
+    : QMainWindow(parent), m_trace(new HandlerTrace), m_resizeSettled(new QTimer(this))
+{
+    s_current = this;
+    m_trace->setParent(this);
+    setObjectName(QStringLiteral("WMain"));
+
+    // The window's settings come before any member: title, menu bar, then the settings record.
+    setWindowTitle(SayTitle());
+    MenuBarMain::instance().installOn(this);
+    auto *content = new ContentArea(*this);
+    content->setObjectName(QStringLiteral("WMainContent"));
+    content->setMinimumSize(kDesignSize);
+    content->setMaximumSize(kLargestSide, kLargestSide);
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    content->setPalette(palette);
+    setCentralWidget(content);
+    // The members' places are computed against this size.
+    content->resize(kDesignSize);
+    resize(layout()->minimumSize().expandedTo(kDesignSize));
+
+    m_pages = {new PageStart(*this),        new PageRedidaza(*this),    new PageUserProfiles(*this),
+               new PageMailingLists(*this), new PageMailArchive(*this), new PageLanguages(*this),
+               new PageTemplates(*this),    new PageScheduler(*this),   new PageDataExchange(*this)};
+    const QList<QWidget *> pages(m_pages.cbegin(), m_pages.cend());
+    m_controls = std::make_unique<BuiltControls>(buildControls(layout::mainWindowControls(), content, this,
+                                                               QStringLiteral("TPContents"), pages, m_trace));
+    applyTabOrder(content);
+    m_background = new WMainBackground(*this);
+    m_problems = m_controls->problems + buildMembers(layout::mainWindowMembers(), *m_background, m_trace);
+    for (const QString &problem : std::as_const(m_problems))
+        MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WMain.Build: ") + problem, false);
+
+    m_resizeSettled->setSingleShot(true);
+    m_resizeSettled->setInterval(0);
+    connect(m_resizeSettled, &QTimer::timeout, this, [this] { Event_Resized(); });
+}
+
+WMain::~WMain()
+{
+    // The engines' threads end before the window they report to goes.
+    delete m_background;
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+WMain *WMain::current()
+{
+    return s_current;
+}
+
+QWidget *WMain::control(const QString &name) const
+{
+    static const QString prefix = QStringLiteral("WMain.");
+    const QString bare = name.startsWith(prefix) ? name.mid(prefix.size()) : name;
+    return m_controls ? m_controls->byName.value(bare) : nullptr;
+}
+
+QStringList WMain::controlNames() const
+{
+    return m_controls ? m_controls->names : QStringList();
+}
+
+TabPanel *WMain::TPContents() const
+{
+    return control<TabPanel>(QStringLiteral("TPContents"));
+}
+
+WMainPage *WMain::page(int number) const
+{
+    return m_pages.value(number - 1);
+}
+
+void WMain::Event_Close()
+{
+    App::Quit(0);
+}
+
+void WMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    for (const Handler &open : std::as_const(m_controls->openHandlers))
+        open();
+    Event_Open();
+}
+
+void WMain::closeEvent(QCloseEvent *event)
+{
+    // Closing the window is a quit request; the quit sequence decides and ends the application.
+    event->ignore();
+    Event_Close();
+}
+
+void WMain::enterEvent(QEnterEvent *event)
+{
+    QMainWindow::enterEvent(event);
+    Event_MouseEnter();
+}
+
+void WMain::contentResized()
+{
+    anchors::apply(contentArea());
+    // Before the members exist there is nothing to re-place.
+    if (!m_background)
+        return;
+    Event_Resizing();
+    m_resizeSettled->start();
+}
+
+namespace zelt::ui {
+
+void RegisterMainWindow()
+{
+    App::SetMainWindowFactory([] { return new WMain; });
+}
+
+} // namespace zelt::ui

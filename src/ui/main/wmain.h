@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ui/main/wmain_texts.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTimer;
+
+namespace zelt::ui {
+class HandlerTrace;
+class TabPanel;
+class WMainBackground;
+class WMainPage;
+struct BuiltControls;
+} // namespace zelt::ui
+
+// The main window: the tab panel TPContents with the nine pages, the settings and quit buttons under
+// it, and the background members of the engines. The window only assembles: its layout comes from the
+// layout table, each page's handlers live in the page's class (ui/main/pages), the members' handlers
+// in WMainBackground. Every control is reached by its name.
+class WMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Builds the whole window (title, menu bar, settings, controls, members); it opens with show().
+    explicit WMain(QWidget *parent = nullptr);
+    ~WMain() override;
+
+    // The main window while one exists, else nullptr.
+    static WMain *current();
+
+    // A control by its name, with or without the window's prefix ("Tab2TPMailBodies",
+    // "WMain.Tab2TPMailBodies"); nullptr for an unknown name.
+    QWidget *control(const QString &name) const;
+    template <typename T> T *control(const QString &name) const { return qobject_cast<T *>(control(name)); }
+    // The names of all controls, in creation order.
+    QStringList controlNames() const;
+
+    zelt::ui::TabPanel *TPContents() const;
+    // Page 1 to 9 of TPContents.
+    zelt::ui::WMainPage *page(int number) const;
+    zelt::ui::WMainBackground &background() const { return *m_background; }
+    // The content area: the origin of every layout coordinate.
+    QWidget *contentArea() const { return centralWidget(); }
+    // Reports each handler call by name.
+    zelt::ui::HandlerTrace &handlerTrace() const { return *m_trace; }
+    // What the build could not do (a control without a place, a handler missing or of the wrong
+    // signature); empty when the window is complete.
+    QStringList buildProblems() const { return m_problems; }
+
+    ZELT_WMAIN_TEXTS(ZELT_WMAIN_TEXT_GETTER_DECLARATION)
+
+    // Handlers of the members on the window itself.
+    Q_INVOKABLE void BBQuit_Action() {}
+    Q_INVOKABLE void BBSettings_Action() {}
+    Q_INVOKABLE void TPContents_Open() {}
+    Q_INVOKABLE void TPContents_Change() {}
+
+    // The window's own events, called by the window (not bound): opened (after the members' Open
+    // handlers), close requested, size changing and changed, mouse entered.
+    void Event_Open() {}
+    void Event_Close();
+    void Event_Resizing() {}
+    void Event_Resized() {}
+    void Event_MouseEnter() {}
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+
+private:
+    class ContentArea;
+    void contentResized();
+
+    zelt::ui::HandlerTrace *m_trace;
+    QList<zelt::ui::WMainPage *> m_pages;
+    std::unique_ptr<zelt::ui::BuiltControls> m_controls;
+    zelt::ui::WMainBackground *m_background = nullptr;
+    QTimer *m_resizeSettled;
+    QStringList m_problems;
+    bool m_opened = false;
+};
+
+namespace zelt::ui {
+
+// Makes WMain the application's main window (App::OpenMainWindow creates it). The executable calls it
+// once at start-up.
+void RegisterMainWindow();
+
+} // namespace zelt::ui
