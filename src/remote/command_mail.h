@@ -44,7 +44,8 @@ CommandMailVerdict CommandMailGetData(const zelt::platform::mail::MailContent &m
 // The gate of every kind: refuses (and counts in "SecurityAlerts") a mail whose "Recipient" is at a
 // declined domain, has a blocked profile or is one of the system's own addresses, a command for
 // another address than the sender's, and an opt-in or opt-out confirmation without the valid token of
-// its pending entry. data must hold "Recipient", "CommandMail" and "Subject".
+// its pending entry. data must hold "Recipient", "CommandMail" and "Subject" (and "MailingList" for a
+// confirmation).
 CommandMailVerdict CommandMailSecurityChecks(const zelt::platform::mail::MailContent &message,
                                              const QVariantMap &data, zelt::storage::DatabaseSet &databases,
                                              zelt::platform::SharedDictionary &run,

@@ -34,6 +34,30 @@ std::optional<sql::RecordSet> select(MailRun &run, sql::Connection &connection, 
     return select(run.databaseError, connection, statement, values);
 }
 
+const std::array<SubjectForm, 6> &subjectForms()
+{
+    static const std::array<SubjectForm, 6> forms{{
+        {kind::RequestSubscription,
+         R"(Action:\*RequestSubscription\*\*List:\*(.+)\*\*Language:\*(.+)\*(.*)$)"},
+        {kind::RequestRemoval1, R"(Action:\*RequestRemoval\*\*List:\*(.+)\*\*Language:\*(.+)\*)"},
+        {kind::RequestRemoval2, R"(Subscriber:\*(.+)\*\*Action:\*RemovalLink\*\*List:\*(.+)\*)"},
+        {kind::OptInRequest, R"(Subscriber:\*(.+)\*\*Action:\*OptInConfirmation\*\*List:\*(.+)\*)"},
+        {kind::OptOutRequest, R"(Subscriber:\*(.+)\*\*Action:\*OptOutConfirmation\*\*List:\*(.+)\*)"},
+        {kind::ReturnedMail,
+         "(undelivered mail)|(returned to sender)|(back to sender)|(undeliver)|(unzustellbar)|"
+         "(fehlgeschlagen)"},
+    }};
+    return forms;
+}
+
+platform::RegexOptions recognitionOptions()
+{
+    platform::RegexOptions options;
+    options.greedy = false;
+    options.multiline = true;
+    return options;
+}
+
 void recordError(QVariantMap &data, const QString &text, bool unsafe)
 {
     data.insert(key::ErrorFlag, true);

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <array>
 #include <optional>
 
 namespace zelt::sql {
@@ -17,6 +18,21 @@ class Connection;
 }
 
 namespace zelt::remote::detail {
+
+// A command subject line or the bounce words: the kind it gives and its pattern.
+struct SubjectForm
+{
+    const QString &kind;
+    const char *pattern;
+};
+
+// The six subject forms in the order of the search: the first that matches anywhere in the decoded
+// subject decides the kind.
+const std::array<SubjectForm, 6> &subjectForms();
+
+// The options of the recognition's expression: shortest matches, "$" at each line end, letter case
+// ignored and "." stopping at a line end as always.
+platform::RegexOptions recognitionOptions();
 
 // One mail on its way through the recognition.
 struct MailRun

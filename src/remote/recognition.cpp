@@ -6,8 +6,6 @@
 #include "remote/subject_decoding.h"
 #include "storage/database_set.h"
 
-#include <array>
-
 using zelt::platform::Regex;
 using zelt::platform::RegexMatch;
 using zelt::platform::RegexOptions;
@@ -15,30 +13,6 @@ namespace remote = zelt::remote;
 namespace key = zelt::remote::key;
 
 namespace {
-
-struct SubjectForm
-{
-    const QString &kind;
-    const char *pattern;
-};
-
-// The command subject lines and the bounce words, in the order of the search: the first that matches
-// anywhere in the decoded subject decides the kind.
-const std::array<SubjectForm, 6> &subjectForms()
-{
-    static const std::array<SubjectForm, 6> forms{{
-        {remote::kind::RequestSubscription,
-         R"(Action:\*RequestSubscription\*\*List:\*(.+)\*\*Language:\*(.+)\*(.*)$)"},
-        {remote::kind::RequestRemoval1, R"(Action:\*RequestRemoval\*\*List:\*(.+)\*\*Language:\*(.+)\*)"},
-        {remote::kind::RequestRemoval2, R"(Subscriber:\*(.+)\*\*Action:\*RemovalLink\*\*List:\*(.+)\*)"},
-        {remote::kind::OptInRequest, R"(Subscriber:\*(.+)\*\*Action:\*OptInConfirmation\*\*List:\*(.+)\*)"},
-        {remote::kind::OptOutRequest, R"(Subscriber:\*(.+)\*\*Action:\*OptOutConfirmation\*\*List:\*(.+)\*)"},
-        {remote::kind::ReturnedMail,
-         "(undelivered mail)|(returned to sender)|(back to sender)|(undeliver)|(unzustellbar)|"
-         "(fehlgeschlagen)"},
-    }};
-    return forms;
-}
 
 // Makes sure the data name a language for any answer: the subject's (kept by the branch when it
 // exists), else the profile's as stored (also when empty), else the default language's. With no default
@@ -76,11 +50,7 @@ CommandMailVerdict CommandMailGetData(const zelt::platform::mail::MailContent &m
 {
     remote::detail::MailRun mail{message, data, databases, run, {}};
 
-    // One set of options for every pattern of the call: shortest matches, "$" at each line end; letter
-    // case ignored and "." stopping at a line end as always.
-    RegexOptions options;
-    options.greedy = false;
-    options.multiline = true;
+    const RegexOptions options = remote::detail::recognitionOptions();
 
     const bool decoded = CommandMailNormalizeMessageSubject(QString::fromUtf8(message.rawSubject), data);
     const QString subject = data.value(key::Subject).toString();
@@ -89,7 +59,7 @@ CommandMailVerdict CommandMailGetData(const zelt::platform::mail::MailContent &m
     RegexMatch match;
     // A subject that could not be decoded is not searched: whatever came out of it is no command.
     if (decoded) {
-        for (const SubjectForm &form : subjectForms()) {
+        for (const remote::detail::SubjectForm &form : remote::detail::subjectForms()) {
             const Regex pattern(QString::fromLatin1(form.pattern), options);
             match = pattern.match(subject);
             if (match.hasMatch()) {

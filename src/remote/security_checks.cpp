@@ -1,5 +1,6 @@
 #include "remote/command_mail.h"
 
+#include "mail/confirmation_token.h"
 #include "platform/app_state.h"
 #include "platform/mail/mail_reader.h"
 #include "platform/regex.h"
@@ -7,6 +8,7 @@
 #include "remote/command_mail_data.h"
 #include "remote/command_mail_steps.h"
 #include "storage/database_set.h"
+#include "storage/subscriptions.h"
 
 #include <QStringList>
 
@@ -46,6 +48,48 @@ bool isOwnAddress(const QString &recipient)
     return false;
 }
 
+// Check 5, for opt-in and opt-out confirmations: the subject carries the token of the pending entry,
+// "…**List:*<list>**Token:*<token>*". The From header proves nothing, so only the receiver of the
+// confirmation request can complete it. Nothing after a failed select.
+std::optional<bool> carriesValidToken(const QVariantMap &data, zelt::storage::DatabaseSet &databases,
+                                      QString &databaseError)
+{
+    const QString kind = data.value(key::CommandMail).toString();
+    const bool optIn = kind == remote::kind::OptInRequest;
+    const QString subject = data.value(key::Subject).toString();
+    zelt::platform::RegexMatch line;
+    for (const remote::detail::SubjectForm &form : remote::detail::subjectForms()) {
+        if (form.kind == kind)
+            line =
+                Regex(QString::fromLatin1(form.pattern), remote::detail::recognitionOptions()).match(subject);
+    }
+    if (!line.hasMatch())
+        return false;
+    const zelt::platform::RegexMatch token =
+        Regex(QStringLiteral(R"(^\*Token:\*([^*]+)\*)")).match(subject.mid(line.capturedEnd(0)));
+    if (!token.hasMatch())
+        return false;
+
+    const QString recipient = data.value(key::Recipient).toString();
+    const QString list = data.value(key::MailingList).toString();
+    auto rows = remote::detail::select(
+        databaseError, databases.userProfiles(),
+        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE EMailAddress = ?"), {recipient});
+    if (!rows)
+        return std::nullopt;
+    const QString state = optIn ? zelt::storage::kSubscriptionOptIn : zelt::storage::kSubscriptionOptOut;
+    const QString action = QLatin1StringView(optIn ? zelt::mail::kOptInConfirmationAction
+                                                   : zelt::mail::kOptOutConfirmationAction);
+    for (; !rows->eof(); rows->next()) {
+        const auto entry =
+            zelt::storage::SubscriptionList::parse(rows->field(QStringLiteral("SubscribedLists"))).find(list);
+        if (entry && entry->state == state &&
+            zelt::mail::verifyConfirmationToken(recipient, list, action, entry->date, token.captured(1)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace RemoteManagement {
@@ -78,6 +122,18 @@ CommandMailVerdict CommandMailSecurityChecks(const zelt::platform::mail::MailCon
     // from the address it concerns.
     if (!refused && kind.compare(remote::kind::ReturnedMail, Qt::CaseInsensitive) != 0)
         refused = recipient.compare(remote::detail::senderAddress(message), Qt::CaseInsensitive) != 0;
+
+    const bool confirmation = kind == remote::kind::OptInRequest || kind == remote::kind::OptOutRequest;
+    if (!refused && confirmation) {
+        QString error;
+        const std::optional<bool> valid = carriesValidToken(data, databases, error);
+        if (!valid) {
+            if (databaseError)
+                *databaseError = error;
+            return CommandMailVerdict::DatabaseError;
+        }
+        refused = !*valid;
+    }
 
     if (refused) {
         remote::detail::raiseCounter(run, remote::counter::SecurityAlerts);
