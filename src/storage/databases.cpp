@@ -8,6 +8,7 @@
 #include "storage/database_set.h"
 #include "storage/date_time.h"
 #include "storage/identifier.h"
+#include "storage/recipient_journal.h"
 #include "storage/sample_rows.h"
 #include "storage/schema.h"
 #include "storage/subscriptions.h"
@@ -110,9 +111,20 @@ bool createFile(DatabaseFile file)
     return true;
 }
 
-// Archive rows left "ACTIVE" become "PAUSED" in one transaction; their identifiers go to *paused.
-bool pauseActiveMailings(Connection &archive, const QString &routine, bool show, QStringList *paused)
+// Archive rows left "ACTIVE" become "PAUSED" in one transaction; their identifiers go to *paused. When
+// profiles is given, the send engine's journal of an interrupted run is folded into the archive rows (and
+// the recipients' scores) first, so a paused row shows every answer the server gave before the stop.
+bool pauseActiveMailings(Connection &archive, const QString &routine, bool show, QStringList *paused,
+                         Connection *profiles = nullptr)
 {
+    zelt::storage::JournalError journalError;
+    if (profiles && !zelt::storage::foldRecipientJournal(archive, *profiles, {}, &journalError)) {
+        MyLog::AddEntry(kError,
+                        QStringLiteral("Databases.") + routine + QStringLiteral(": DB engine error... ") +
+                            QString::number(journalError.code) + QStringLiteral(": ") + journalError.message,
+                        show);
+        return false;
+    }
     if (!archive.begin()) {
         logDatabaseError(routine, archive, show);
         return false;
@@ -224,7 +236,7 @@ bool RecoverInterruptedMailings()
 {
     QStringList paused;
     if (!pauseActiveMailings(App::DBMailArchive(), QStringLiteral("RecoverInterruptedMailings"), true,
-                             &paused))
+                             &paused, &App::DBUserProfiles()))
         return false;
     for (const QString &identifier : paused) {
         MyLog::AddEntry(kWarning,

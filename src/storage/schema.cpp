@@ -96,10 +96,26 @@ QList<FileSchema> buildSchema()
                                     {QStringLiteral("AdditionDate"), kDate}},
                                    {QStringLiteral("Identifier")}};
 
+    // The send engine's per-message journal (see recipient_journal.h). Its sequence never reuses a number,
+    // even after rows are deleted, so the mark of applied score steps in the profiles file stays valid.
+    const TableSchema recipientJournal{
+        QStringLiteral("RecipientJournal"),
+        {{QStringLiteral("Sequence"), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
+         {QStringLiteral("Identifier"), kText},
+         {QStringLiteral("EMailAddress"), kText},
+         {QStringLiteral("Outcome"), kText}},
+        {QStringLiteral("Identifier")}};
+    const TableSchema recipientJournalMark{QStringLiteral("RecipientJournalMark"),
+                                           {{QStringLiteral("LastSequence"), QStringLiteral("INTEGER")}},
+                                           {}};
+
     return {
-        {DatabaseFile::UserProfiles, {userProfiles}},  {DatabaseFile::MailingLists, {lists}},
-        {DatabaseFile::MailingTemplates, {templates}}, {DatabaseFile::Scheduler, {redidaza, statistics}},
-        {DatabaseFile::MailingLanguages, {languages}}, {DatabaseFile::MailArchive, {archive, commandMails}},
+        {DatabaseFile::UserProfiles, {userProfiles, recipientJournalMark}},
+        {DatabaseFile::MailingLists, {lists}},
+        {DatabaseFile::MailingTemplates, {templates}},
+        {DatabaseFile::Scheduler, {redidaza, statistics}},
+        {DatabaseFile::MailingLanguages, {languages}},
+        {DatabaseFile::MailArchive, {archive, commandMails, recipientJournal}},
     };
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zelt::sql {
+class Connection;
+}
+
+// Who receives a run of the mailing-delivery engine.
+namespace zelt::engines::send_mailing {
+
+// The recipients of a new mailing to listLabel in language, in profile order: every profile of that
+// language whose ProfileStatus is "OK" and whose subscription entry for exactly that list is "OK" or
+// "OPTOUT" (removal asked but not confirmed); "OPTIN" entries and entries of other lists whose labels
+// merely contain the label do not count. Each address once. False when the database reported an error
+// (the connection holds it).
+bool selectMailingRecipients(sql::Connection &profiles, const QString &listLabel, const QString &language,
+                             QStringList *recipients);
+
+// The recipients of a resumed mailing: the pending addresses, then the failed ones, each address once,
+// empty items dropped.
+QStringList resumedRecipients(const QString &recipientsPending, const QString &recipientsFailed);
+
+// A recipient column holding the addresses in order, each followed by "|".
+QString recipientColumn(const QStringList &addresses);
+
+} // namespace zelt::engines::send_mailing

@@ -1,0 +1,60 @@
+#include "engines/send_mailing/send_mailing_run.h"
+
+#include "engines/send_mailing/send_mailing_keys.h"
+
+namespace zelt::engines::send_mailing {
+
+SendMailingRun::SendMailingRun(std::shared_ptr<platform::SharedDictionary> communication)
+    : m_communication(std::move(communication))
+{
+    if (!m_communication)
+        m_communication = std::make_shared<platform::SharedDictionary>();
+}
+
+bool SendMailingRun::markSending()
+{
+    std::lock_guard lock(m_statusMutex);
+    if (isEndStatus(int(m_communication->integer(Key::Status))))
+        return false;
+    m_communication->set(Key::Status, kStatusSending);
+    m_reachedSending.store(true);
+    return true;
+}
+
+bool SendMailingRun::end(int status)
+{
+    std::lock_guard lock(m_statusMutex);
+    if (isEndStatus(int(m_communication->integer(Key::Status))))
+        return false;
+    m_communication->set(Key::Status, status);
+    return true;
+}
+
+bool SendMailingRun::isWorkerRunning() const
+{
+    std::lock_guard lock(m_workerMutex);
+    return m_workerRunning;
+}
+
+void SendMailingRun::setWorkerRunning(bool running)
+{
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_workerRunning = running;
+    }
+    m_workerEnded.notify_all();
+}
+
+bool SendMailingRun::waitForWorker(int timeoutMs) const
+{
+    std::unique_lock lock(m_workerMutex);
+    return m_workerEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [this] { return !m_workerRunning; });
+}
+
+int SendMailingRun::status() const
+{
+    return int(m_communication->integer(Key::Status));
+}
+
+} // namespace zelt::engines::send_mailing

@@ -1,0 +1,153 @@
+#include "engines/send_mailing/send_poller.h"
+
+#include "engines/send_mailing/mailing_statistics.h"
+#include "engines/send_mailing/send_mailing_engine.h"
+#include "engines/send_mailing/send_mailing_keys.h"
+#include "mail/deliverability.h"
+#include "platform/network_status.h"
+#include "storage/databases.h"
+#include "texts/say1.h"
+#include "texts/say_threads.h"
+
+namespace zelt::engines::send_mailing {
+
+namespace {
+
+void call(const std::function<void()> &hook)
+{
+    if (hook)
+        hook();
+}
+
+QString resultText(int status)
+{
+    switch (status) {
+    case kStatusDatabaseError:
+        return SayThreads::InfoDatabaseError();
+    case kStatusSocketError:
+        return SayThreads::InfoSocketError();
+    default:
+        return SayThreads::UserRequestedCancellation();
+    }
+}
+
+} // namespace
+
+SendMailingPoller::SendMailingPoller(SendMailingEngine &engine, SendMailingPollerHooks hooks)
+    : SendMailingPoller([&engine] { return engine.currentRun(); }, std::move(hooks))
+{}
+
+SendMailingPoller::SendMailingPoller(std::function<std::shared_ptr<SendMailingRun>()> currentRun,
+                                     SendMailingPollerHooks hooks)
+    : m_currentRun(std::move(currentRun)), m_hooks(std::move(hooks))
+{}
+
+void SendMailingPoller::tick()
+{
+    const auto run = m_currentRun ? m_currentRun() : nullptr;
+    if (!run || run->isFinished())
+        return;
+    platform::SharedDictionary &communication = run->communication();
+    const int status = int(communication.integer(Key::Status));
+    ProgressView *view = m_hooks.view ? m_hooks.view() : nullptr;
+
+    switch (status) {
+    case kStatusInitializing:
+        if (view) {
+            view->setStatusText(SayThreads::StatusInitializeMailing());
+            view->setButtonEnabled(true);
+            view->setBarMaximum(0);
+        }
+        return;
+    case kStatusSending: {
+        const qint64 total = communication.integer(Key::StatsRecipientsTotal);
+        const qint64 pending = communication.integer(Key::StatsRecipientsPending);
+        if (view) {
+            view->setStatusText(SayThreads::StatusSendingMails());
+            view->setButtonEnabled(true);
+            // One recipient (every preview) shows a busy bar, not a jump from empty to full.
+            view->setBarMaximum(total == 1 ? 0 : int(total));
+            view->setBarValue(int(total - pending));
+            view->setInformationText(Mails::GetStatisticsMailing(communication));
+        }
+        const bool lost =
+            !platform::isNetworkAvailable() || communication.integer(Key::SMTPStatus) == kSmtpSocketError;
+        const bool cancelled = communication.boolean(Key::UserCancellationRequest);
+        if (lost || cancelled) {
+            // Both at once: the user's request wins, as it would have overwritten the failure.
+            run->end(cancelled ? kStatusCancelled : kStatusSocketError);
+            run->requestStop();
+            call(m_hooks.restartTimer);
+        }
+        return;
+    }
+    case kStatusAllSent:
+        if (communication.integer(Key::SMTPStatus) == kSmtpAllSent)
+            finish(run, status);
+        return;
+    case kStatusDatabaseError:
+    case kStatusSocketError:
+    case kStatusCancelled:
+        finish(run, status);
+        return;
+    default:
+        return;
+    }
+}
+
+void SendMailingPoller::finish(const std::shared_ptr<SendMailingRun> &run, int status)
+{
+    // The archive row is settled only after the worker has folded its last answers and closed the
+    // connection; until then each tick just asks it to stop.
+    if (run->isWorkerRunning()) {
+        run->requestStop();
+        return;
+    }
+    platform::SharedDictionary &communication = run->communication();
+    const QString source = communication.require(Key::Source).toString();
+    if (ProgressView *view = m_hooks.view ? m_hooks.view() : nullptr) {
+        if (status == kStatusAllSent) {
+            view->setStatusColor(kSuccessColor);
+            view->setStatusText(SayThreads::StatusReady());
+            view->setInformationText(source == Source::Preview ? SayThreads::InfoMailingPreviewTaskCompleted()
+                                                               : Mails::GetStatisticsMailing(communication) +
+                                                                     QStringLiteral("\n\n") +
+                                                                     SayThreads::InfoMailingTaskCompleted());
+        } else {
+            view->setStatusColor(kFailureColor);
+            view->setStatusText(SayThreads::StatusFailed());
+            view->setInformationText(Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
+                                     resultText(status));
+        }
+        view->setBarMaximum(100);
+        view->setBarValue(0);
+        view->setButtonEnabled(true);
+        view->setButtonCaption(Say1::Close());
+    }
+
+    bool clearance = status == kStatusAllSent;
+    if (source == Source::TabMailing || source == Source::TabArchive) {
+        const QString identifier = communication.require(Key::MailArchiveID).toString();
+        if (run->reachedSending()) {
+            Mails::RefreshStatsMailArchive(identifier, communication.integer(Key::StatsRecipientsPending) != 0
+                                                           ? QStringLiteral("PAUSED")
+                                                           : QStringLiteral("OK"));
+        } else {
+            // The run ended before its recipients were counted: the counters say nothing, so the row
+            // keeps its recipients and becomes "PAUSED" if it was left "ACTIVE".
+            Mails::RefreshStatsMailArchive(identifier, QString());
+            clearance = true;
+        }
+        if (source == Source::TabMailing)
+            call(m_hooks.clearMailingPage);
+        call(m_hooks.refreshLists);
+    }
+    if (clearance)
+        Databases::MailArchiveStateClearance();
+    if (status == kStatusAllSent)
+        call(m_hooks.startPageStatistics);
+    run->setFinished();
+    call(m_hooks.disableTimer);
+}
+
+} // namespace zelt::engines::send_mailing
