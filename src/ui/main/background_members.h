@@ -38,7 +38,9 @@ public:
     // Waits for a run still going: the handler's owner must outlive it.
     ~EngineThread() override;
 
+    // The handler each run() calls; bound once when the window is built.
     void setRunHandler(const Handler &handler) { m_run = handler; }
+    // The same for every engine thread: normal priority, the platform's stack size.
     int priority() const { return 5; }
     int stackSize() const { return 0; }
 
@@ -70,6 +72,7 @@ public:
     PollTimer(const QString &name, int mode, int periodMs, std::optional<engines::EngineMember> member,
               QObject *parent = nullptr);
 
+    // Setting the mode starts or stops the timer (with the enabled state); the period is in milliseconds.
     int mode() const { return m_mode; }
     void setMode(int mode);
     int period() const { return m_timer.interval(); }

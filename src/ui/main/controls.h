@@ -92,6 +92,7 @@ public:
 
     explicit RecordListModel(QObject *parent = nullptr);
 
+    // Number of columns (at least one); existing rows are padded or cut.
     void setColumnCount(int columns);
     // Heading of one column (shown when the list shows headings).
     void setHeading(int column, const QString &text);
@@ -99,6 +100,7 @@ public:
     void setRows(QList<QList<Cell>> rows);
     void clear();
 
+    // A cell's text and tag by model row; empty for a cell outside the list.
     QString text(int row, int column) const;
     QVariant tag(int row, int column) const;
 
@@ -122,6 +124,7 @@ class ListBox : public QTableView
 public:
     explicit ListBox(QWidget *parent = nullptr);
 
+    // The rows shown, in model order (the list may show them sorted).
     RecordListModel *records() const { return m_records; }
     // Model row of a display row and back (-1 when out of range).
     int modelRow(int displayRow) const;
@@ -234,6 +237,7 @@ public:
 
     // Adds a page with its tab caption; page is reparented to the panel (nullptr: a new empty page).
     QWidget *addPage(const QString &caption, QWidget *page = nullptr);
+    // The pages in tab order, and the tabs (the panel's keyboard focus stop).
     int pageCount() const { return m_pages.size(); }
     QWidget *page(int index) const { return m_pages.value(index); }
     QTabBar *tabBar() const { return m_tabs; }

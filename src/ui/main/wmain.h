@@ -42,9 +42,11 @@ public:
     // The names of all controls, in creation order.
     QStringList controlNames() const;
 
+    // The nine-page tab panel.
     zelt::ui::TabPanel *TPContents() const;
     // Page 1 to 9 of TPContents.
     zelt::ui::WMainPage *page(int number) const;
+    // The engines' threads, timers and mail connections, and their hand-over dictionaries.
     zelt::ui::WMainBackground &background() const { return *m_background; }
     // The content area: the origin of every layout coordinate.
     QWidget *contentArea() const { return centralWidget(); }
