@@ -3,136 +3,18 @@
 
 #include "platform/mail/pop3_client.h"
 #include "platform/mail/smtp_client.h"
+#include "scripted_peer.h"
 
 #include <QHash>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <thread>
-
 namespace zelt::platform::mail {
 namespace {
 
-// A TCP endpoint on 127.0.0.1 with a chosen misbehaviour.
-class LocalPeer
-{
-public:
-    enum Behaviour
-    {
-        // Bound but not listening: connections are refused.
-        ClosedPort,
-        // Listening; the kernel completes the handshake, and nothing is ever sent.
-        Silent,
-        // Sends a greeting, reads the client's first line and hangs up.
-        GreetsThenCloses,
-        // Sends a greeting and answers each command by its verb from a script
-        // ("EHLO", "MAIL", "RCPT", "DATA", and "." for the end of the data).
-        Scripted,
-    };
-
-    LocalPeer(Behaviour behaviour, QByteArray greeting, QHash<QByteArray, QByteArray> script = {})
-        : m_greeting(std::move(greeting)), m_script(std::move(script))
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-            ADD_FAILURE() << "cannot bind a local socket";
-            return;
-        }
-        m_port = ntohs(address.sin_port);
-        if (behaviour == ClosedPort)
-            return;
-        ::listen(m_socket, 8);
-        if (behaviour == GreetsThenCloses || behaviour == Scripted) {
-            if (::pipe(m_wake) != 0)
-                ADD_FAILURE() << "pipe";
-            m_thread = std::thread([this] { serve(); });
-        }
-    }
-
-    ~LocalPeer()
-    {
-        if (m_thread.joinable()) {
-            (void)::write(m_wake[1], "x", 1);
-            m_thread.join();
-            ::close(m_wake[0]);
-            ::close(m_wake[1]);
-        }
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-
-    int port() const { return m_port; }
-
-private:
-    // Waits for fd to become readable or for the destructor's wake-up; true for fd.
-    bool waitReadable(int fd)
-    {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        return ::poll(fds, 2, -1) > 0 && (fds[0].revents & (POLLIN | POLLHUP)) && !(fds[1].revents & POLLIN);
-    }
-
-    void serve()
-    {
-        while (waitReadable(m_socket)) {
-            const int client = ::accept(m_socket, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            say(client, m_greeting);
-            bool inData = false;
-            QByteArray line;
-            while (readLine(client, line) && !m_script.isEmpty()) {
-                if (inData && line != ".")
-                    continue;
-                const QByteArray verb = inData ? QByteArray(".") : line.left(4).toUpper();
-                const QByteArray reply = m_script.value(verb, verb == "QUIT" ? "221 bye" : "500 unexpected");
-                say(client, reply + "\r\n");
-                inData = reply.startsWith("354");
-                if (verb == "QUIT")
-                    break;
-            }
-            ::close(client);
-        }
-    }
-
-    static void say(int client, const QByteArray &text)
-    {
-        (void)::send(client, text.constData(), text.size(), MSG_NOSIGNAL);
-    }
-
-    // One line without its line end; false when the client is gone.
-    bool readLine(int client, QByteArray &line)
-    {
-        line.clear();
-        char c = 0;
-        while (waitReadable(client) && ::recv(client, &c, 1, 0) == 1) {
-            if (c == '\n') {
-                line.chop(line.endsWith('\r') ? 1 : 0);
-                return true;
-            }
-            line.append(c);
-        }
-        return false;
-    }
-
-    QByteArray m_greeting;
-    QHash<QByteArray, QByteArray> m_script;
-    int m_socket = -1;
-    int m_port = 0;
-    int m_wake[2] = {-1, -1};
-    std::thread m_thread;
-};
+// The shared scripted endpoint of tests/support.
+using LocalPeer = zelt::test::ScriptedPeer;
 
 enum class Protocol
 {

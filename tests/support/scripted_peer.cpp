@@ -1,0 +1,155 @@
+#include "scripted_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zelt::test {
+
+ScriptedPeer::ScriptedPeer(Behaviour behaviour, QByteArray greeting, QHash<QByteArray, QByteArray> script)
+    : m_greeting(std::move(greeting)), m_script(std::move(script))
+{
+    m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        ADD_FAILURE() << "cannot bind a local socket";
+        return;
+    }
+    m_port = ntohs(address.sin_port);
+    if (behaviour == ClosedPort)
+        return;
+    ::listen(m_socket, 8);
+    if (behaviour == GreetsThenCloses || behaviour == Scripted) {
+        if (::pipe(m_wake) != 0)
+            ADD_FAILURE() << "pipe";
+        m_thread = std::thread([this] { serve(); });
+    }
+}
+
+ScriptedPeer::~ScriptedPeer()
+{
+    if (m_thread.joinable()) {
+        (void)::write(m_wake[1], "x", 1);
+        m_thread.join();
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+    }
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
+QStringList ScriptedPeer::transcript() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_transcript;
+}
+
+int ScriptedPeer::connections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections;
+}
+
+// Waits for fd to become readable or for the destructor's wake-up; true for fd.
+bool ScriptedPeer::waitReadable(int fd)
+{
+    pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    return ::poll(fds, 2, -1) > 0 && (fds[0].revents & (POLLIN | POLLHUP)) && !(fds[1].revents & POLLIN);
+}
+
+void ScriptedPeer::serve()
+{
+    while (waitReadable(m_socket)) {
+        const int client = ::accept(m_socket, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_connections;
+        }
+        converse(client);
+        ::close(client);
+    }
+}
+
+void ScriptedPeer::converse(int client)
+{
+    say(client, m_greeting);
+    bool inData = false;
+    bool holding = false;
+    QByteArray line;
+    while (readLine(client, line) && !m_script.isEmpty()) {
+        if (holding || (inData && line != "."))
+            continue;
+        record("C: " + line);
+        const QByteArray verb = inData ? QByteArray(".") : line.left(4).toUpper();
+        const QByteArray reply = replyFor(inData ? QByteArray() : line, verb);
+        if (reply == kClose)
+            return;
+        if (reply == kHold) {
+            holding = true;
+            continue;
+        }
+        say(client, reply + "\r\n");
+        inData = reply.startsWith("354");
+        if (verb == "QUIT")
+            return;
+    }
+}
+
+QByteArray ScriptedPeer::replyFor(const QByteArray &line, const QByteArray &verb)
+{
+    for (auto it = m_script.cbegin(); it != m_script.cend(); ++it) {
+        if (it.key().size() > 4 && !it.key().contains('#') && line.startsWith(it.key()))
+            return it.value();
+    }
+    int occurrence = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        occurrence = ++m_seen[verb];
+    }
+    const QByteArray numbered = verb + '#' + QByteArray::number(occurrence);
+    if (m_script.contains(numbered))
+        return m_script.value(numbered);
+    return m_script.value(verb, verb == "QUIT" ? "221 bye" : "500 unexpected");
+}
+
+void ScriptedPeer::say(int client, const QByteArray &text)
+{
+    for (const QByteArray &sent : text.split('\n')) {
+        if (!sent.trimmed().isEmpty())
+            record("S: " + sent.trimmed());
+    }
+    (void)::send(client, text.constData(), text.size(), MSG_NOSIGNAL);
+}
+
+// One line without its line end; false when the client is gone.
+bool ScriptedPeer::readLine(int client, QByteArray &line)
+{
+    line.clear();
+    char c = 0;
+    while (waitReadable(client) && ::recv(client, &c, 1, 0) == 1) {
+        if (c == '\n') {
+            line.chop(line.endsWith('\r') ? 1 : 0);
+            return true;
+        }
+        line.append(c);
+    }
+    return false;
+}
+
+void ScriptedPeer::record(const QByteArray &line)
+{
+    std::lock_guard lock(m_mutex);
+    m_transcript.append(QString::fromLatin1(line));
+}
+
+} // namespace zelt::test

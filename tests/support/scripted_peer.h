@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace zelt::test {
+
+// A TCP endpoint on 127.0.0.1 (a free port) with a chosen misbehaviour, for faults that need an exact
+// protocol step. It serves one connection at a time on a thread of its own and records the dialogue as
+// "C: ..." / "S: ..." lines (message data is not recorded, only its closing ".").
+class ScriptedPeer
+{
+public:
+    enum Behaviour
+    {
+        // Bound but not listening: connections are refused.
+        ClosedPort,
+        // Listening; the kernel completes the handshake, and nothing is ever sent.
+        Silent,
+        // Sends a greeting, reads the client's first line and hangs up.
+        GreetsThenCloses,
+        // Sends a greeting and answers each command line from the script.
+        Scripted,
+    };
+
+    // A reply that answers nothing and hangs up.
+    static constexpr const char *kClose = "<close>";
+    // A reply that answers nothing, now or later, and keeps the connection open until the client leaves.
+    static constexpr const char *kHold = "<hold>";
+
+    // The script maps a command to its reply (several lines joined by "\r\n"; the last line end is added).
+    // A command line is looked up, in this order: by a key longer than four characters that the line
+    // begins with ("RCPT TO:<a@b>"), by its verb and occurrence ("RCPT#2": the second RCPT the peer has
+    // seen, over all connections), then by its verb alone ("EHLO", "MAIL", "RCPT", "DATA", "AUTH", and
+    // "." for the end of message data). QUIT is answered "221 bye" and ends the connection unless the
+    // script says otherwise; anything else unknown is answered "500 unexpected".
+    ScriptedPeer(Behaviour behaviour, QByteArray greeting, QHash<QByteArray, QByteArray> script = {});
+    ~ScriptedPeer();
+    ScriptedPeer(const ScriptedPeer &) = delete;
+    ScriptedPeer &operator=(const ScriptedPeer &) = delete;
+
+    int port() const { return m_port; }
+    // The dialogue so far.
+    QStringList transcript() const;
+    // Connections accepted so far.
+    int connections() const;
+
+private:
+    bool waitReadable(int fd);
+    void serve();
+    void converse(int client);
+    QByteArray replyFor(const QByteArray &line, const QByteArray &verb);
+    void say(int client, const QByteArray &text);
+    bool readLine(int client, QByteArray &line);
+    void record(const QByteArray &line);
+
+    QByteArray m_greeting;
+    QHash<QByteArray, QByteArray> m_script;
+    int m_socket = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    QStringList m_transcript;
+    std::map<QByteArray, int> m_seen;
+    int m_connections = 0;
+};
+
+} // namespace zelt::test
