@@ -144,9 +144,11 @@ bool SendWorker::fold()
     storage::JournalError error;
     if (storage::foldRecipientJournal(m_archive, m_profiles, m_identifier, &error))
         return true;
+    // After a database error already shown for this run, one window is enough.
+    const bool show = m_run.status() != kStatusDatabaseError;
     MyLog::AddEntry(kError,
                     databaseError(QStringLiteral("WMain.ThreadSendMailing.Run"), error.code, error.message),
-                    true);
+                    show);
     m_run.end(kStatusDatabaseError);
     return false;
 }

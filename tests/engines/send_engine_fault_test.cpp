@@ -1,0 +1,227 @@
+// The mailing-delivery engine against a scripted SMTP server: each fault at its exact step ends the run
+// with the status and the archive columns it must leave.
+
+#include "engine_fixture.h"
+#include "scripted_peer.h"
+#include "send_test_support.h"
+
+#include "engines/send_mailing/send_mailing_keys.h"
+#include "platform/app_state.h"
+#include "storage/databases.h"
+#include "storage/sql/connection.h"
+#include "texts/say_threads.h"
+
+using namespace Qt::StringLiterals;
+using namespace zelt::engines::send_mailing;
+
+namespace zelt::test {
+namespace {
+
+const QHash<QByteArray, QByteArray> kAccepting{{"EHLO", "250-test\r\n250 8BITMIME"},
+                                               {"MAIL", "250 ok"},
+                                               {"RCPT", "250 ok"},
+                                               {"DATA", "354 go ahead"},
+                                               {".", "250 queued"}};
+
+struct FaultCase
+{
+    const char *name;
+    ScriptedPeer::Behaviour behaviour;
+    // Replies that differ from an accepting server.
+    QHash<QByteArray, QByteArray> changes;
+    // The three recipients, in profile order.
+    QStringList recipients;
+    bool login = false;
+    // Spoils the archive file before the run.
+    bool dropJournal = false;
+    int status;
+    int smtpStatus;
+    const char *pending;
+    const char *success;
+    const char *failed;
+    const char *rowStatus;
+};
+
+void PrintTo(const FaultCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const QStringList kPlain{u"a@zelt.test"_s, u"b@zelt.test"_s, u"c@zelt.test"_s};
+
+class SendEngineFault : public EngineDatabaseTest, public ::testing::WithParamInterface<FaultCase>
+{
+};
+
+TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
+{
+    const FaultCase &row = GetParam();
+    QHash<QByteArray, QByteArray> script = kAccepting;
+    for (auto it = row.changes.cbegin(); it != row.changes.cend(); ++it)
+        script.insert(it.key(), it.value());
+    ScriptedPeer peer(row.behaviour, "220 test ESMTP\r\n", script);
+    platform::SharedDictionary &config = App::ConfigDetails();
+    config.set(u"SMTPServerAddress"_s, u"127.0.0.1"_s);
+    config.set(u"SMTPPort"_s, QString::number(peer.port()));
+    if (row.login) {
+        config.set(u"SMTPUserName"_s, u"zelt"_s);
+        config.set(u"SMTPPassword"_s, u"s3cret"_s);
+    }
+    for (const QString &address : row.recipients)
+        addProfile(address, u"Member"_s, entry(u"News"_s));
+    if (row.dropJournal) {
+        ASSERT_TRUE(App::DBMailArchive().execute(u"DROP TABLE RecipientJournal"_s));
+        ASSERT_TRUE(App::DBMailArchive().commit());
+    }
+
+    SendWorkerOptions options;
+    options.connectTimeoutMs = 1000;
+    options.ioTimeoutMs = 1000;
+    SendHarness harness(options);
+    QString identifier;
+    NewMailing mailing;
+    mailing.subject = u"Faults"_s;
+    mailing.messageBodyText = u"Text"_s;
+    mailing.targetList = u"News"_s;
+    mailing.language = u"English"_s;
+    ASSERT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
+    ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
+
+    EXPECT_EQ(harness.value(Key::Status), row.status) << peer.transcript().join(u'\n').toStdString();
+    EXPECT_EQ(harness.value(Key::SMTPStatus), row.smtpStatus);
+    EXPECT_EQ(archiveField(identifier, u"RecipientsPending"_s), QString::fromLatin1(row.pending));
+    EXPECT_EQ(archiveField(identifier, u"RecipientsSuccess"_s), QString::fromLatin1(row.success));
+    EXPECT_EQ(archiveField(identifier, u"RecipientsFailed"_s), QString::fromLatin1(row.failed));
+    EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), QString::fromLatin1(row.rowStatus));
+    if (row.status == kStatusSocketError) {
+        EXPECT_TRUE(
+            logText().contains(u"| Error | WMain.SocketSendMailing.Error: An unspecified network error "
+                               u"occurred."_s));
+        EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoSocketError());
+    }
+    if (row.status == kStatusDatabaseError) {
+        EXPECT_TRUE(
+            logText().contains(u"| Error | WMain.SocketSendMailing.MessageSent: DB engine error... "_s));
+        EXPECT_EQ(m_shown.size(), 1) << "the database error is shown";
+    }
+    EXPECT_FALSE(harness.view.statusText.isEmpty());
+    EXPECT_FALSE(harness.engine.isWorkerRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SendEngineFault,
+    ::testing::Values(FaultCase{"RecipientRefused550",
+                                ScriptedPeer::Scripted,
+                                {{"RCPT TO:<reject@zelt.test>", "550 5.1.1 no such user"}},
+                                {u"a@zelt.test"_s, u"reject@zelt.test"_s, u"c@zelt.test"_s},
+                                false,
+                                false,
+                                kStatusAllSent,
+                                kSmtpAllSent,
+                                "",
+                                "a@zelt.test|c@zelt.test|",
+                                "reject@zelt.test|",
+                                "OK"},
+                      FaultCase{"RecipientDeferred451",
+                                ScriptedPeer::Scripted,
+                                {{"RCPT TO:<later@zelt.test>", "451 4.3.0 try again later"}},
+                                {u"a@zelt.test"_s, u"later@zelt.test"_s, u"c@zelt.test"_s},
+                                false,
+                                false,
+                                kStatusAllSent,
+                                kSmtpAllSent,
+                                "",
+                                "a@zelt.test|c@zelt.test|",
+                                "later@zelt.test|",
+                                "OK"},
+                      FaultCase{"ConnectionDroppedDuringData",
+                                ScriptedPeer::Scripted,
+                                {{".#2", ScriptedPeer::kClose}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "b@zelt.test|c@zelt.test|",
+                                "a@zelt.test|",
+                                "",
+                                "PAUSED"},
+                      FaultCase{"NoGreeting",
+                                ScriptedPeer::Silent,
+                                {},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "a@zelt.test|b@zelt.test|c@zelt.test|",
+                                "",
+                                "",
+                                "PAUSED"},
+                      FaultCase{"AuthRefused",
+                                ScriptedPeer::Scripted,
+                                {{"EHLO", "250-test\r\n250 AUTH PLAIN LOGIN"},
+                                 {"AUTH", "535 5.7.8 authentication failed"}},
+                                kPlain,
+                                true,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "a@zelt.test|b@zelt.test|c@zelt.test|",
+                                "",
+                                "",
+                                "PAUSED"},
+                      FaultCase{"JournalWriteFails",
+                                ScriptedPeer::Scripted,
+                                {},
+                                kPlain,
+                                false,
+                                true,
+                                kStatusDatabaseError,
+                                kSmtpMessageAccepted,
+                                "a@zelt.test|b@zelt.test|c@zelt.test|",
+                                "",
+                                "",
+                                "PAUSED"}),
+    [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
+
+class SendEngineCancel : public EngineDatabaseTest
+{
+};
+
+TEST_F(SendEngineCancel, cancellingWhileAMessageIsUnderWayEndsCancelledAndKeepsTheRestPending)
+{
+    QHash<QByteArray, QByteArray> script = kAccepting;
+    script.insert(".#2", ScriptedPeer::kHold);
+    ScriptedPeer peer(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
+    App::ConfigDetails().set(u"SMTPServerAddress"_s, u"127.0.0.1"_s);
+    App::ConfigDetails().set(u"SMTPPort"_s, QString::number(peer.port()));
+    for (const QString &address : kPlain)
+        addProfile(address, u"Member"_s, entry(u"News"_s));
+
+    SendHarness harness;
+    QString identifier;
+    NewMailing mailing;
+    mailing.subject = u"Cancel me"_s;
+    mailing.messageBodyText = u"Text"_s;
+    mailing.targetList = u"News"_s;
+    mailing.language = u"English"_s;
+    ASSERT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
+    ASSERT_TRUE(waitUntil([&] { return peer.transcript().count(u"C: ."_s) == 2; }))
+        << peer.transcript().join(u'\n').toStdString();
+    harness.poller.tick();
+    EXPECT_EQ(harness.value(Key::Status), kStatusSending) << "the second message is still unanswered";
+
+    harness.engine.Cancel();
+    ASSERT_TRUE(harness.finish(10000));
+    EXPECT_EQ(harness.value(Key::Status), kStatusCancelled);
+    EXPECT_EQ(harness.value(Key::StatsRecipientsPending), 2);
+    EXPECT_EQ(archiveField(identifier, u"RecipientsSuccess"_s), u"a@zelt.test|"_s);
+    EXPECT_EQ(archiveField(identifier, u"RecipientsPending"_s), u"b@zelt.test|c@zelt.test|"_s);
+    EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), u"PAUSED"_s);
+    EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::UserRequestedCancellation());
+    EXPECT_EQ(harness.calls, (QStringList{u"clearMailingPage"_s, u"refreshLists"_s, u"disableTimer"_s}));
+}
+
+} // namespace
+} // namespace zelt::test
