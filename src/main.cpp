@@ -1,14 +1,25 @@
 #include "app/app.h"
 #include "app/application.h"
+#include "platform/app_state.h"
 #include "ui/aux/error_windows.h"
+#include "ui/main/wmain.h"
 
 int main(int argc, char *argv[])
 {
     ZeltApplication application(argc, argv);
     zelt::ui::RegisterErrorWindows();
-    // A failed step has been logged and shown already; the main window opens all the same, so the
-    // owner sees the error window and can quit.
+    zelt::ui::RegisterMainWindow();
+    // Every failed step has been logged and shown already. Other failures leave the main window
+    // opening all the same, so the owner sees the error window and can act on it.
     App::Event_Open();
+    if (!App::DatabasesReady()) {
+        // A database file that exists but cannot be opened is left exactly as it is and the error
+        // window names it; nothing can work without it, so the application ends once the owner has
+        // read the error (then a backup can be restored or the key set right).
+        App::DataExchange().set(QStringLiteral("ForcedQuit"), true);
+        QObject::connect(&application, &QGuiApplication::lastWindowClosed, [] { App::Quit(1); });
+        return application.exec();
+    }
     App::OpenMainWindow();
     return application.exec();
 }

@@ -59,6 +59,7 @@ struct Hooks
     QPointer<QWidget> mainWindow;
     bool asking = false; // the quit questions are on screen
     bool closed = false; // the close tasks have run
+    bool databasesReady = false; // the six database files exist and are connected
 };
 
 Hooks &hooks()
@@ -235,12 +236,17 @@ bool StartupTasks()
         emptyFolder(attachments);
     }
 
-    ok = Databases::Create() && ok;
-    if (Databases::Connect())
+    hooks().databasesReady = Databases::Create() && Databases::Connect();
+    if (hooks().databasesReady)
         ok = Databases::RecoverInterruptedMailings() && ok;
     else
         ok = false;
     return MyIdentity::ConfigLoad() && ok;
+}
+
+bool DatabasesReady()
+{
+    return hooks().databasesReady;
 }
 
 QWidget *OpenMainWindow()

@@ -36,6 +36,9 @@ bool Event_Open();
 // mailings and loads the stored settings over the defaults. False when any step failed.
 bool StartupTasks();
 
+// True once start-up has created (where missing) and connected the six database files.
+bool DatabasesReady();
+
 // Opens the main window (the registered one, or a bare stand-in until the main window exists),
 // gives it the menu bar and shows it.
 QWidget *OpenMainWindow();

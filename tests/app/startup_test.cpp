@@ -97,6 +97,25 @@ TEST_F(Startup, aSecondStartLoadsTheSavedSettingsAndKeepsTheFirstLaunchDate)
     EXPECT_EQ(announced, 1);
 }
 
+TEST_F(Startup, anUnreadableDatabaseFileIsKeptAndTheDatabasesCountAsNotReady)
+{
+    ASSERT_TRUE(App::Event_Open());
+    EXPECT_TRUE(App::DatabasesReady());
+    EXPECT_EQ(zelt::test::runInMainLoop([] { App::Quit(0); }), 0);
+
+    const QString scheduler = home.filePath(QStringLiteral("Workspace/Databases/Scheduler.db"));
+    QFile::remove(scheduler + QStringLiteral("-wal"));
+    QFile::remove(scheduler + QStringLiteral("-shm"));
+    const QByteArray damaged(4096, 'x');
+    touch(scheduler, damaged);
+
+    EXPECT_FALSE(App::Event_Open());
+    EXPECT_FALSE(App::DatabasesReady());
+    QFile file(scheduler);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+}
+
 TEST_F(Startup, emptiesTemporaryAndEveryAttachmentsFolderButNothingElse)
 {
     ASSERT_TRUE(App::Event_Open());
