@@ -91,6 +91,34 @@ QString commandSubject(const QString &address, const QString &action, const QStr
     return subject + QLatin1Char('*');
 }
 
+// The six date and time tags of one second.
+struct DateTimeTexts
+{
+    qint64 second = -1;
+    QString texts[6]; // tags 14 to 19
+};
+
+// The texts of the current second. Every tag shows at most seconds, so messages built within one second
+// show the same texts whether they are made anew or not; making them costs more than the rest of the
+// contents (the local time zone and the system's formats are consulted each time).
+const DateTimeTexts &currentDateTimeTexts()
+{
+    thread_local DateTimeTexts cached;
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (second != cached.second) {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
+        const QLocale locale = QLocale::system();
+        cached.second = second;
+        cached.texts[0] = locale.toString(now.date(), QLocale::ShortFormat);
+        cached.texts[1] = locale.toString(now.date(), QLocale::LongFormat);
+        cached.texts[2] = locale.toString(now.time(), QLocale::ShortFormat);
+        cached.texts[3] = locale.toString(now.time(), QLocale::LongFormat);
+        cached.texts[5] = zelt::storage::sqlDateTime(now);
+        cached.texts[4] = cached.texts[5].left(10);
+    }
+    return cached;
+}
+
 } // namespace
 
 void CommandTagsContents::set(const QString &tag, const QString &value)
@@ -135,14 +163,9 @@ bool CreateCommandTagsContents(bool preview, const QString &address, const QStri
     }
 
     QString values[29];
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
-    values[14] = locale.toString(now.date(), QLocale::ShortFormat);
-    values[15] = locale.toString(now.date(), QLocale::LongFormat);
-    values[16] = locale.toString(now.time(), QLocale::ShortFormat);
-    values[17] = locale.toString(now.time(), QLocale::LongFormat);
-    values[19] = zelt::storage::sqlDateTime(now);
-    values[18] = values[19].left(10);
+    const DateTimeTexts &moment = currentDateTimeTexts();
+    for (int number = 14; number <= 19; ++number)
+        values[number] = moment.texts[number - 14];
 
     const zelt::platform::SharedDictionary &config = App::ConfigDetails();
     values[20] = config.text(QStringLiteral("AdminEMailAddress"));

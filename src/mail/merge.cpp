@@ -165,14 +165,32 @@ bool runsPastItsBlock(const QString &thenText)
     return false;
 }
 
+// Where the next keyword (beginning with "<") starts at or after from, or -1. QString::indexOf() with a
+// short needle walks the text character by character; looking for "<" first is several times quicker
+// on bodies of some kilobytes, which a mailing searches twice per recipient.
+qsizetype findKeyword(const QString &text, qsizetype from, QStringView keyword)
+{
+    const QStringView view(text);
+    for (qsizetype at = view.indexOf(u'<', from); at >= 0; at = view.indexOf(u'<', at + 1)) {
+        if (view.size() - at < keyword.size())
+            return -1;
+        if (view.sliced(at, keyword.size()) == keyword)
+            return at;
+    }
+    return -1;
+}
+
 QString decideBlocks(const char *routine, QString text, const Regex &pattern, bool withElse,
                      const CommandTagsContents &contents)
 {
     qsizetype from = 0;
     // Every decided block removes at least its keywords and every skipped start moves on, so the loop ends.
     for (;;) {
-        const qsizetype start = text.indexOf(QLatin1StringView("<IF "), from);
-        if (start < 0)
+        const qsizetype start = findKeyword(text, from, u"<IF ");
+        // Without the keywords that must follow, the expression cannot match; a failing search
+        // costs far more than a successful one.
+        if (start < 0 || (withElse && findKeyword(text, start, u"<ELSE>") < 0) ||
+            findKeyword(text, start, u"</IF>") < 0)
             break;
         const zelt::platform::RegexMatch match = pattern.match(text, start);
         if (!match.hasMatch())
@@ -182,7 +200,7 @@ QString decideBlocks(const char *routine, QString text, const Regex &pattern, bo
             continue;
         }
         QString tag = match.captured(kGroupTag);
-        if (tag.endsWith(QLatin1StringView("Okay")))
+        if (tag.endsWith(QStringView(u"Okay")))
             tag.chop(4);
         const QString *found = contents.find(tag);
         const bool holds = conditionHolds(routine, match.captured(kGroupOperator), found ? *found : QString(),
@@ -196,72 +214,122 @@ QString decideBlocks(const char *routine, QString text, const Regex &pattern, bo
     return text;
 }
 
-// Which tags of the contents stand in a text, found in one scan instead of one search per entry. It
-// answers only for tags of the usual shape ("<." + name + ">", no other angle bracket), whose every
-// occurrence starts at a "<" and ends at the first ">" after it; for any other key it says "maybe".
-class TagPresence
+// Tag replacement as written: one search per entry, non-empty values first, then the removals. The
+// reference for the quick path below, and the way taken whenever the quick path could differ from it.
+QString replaceEntryByEntry(QString text, const CommandTagsContents &contents)
 {
-public:
-    explicit TagPresence(const CommandTagsContents &contents)
-    {
-        const auto &entries = contents.entries();
-        m_keys.reserve(entries.size());
-        for (const auto &entry : entries) {
-            const QString &key = entry.first;
-            const bool usual = key.size() >= 3 && key.startsWith(QLatin1StringView("<.")) &&
-                               key.indexOf(u'<', 1) < 0 && key.indexOf(u'>') == key.size() - 1;
-            m_keys.push_back({key, usual});
-            if (usual)
-                m_longest = qMax(m_longest, key.size());
+    const auto &entries = contents.entries();
+    for (const auto &[tag, value] : entries) {
+        if (!value.isEmpty() && !tag.isEmpty())
+            text.replace(tag, value, Qt::CaseSensitive);
+    }
+    const QString blank = QStringLiteral(" ");
+    for (const auto &[tag, value] : entries) {
+        if (value.isEmpty() && !tag.isEmpty()) {
+            text.replace(blank + tag + blank, blank, Qt::CaseSensitive);
+            text.replace(tag, QString(), Qt::CaseSensitive);
         }
     }
+    return text;
+}
 
-    // Whether entry number index may stand in text; scans text again after it changed.
-    bool mayContain(const QString &text, qsizetype index)
-    {
-        if (!m_keys[size_t(index)].usual)
-            return true;
-        if (m_stale) {
-            scan(text);
-            m_stale = false;
-        }
-        return m_present[size_t(index)];
+bool isAsciiNameChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// A tag of the usual shape: "<." and a name of letters, digits and "_", then ">". Each occurrence of
+// such a tag starts at a "<" and ends at the first ">" after it, so one scan finds them all.
+bool hasUsualShape(const QString &tag)
+{
+    if (tag.size() < 4 || !tag.startsWith(QStringView(u"<.")) || !tag.endsWith(u'>'))
+        return false;
+    for (qsizetype i = 2; i + 1 < tag.size(); ++i) {
+        if (!isAsciiNameChar(tag.at(i)))
+            return false;
     }
-    void textChanged() { m_stale = true; }
+    return true;
+}
 
-private:
-    struct Key
+// The same result as replaceEntryByEntry() from one scan of the text, or nothing when that cannot be
+// guaranteed. It can when every tag has the usual shape, no non-empty value holds an angle bracket (so
+// no value brings a tag of its own) and no occurrence stands right after "<", or after "<." and a run
+// of name characters (so no replacement or removal can join the text around it into a new tag). Then the
+// entries cannot interfere and every occurrence of a non-empty tag is simply replaced; the few tags
+// with the empty value are then removed as written, since their blank rule depends on the order.
+std::optional<QString> replaceInOneScan(const QString &text, const CommandTagsContents &contents)
+{
+    const auto &entries = contents.entries();
+    for (const auto &[tag, value] : entries) {
+        if (!hasUsualShape(tag) || value.contains(u'<') || value.contains(u'>'))
+            return std::nullopt;
+    }
+
+    struct Occurrence
     {
-        QString text;
-        bool usual;
+        qsizetype start;
+        qsizetype length;
+        qsizetype entry;
     };
-
-    void scan(const QString &text)
-    {
-        m_present.assign(m_keys.size(), false);
-        const QStringView view(text);
-        for (qsizetype at = view.indexOf(u'<'); at >= 0; at = view.indexOf(u'<', at + 1)) {
-            if (at + 1 >= view.size() || view.at(at + 1) != u'.')
-                continue;
-            const qsizetype close = view.indexOf(u'>', at + 2);
-            if (close < 0)
-                return;
-            const QStringView candidate = view.sliced(at, close - at + 1);
-            if (candidate.size() > m_longest)
-                continue;
-            for (size_t i = 0; i < m_keys.size(); ++i) {
-                if (m_keys[i].usual && m_keys[i].text.size() == candidate.size() &&
-                    m_keys[i].text == candidate)
-                    m_present[i] = true;
+    std::vector<Occurrence> occurrences;
+    const QStringView view(text);
+    for (qsizetype at = view.indexOf(u'<'); at >= 0; at = view.indexOf(u'<', at + 1)) {
+        if (at + 1 >= view.size() || view.at(at + 1) != u'.')
+            continue;
+        const qsizetype close = view.indexOf(u'>', at + 2);
+        if (close < 0)
+            break;
+        const QStringView candidate = view.sliced(at, close - at + 1);
+        qsizetype entry = -1;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).first.size() == candidate.size() && entries.at(i).first == candidate) {
+                entry = i;
+                break;
             }
         }
+        if (entry < 0)
+            continue;
+        // A new tag would need its "<" before this occurrence, followed by "." and name characters up
+        // to here, or right before it (the value giving the "." and the name).
+        qsizetype nameStart = at;
+        while (nameStart > 0 && isAsciiNameChar(view.at(nameStart - 1)))
+            --nameStart;
+        const bool afterOpening =
+            nameStart >= 2 && view.at(nameStart - 2) == u'<' && view.at(nameStart - 1) == u'.';
+        if (afterOpening || (at >= 1 && view.at(at - 1) == u'<'))
+            return std::nullopt;
+        occurrences.push_back({at, candidate.size(), entry});
     }
+    if (occurrences.empty())
+        return text;
 
-    std::vector<Key> m_keys;
-    std::vector<bool> m_present;
-    qsizetype m_longest = 0;
-    bool m_stale = true;
-};
+    QString result;
+    result.reserve(text.size() + text.size() / 4);
+    std::vector<bool> emptyPresent(size_t(entries.size()), false);
+    qsizetype copied = 0;
+    for (const Occurrence &occurrence : occurrences) {
+        result += view.sliced(copied, occurrence.start - copied);
+        const QString &value = entries.at(occurrence.entry).second;
+        if (value.isEmpty()) {
+            result += view.sliced(occurrence.start, occurrence.length);
+            emptyPresent[size_t(occurrence.entry)] = true;
+        } else {
+            result += value;
+        }
+        copied = occurrence.start + occurrence.length;
+    }
+    result += view.sliced(copied);
+
+    const QString blank = QStringLiteral(" ");
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!emptyPresent[size_t(i)])
+            continue;
+        const QString &tag = entries.at(i).first;
+        result.replace(blank + tag + blank, blank, Qt::CaseSensitive);
+        result.replace(tag, QString(), Qt::CaseSensitive);
+    }
+    return result;
+}
 
 } // namespace
 
@@ -277,29 +345,11 @@ QString ProcessIfThenConditions(const QString &text, const CommandTagsContents &
 
 QString ProcessCommandTags(const QString &text, const CommandTagsContents &contents)
 {
-    QString result = text;
-    TagPresence presence(contents);
-    const auto &entries = contents.entries();
-    // Presence is only asked for entries that stand in the text, so each replacement changes it.
-    const auto replace = [&](const QString &before, const QString &after) {
-        result.replace(before, after, Qt::CaseSensitive);
-        presence.textChanged();
-    };
-
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const auto &[tag, value] = entries.at(i);
-        if (!value.isEmpty() && !tag.isEmpty() && presence.mayContain(result, i))
-            replace(tag, value);
-    }
-    const QString blank = QStringLiteral(" ");
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const auto &[tag, value] = entries.at(i);
-        if (value.isEmpty() && !tag.isEmpty() && presence.mayContain(result, i)) {
-            replace(blank + tag + blank, blank);
-            replace(tag, QString());
-        }
-    }
-    return result;
+    // A mailing runs this twice per recipient on bodies of several kilobytes: one scan instead of a
+    // search per entry.
+    if (std::optional<QString> quick = replaceInOneScan(text, contents))
+        return *std::move(quick);
+    return replaceEntryByEntry(text, contents);
 }
 
 } // namespace Mails

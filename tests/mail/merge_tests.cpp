@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 using namespace Qt::StringLiterals;
 using Mails::CommandTagsContents;
 
@@ -195,6 +197,50 @@ TEST(CommandTagsOrder, TagFormedByAnEarlierReplacementIsReplacedByALaterEntry)
         contentsOf({{u"<.A>"_s, u"First"_s}, {u"<.FirstName>"_s, u"Ann"_s}, {u"<.B>"_s, QString()}});
     EXPECT_EQ(Mails::ProcessCommandTags(u"<.<.A>Name> and <.Fi<.B>rstName>"_s, contents),
               u"Ann and <.FirstName>"_s);
+}
+
+// The replacement exactly as its steps are written: one search per entry, values first, removals after.
+QString replaceAsWritten(QString text, const CommandTagsContents &contents)
+{
+    for (const auto &[tag, value] : contents.entries()) {
+        if (!value.isEmpty())
+            text.replace(tag, value);
+    }
+    for (const auto &[tag, value] : contents.entries()) {
+        if (value.isEmpty()) {
+            text.replace(u' ' + tag + u' ', u" "_s);
+            text.replace(tag, QString());
+        }
+    }
+    return text;
+}
+
+TEST(CommandTagsOrder, OneScanGivesWhatOneSearchPerEntryGives)
+{
+    // Texts made of tag pieces that can join into new tags, blanks around empty tags, and values that
+    // bring tags or pieces of them: the quick path must agree with the steps as written, or step aside.
+    const QStringList pieces = {
+        u"<.A>"_s, u"<.B>"_s,     u"<.C>"_s,  u"<.FirstName>"_s, u"<."_s,    u"<"_s,    u"."_s,
+        u">"_s,    u" "_s,        u" "_s,     u"Name"_s,         u"First"_s, u","_s,    u"x"_s,
+        u"<.Fi"_s, u"rstName>"_s, u"Name>"_s, u"<.<.A>"_s,       u"<<.A>"_s, u"<.B>x"_s};
+    const QStringList values = {QString(), QString(), u"Ann"_s,   u"First"_s, u".First"_s,
+                                u"<.B>"_s, u"x>"_s,   u"Name>"_s, u"<.Fi"_s};
+    const QStringList keys = {u"<.A>"_s, u"<.B>"_s, u"<.FirstName>"_s, u"<.C>"_s};
+    QRandomGenerator random(20240301);
+    for (int round = 0; round < 20000; ++round) {
+        CommandTagsContents contents;
+        for (const QString &key : keys)
+            contents.set(key, values.at(random.bounded(int(values.size()))));
+        QString text;
+        const int length = random.bounded(1, 9);
+        for (int i = 0; i < length; ++i)
+            text += pieces.at(random.bounded(int(pieces.size())));
+        ASSERT_EQ(Mails::ProcessCommandTags(text, contents), replaceAsWritten(text, contents))
+            << "text: " << text.toStdString() << " A=" << contents.value(u"<.A>"_s).toStdString()
+            << " B=" << contents.value(u"<.B>"_s).toStdString()
+            << " FirstName=" << contents.value(u"<.FirstName>"_s).toStdString()
+            << " C=" << contents.value(u"<.C>"_s).toStdString();
+    }
 }
 
 TEST(CommandTagsOrder, KeysOfAnyShapeAreReplaced)

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -48,6 +49,49 @@ GMimeFormatOptions *crlfFormat()
     return options;
 }
 
+constexpr qsizetype kBase64Line = 76; // characters, a multiple of 4
+
+// Appends Base64 of bytes in lines of 76 characters, each ended by lineEnd.
+void appendBase64Lines(QByteArray &out, QByteArrayView bytes, QByteArrayView lineEnd)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const qsizetype characters = (bytes.size() + 2) / 3 * 4;
+    const qsizetype lines = (characters + kBase64Line - 1) / kBase64Line;
+    const qsizetype start = out.size();
+    out.resize(start + characters + lines * lineEnd.size());
+    char *o = out.data() + start;
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    const auto endLine = [&] {
+        std::memcpy(o, lineEnd.data(), size_t(lineEnd.size()));
+        o += lineEnd.size();
+    };
+    qsizetype column = 0;
+    qsizetype i = 0;
+    for (; i + 2 < size; i += 3) {
+        const quint32 group = (quint32(in[i]) << 16) | (quint32(in[i + 1]) << 8) | in[i + 2];
+        *o++ = kAlphabet[(group >> 18) & 63];
+        *o++ = kAlphabet[(group >> 12) & 63];
+        *o++ = kAlphabet[(group >> 6) & 63];
+        *o++ = kAlphabet[group & 63];
+        column += 4;
+        if (column == kBase64Line) {
+            endLine();
+            column = 0;
+        }
+    }
+    if (i < size) {
+        const quint32 group = (quint32(in[i]) << 16) | (i + 1 < size ? quint32(in[i + 1]) << 8 : 0);
+        *o++ = kAlphabet[(group >> 18) & 63];
+        *o++ = kAlphabet[(group >> 12) & 63];
+        *o++ = i + 1 < size ? kAlphabet[(group >> 6) & 63] : '=';
+        *o++ = '=';
+        column += 4;
+    }
+    if (column > 0)
+        endLine();
+}
+
 // A boundary of fixed length: two of them are never a prefix of one another, and "=_" can start a
 // line neither of Base64 nor of quoted-printable text.
 QByteArray newBoundary()
@@ -68,17 +112,44 @@ QByteArray singleLine(QByteArray value)
     return value;
 }
 
-// The prepared subject may fold (LF and a blank); any other line end becomes a blank.
-QByteArray foldedSubject(QByteArray value)
+// A value that may fold: an LF followed by a blank or tab becomes a CRLF fold, any other line end a blank.
+QByteArray withFolds(const QByteArray &value)
 {
+    QByteArray result;
+    result.reserve(value.size() + 8);
     for (qsizetype i = 0; i < value.size(); ++i) {
-        char &c = value[i];
-        if (c == '\r')
-            c = ' ';
-        else if (c == '\n' && !(i + 1 < value.size() && (value.at(i + 1) == ' ' || value.at(i + 1) == '\t')))
-            c = ' ';
+        const char c = value.at(i);
+        if (c == '\n' && i + 1 < value.size() && (value.at(i + 1) == ' ' || value.at(i + 1) == '\t'))
+            result += "\r\n";
+        else if (c == '\r' || c == '\n')
+            result += ' ';
+        else
+            result += c;
     }
-    return value;
+    return result;
+}
+
+// Folds a value of blank-separated words (encoded words, say) so header lines stay within 78
+// characters where a blank allows it.
+QByteArray foldAtBlanks(QByteArrayView name, const QByteArray &value)
+{
+    constexpr qsizetype kLine = 78;
+    QByteArray result;
+    qsizetype column = name.size() + 2;
+    const QList<QByteArray> words = value.split(' ');
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (i > 0) {
+            if (column + 1 + words.at(i).size() > kLine) {
+                result += "\r\n";
+                column = 0;
+            }
+            result += ' ';
+            ++column;
+        }
+        result += words.at(i);
+        column += words.at(i).size();
+    }
+    return result;
 }
 
 void setUtf8Charset(InternetAddressList *list)
@@ -92,12 +163,25 @@ void setUtf8Charset(InternetAddressList *list)
     }
 }
 
-// The addresses in text; a text GMime cannot read stays one mailbox as written.
-GObjectPtr<InternetAddressList> parseAddresses(const QString &text)
+// A bare ASCII address needs no parsing: nothing in it can be a name, a group or a comment.
+bool isBareAddress(const QByteArray &text)
 {
-    const QByteArray utf8 = singleLine(text.trimmed().toUtf8());
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 127 ||
+            std::strchr("<>\"(),;:[]\\", c) != nullptr)
+            return false;
+    }
+    return true;
+}
+
+// The addresses in text as GMime reads them; a text it cannot read stays one mailbox as written.
+GObjectPtr<InternetAddressList> parseAddresses(const QByteArray &utf8)
+{
+    ensureGMimeInitialised();
     GObjectPtr<InternetAddressList> list;
-    if (!utf8.isEmpty())
+    if (!utf8.isEmpty() && !isBareAddress(utf8))
         list.reset(internet_address_list_parse(nullptr, utf8.constData()));
     if (!list || internet_address_list_length(list.get()) == 0) {
         list.reset(internet_address_list_new());
@@ -124,32 +208,61 @@ void collectMailboxes(InternetAddressList *list, QList<QByteArray> &into)
 
 QList<QByteArray> bareAddresses(const QString &text)
 {
-    ensureGMimeInitialised();
+    const QByteArray utf8 = singleLine(text.trimmed().toUtf8());
+    if (utf8.isEmpty())
+        return {};
+    if (isBareAddress(utf8))
+        return {utf8};
     QList<QByteArray> result;
-    collectMailboxes(parseAddresses(text).get(), result);
+    collectMailboxes(parseAddresses(utf8).get(), result);
     return result;
 }
 
-void addAddresses(GMimeMessage *message, GMimeAddressType type, const QStringList &texts)
+// The value of an address header. Bare addresses are written as they are; anything else is read by
+// GMime and written back by it, display names in UTF-8 encoded words.
+QByteArray addressHeaderValue(const QStringList &texts)
 {
-    InternetAddressList *target = g_mime_message_get_addresses(message, type);
+    QByteArray value;
     for (const QString &text : texts) {
-        GObjectPtr<InternetAddressList> parsed = parseAddresses(text);
-        internet_address_list_append(target, parsed.get());
+        const QByteArray utf8 = singleLine(text.trimmed().toUtf8());
+        QByteArray formatted = utf8;
+        if (!utf8.isEmpty() && !isBareAddress(utf8)) {
+            char *encoded = internet_address_list_to_string(parseAddresses(utf8).get(), crlfFormat(), TRUE);
+            formatted = withFolds(QByteArray(encoded));
+            g_free(encoded);
+        }
+        if (formatted.isEmpty())
+            continue;
+        if (!value.isEmpty())
+            value += ", ";
+        value += formatted;
     }
+    return value;
 }
 
-bool isAddressHeader(const QString &name, GMimeAddressType *type)
+// A value that may stand in a header line as it is: printable ASCII, short enough never to need folding
+// for the line limit, and nothing a reader could take for an encoded word.
+bool isPlainHeaderValue(const QByteArray &value)
 {
-    if (name.compare(QLatin1StringView("Reply-To"), Qt::CaseInsensitive) == 0) {
-        *type = GMIME_ADDRESS_TYPE_REPLY_TO;
-        return true;
+    if (value.size() > 900 || value.contains("=?"))
+        return false;
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 127)
+            return false;
     }
-    if (name.compare(QLatin1StringView("Sender"), Qt::CaseInsensitive) == 0) {
-        *type = GMIME_ADDRESS_TYPE_SENDER;
-        return true;
-    }
-    return false;
+    return true;
+}
+
+// An unstructured value as it goes out: plain text as it is, anything else as GMime's UTF-8 encoded words.
+QByteArray unstructuredHeaderValue(QByteArrayView name, const QByteArray &utf8)
+{
+    if (isPlainHeaderValue(utf8))
+        return utf8;
+    ensureGMimeInitialised();
+    char *encoded = g_mime_utils_header_encode_text(crlfFormat(), utf8.constData(), "UTF-8");
+    QByteArray result = singleLine(QByteArray(encoded)).simplified();
+    g_free(encoded);
+    return foldAtBlanks(name, result);
 }
 
 bool isName(const QString &name, const char *wanted)
@@ -157,42 +270,42 @@ bool isName(const QString &name, const char *wanted)
     return name.compare(QLatin1StringView(wanted), Qt::CaseInsensitive) == 0;
 }
 
-// The part's content, handed over already in its transfer encoding so GMime writes it unchanged.
-void setEncodedContent(GMimePart *part, const QByteArray &encoded, GMimeContentEncoding encoding)
+void writeHeader(QByteArray &out, QByteArrayView name, QByteArrayView value)
 {
-    GObjectPtr<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(encoded.constData(), static_cast<size_t>(encoded.size())));
-    GObjectPtr<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(stream.get(), encoding));
-    g_mime_part_set_content(part, wrapper.get());
-    g_mime_part_set_content_encoding(part, encoding);
+    out += name;
+    out += ':';
+    if (!value.isEmpty()) {
+        out += ' ';
+        out += value;
+    }
+    out += "\r\n";
 }
 
-// A text part in UTF-8, Base64-encoded here (quicker than GMime's own filters, same result).
-GMimeObject *utf8TextPart(const char *subtype, const QString &text)
+// A text part: its headers, the blank line and the UTF-8 text in Base64 lines.
+void writeTextPart(QByteArray &out, QByteArrayView subtype, const QString &text)
 {
-    GMimePart *part = g_mime_part_new_with_type("text", subtype);
-    g_mime_object_set_content_type_parameter(GMIME_OBJECT(part), "charset", "UTF-8");
-    setEncodedContent(part, encodeBase64Lines(text.toUtf8()), GMIME_CONTENT_ENCODING_BASE64);
-    return GMIME_OBJECT(part);
+    out += "Content-Type: text/";
+    out += subtype;
+    out += "; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    appendBase64Lines(out, text.toUtf8(), "\r\n");
 }
 
-// A multipart with our own boundary. GMime's constructors read /dev/urandom for a boundary of
-// their own each time, which costs more than the rest of a small message.
-GMimeMultipart *newMultipart(const char *subtype, const QByteArray &boundary)
+// A text part whose body is already in its transfer encoding: sent as it is, its line ends made CRLF.
+void writePreEncodedPart(QByteArray &out, const QByteArray &contentType, const QByteArray &encoding,
+                         const QString &body)
 {
-    auto *multipart = static_cast<GMimeMultipart *>(g_object_new(GMIME_TYPE_MULTIPART, nullptr));
-    GObjectPtr<GMimeContentType> type(g_mime_content_type_new("multipart", subtype));
-    g_mime_object_set_content_type(GMIME_OBJECT(multipart), type.get());
-    g_mime_multipart_set_boundary(multipart, boundary.constData());
-    return multipart;
-}
-
-QByteArray render(GMimeObject *object)
-{
-    GObjectPtr<GMimeStream> out(g_mime_stream_mem_new());
-    g_mime_object_write_to_stream(object, crlfFormat(), out.get());
-    GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
-    return QByteArray(reinterpret_cast<const char *>(bytes->data), qsizetype(bytes->len));
+    writeHeader(out, "Content-Type", contentType.isEmpty() ? QByteArrayView("text/plain") : contentType);
+    writeHeader(out, "Content-Transfer-Encoding", encoding);
+    out += "\r\n";
+    const QByteArray bytes = body.toUtf8();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\n' && (i == 0 || bytes.at(i - 1) != '\r'))
+            out += '\r';
+        out += c;
+    }
+    if (!out.endsWith("\r\n"))
+        out += "\r\n";
 }
 
 QByteArray mediaTypeFor(const AttachmentFile &file)
@@ -204,6 +317,8 @@ QByteArray mediaTypeFor(const AttachmentFile &file)
     return type.isValid() ? type.name().toLatin1() : QByteArrayLiteral("application/octet-stream");
 }
 
+// One attachment as a complete MIME part written by GMime (headers, file name in RFC 2231 form where
+// needed, Base64 body), CRLF line ends, ending with a line end.
 QByteArray renderAttachment(const AttachmentFile &file)
 {
     const QByteArray mediaType = mediaTypeFor(file);
@@ -218,24 +333,22 @@ QByteArray renderAttachment(const AttachmentFile &file)
         g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(part.get(), wrapper.get());
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
-    QByteArray rendered = render(GMIME_OBJECT(part.get()));
+
+    GObjectPtr<GMimeStream> out(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(GMIME_OBJECT(part.get()), crlfFormat(), out.get());
+    GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
+    QByteArray rendered(reinterpret_cast<const char *>(bytes->data), qsizetype(bytes->len));
     while (rendered.endsWith('\n') || rendered.endsWith('\r'))
         rendered.chop(1);
-    return rendered;
+    return rendered + "\r\n";
 }
 
 } // namespace
 
 QByteArray encodeBase64Lines(const QByteArray &bytes)
 {
-    constexpr qsizetype kLine = 76;
-    const QByteArray plain = bytes.toBase64();
     QByteArray lines;
-    lines.reserve(plain.size() + plain.size() / kLine + 1);
-    for (qsizetype at = 0; at < plain.size(); at += kLine) {
-        lines.append(plain.constData() + at, qMin(kLine, plain.size() - at));
-        lines.append('\n');
-    }
+    appendBase64Lines(lines, bytes, "\n");
     return lines;
 }
 
@@ -246,7 +359,7 @@ std::shared_ptr<const AttachmentSet> AttachmentSet::create(const QList<Attachmen
     set->m_boundary = newBoundary();
     for (const AttachmentFile &file : files) {
         set->m_fileNames.append(file.fileName);
-        set->m_parts += QByteArrayLiteral("\r\n--") + set->m_boundary + QByteArrayLiteral("\r\n");
+        set->m_parts += QByteArrayLiteral("--") + set->m_boundary + QByteArrayLiteral("\r\n");
         set->m_parts += renderAttachment(file);
     }
     return set;
@@ -284,91 +397,78 @@ QString OutgoingMessage::headerValue(const QString &name) const
     return QString();
 }
 
+// The per-message part is written here directly: building it from GMime objects took about 60 µs for
+// a message with text and HTML bodies of 5 KB, more than half of what a mailing may spend per recipient.
+// GMime still encodes what needs its knowledge: the attachment parts (once per set), display names and
+// header values outside ASCII.
 QByteArray OutgoingMessage::source() const
 {
-    ensureGMimeInitialised();
-    GObjectPtr<GMimeMessage> message(g_mime_message_new(FALSE));
-    GMimeObject *root = GMIME_OBJECT(message.get());
-
-    addAddresses(message.get(), GMIME_ADDRESS_TYPE_FROM, {m_sender});
-    addAddresses(message.get(), GMIME_ADDRESS_TYPE_TO, m_to);
-    if (!m_cc.isEmpty())
-        addAddresses(message.get(), GMIME_ADDRESS_TYPE_CC, m_cc);
-
-    // Our own encoded words stand as they are: GMime's encoder would choose per word.
-    g_mime_object_append_header(root, "Subject", "", nullptr);
-    GMimeHeaderList *headerList = g_mime_object_get_header_list(root);
-    GMimeHeader *subject =
-        g_mime_header_list_get_header_at(headerList, g_mime_header_list_get_count(headerList) - 1);
-    const QByteArray subjectLine = ' ' + foldedSubject(m_subject) + '\n';
-    g_mime_header_set_raw_value(subject, subjectLine.constData());
-
     const bool hasAttachments = m_attachments && !m_attachments->isEmpty();
     const bool preEncodedText = !m_plain.isEmpty() && m_html.isEmpty() &&
                                 !headerValue(QStringLiteral("Content-Transfer-Encoding")).isEmpty();
+    const bool hasBody = !m_plain.isEmpty() || !m_html.isEmpty();
 
+    QByteArray out;
+    out.reserve(1024 + (m_plain.size() + m_html.size()) * 3 / 2 +
+                (hasAttachments ? m_attachments->m_parts.size() : 0));
+
+    writeHeader(out, "From", addressHeaderValue({m_sender}));
+    writeHeader(out, "To", addressHeaderValue(m_to));
+    if (!m_cc.isEmpty())
+        writeHeader(out, "Cc", addressHeaderValue(m_cc));
+    // Our own encoded words stand as they are.
+    writeHeader(out, "Subject", withFolds(m_subject));
     for (const auto &[name, value] : m_headers) {
-        GMimeAddressType addressType;
         if (isName(name, "Content-Type") || isName(name, "Content-Transfer-Encoding"))
             continue; // they belong to the text part, below
         const QByteArray headerName = singleLine(name.toUtf8());
-        if (isAddressHeader(name, &addressType))
-            addAddresses(message.get(), addressType, {value});
+        if (isName(name, "Reply-To") || isName(name, "Sender"))
+            writeHeader(out, headerName, addressHeaderValue({value}));
         else
-            g_mime_object_append_header(root, headerName.constData(), singleLine(value.toUtf8()).constData(),
-                                        "UTF-8");
+            writeHeader(out, headerName, unstructuredHeaderValue(headerName, singleLine(value.toUtf8())));
     }
+    if (!hasBody && !hasAttachments) {
+        out += "\r\n";
+        return out;
+    }
+    out += "MIME-Version: 1.0\r\n";
 
-    GObjectPtr<GMimeObject> body;
-    if (preEncodedText) {
-        GMimePart *part = g_mime_part_new_with_type("text", "plain");
-        const QByteArray type = singleLine(headerValue(QStringLiteral("Content-Type")).toUtf8());
-        if (!type.isEmpty()) {
-            GObjectPtr<GMimeContentType> parsed(g_mime_content_type_parse(nullptr, type.constData()));
-            if (parsed)
-                g_mime_object_set_content_type(GMIME_OBJECT(part), parsed.get());
+    // Every part below ends with a line end, which also serves as the one before the next delimiter.
+    const auto writeBody = [&] {
+        if (preEncodedText) {
+            writePreEncodedPart(
+                out, singleLine(headerValue(QStringLiteral("Content-Type")).trimmed().toUtf8()),
+                singleLine(headerValue(QStringLiteral("Content-Transfer-Encoding")).trimmed().toUtf8()),
+                m_plain);
+        } else if (!m_plain.isEmpty() && !m_html.isEmpty()) {
+            const QByteArray boundary = newBoundary();
+            out += "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n";
+            out += "--" + boundary + "\r\n";
+            writeTextPart(out, "plain", m_plain);
+            out += "--" + boundary + "\r\n";
+            writeTextPart(out, "html", m_html);
+            out += "--" + boundary + "--\r\n";
+        } else if (!m_plain.isEmpty()) {
+            writeTextPart(out, "plain", m_plain);
+        } else {
+            writeTextPart(out, "html", m_html);
         }
-        const QByteArray encoding =
-            singleLine(headerValue(QStringLiteral("Content-Transfer-Encoding")).trimmed().toUtf8());
-        setEncodedContent(part, m_plain.toUtf8(), g_mime_content_encoding_from_string(encoding.constData()));
-        body.reset(GMIME_OBJECT(part));
-    } else if (!m_plain.isEmpty() && !m_html.isEmpty()) {
-        GMimeMultipart *alternative = newMultipart("alternative", newBoundary());
-        GObjectPtr<GMimeObject> plain(utf8TextPart("plain", m_plain));
-        GObjectPtr<GMimeObject> html(utf8TextPart("html", m_html));
-        g_mime_multipart_add(alternative, plain.get());
-        g_mime_multipart_add(alternative, html.get());
-        body.reset(GMIME_OBJECT(alternative));
-    } else if (!m_plain.isEmpty()) {
-        body.reset(utf8TextPart("plain", m_plain));
-    } else if (!m_html.isEmpty()) {
-        body.reset(utf8TextPart("html", m_html));
-    }
+    };
 
     if (!hasAttachments) {
-        if (body)
-            g_mime_message_set_mime_part(message.get(), body.get());
-        return render(root);
+        writeBody();
+        return out;
     }
-
-    // The attachments were rendered once for the whole set; they join this message's own parts
-    // right before the closing delimiter of its multipart/mixed.
-    GObjectPtr<GMimeMultipart> mixed(newMultipart("mixed", m_attachments->m_boundary));
-    if (body)
-        g_mime_multipart_add(mixed.get(), body.get());
-    g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(mixed.get()));
-    const QByteArray head = render(root);
-    const QByteArray closing =
-        QByteArrayLiteral("\r\n--") + m_attachments->m_boundary + QByteArrayLiteral("--");
-    qsizetype at = head.lastIndexOf(closing);
-    if (at < 0)
-        at = head.size();
-    QByteArray result;
-    result.reserve(head.size() + m_attachments->m_parts.size());
-    result.append(head.constData(), at);
-    result.append(m_attachments->m_parts);
-    result.append(head.constData() + at, head.size() - at);
-    return result;
+    // The attachment parts were encoded once for the whole set and are only copied here.
+    const QByteArray &boundary = m_attachments->m_boundary;
+    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    if (hasBody) {
+        out += "--" + boundary + "\r\n";
+        writeBody();
+    }
+    out += m_attachments->m_parts;
+    out += "--" + boundary + "--\r\n";
+    return out;
 }
 
 QByteArray OutgoingMessage::envelopeFrom() const

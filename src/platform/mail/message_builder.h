@@ -46,8 +46,8 @@ private:
     QStringList m_fileNames;
     // Boundary of the multipart/mixed of every message that carries this set.
     QByteArray m_boundary;
-    // For each file: CRLF, "--" boundary, CRLF and the part (headers, blank line, Base64 lines), CRLF
-    // line ends, without the line end that closes the part's last line.
+    // For each file: "--", the boundary, CRLF and the part (headers, blank line, Base64 lines), every
+    // line ended by CRLF.
     QByteArray m_parts;
 };
 
@@ -55,8 +55,9 @@ private:
 QByteArray encodeBase64Lines(const QByteArray &bytes);
 
 // An outgoing e-mail: sender, recipients, subject, a plain-text and an HTML body, shared attachments
-// and extra headers in the order they were appended. It is a description; source() renders it with
-// GMime each time it is called.
+// and extra headers in the order they were appended. It is a description; source() writes the message
+// each time it is called, in this header order: From, To, Cc, Subject, the appended headers,
+// MIME-Version, then the body's Content-Type and Content-Transfer-Encoding.
 //
 // Rendering rules:
 // - the subject is written exactly as set (the caller has already encoded it);
