@@ -397,15 +397,24 @@ TEST_F(MessageTest, CopyRecipientAddedAfterBuildingIsACc)
     EXPECT_EQ(smtp.source, source);
 }
 
-TEST_F(MessageTest, SenderWithADisplayNameOutsideAsciiIsWrittenInUtf8)
+TEST_F(MessageTest, NamesAndValuesOutsideAsciiAreWrittenInUtf8EncodedWords)
 {
     App::ConfigDetails().set(u"MailFromAddress"_s, u"Studio Müller <news@example.org>"_s);
+    App::ConfigDetails().set(u"MailOrganization"_s, u"Müller & Söhne – Näherei"_s);
     const OutgoingMessage message = build(u"Hi"_s, u"text"_s, QString());
     EXPECT_EQ(message.envelopeFrom(), QByteArray("news@example.org"));
-    const QJsonObject python = zelt::test::parseWithPython(message.source());
+    const QByteArray source = message.source();
+    EXPECT_TRUE(written(source, u"From"_s).contains(u"=?UTF-8?"_s, Qt::CaseInsensitive));
+    EXPECT_TRUE(written(source, u"Organization"_s).contains(u"=?UTF-8?"_s, Qt::CaseInsensitive));
+    const QJsonObject python = zelt::test::parseWithPython(source);
     EXPECT_EQ(jsonStrings(python.value(u"from"_s)), QStringList{u"news@example.org"_s});
     EXPECT_EQ(jsonStrings(python.value(u"from_names"_s)), QStringList{u"Studio Müller"_s});
-    EXPECT_TRUE(written(message.source(), u"From"_s).contains(u"=?UTF-8?"_s, Qt::CaseInsensitive));
+    QString organization;
+    for (const QJsonValue &header : python.value(u"headers"_s).toArray()) {
+        if (header.toArray().at(0).toString() == u"Organization")
+            organization = header.toArray().at(1).toString();
+    }
+    EXPECT_EQ(organization, u"Müller & Söhne – Näherei"_s);
 }
 
 TEST_F(MessageTest, PreviewShowsEveryTagInItsPreviewFormWithoutReadingTheDatabase)
