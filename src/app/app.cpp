@@ -4,6 +4,8 @@
 #include "app/menu_bar_main.h"
 #include "app/my_identity.h"
 #include "engines/engine_registry.h"
+#include "mail/confirmation_token.h"
+#include "mail/message.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/shared_dictionary.h"
@@ -202,7 +204,8 @@ QStringList KnownConfigurationKeys()
 {
     QStringList keys = BuildConfiguration().keys();
     keys << QStringLiteral("AppInitialExecutionDate") << QStringLiteral("LastUpdateSearchDate")
-         << QStringLiteral("LastDatabaseBackup");
+         << QStringLiteral("LastDatabaseBackup") << QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)
+         << QLatin1StringView(zelt::mail::kMailerWebDomainKey);
     return keys;
 }
 
@@ -241,7 +244,14 @@ bool StartupTasks()
         ok = Databases::RecoverInterruptedMailings() && ok;
     else
         ok = false;
-    return MyIdentity::ConfigLoad() && ok;
+    ok = MyIdentity::ConfigLoad() && ok;
+    // The secret behind the confirmation links is made once per installation and kept with the
+    // settings, so links sent before a restart still confirm afterwards.
+    if (App::ConfigDetails().text(QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)).isEmpty()) {
+        zelt::mail::confirmationSecret();
+        ok = MyIdentity::ConfigSave(true) && ok;
+    }
+    return ok;
 }
 
 bool DatabasesReady()

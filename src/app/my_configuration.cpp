@@ -2,6 +2,7 @@
 
 #include "app/generic_dialogues.h"
 #include "app/my_identity.h"
+#include "mail/confirmation_token.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -158,7 +159,8 @@ bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent)
 
 QString ConfigurationSheet()
 {
-    static const QStringList masked = {QStringLiteral("POPPassword"), QStringLiteral("SMTPPassword")};
+    static const QStringList masked = {QStringLiteral("POPPassword"), QStringLiteral("SMTPPassword"),
+                                       QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)};
     QString sheet =
         MyIdentity::FullName() + QStringLiteral(" | ") + zelt::storage::sqlDateTimeNow() + QLatin1Char('\n');
     const QVariantMap values = App::ConfigDetails().snapshot();

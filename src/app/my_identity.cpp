@@ -1,6 +1,7 @@
 #include "app/my_identity.h"
 
 #include "app/app.h"
+#include "mail/confirmation_token.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -23,12 +24,14 @@ const QString kWarning = QStringLiteral("Warning");
 const QString kError = QStringLiteral("Error");
 const QString kIdLabel = QStringLiteral("ID");
 
-// The dates stored with the settings; a factory reset keeps them.
-const QStringList &storedDateKeys()
+// Values a factory reset keeps: the stored dates, and the confirmation secret (a new one would
+// make every confirmation link already sent fail).
+const QStringList &keptOnResetKeys()
 {
     static const QStringList keys = {QStringLiteral("AppInitialExecutionDate"),
                                      QStringLiteral("LastUpdateSearchDate"),
-                                     QStringLiteral("LastDatabaseBackup")};
+                                     QStringLiteral("LastDatabaseBackup"),
+                                     QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)};
     return keys;
 }
 
@@ -268,7 +271,7 @@ bool ConfigLoad()
 bool ConfigReset()
 {
     QVariantMap fresh = App::BuildConfiguration();
-    for (const QString &key : storedDateKeys()) {
+    for (const QString &key : keptOnResetKeys()) {
         if (App::ConfigDetails().contains(key))
             fresh.insert(key, App::ConfigDetails().value(key));
     }

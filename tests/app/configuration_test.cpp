@@ -168,9 +168,13 @@ TEST_F(Configuration, resetGoesBackToTheDefaultsButKeepsTheIdentityAndTheStoredD
     ASSERT_FALSE(firstLaunch.isEmpty());
     App::ConfigDetails().set(QStringLiteral("LastDatabaseBackup"), QStringLiteral("2024-01-01 00:00:00"));
     App::ConfigDetails().set(QStringLiteral("SMTPServerAddress"), QStringLiteral("mail.example.org"));
+    App::ConfigDetails().set(QStringLiteral("ConfirmationTokenSecret"), QStringLiteral("00ff"));
     ASSERT_TRUE(MyIdentity::ConfigSave(true));
 
     ASSERT_TRUE(MyIdentity::ConfigReset());
+
+    // Confirmation links already sent must still verify after a reset.
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("ConfirmationTokenSecret")), QStringLiteral("00ff"));
 
     EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("SMTPServerAddress")), QString());
     EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AppInitialExecutionDate")), firstLaunch);
@@ -370,12 +374,14 @@ TEST_F(ConfigurationSheet, listsEveryKeyWithItsValueInMemoryAndHidesThePasswords
 {
     App::ConfigDetails().set(QStringLiteral("SMTPPassword"), QStringLiteral("s3cret-smtp"));
     App::ConfigDetails().set(QStringLiteral("POPPassword"), QStringLiteral("s3cret-pop"));
+    App::ConfigDetails().set(QStringLiteral("ConfirmationTokenSecret"), QStringLiteral("s3cret-token"));
     App::ConfigDetails().set(QStringLiteral("MailOrganization"), QStringLiteral("Bäckerei Müller"));
     const QStringList lines = MyConfiguration::ConfigurationSheet().split(QLatin1Char('\n'));
 
     EXPECT_TRUE(lines.constFirst().startsWith(MyIdentity::FullName()));
     EXPECT_TRUE(lines.contains(QStringLiteral("SMTPPassword: ********")));
     EXPECT_TRUE(lines.contains(QStringLiteral("POPPassword: ********")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("ConfirmationTokenSecret: ********")));
     EXPECT_TRUE(lines.contains(QStringLiteral("MailOrganization: Bäckerei Müller")));
     EXPECT_TRUE(lines.contains(QStringLiteral("RemoteManagementRunAtStartup: True")));
     EXPECT_TRUE(lines.contains(QStringLiteral("RemoteManagementInterval: 108000")));

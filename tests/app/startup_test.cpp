@@ -79,6 +79,9 @@ TEST_F(Startup, aSecondStartLoadsTheSavedSettingsAndKeepsTheFirstLaunchDate)
 {
     ASSERT_TRUE(App::Event_Open());
     const QString firstLaunch = App::ConfigDetails().text(QStringLiteral("AppInitialExecutionDate"));
+    // The confirmation secret is made at the first start and kept from then on.
+    const QString secret = App::ConfigDetails().text(QStringLiteral("ConfirmationTokenSecret"));
+    EXPECT_EQ(secret.size(), 64);
     App::ConfigDetails().set(QStringLiteral("AdminEMailAddress"), QStringLiteral("owner@example.org"));
     App::ConfigDetails().set(QStringLiteral("RemoteManagementRunAtStartup"), false);
     ASSERT_TRUE(MyIdentity::ConfigSave(true));
@@ -90,6 +93,7 @@ TEST_F(Startup, aSecondStartLoadsTheSavedSettingsAndKeepsTheFirstLaunchDate)
               QStringLiteral("owner@example.org"));
     EXPECT_FALSE(App::ConfigDetails().boolean(QStringLiteral("RemoteManagementRunAtStartup"), true));
     EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AppInitialExecutionDate")), firstLaunch);
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("ConfirmationTokenSecret")), secret);
     // Folders that exist already are not announced again.
     int announced = 0;
     for (const QString &entry : logEntries())
