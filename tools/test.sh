@@ -4,6 +4,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build.sh"
+# A bounded fuzzing run over command-mail reading and recognition (clang build in build-fuzz/).
+"$root/tools/fuzz.sh" 60
 cd "$root/build"
 # The HTML viewer's tests need a display; everything else runs offscreen.
 export QTWEBENGINE_DISABLE_SANDBOX=1
