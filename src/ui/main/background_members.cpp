@@ -1,5 +1,7 @@
 #include "ui/main/background_members.h"
 
+#include "ui/main/start_page.h"
+
 #include <QDeadlineTimer>
 
 namespace zelt::ui {
@@ -191,7 +193,9 @@ void MailConnection::Disconnected()
 
 // ---- WMainBackground
 
-WMainBackground::WMainBackground(WMain &window) : m_window(window) {}
+WMainBackground::WMainBackground(WMain &window)
+    : m_window(window), m_homeScreenStatistics(std::make_unique<HomeScreenStatistics>(*this))
+{}
 
 WMainBackground::~WMainBackground()
 {

@@ -19,6 +19,10 @@
 
 class WMain;
 
+namespace zelt::ui {
+class HomeScreenStatistics;
+}
+
 // The main window's background members: the engines' threads, their pollers and timers, and the mail
 // connections. Each knows its registry entry, so the busy test sees a thread run or a connection open
 // without asking the window.
@@ -166,6 +170,8 @@ public:
     ~WMainBackground() override;
 
     WMain &window() const { return m_window; }
+    // The start page's statistics: its starts, its worker's run and its poller.
+    HomeScreenStatistics &homeScreenStatistics() const { return *m_homeScreenStatistics; }
 
     // Members by name, or nullptr.
     EngineThread *thread(const QString &name) const;
@@ -183,12 +189,12 @@ public:
     Q_INVOKABLE void ThreadDataExport_Run() {}
     Q_INVOKABLE void TimerThreadDataExchange_Action() {}
     Q_INVOKABLE void ThreadSendMailing_Run() {}
-    Q_INVOKABLE void ThreadHomeScreenStatistics_Run() {}
-    Q_INVOKABLE void TimerThreadHomeScreenStatistics_Action() {}
+    Q_INVOKABLE void ThreadHomeScreenStatistics_Run();
+    Q_INVOKABLE void TimerThreadHomeScreenStatistics_Action();
     Q_INVOKABLE void TimerThreadRemoteManagement_Action() {}
     Q_INVOKABLE void ThreadRemoteManagement_Run() {}
     Q_INVOKABLE void TimerThreadSendMailing_Action() {}
-    Q_INVOKABLE void TimerThreadHomeScreenStatus_Action() {}
+    Q_INVOKABLE void TimerThreadHomeScreenStatus_Action();
     Q_INVOKABLE void SocketSendMailing_ConnectionEstablished(const QString &) {}
     Q_INVOKABLE void SocketSendMailing_Error() {}
     Q_INVOKABLE void SocketSendMailing_MailSent() {}
@@ -214,6 +220,7 @@ public:
 
 private:
     WMain &m_window;
+    std::unique_ptr<HomeScreenStatistics> m_homeScreenStatistics;
 };
 
 } // namespace zelt::ui

@@ -36,7 +36,8 @@ void showContextMenu(QMenu *standard, const QPoint &globalPos, const QPoint &loc
     standardMenu->exec(globalPos);
 }
 
-// Sorts through the list's compareRows hook where it answers, else by the cells' texts.
+// Sorts by the cells' sort keys; for cells without one through the list's compareRows hook where it
+// answers, else by the cells' texts. Numbers compare as numbers, texts without regard to letter case.
 class ListSortProxy : public QSortFilterProxyModel
 {
 public:
@@ -45,15 +46,37 @@ public:
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
     {
-        if (m_list->compareRows) {
+        const RecordListModel *records = m_list->records();
+        const int column = left.column();
+        const bool keyed =
+            records->hasSortKey(left.row(), column) && records->hasSortKey(right.row(), column);
+        if (!keyed && m_list->compareRows) {
             int result = 0;
-            if (m_list->compareRows(left.row(), right.row(), left.column(), &result))
+            if (m_list->compareRows(left.row(), right.row(), column, &result))
                 return result < 0;
         }
-        return QSortFilterProxyModel::lessThan(left, right);
+        const QVariant a = left.data(RecordListModel::SortKeyRole);
+        const QVariant b = right.data(RecordListModel::SortKeyRole);
+        if (isNumber(a) && isNumber(b))
+            return a.toDouble() < b.toDouble();
+        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) < 0;
     }
 
 private:
+    static bool isNumber(const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     ListBox *m_list;
 };
 
@@ -187,6 +210,18 @@ QVariant RecordListModel::tag(int row, int column) const
     return m_rows.at(row).at(column).tag;
 }
 
+bool RecordListModel::hasSortKey(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns)
+        return false;
+    return m_rows.at(row).at(column).sortKey.isValid();
+}
+
+QList<RecordListModel::Cell> RecordListModel::row(int row) const
+{
+    return m_rows.value(row);
+}
+
 int RecordListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -201,11 +236,25 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    if (role == Qt::DisplayRole)
-        return text(index.row(), index.column());
-    if (role == TagRole)
-        return tag(index.row(), index.column());
-    return QVariant();
+    const int row = index.row();
+    const int column = index.column();
+    if (row >= m_rows.size() || column >= m_columns)
+        return QVariant();
+    const Cell &cell = m_rows.at(row).at(column);
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell.text;
+    case TagRole:
+        return cell.tag;
+    case SortKeyRole:
+        return cell.sortKey.isValid() ? cell.sortKey : QVariant(cell.text);
+    case Qt::ForegroundRole:
+        return cell.textColor ? QVariant(QColor::fromRgba(cell.textColor)) : QVariant();
+    case Qt::TextAlignmentRole:
+        return cell.centred ? QVariant(int(Qt::AlignCenter)) : QVariant();
+    default:
+        return QVariant();
+    }
 }
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -247,6 +296,27 @@ int ListBox::displayRow(int modelRow) const
 {
     const QModelIndex index = m_records->index(modelRow, 0);
     return index.isValid() ? static_cast<QSortFilterProxyModel *>(model())->mapFromSource(index).row() : -1;
+}
+
+int ListBox::selectedRow() const
+{
+    int topmost = -1;
+    for (const QModelIndex &index : selectionModel()->selectedRows()) {
+        if (topmost < 0 || index.row() < topmost)
+            topmost = index.row();
+    }
+    return topmost;
+}
+
+void ListBox::setSelectedRow(int displayRow)
+{
+    const QModelIndex index = model()->index(displayRow, 0);
+    if (!index.isValid()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
 }
 
 void ListBox::setColumnWidths(const QString &percentages)

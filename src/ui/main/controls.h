@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/contents/list_cell.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QLineEdit>
@@ -75,20 +77,18 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 };
 
-// The rows of a record list: cells with a text and a tag (the value a handler keys on, such as a record
-// identifier or a sort number), replaced in one reset.
+// The rows of a record list: cells with a text, a tag (the value a handler keys on, such as a record
+// identifier or a score), a sort key, a text colour and an alignment, replaced in one reset.
 class RecordListModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    struct Cell
-    {
-        QString text;
-        QVariant tag;
-    };
+    using Cell = storage::contents::ListCell;
     // The role under which a cell's tag is stored.
     static constexpr int TagRole = Qt::UserRole + 1;
+    // The value the list sorts a cell by: its sort key, else its text.
+    static constexpr int SortKeyRole = Qt::UserRole + 2;
 
     explicit RecordListModel(QObject *parent = nullptr);
 
@@ -103,6 +103,10 @@ public:
     // A cell's text and tag by model row; empty for a cell outside the list.
     QString text(int row, int column) const;
     QVariant tag(int row, int column) const;
+    // Whether the cell carries a sort key of its own.
+    bool hasSortKey(int row, int column) const;
+    // The cells of a model row; empty outside the list.
+    QList<Cell> row(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -129,6 +133,10 @@ public:
     // Model row of a display row and back (-1 when out of range).
     int modelRow(int displayRow) const;
     int displayRow(int modelRow) const;
+    // The topmost selected display row, -1 when none is selected.
+    int selectedRow() const;
+    // Selects only that display row (none for -1) and shows it, without any click or key handling.
+    void setSelectedRow(int displayRow);
 
     // Column widths as per cent of the list's width, "8%,30%,20%,15%,27%"; empty: one column over the width.
     void setColumnWidths(const QString &percentages);
@@ -141,7 +149,8 @@ public:
     std::function<bool(int row, int column, int x, int y)> cellClick;
     // Called when a key is released: the key's text, or Chr(127) for Delete and Chr(8) for Backspace.
     std::function<void(const QString &key)> keyUp;
-    // Orders two model rows for the sorted column: true when it set result (<0, 0, >0).
+    // Orders two model rows for the sorted column: true when it set result (<0, 0, >0). Asked only for
+    // cells without a sort key of their own.
     std::function<bool(int row1, int row2, int column, int *result)> compareRows;
     // Paints a cell's background before the list draws it; true: the hook painted everything.
     std::function<bool(QPainter *g, const QRect &cell, int row, int column)> cellBackgroundPaint;

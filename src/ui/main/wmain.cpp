@@ -97,8 +97,10 @@ WMain::~WMain()
 {
     // The engines' threads end before the window they report to goes.
     delete m_background;
-    if (s_current == this)
+    if (s_current == this) {
         s_current = nullptr;
+        App::SetDBStatus(nullptr);
+    }
 }
 
 WMain *WMain::current()
@@ -160,9 +162,11 @@ void WMain::enterEvent(QEnterEvent *event)
 void WMain::contentResized()
 {
     anchors::apply(contentArea());
-    // Before the members exist there is nothing to re-place.
-    if (!m_background)
+    // Before the members exist there is nothing to re-place; a resize event without a new size (the
+    // first showing) is no resize of the window.
+    if (!m_background || contentArea()->size() == m_placedSize)
         return;
+    m_placedSize = contentArea()->size();
     Event_Resizing();
     m_resizeSettled->start();
 }

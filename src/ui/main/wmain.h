@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/shared_dictionary.h"
 #include "ui/main/wmain_texts.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -56,21 +58,31 @@ public:
     // signature); empty when the window is complete.
     QStringList buildProblems() const { return m_problems; }
 
+    // The page state: "UnsavedActionsTab…", "DBKeyFieldTab…" and "SelectedEntryTab…" followed by a
+    // page's tab name, and "MailingHasRecipients". Emptied when the window opens, never replaced.
+    zelt::platform::SharedDictionary &DBStatus() const { return m_dbStatus; }
+
     ZELT_WMAIN_TEXTS(ZELT_WMAIN_TEXT_GETTER_DECLARATION)
 
-    // Handlers of the members on the window itself.
-    Q_INVOKABLE void BBQuit_Action() {}
-    Q_INVOKABLE void BBSettings_Action() {}
-    Q_INVOKABLE void TPContents_Open() {}
-    Q_INVOKABLE void TPContents_Change() {}
+    // Handlers of the members on the window itself. Quit asks the application to quit (exit code 0);
+    // Settings shows the settings window, not modal.
+    Q_INVOKABLE void BBQuit_Action();
+    Q_INVOKABLE void BBSettings_Action();
+    // The panel opens: a statistics run with a new hand-over dictionary. The page changes: the page
+    // checks (the start page recounts its statistics, the scheduler page writes its on/off line).
+    Q_INVOKABLE void TPContents_Open();
+    Q_INVOKABLE void TPContents_Change();
 
-    // The window's own events, called by the window (not bound): opened (after the members' Open
-    // handlers), close requested, size changing and changed, mouse entered.
-    void Event_Open() {}
+    // The window's own events, called by the window (not bound). Opened (after the members' Open
+    // handlers): centred on the screen, page state and the scheduler's dictionary made, the engine
+    // pollers switched off, every page refreshed. Close requested: asks the application to quit. Size
+    // changing and changed: the lines, the start page's buttons and the profile form follow the size.
+    // Mouse entered: the page checks.
+    void Event_Open();
     void Event_Close();
-    void Event_Resizing() {}
-    void Event_Resized() {}
-    void Event_MouseEnter() {}
+    void Event_Resizing();
+    void Event_Resized();
+    void Event_MouseEnter();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,6 +99,9 @@ private:
     zelt::ui::WMainBackground *m_background = nullptr;
     QTimer *m_resizeSettled;
     QStringList m_problems;
+    mutable zelt::platform::SharedDictionary m_dbStatus;
+    // The content area's size the resize handling last placed the controls for.
+    QSize m_placedSize{950, 634};
     bool m_opened = false;
 };
 

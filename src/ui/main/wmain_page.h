@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class WMain;
@@ -20,6 +21,17 @@ public:
     explicit WMainPage(WMain &window);
 
     WMain &window() const { return m_window; }
+
+protected:
+    // Sets the column headings of the record list of that name, from column 0 on.
+    void setListHeadings(const QString &list, const QStringList &headings) const;
+    // Fills a record list's cell grey on an even row and white on an odd one; false, so the list still
+    // draws the cell's text.
+    static bool paintAlternateRow(QPainter *g, const QRect &cell, int row)
+    {
+        g->fillRect(cell, row % 2 == 1 ? QColor(255, 255, 255) : QColor(232, 232, 232));
+        return false;
+    }
 
 private:
     WMain &m_window;

@@ -1,3 +1,4 @@
+#include "modal_answerer.h"
 #include "probe_owner.h"
 #include "wmain_test_support.h"
 
@@ -130,6 +131,9 @@ TEST(WMainBinding, everyBoundEventReachesItsHandler)
                 continue;
             }
             log.clear();
+            // Unsaved edits make a quit request ask first; the answerer then keeps the application.
+            window.DBStatus().set(u"UnsavedActionsTabMailing"_s, true);
+            const zelt::test::ModalAnswerer answerer;
             raise(control, row.kind, event);
             EXPECT_GE(log.count(handler), 1) << log.names().join(QLatin1Char(' ')).toStdString();
         }

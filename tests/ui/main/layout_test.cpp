@@ -184,9 +184,10 @@ TEST_F(WMainLayout, everyPageHoldsTheNumberOfControlsItsLayoutGives)
 }
 
 // Every row of the layout, against the live control: name, kind, parent, place in window coordinates
-// and initial state.
+// and initial state, as built (the window's opening then refreshes the pages and runs the Open handlers).
 TEST_F(WMainLayout, everyControlHasItsKindParentPlaceAndInitialState)
 {
+    window = std::make_unique<WMain>();
     for (const ControlRow &row : mainWindowControls()) {
         SCOPED_TRACE(row.name);
         QWidget *control = window->control(QString::fromLatin1(row.name));
@@ -238,9 +239,10 @@ TEST_F(WMainLayout, tabPanelsShowTheirCaptionsAndFirstPage)
 }
 
 // Texts the layout treats specially: doubled ampersands, literals, quotes, shared constants, and the
-// two pop-ups whose rows the layout sets.
+// two pop-ups whose rows the layout sets; as built, before the window's opening refreshes the pages.
 TEST_F(WMainLayout, controlsShowTheirTexts)
 {
+    window = std::make_unique<WMain>();
     const struct
     {
         const char *control;

@@ -14,7 +14,11 @@ class PageLanguages : public WMainPage
 public:
     using WMainPage::WMainPage;
 
-    Q_INVOKABLE bool Tab6LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
+    // Rows alternate grey and white; the list then draws the cell's text over it.
+    Q_INVOKABLE bool Tab6LBRecords_CellBackgroundPaint(QPainter *g, const QRect &cell, int row, int)
+    {
+        return paintAlternateRow(g, cell, row);
+    }
     Q_INVOKABLE bool Tab6LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE void Tab6LBRecords_KeyUp(const QString &) {}
     Q_INVOKABLE void Tab6BBAddRecord_Action() {}

@@ -14,8 +14,13 @@ class PageMailArchive : public WMainPage
 public:
     using WMainPage::WMainPage;
 
-    Q_INVOKABLE void Tab5LBRecords_Open() {}
-    Q_INVOKABLE bool Tab5LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
+    // Sets the list's column headings.
+    Q_INVOKABLE void Tab5LBRecords_Open();
+    // Rows alternate grey and white; the list then draws the cell's text over it.
+    Q_INVOKABLE bool Tab5LBRecords_CellBackgroundPaint(QPainter *g, const QRect &cell, int row, int)
+    {
+        return paintAlternateRow(g, cell, row);
+    }
     Q_INVOKABLE bool Tab5LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE bool Tab5LBRecords_CellTextPaint(QPainter *, int, int, int, int) { return false; }
     Q_INVOKABLE void Tab5LBRecords_KeyUp(const QString &) {}

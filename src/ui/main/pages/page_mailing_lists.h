@@ -16,8 +16,13 @@ public:
 
     Q_INVOKABLE void Tab4BBAddRecord_Action() {}
     Q_INVOKABLE void Tab4BBDeleteRecord_Action() {}
-    Q_INVOKABLE void Tab4LBRecords_Open() {}
-    Q_INVOKABLE bool Tab4LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
+    // Sets the list's column headings.
+    Q_INVOKABLE void Tab4LBRecords_Open();
+    // Rows alternate grey and white; the list then draws the cell's text over it.
+    Q_INVOKABLE bool Tab4LBRecords_CellBackgroundPaint(QPainter *g, const QRect &cell, int row, int)
+    {
+        return paintAlternateRow(g, cell, row);
+    }
     Q_INVOKABLE bool Tab4LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE void Tab4LBRecords_KeyUp(const QString &) {}
     Q_INVOKABLE void Tab4BBResetRecord_Action() {}

@@ -58,8 +58,13 @@ public:
     Q_INVOKABLE void Tab8PMMailingLanguage_Change() {}
     Q_INVOKABLE void Tab8BBTasks_Action() {}
     Q_INVOKABLE void Tab8BBTasks_Open() {}
-    Q_INVOKABLE void Tab8LBRecords_Open() {}
-    Q_INVOKABLE bool Tab8LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
+    // Sets the list's column headings.
+    Q_INVOKABLE void Tab8LBRecords_Open();
+    // Rows alternate grey and white; the list then draws the cell's text over it.
+    Q_INVOKABLE bool Tab8LBRecords_CellBackgroundPaint(QPainter *g, const QRect &cell, int row, int)
+    {
+        return paintAlternateRow(g, cell, row);
+    }
     Q_INVOKABLE bool Tab8LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE bool Tab8LBRecords_CompareRows(int, int, int, int *) { return false; }
     Q_INVOKABLE void Tab8LBRecords_KeyUp(const QString &) {}

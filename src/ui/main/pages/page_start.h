@@ -5,8 +5,7 @@
 namespace zelt::ui {
 
 // Page 1, Start: the shortcut buttons, the activity line and the statistics box.
-// The handlers of the page's controls, bound by name when the window is built; each does nothing
-// until the page's behaviour fills it in.
+// The handlers of the page's controls, bound by name when the window is built.
 class PageStart : public WMainPage
 {
     Q_OBJECT
@@ -14,11 +13,14 @@ class PageStart : public WMainPage
 public:
     using WMainPage::WMainPage;
 
-    Q_INVOKABLE void Tab1BBRedidaza_Action() {}
-    Q_INVOKABLE void Tab1BBUsers_Action() {}
-    Q_INVOKABLE void Tab1BBArchive_Action() {}
-    Q_INVOKABLE void Tab1BBRemoteListManagement_Open() {}
-    Q_INVOKABLE void Tab1BBRemoteListManagement_Action() {}
+    // The shortcuts show the compose, profiles and archive pages.
+    Q_INVOKABLE void Tab1BBRedidaza_Action();
+    Q_INVOKABLE void Tab1BBUsers_Action();
+    Q_INVOKABLE void Tab1BBArchive_Action();
+    // Enabled while remote management is switched on, read once when the window is built.
+    Q_INVOKABLE void Tab1BBRemoteListManagement_Open();
+    // Starts a remote-management run after the configuration, network and busy tests.
+    Q_INVOKABLE void Tab1BBRemoteListManagement_Action();
 };
 
 } // namespace zelt::ui

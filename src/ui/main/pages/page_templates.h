@@ -16,7 +16,8 @@ public:
 
     Q_INVOKABLE void Tab7BBDeleteRecord_Action() {}
     Q_INVOKABLE void Tab7BBAddRecord_Action() {}
-    Q_INVOKABLE void Tab7LBRecords_Open() {}
+    // Sets the list's column headings.
+    Q_INVOKABLE void Tab7LBRecords_Open();
     Q_INVOKABLE bool Tab7LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
     Q_INVOKABLE bool Tab7LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE void Tab7LBRecords_KeyUp(const QString &) {}

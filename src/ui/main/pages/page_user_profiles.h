@@ -16,8 +16,13 @@ public:
 
     Q_INVOKABLE void Tab3BBAddRecord_Action() {}
     Q_INVOKABLE void Tab3BBDeleteRecords_Action() {}
-    Q_INVOKABLE void Tab3LBRecords_Open() {}
-    Q_INVOKABLE bool Tab3LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
+    // Sets the list's column headings.
+    Q_INVOKABLE void Tab3LBRecords_Open();
+    // Rows alternate grey and white; the list then draws the cell's text over it.
+    Q_INVOKABLE bool Tab3LBRecords_CellBackgroundPaint(QPainter *g, const QRect &cell, int row, int)
+    {
+        return paintAlternateRow(g, cell, row);
+    }
     Q_INVOKABLE bool Tab3LBRecords_CellTextPaint(QPainter *, int, int, int, int) { return false; }
     Q_INVOKABLE bool Tab3LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE bool Tab3LBRecords_CompareRows(int, int, int, int *) { return false; }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/shared_dictionary.h"
+
+#include <functional>
+#include <memory>
+
+namespace zelt::engines {
+
+// What a run started by hand hands to the remote-management engine: the main window's members it
+// starts, reached without the window.
+struct RemoteManagementStart
+{
+    // WMain.ThreadRemoteManagementCommunication: the slot the run's new hand-over dictionary goes into.
+    std::shared_ptr<platform::SharedDictionary> *communication = nullptr;
+    // Switches the engine's poller TimerThreadRemoteManagement on: mode multiple, then enabled.
+    std::function<void()> switchPollerOn;
+    // Runs the engine's thread ThreadRemoteManagement; false when it did not start.
+    std::function<bool()> runThread;
+};
+
+// Starts one remote-management run that the user asked for, after the caller's configuration, network
+// and busy tests passed: a new hand-over dictionary holding only "Status" = 100 (no
+// "AutoExecutionFlag": the user started it), the engine's working lists of received mails and
+// scheduled mailings emptied, the poller switched on, then the thread run. True when the run started
+// (the engine's poller enables the start button again when it ends); false when nothing was started.
+bool StartRemoteManagementRun(const RemoteManagementStart &start);
+
+} // namespace zelt::engines

@@ -1,0 +1,572 @@
+#include "ui/main/page_contents.h"
+
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "storage/contents/page_rows.h"
+#include "storage/databases.h"
+#include "ui/main/controls.h"
+#include "ui/main/record_load.h"
+#include "ui/main/wmain.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QThread>
+
+#include <functional>
+
+namespace zelt::ui {
+
+QString countLabelText(qint64 records)
+{
+    return QString::number(records) + QLatin1Char(' ') +
+           (records == 1 ? WMain::SayTab3STDBContentsSingleRecord()
+                         : WMain::SayTab3STDBContentsMultipleRecords());
+}
+
+namespace {
+
+using storage::contents::LabelTable;
+using storage::contents::PageRows;
+using storage::contents::RecordPage;
+
+const QString kInfo = QStringLiteral("Info");
+const QString kError = QStringLiteral("Error");
+
+// The controls of one page, reached by name; a name the window lacks is skipped.
+class Controls
+{
+public:
+    explicit Controls(WMain &window) : m_window(window) {}
+
+    WMain &window() const { return m_window; }
+    template <typename T> T *get(const char *name) const
+    {
+        return m_window.control<T>(QString::fromLatin1(name));
+    }
+
+    void disable(const char *name) const
+    {
+        if (QWidget *control = get<QWidget>(name))
+            control->setEnabled(false);
+    }
+    void enable(const char *name) const
+    {
+        if (QWidget *control = get<QWidget>(name))
+            control->setEnabled(true);
+    }
+    // Empties a text field, a text area or a label (its change handler runs), then disables it.
+    void emptyAndDisable(const char *name) const
+    {
+        empty(name);
+        disable(name);
+    }
+    void empty(const char *name) const
+    {
+        if (auto *field = get<QLineEdit>(name))
+            field->clear();
+        else if (auto *area = get<QPlainTextEdit>(name))
+            area->clear();
+        else if (auto *label = get<QLabel>(name))
+            label->clear();
+    }
+    void uncheckAndDisable(const char *name) const
+    {
+        if (auto *box = get<QCheckBox>(name))
+            box->setChecked(false);
+        disable(name);
+    }
+    // A radio button of an exclusive group cannot be unselected directly.
+    void unselectAndDisable(const char *name) const
+    {
+        if (auto *button = get<QRadioButton>(name)) {
+            const bool exclusive = button->autoExclusive();
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(exclusive);
+        }
+        disable(name);
+    }
+    void clearList(const char *name) const
+    {
+        if (auto *list = get<ListBox>(name))
+            list->records()->clear();
+    }
+    void clearPopup(const char *name) const
+    {
+        if (auto *popup = get<QComboBox>(name))
+            popup->clear();
+    }
+    void chooseNothing(const char *name) const
+    {
+        if (auto *popup = get<QComboBox>(name))
+            popup->setCurrentIndex(-1);
+    }
+    // Adds rows to a pop-up and leaves none chosen. A pop-up chooses its first row by itself when rows
+    // arrive; the user never saw that choice, so no change handler hears of it.
+    void addPopupRows(const char *name, const QStringList &rows) const
+    {
+        auto *popup = get<QComboBox>(name);
+        if (!popup)
+            return;
+        const bool blocked = popup->blockSignals(true);
+        const int chosen = popup->currentIndex();
+        popup->addItems(rows);
+        popup->setCurrentIndex(chosen);
+        popup->blockSignals(blocked);
+    }
+    void showFirstPage(const char *name) const
+    {
+        if (auto *panel = get<TabPanel>(name))
+            panel->setValue(0);
+    }
+    void repaint(const char *name) const
+    {
+        if (QWidget *control = get<QWidget>(name))
+            control->update();
+    }
+    void setDBStatus(const QString &tabName) const
+    {
+        m_window.DBStatus().set(QStringLiteral("DBKeyField") + tabName, QString());
+        m_window.DBStatus().set(QStringLiteral("UnsavedActions") + tabName, false);
+    }
+
+private:
+    WMain &m_window;
+};
+
+// The labels of a table for a pop-up or list; a failed SELECT is logged and gives no labels.
+std::optional<QStringList> labelsOf(sql::Connection &connection, LabelTable table)
+{
+    const storage::contents::Labels labels = storage::contents::selectLabels(connection, table);
+    if (!labels.ok) {
+        MyLog::AddEntry(kError, QStringLiteral("Databases.ContentsReset: ") + labels.error, true);
+        return std::nullopt;
+    }
+    return labels.labels;
+}
+
+// Deletes every item of a working folder (collected first, then deleted); the folder stays. A missing
+// folder is left missing, an item that cannot be deleted stays.
+void emptyWorkingFolder(const QString &relative)
+{
+    QDir folder(platform::workspaceFolder() + QLatin1Char('/') + relative);
+    if (!folder.exists())
+        return;
+    const QFileInfoList items =
+        folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &item : items) {
+        if (item.isDir() && !item.isSymLink())
+            folder.rmdir(item.fileName());
+        else
+            QFile::remove(item.filePath());
+    }
+}
+
+// ---- The page resets
+
+bool resetMailing(const Controls &c, bool complete)
+{
+    c.clearPopup("Tab2PMMailingList");
+    c.clearPopup("Tab2PMMailingLanguage");
+    c.empty("Tab2STStatistics");
+    c.clearPopup("Tab2PMMailingTemplate");
+    if (complete) {
+        c.empty("Tab2TFSubject");
+        c.empty("Tab2TAMessageBodyText");
+        c.empty("Tab2TAMessageBodyHTML");
+        c.showFirstPage("Tab2TPMailBodies");
+        c.clearList("Tab2LBAttachments");
+        emptyWorkingFolder(QStringLiteral("NewMailing/Attachments"));
+    }
+    bool ok = true;
+    const std::pair<const char *, std::pair<sql::Connection *, LabelTable>> popups[] = {
+        {"Tab2PMMailingList", {&App::DBMailingLists(), LabelTable::Lists}},
+        {"Tab2PMMailingLanguage", {&App::DBMailingLanguages(), LabelTable::Languages}},
+        {"Tab2PMMailingTemplate", {&App::DBMailingTemplates(), LabelTable::Templates}},
+    };
+    for (const auto &[popup, source] : popups) {
+        const std::optional<QStringList> labels = labelsOf(*source.first, source.second);
+        ok = ok && labels.has_value();
+        if (labels)
+            c.addPopupRows(popup, *labels);
+    }
+    if (complete)
+        c.window().DBStatus().set(QStringLiteral("UnsavedActionsTabMailing"), false);
+    c.repaint("Tab2CSignForm");
+    return ok;
+}
+
+bool resetUserProfiles(const Controls &c)
+{
+    c.clearList("Tab3LBRecords");
+    for (const char *name : {"Tab3BBDeleteRecords", "Tab3BBTasks", "Tab3PMFilterTarget",
+                             "Tab3PMFilterOperator", "Tab3BBFilterSearch", "Tab3BBFilterReset"})
+        c.disable(name);
+    for (const char *name :
+         {"Tab3TFRecordEMail", "Tab3TFRecordSalutation", "Tab3TFRecordFirstName", "Tab3TFRecordLastName",
+          "Tab3TFRecordCustom1", "Tab3TFRecordCustom2", "Tab3TFRecordCustom3", "Tab3TFRecordCustom4",
+          "Tab3TFRecordCustom5", "Tab3TFRecordCustom6"})
+        c.emptyAndDisable(name);
+    c.clearList("Tab3LBRecordLists");
+    c.disable("Tab3LBRecordLists");
+    c.clearPopup("Tab3PMRecordLanguage");
+    c.disable("Tab3PMRecordLanguage");
+    c.chooseNothing("Tab3PMRecordStatus");
+    c.disable("Tab3PMRecordStatus");
+
+    bool ok = true;
+    if (const std::optional<QStringList> lists = labelsOf(App::DBMailingLists(), LabelTable::Lists)) {
+        if (auto *list = c.get<ListBox>("Tab3LBRecordLists")) {
+            QList<QList<RecordListModel::Cell>> rows;
+            rows.reserve(lists->size());
+            for (const QString &label : *lists)
+                rows.append({RecordListModel::Cell{label, {}, label}});
+            list->records()->setRows(std::move(rows));
+        }
+    } else {
+        ok = false;
+    }
+    if (const std::optional<QStringList> languages =
+            labelsOf(App::DBMailingLanguages(), LabelTable::Languages))
+        c.addPopupRows("Tab3PMRecordLanguage", *languages);
+    else
+        ok = false;
+    QString error;
+    const std::optional<bool> profilesExist = storage::contents::hasProfiles(App::DBUserProfiles(), &error);
+    if (!profilesExist) {
+        MyLog::AddEntry(kError, QStringLiteral("Databases.ContentsReset: ") + error, true);
+        return false;
+    }
+    if (*profilesExist) {
+        c.enable("Tab3PMFilterTarget");
+        c.enable("Tab3PMFilterOperator");
+    }
+    c.setDBStatus(QStringLiteral("TabUserProfiles"));
+    c.repaint("Tab3CSignForm");
+    return ok;
+}
+
+bool resetLists(const Controls &c)
+{
+    c.clearList("Tab4LBRecords");
+    c.disable("Tab4BBDeleteRecord");
+    c.disable("Tab4BBTasks");
+    c.emptyAndDisable("Tab4TFRecordLabel");
+    c.emptyAndDisable("Tab4TAListDescription");
+    // The internal-list box first: its handler switches the option boxes, which are then disabled.
+    for (const char *name : {"Tab4CBInternalList", "Tab4CBOptionsSendWelcome", "Tab4CBOptionsSendGoodbye",
+                             "Tab4CBOptionsRequireOptOut"})
+        c.uncheckAndDisable(name);
+    c.setDBStatus(QStringLiteral("TabLists"));
+    c.repaint("Tab4CSignForm");
+    return true;
+}
+
+bool resetArchive(const Controls &c)
+{
+    c.clearList("Tab5LBRecords");
+    c.disable("Tab5BBDeleteRecords");
+    c.disable("Tab5BBTasks");
+    c.emptyAndDisable("Tab5TAMessageBodyText");
+    c.emptyAndDisable("Tab5TAMessageBodyHTML");
+    c.showFirstPage("Tab5TPMailBodies");
+    c.disable("Tab5TPMailBodies");
+    if (auto *statistics = c.get<QLabel>("Tab5STRecordStatistics")) {
+        QPalette palette = statistics->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        statistics->setPalette(palette);
+        statistics->clear();
+    }
+    return true;
+}
+
+bool resetLanguages(const Controls &c)
+{
+    c.clearList("Tab6LBRecords");
+    c.disable("Tab6BBDeleteRecord");
+    c.disable("Tab6BBTasks");
+    for (const char *name :
+         {"Tab6TFRecordLabel", "Tab6TFRecordOptInConfirmationSubject", "Tab6TARecordOptInConfirmationBody",
+          "Tab6TFRecordWelcomeSubject", "Tab6TARecordWelcomeBody", "Tab6TFRecordOptOutConfirmationSubject",
+          "Tab6TARecordOptOutConfirmationBody", "Tab6TFRecordGoodbyeSubject", "Tab6TARecordGoodbyeBody",
+          "Tab6TFRecordErrorNotificationSubject", "Tab6TARecordErrorNotificationBody"})
+        c.emptyAndDisable(name);
+    c.showFirstPage("Tab6TPSystemMails");
+    c.disable("Tab6TPSystemMails");
+    c.setDBStatus(QStringLiteral("TabLanguages"));
+    c.repaint("Tab6CSignForm");
+    return true;
+}
+
+bool resetTemplates(const Controls &c)
+{
+    c.clearList("Tab7LBRecords");
+    c.disable("Tab7BBDeleteRecord");
+    c.disable("Tab7BBTasks");
+    for (const char *name :
+         {"Tab7TFRecordLabel", "Tab7TFRecordSubject", "Tab7TAMessageBodyText", "Tab7TAMessageBodyHTML"})
+        c.emptyAndDisable(name);
+    c.showFirstPage("Tab7TPMailBodies");
+    c.disable("Tab7TPMailBodies");
+    c.clearList("Tab7LBAttachments");
+    c.disable("Tab7LBAttachments");
+    c.disable("Tab7BBAttachmentsAdd");
+    c.disable("Tab7BBAttachmentsDelete");
+    emptyWorkingFolder(QStringLiteral("CurrentTemplate/Attachments"));
+    c.setDBStatus(QStringLiteral("TabTemplates"));
+    c.repaint("Tab7CSignForm");
+    return true;
+}
+
+bool resetScheduler(const Controls &c)
+{
+    c.clearList("Tab8LBRecords");
+    c.disable("Tab8BBDeleteRecord");
+    c.disable("Tab8BBTasks");
+    for (const char *name : {"Tab8PMMailingTemplate", "Tab8PMMailingLanguage", "Tab8PMMailingList"}) {
+        c.clearPopup(name);
+        c.disable(name);
+    }
+    c.emptyAndDisable("Tab8TFRecordSubject");
+    c.unselectAndDisable("Tab8RBAbsoluteDate");
+    c.chooseNothing("Tab8PMDay");
+    c.disable("Tab8PMDay");
+    c.disable("Tab8STAbsoluteDate");
+    c.chooseNothing("Tab8PMMonth");
+    c.disable("Tab8PMMonth");
+    c.unselectAndDisable("Tab8RBRelativeDate");
+    c.chooseNothing("Tab8PMDays");
+    c.disable("Tab8PMDays");
+    c.disable("Tab8STRelativeDate");
+    c.emptyAndDisable("Tab8TAMessageBodyText");
+    c.emptyAndDisable("Tab8TAMessageBodyHTML");
+    c.showFirstPage("Tab8TPMailBodies");
+    c.disable("Tab8TPMailBodies");
+    c.clearList("Tab8LBAttachments");
+    c.disable("Tab8LBAttachments");
+    c.disable("Tab8BBAttachmentsAdd");
+    c.disable("Tab8BBAttachmentsDelete");
+    emptyWorkingFolder(QStringLiteral("CurrentScheduledMailing/Attachments"));
+
+    bool ok = true;
+    const std::pair<const char *, std::pair<sql::Connection *, LabelTable>> popups[] = {
+        {"Tab8PMMailingTemplate", {&App::DBMailingTemplates(), LabelTable::Templates}},
+        {"Tab8PMMailingLanguage", {&App::DBMailingLanguages(), LabelTable::Languages}},
+        {"Tab8PMMailingList", {&App::DBMailingLists(), LabelTable::Lists}},
+    };
+    for (const auto &[popup, source] : popups) {
+        const std::optional<QStringList> labels = labelsOf(*source.first, source.second);
+        ok = ok && labels.has_value();
+        if (labels)
+            c.addPopupRows(popup, *labels);
+    }
+    c.setDBStatus(QStringLiteral("TabScheduler"));
+    c.repaint("Tab8CSignForm");
+    return ok;
+}
+
+bool resetDataExchange(const Controls &c)
+{
+    c.clearPopup("Tab9PMImportList");
+    c.clearPopup("Tab9PMImportLanguage");
+    c.chooseNothing("Tab9PMImportTask");
+    if (auto *testRun = c.get<QCheckBox>("Tab9CBImportTestRun"))
+        testRun->setChecked(false);
+    c.emptyAndDisable("Tab9TATestRunResults");
+    c.clearPopup("Tab9PMExportList");
+    c.clearPopup("Tab9PMExportLanguage");
+    c.chooseNothing("Tab9PMExportStatus");
+    c.chooseNothing("Tab9PMExportFormat");
+
+    bool ok = true;
+    c.addPopupRows("Tab9PMExportList", {WMain::SayTab9PMExportListEntry1()});
+    if (const std::optional<QStringList> lists = labelsOf(App::DBMailingLists(), LabelTable::Lists)) {
+        c.addPopupRows("Tab9PMImportList", *lists);
+        c.addPopupRows("Tab9PMExportList", *lists);
+    } else {
+        ok = false;
+    }
+    c.addPopupRows("Tab9PMExportLanguage", {WMain::SayTab9PMExportLanguageEntry1()});
+    if (const std::optional<QStringList> languages =
+            labelsOf(App::DBMailingLanguages(), LabelTable::Languages)) {
+        c.addPopupRows("Tab9PMImportLanguage", *languages);
+        c.addPopupRows("Tab9PMExportLanguage", *languages);
+    } else {
+        ok = false;
+    }
+    c.repaint("Tab9CSignFormImport");
+    c.repaint("Tab9CSignFormExport");
+    return ok;
+}
+
+// ---- The page refresh
+
+// What differs between the record pages: their list, count label, table and tab name.
+struct RecordPageSpec
+{
+    Databases::ContentsPage flag;
+    RecordPage page;
+    const char *tabName;
+    const char *list;
+    const char *countLabel; // nullptr: the page has none
+    std::function<PageRows()> read;
+};
+
+const QList<RecordPageSpec> &recordPages()
+{
+    using Databases::ContentsPage;
+    static const QList<RecordPageSpec> pages = {
+        {ContentsPage::UserProfiles, RecordPage::UserProfiles, "TabUserProfiles", "Tab3LBRecords",
+         "Tab3STDBContents", [] { return storage::contents::userProfilesRows(App::DBUserProfiles()); }},
+        {ContentsPage::Lists, RecordPage::Lists, "TabLists", "Tab4LBRecords", "Tab4STDBContents",
+         [] { return storage::contents::listsRows(App::DBMailingLists()); }},
+        {ContentsPage::Archive, RecordPage::Archive, "TabArchive", "Tab5LBRecords", "Tab5STDBContents",
+         [] { return storage::contents::archiveRows(App::DBMailArchive()); }},
+        {ContentsPage::Languages, RecordPage::Languages, "TabLanguages", "Tab6LBRecords", nullptr,
+         [] { return storage::contents::languagesRows(App::DBMailingLanguages()); }},
+        {ContentsPage::Templates, RecordPage::Templates, "TabTemplates", "Tab7LBRecords", "Tab7STDBContents",
+         [] { return storage::contents::templatesRows(App::DBMailingTemplates()); }},
+        {ContentsPage::Scheduler, RecordPage::Scheduler, "TabScheduler", "Tab8LBRecords", "Tab8STDBContents",
+         [] { return storage::contents::schedulerRows(App::DBScheduler(), QDate::currentDate().year()); }},
+    };
+    return pages;
+}
+
+// The key of the topmost selected row, empty when none is selected.
+QString selectedKey(const ListBox &list, RecordPage page)
+{
+    const int modelRow = list.modelRow(list.selectedRow());
+    return modelRow < 0 ? QString() : storage::contents::rowKey(page, list.records()->row(modelRow));
+}
+
+// The model row holding the record with that key, -1 when none does.
+int modelRowOf(const ListBox &list, RecordPage page, const QString &key)
+{
+    const RecordListModel *records = list.records();
+    for (int row = 0; row < records->rowCount(); ++row) {
+        if (storage::contents::rowKey(page, records->row(row)) == key)
+            return row;
+    }
+    return -1;
+}
+
+bool refreshRecordPage(const Controls &c, const RecordPageSpec &spec)
+{
+    auto *list = c.get<ListBox>(spec.list);
+    if (!list)
+        return true;
+    // The selection is kept by its record, not by its place: rows may have come or gone before it.
+    const QString key = selectedKey(*list, spec.page);
+    Databases::ContentsReset(QString::fromLatin1(spec.tabName));
+
+    PageRows rows = spec.read();
+    if (!rows.ok) {
+        MyLog::AddEntry(kError, QStringLiteral("Databases.ContentsGet: ") + rows.error, true);
+        return false;
+    }
+    if (spec.countLabel) {
+        if (auto *label = c.get<QLabel>(spec.countLabel))
+            label->setText(countLabelText(rows.rows.size()));
+    }
+    list->records()->setRows(std::move(rows.rows));
+    // The scheduled mailings are shown in calendar order of their date rules.
+    if (spec.page == RecordPage::Scheduler)
+        list->sortByColumn(0, Qt::AscendingOrder);
+
+    if (key.isEmpty())
+        return true;
+    const int modelRow = modelRowOf(*list, spec.page, key);
+    if (modelRow < 0)
+        return true;
+    list->setSelectedRow(list->displayRow(modelRow));
+    Databases::RecordLoad(QString::fromLatin1(spec.tabName), key);
+    return true;
+}
+
+bool onGuiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+} // namespace zelt::ui
+
+namespace Databases {
+
+using zelt::ui::Controls;
+
+bool ContentsGet(ContentsPages pages)
+{
+    if (!zelt::ui::onGuiThread()) {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [pages] { ContentsGet(pages); }, Qt::QueuedConnection);
+        return true;
+    }
+    WMain *window = WMain::current();
+    if (!window)
+        return true;
+    const Controls c(*window);
+    bool ok = true;
+    if (pages.testFlag(ContentsPage::Mailing))
+        ok = ContentsReset(QStringLiteral("TabMailing")) && ok;
+    for (const zelt::ui::RecordPageSpec &spec : zelt::ui::recordPages()) {
+        if (pages.testFlag(spec.flag))
+            ok = zelt::ui::refreshRecordPage(c, spec) && ok;
+    }
+    if (pages.testFlag(ContentsPage::DataExchange))
+        ok = ContentsReset(QStringLiteral("TabDataExchange")) && ok;
+    return ok;
+}
+
+bool ContentsGet(bool mailing, bool userProfiles, bool lists, bool archive, bool languages, bool templates,
+                 bool scheduler, bool dataExchange)
+{
+    ContentsPages pages;
+    pages.setFlag(ContentsPage::Mailing, mailing);
+    pages.setFlag(ContentsPage::UserProfiles, userProfiles);
+    pages.setFlag(ContentsPage::Lists, lists);
+    pages.setFlag(ContentsPage::Archive, archive);
+    pages.setFlag(ContentsPage::Languages, languages);
+    pages.setFlag(ContentsPage::Templates, templates);
+    pages.setFlag(ContentsPage::Scheduler, scheduler);
+    pages.setFlag(ContentsPage::DataExchange, dataExchange);
+    return ContentsGet(pages);
+}
+
+bool ContentsReset(const QString &tabName)
+{
+    WMain *window = WMain::current();
+    if (!window)
+        return true;
+    const Controls c(*window);
+    using namespace zelt::ui;
+    static const QList<std::pair<QString, std::function<bool(const Controls &)>>> resets = {
+        {QStringLiteral("TabMailing"), [](const Controls &c) { return resetMailing(c, false); }},
+        {QStringLiteral("TabMailingComplete"), [](const Controls &c) { return resetMailing(c, true); }},
+        {QStringLiteral("TabUserProfiles"), resetUserProfiles},
+        {QStringLiteral("TabLists"), resetLists},
+        {QStringLiteral("TabArchive"), resetArchive},
+        {QStringLiteral("TabLanguages"), resetLanguages},
+        {QStringLiteral("TabTemplates"), resetTemplates},
+        {QStringLiteral("TabScheduler"), resetScheduler},
+        {QStringLiteral("TabDataExchange"), resetDataExchange},
+    };
+    for (const auto &[name, reset] : resets) {
+        if (name == tabName)
+            return reset(c);
+    }
+    return true;
+}
+
+} // namespace Databases

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QFlags>
+#include <QString>
+
+// Refreshing the record lists of the main window's pages and clearing their forms. Both act on the
+// open main window (WMain::current()); without one they do nothing.
+namespace Databases {
+
+// The pages ContentsGet refreshes, in the order it handles them.
+enum class ContentsPage : unsigned
+{
+    Mailing = 0x01,      // the compose page's pop-up menus (reset "TabMailing")
+    UserProfiles = 0x02, // the record pages, each refreshed from its table
+    Lists = 0x04,
+    Archive = 0x08,
+    Languages = 0x10,
+    Templates = 0x20,
+    Scheduler = 0x40,
+    DataExchange = 0x80, // the data-exchange page's pop-up menus (reset "TabDataExchange")
+};
+Q_DECLARE_FLAGS(ContentsPages, ContentsPage)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ContentsPages)
+
+// Every page, as the window's opening refreshes them.
+inline constexpr ContentsPages kAllContentsPages = ContentsPages::fromInt(0xFF);
+
+// Refreshes the chosen pages in flag order. A record page is reset, refilled from its table in one
+// go, its count label written, and the row that was selected before is selected again by its key
+// (when it is still there) and loaded with RecordLoad. A page whose SELECT fails logs the engine's
+// error, stays reset and keeps its count label; the other pages are still refreshed and false is
+// returned. Unsaved edits of a refreshed page are dropped without a question. Called from another
+// thread, the refresh is queued to the GUI thread and true is returned.
+bool ContentsGet(ContentsPages pages);
+// The same with the eight flags in order: mailing, profiles, lists, archive, languages, templates,
+// scheduler, data exchange.
+bool ContentsGet(bool mailing, bool userProfiles, bool lists, bool archive, bool languages, bool templates,
+                 bool scheduler, bool dataExchange);
+
+// Returns the page named by tabName ("TabMailing", "TabMailingComplete", "TabUserProfiles", "TabLists",
+// "TabArchive", "TabLanguages", "TabTemplates", "TabScheduler", "TabDataExchange") to its empty
+// state: record list emptied, form emptied and disabled, pop-up menus refilled from their tables with
+// nothing chosen, working folder emptied, the page's "DBKeyFieldTab" and "UnsavedActionsTab" keys
+// cleared where it has them. Another text changes nothing. False when a pop-up's SELECT failed
+// (logged; that menu stays empty).
+bool ContentsReset(const QString &tabName);
+
+} // namespace Databases
+
+namespace zelt::ui {
+
+// A record list's count label: the number, a blank and "record in database." for exactly 1, else
+// "records in database.".
+QString countLabelText(qint64 records);
+
+} // namespace zelt::ui
