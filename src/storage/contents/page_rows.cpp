@@ -235,10 +235,10 @@ PageRows archiveRows(sql::Connection &archive, const QLocale &locale)
         const QString origin = records.field(QStringLiteral("MailingOrigin"));
         const QString added = records.field(QStringLiteral("AdditionDate"));
         const std::optional<QDateTime> moment = parseSqlDateTime(added);
-        const QString shown = moment ? locale.toString(moment->date(), QLocale::ShortFormat) +
-                                           QLatin1Char(' ') +
-                                           locale.toString(moment->time(), QLocale::ShortFormat)
-                                     : added;
+        const QString shown = moment
+                                  ? locale.toString(moment->date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                                        locale.toString(moment->time(), QLocale::ShortFormat)
+                                  : added;
         result.rows.append({
             ListCell{QString::number(number) + archiveStatusMark(status, origin), status, number,
                      archiveStatusColor(status)},

@@ -32,13 +32,13 @@ bool countStartPageStatistics(sql::Connection &profiles, sql::Connection &lists,
     const QString cutOff = sqlDateTime(now.addDays(-30));
 
     left.profiles = profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles"));
-    left.activeProfiles =
-        profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE ProfileStatus = ?"),
-                       {QStringLiteral("OK")});
+    left.activeProfiles = profiles.count(
+        QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE ProfileStatus = ?"), {QStringLiteral("OK")});
     left.newProfiles =
         profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE AdditionDate >= ?"), {cutOff});
     left.updatedProfiles = profiles.count(
-        QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE UpdateDate >= ? AND AdditionDate <> UpdateDate"),
+        QStringLiteral(
+            "SELECT COUNT(*) FROM UserProfiles WHERE UpdateDate >= ? AND AdditionDate <> UpdateDate"),
         {cutOff});
     if (left.profiles < 0 || left.activeProfiles < 0 || left.newProfiles < 0 || left.updatedProfiles < 0)
         return fail(profiles, error);
@@ -53,16 +53,17 @@ bool countStartPageStatistics(sql::Connection &profiles, sql::Connection &lists,
         ++left.lists;
         ++listsByLabel[labels.field(QStringLiteral("Label")).toCaseFolded()];
     }
-    left.internalLists =
-        lists.count(QStringLiteral("SELECT COUNT(*) FROM Lists WHERE InternalList = ?"), {QStringLiteral("TRUE")});
+    left.internalLists = lists.count(QStringLiteral("SELECT COUNT(*) FROM Lists WHERE InternalList = ?"),
+                                     {QStringLiteral("TRUE")});
     if (left.internalLists < 0)
         return fail(lists, error);
 
     left.languages = languages.count(QStringLiteral("SELECT COUNT(*) FROM Languages"));
     if (left.languages < 0)
         return fail(languages, error);
-    sql::RecordSet defaultLanguage = languages.select(
-        QStringLiteral("SELECT Label FROM Languages WHERE DefaultLanguage = ? LIMIT 1"), {QStringLiteral("TRUE")});
+    sql::RecordSet defaultLanguage =
+        languages.select(QStringLiteral("SELECT Label FROM Languages WHERE DefaultLanguage = ? LIMIT 1"),
+                         {QStringLiteral("TRUE")});
     if (languages.hasError())
         return fail(languages, error);
     if (!defaultLanguage.eof())

@@ -50,7 +50,8 @@ protected:
 
     static void insert(sql::Connection &connection, const char *table, const sql::Record &record)
     {
-        ASSERT_TRUE(connection.insertRecord(QLatin1String(table), record)) << connection.errorMessage().toStdString();
+        ASSERT_TRUE(connection.insertRecord(QLatin1String(table), record))
+            << connection.errorMessage().toStdString();
         ASSERT_TRUE(connection.commit());
     }
 

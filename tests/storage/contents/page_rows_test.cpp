@@ -39,7 +39,17 @@ struct ProfileCase
 TEST_F(PageRowsTest, aProfileRowShowsStateScoreNameAndSubscriptions)
 {
     const ProfileCase cases[] = {
-        {"active, well reachable", u"OK"_s, 85, u"A"_s, u"B"_s, {}, u"OK 85°"_s, u"85"_s, rgb(22, 62, 255), u"A B"_s, {}},
+        {"active, well reachable",
+         u"OK"_s,
+         85,
+         u"A"_s,
+         u"B"_s,
+         {},
+         u"OK 85°"_s,
+         u"85"_s,
+         rgb(22, 62, 255),
+         u"A B"_s,
+         {}},
         {"new profile", u"OK"_s, 100, {}, u"B"_s, {}, u"OK 100°"_s, u"100"_s, rgb(22, 62, 255), u"B"_s, {}},
         {"above 70", u"OK"_s, 71, u"A"_s, {}, {}, u"OK 71°"_s, u"71"_s, rgb(120, 152, 255), u"A "_s, {}},
         {"exactly 70", u"OK"_s, 70, {}, {}, {}, u"OK 70°"_s, u"70"_s, rgb(0, 194, 144), {}, {}},
@@ -48,13 +58,39 @@ TEST_F(PageRowsTest, aProfileRowShowsStateScoreNameAndSubscriptions)
         {"low score", u"OK"_s, 30, {}, {}, {}, u"OK 30°"_s, u"30"_s, rgb(255, 0, 0), {}, {}},
         {"disabled", u"DISABLED"_s, 85, {}, {}, {}, u"DISABLED"_s, -1, rgb(96, 96, 96), {}, {}},
         {"blocked", u"BLOCKED"_s, 100, {}, {}, {}, u"BLOCKED"_s, -1, rgb(96, 96, 96), {}, {}},
-        {"two entries", u"OK"_s, 100, {}, {},
-         u"News,OK,2010-05-03 09:00:00|Offers,OPTOUT,2010-06-01 12:00:00|"_s, u"OK 100°"_s, u"100"_s,
-         rgb(22, 62, 255), {}, u"News -> Okay | Offers -> Opt-Out"_s},
-        {"pending opt-in", u"OK"_s, 100, {}, {}, u"Sales,OPTIN,2010-06-02 08:30:00|"_s, u"OK 100°"_s, u"100"_s,
-         rgb(22, 62, 255), {}, u"Sales -> Opt-In"_s},
-        {"entry without its date", u"OK"_s, 100, {}, {}, u"News,OK,|Offers,OPTOUT,2010-06-01 12:00:00|"_s,
-         u"OK 100°"_s, u"100"_s, rgb(22, 62, 255), {}, u"Offers -> Opt-Out"_s},
+        {"two entries",
+         u"OK"_s,
+         100,
+         {},
+         {},
+         u"News,OK,2010-05-03 09:00:00|Offers,OPTOUT,2010-06-01 12:00:00|"_s,
+         u"OK 100°"_s,
+         u"100"_s,
+         rgb(22, 62, 255),
+         {},
+         u"News -> Okay | Offers -> Opt-Out"_s},
+        {"pending opt-in",
+         u"OK"_s,
+         100,
+         {},
+         {},
+         u"Sales,OPTIN,2010-06-02 08:30:00|"_s,
+         u"OK 100°"_s,
+         u"100"_s,
+         rgb(22, 62, 255),
+         {},
+         u"Sales -> Opt-In"_s},
+        {"entry without its date",
+         u"OK"_s,
+         100,
+         {},
+         {},
+         u"News,OK,|Offers,OPTOUT,2010-06-01 12:00:00|"_s,
+         u"OK 100°"_s,
+         u"100"_s,
+         rgb(22, 62, 255),
+         {},
+         u"Offers -> Opt-Out"_s},
         {"no entries", u"OK"_s, 100, {}, {}, u"|"_s, u"OK 100°"_s, u"100"_s, rgb(22, 62, 255), {}, {}},
     };
     int number = 0;
@@ -122,8 +158,20 @@ TEST_F(PageRowsTest, anArchivedMailingShowsNumberStatusDateTargetSubjectAndAttac
         {"being sent", u"ACTIVE"_s, u"USER"_s, QByteArray("None"), u"2 (ACTIVE)"_s, rgb(0, 194, 144), {}},
         {"paused", u"PAUSED"_s, u"USER"_s, QByteArray("volume"), u"3 (PAUSE)"_s, rgb(160, 160, 160), u"X"_s},
         {"generated, delivered", u"OK"_s, u"SCHEDULER"_s, u"None"_s, u"4 (SCHED_OK)"_s, rgb(22, 62, 255), {}},
-        {"generated, sending", u"ACTIVE"_s, u"SCHEDULER"_s, u"None"_s, u"5 (SCHED_ACTIVE)"_s, rgb(0, 194, 144), {}},
-        {"generated, waiting", u"PAUSED"_s, u"SCHEDULER"_s, u"None"_s, u"6 (SCHED_PAUSE)"_s, rgb(160, 160, 160), {}},
+        {"generated, sending",
+         u"ACTIVE"_s,
+         u"SCHEDULER"_s,
+         u"None"_s,
+         u"5 (SCHED_ACTIVE)"_s,
+         rgb(0, 194, 144),
+         {}},
+        {"generated, waiting",
+         u"PAUSED"_s,
+         u"SCHEDULER"_s,
+         u"None"_s,
+         u"6 (SCHED_PAUSE)"_s,
+         rgb(160, 160, 160),
+         {}},
         {"no volume stored", u"OK"_s, u"USER"_s, QVariant(), u"7 (OK)"_s, rgb(22, 62, 255), u"X"_s},
     };
     int number = 0;
@@ -151,7 +199,8 @@ TEST_F(PageRowsTest, anArchivedMailingShowsNumberStatusDateTargetSubjectAndAttac
         EXPECT_EQ(row[1].text, when);
         const QString identifier = u"2010-05-03 09:00:00 ... %1"_s.arg(number);
         EXPECT_EQ(row[1].tag.toString(), identifier);
-        EXPECT_EQ(zelt::storage::contents::rowKey(zelt::storage::contents::RecordPage::Archive, row), identifier);
+        EXPECT_EQ(zelt::storage::contents::rowKey(zelt::storage::contents::RecordPage::Archive, row),
+                  identifier);
         EXPECT_EQ(row[2].text, u"News -> English"_s);
         EXPECT_EQ(row[3].text, u"Subject %1"_s.arg(number));
         EXPECT_EQ(row[4].text, c.attachmentText);
@@ -220,10 +269,14 @@ TEST_F(PageRowsTest, scheduledMailingsShowTheirDateRulesAndSortInCalendarOrder)
         const char *timeCode;
         const char *shown;
     } rules[] = {
-        {"30", "30 days after subscription"}, {"1.1", "1. January"},
-        {"24.12", "24. December"},            {"1", "1 day after subscription"},
-        {"15.6", "15. June"},                 {"5.3", "5. March"},
-        {"2", "2 days after subscription"},   {"", " days after subscription"},
+        {"30", "30 days after subscription"},
+        {"1.1", "1. January"},
+        {"24.12", "24. December"},
+        {"1", "1 day after subscription"},
+        {"15.6", "15. June"},
+        {"5.3", "5. March"},
+        {"2", "2 days after subscription"},
+        {"", " days after subscription"},
     };
     int number = 0;
     for (const auto &rule : rules) {

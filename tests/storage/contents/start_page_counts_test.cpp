@@ -16,8 +16,8 @@ protected:
     {
         StartPageCounts counts;
         QString error;
-        EXPECT_TRUE(countStartPageStatistics(App::DBUserProfiles(), App::DBMailingLists(), App::DBMailingLanguages(),
-                                             now, &counts, &error))
+        EXPECT_TRUE(countStartPageStatistics(App::DBUserProfiles(), App::DBMailingLists(),
+                                             App::DBMailingLanguages(), now, &counts, &error))
             << error.toStdString();
         return counts;
     }
@@ -56,8 +56,10 @@ TEST_F(StartPageCountsTest, profilesCountByStatusAndByTheirDatesAroundTheCutOff)
         {"before-cut-off@x.org", "OK", before(30 * day + 1), before(30 * day + 1)},
     };
     for (const auto &p : profiles)
-        addProfile({.email = QString::fromLatin1(p.email), .status = QString::fromLatin1(p.status),
-                    .additionDate = p.added, .updateDate = p.updated});
+        addProfile({.email = QString::fromLatin1(p.email),
+                    .status = QString::fromLatin1(p.status),
+                    .additionDate = p.added,
+                    .updateDate = p.updated});
 
     const StartPageCounts counts = count();
     EXPECT_EQ(counts.profilesListsLanguages.profiles, 6);
@@ -88,7 +90,8 @@ TEST_F(StartPageCountsTest, subscriptionEntriesCountByExactLabelAndState)
         {"f@x.org", "News,OK,|"},
     };
     for (const auto &p : profiles)
-        addProfile({.email = QString::fromLatin1(p.email), .subscribedLists = QString::fromLatin1(p.entries)});
+        addProfile(
+            {.email = QString::fromLatin1(p.email), .subscribedLists = QString::fromLatin1(p.entries)});
 
     const StartPageCounts counts = count();
     EXPECT_EQ(counts.profilesListsLanguages.lists, 3);
@@ -114,8 +117,8 @@ TEST_F(StartPageCountsTest, aFailingCountReportsTheEnginesError)
     Databases::Disconnect();
     StartPageCounts counts;
     QString error;
-    EXPECT_FALSE(countStartPageStatistics(App::DBUserProfiles(), App::DBMailingLists(), App::DBMailingLanguages(),
-                                          now, &counts, &error));
+    EXPECT_FALSE(countStartPageStatistics(App::DBUserProfiles(), App::DBMailingLists(),
+                                          App::DBMailingLanguages(), now, &counts, &error));
     EXPECT_TRUE(error.startsWith(u"DB engine error... "_s)) << error.toStdString();
 }
 
