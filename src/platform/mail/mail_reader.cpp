@@ -3,6 +3,7 @@
 #include <gmime/gmime.h>
 
 #include "platform/mail/mail_reader.h"
+#include "platform/mail/gmime_support.h"
 
 #include <memory>
 #include <mutex>
@@ -13,22 +14,6 @@ namespace {
 
 // Deeper nesting than this is not a real command mail; it only costs stack.
 constexpr int kMaxNesting = 16;
-
-void ensureGMimeInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
-
-template <typename T> struct GObjectDeleter
-{
-    void operator()(T *object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
 bool isBlank(char c)
 {

@@ -3,6 +3,7 @@
 #include <gmime/gmime.h>
 
 #include "platform/mail/message_builder.h"
+#include "platform/mail/gmime_support.h"
 
 #include "platform/mail/smtp_client.h"
 
@@ -20,22 +21,6 @@
 namespace zelt::platform::mail {
 
 namespace {
-
-void ensureGMimeInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
-
-template <typename T> struct GObjectDeleter
-{
-    void operator()(T *object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
 // Made once and never changed afterwards, so every thread may write with it.
 GMimeFormatOptions *crlfFormat()
