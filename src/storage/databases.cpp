@@ -118,7 +118,7 @@ bool pauseActiveMailings(Connection &archive, const QString &routine, bool show,
                          Connection *profiles = nullptr)
 {
     zelt::storage::JournalError journalError;
-    if (profiles && !zelt::storage::foldRecipientJournal(archive, *profiles, {}, &journalError)) {
+    if (profiles && !zelt::storage::foldRecipientJournal(archive, *profiles, &journalError)) {
         MyLog::AddEntry(kError,
                         QStringLiteral("Databases.") + routine + QStringLiteral(": DB engine error... ") +
                             QString::number(journalError.code) + QStringLiteral(": ") + journalError.message,

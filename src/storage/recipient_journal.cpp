@@ -35,28 +35,17 @@ bool fail(Connection &connection, JournalError *error)
     return false;
 }
 
-// Applies the score step of every journal row after the mark and moves the mark, in one transaction of
-// the profiles file. *appliedUpTo receives the last journal row whose step is now applied.
-bool applyScores(Connection &archive, Connection &profiles, qint64 *appliedUpTo, JournalError *error)
+// Applies the score step of every journal row not yet applied and marks those rows, in one transaction
+// of the profiles file.
+bool applyScores(Connection &profiles, JournalError *error)
 {
     if (!profiles.begin())
         return fail(profiles, error);
-    RecordSet markRow =
-        profiles.select(QStringLiteral("SELECT LastSequence FROM RecipientJournalMark LIMIT 1"));
+    RecordSet rows =
+        profiles.select(QStringLiteral("SELECT Sequence, EMailAddress, Outcome FROM RecipientJournal "
+                                       "WHERE ScoreApplied = 0 ORDER BY Sequence"));
     if (profiles.hasError())
         return fail(profiles, error);
-    const bool hasMark = !markRow.eof();
-    const qint64 mark = hasMark ? markRow.integer(QStringLiteral("LastSequence")) : 0;
-
-    RecordSet rows =
-        archive.select(QStringLiteral("SELECT Sequence, EMailAddress, Outcome FROM RecipientJournal "
-                                      "WHERE Sequence > ? ORDER BY Sequence"),
-                       {mark});
-    if (archive.hasError()) {
-        profiles.rollback();
-        return fail(archive, error);
-    }
-    *appliedUpTo = mark;
     if (rows.eof()) {
         profiles.rollback(); // nothing was written; ends the transaction begun above
         return true;
@@ -65,7 +54,7 @@ bool applyScores(Connection &archive, Connection &profiles, qint64 *appliedUpTo,
     // The steps of one address are applied in journal order: clamping makes the order matter.
     QStringList order;
     QHash<QString, QList<int>> steps;
-    qint64 last = mark;
+    qint64 last = 0;
     for (; !rows.eof(); rows.next()) {
         const QString address = rows.field(QStringLiteral("EMailAddress"));
         auto found = steps.find(address);
@@ -91,14 +80,12 @@ bool applyScores(Connection &archive, Connection &profiles, qint64 *appliedUpTo,
         profiles.execute(QStringLiteral("UPDATE UserProfiles SET Deliverability = ? WHERE rowid = ?"),
                          {score, profile.integer(QStringLiteral("ProfileRow"))});
     }
-    if (hasMark)
-        profiles.execute(QStringLiteral("UPDATE RecipientJournalMark SET LastSequence = ?"), {last});
-    else
-        profiles.execute(QStringLiteral("INSERT INTO RecipientJournalMark (LastSequence) VALUES (?)"),
-                         {last});
+    profiles.execute(
+        QStringLiteral(
+            "UPDATE RecipientJournal SET ScoreApplied = 1 WHERE ScoreApplied = 0 AND Sequence <= ?"),
+        {last});
     if (!profiles.commit())
         return fail(profiles, error);
-    *appliedUpTo = last;
     return true;
 }
 
@@ -158,64 +145,38 @@ bool foldIntoRow(Connection &archive, const QString &identifier, const QList<Jou
          QString::number(sent), row.integer(QStringLiteral("ArchiveRow"))});
 }
 
-} // namespace
-
-int adjustedDeliverability(const QString &stored, int delta)
+// The archive's mark: the last journal row folded into the archive rows (0 before the first).
+qint64 archiveMark(Connection &archive)
 {
-    bool ok = false;
-    const int score = stored.trimmed().toInt(&ok);
-    return std::clamp((ok ? score : 0) + delta, 0, 100);
+    return archive.select(QStringLiteral("SELECT MAX(LastSequence) AS Last FROM RecipientJournalMark"))
+        .integer(QStringLiteral("Last"));
 }
 
-bool appendRecipientOutcome(Connection &archive, const QString &identifier, const QString &address,
-                            RecipientOutcome outcome)
+// Folds every journal row after the archive's mark into the archive rows and moves the mark, in one
+// transaction of the archive file.
+bool foldIntoArchive(Connection &archive, Connection &profiles, JournalError *error)
 {
-    return archive.execute(
-        QStringLiteral("INSERT INTO RecipientJournal (Identifier, EMailAddress, Outcome) VALUES (?, ?, ?)"),
-        {identifier, address, outcome == RecipientOutcome::Succeeded ? kSucceeded : kFailed});
-}
-
-qint64 pendingJournalRows(Connection &archive, const QString &identifier)
-{
-    if (identifier.isEmpty())
-        return archive.count(QStringLiteral("SELECT COUNT(*) FROM RecipientJournal"));
-    return archive.count(QStringLiteral("SELECT COUNT(*) FROM RecipientJournal WHERE Identifier = ?"),
-                         {identifier});
-}
-
-bool foldRecipientJournal(Connection &archive, Connection &profiles, const QString &identifier,
-                          JournalError *error)
-{
-    if (error)
-        *error = {};
-    qint64 appliedUpTo = 0;
-    if (!applyScores(archive, profiles, &appliedUpTo, error))
-        return false;
-    if (appliedUpTo == 0)
-        return true; // no journal row was ever applied: nothing to fold
-
-    // Only rows whose score step is applied are folded: a row the sender adds meanwhile waits for the
-    // next fold, so deleting folded rows can never drop a step.
     if (!archive.begin())
         return fail(archive, error);
-    QString where = QStringLiteral(" WHERE Sequence <= ?");
-    QVariantList params{appliedUpTo};
-    if (!identifier.isEmpty()) {
-        where += QStringLiteral(" AND Identifier = ?");
-        params.append(identifier);
-    }
-    RecordSet rows =
-        archive.select(QStringLiteral("SELECT Identifier, EMailAddress, Outcome FROM RecipientJournal") +
-                           where + QStringLiteral(" ORDER BY Sequence"),
-                       params);
+    const qint64 mark = archiveMark(archive);
     if (archive.hasError())
         return fail(archive, error);
+    // Read outside a transaction of the profiles file: the rows committed so far. The sender only adds
+    // rows with higher numbers, which the next fold takes.
+    RecordSet rows = profiles.select(QStringLiteral("SELECT Sequence, Identifier, EMailAddress, Outcome FROM "
+                                                    "RecipientJournal WHERE Sequence > ? ORDER BY Sequence"),
+                                     {mark});
+    if (profiles.hasError()) {
+        archive.rollback();
+        return fail(profiles, error);
+    }
     if (rows.eof()) {
         archive.rollback();
         return true;
     }
     QStringList mailings;
     QHash<QString, QList<JournalEntry>> answers;
+    qint64 last = mark;
     for (; !rows.eof(); rows.next()) {
         const QString mailing = rows.field(QStringLiteral("Identifier"));
         auto found = answers.find(mailing);
@@ -225,14 +186,67 @@ bool foldRecipientJournal(Connection &archive, Connection &profiles, const QStri
         }
         found->append({rows.field(QStringLiteral("EMailAddress")),
                        rows.field(QStringLiteral("Outcome")) == kSucceeded});
+        last = rows.integer(QStringLiteral("Sequence"));
     }
     for (const QString &mailing : std::as_const(mailings)) {
         if (!foldIntoRow(archive, mailing, answers.value(mailing)))
             return fail(archive, error);
     }
-    archive.execute(QStringLiteral("DELETE FROM RecipientJournal") + where, params);
+    archive.execute(QStringLiteral("DELETE FROM RecipientJournalMark"));
+    archive.execute(QStringLiteral("INSERT INTO RecipientJournalMark (LastSequence) VALUES (?)"), {last});
     if (!archive.commit())
         return fail(archive, error);
+    return true;
+}
+
+} // namespace
+
+int adjustedDeliverability(const QString &stored, int delta)
+{
+    bool ok = false;
+    const int score = stored.trimmed().toInt(&ok);
+    return std::clamp((ok ? score : 0) + delta, 0, 100);
+}
+
+qint64 nextJournalSequence(Connection &archive, Connection &profiles)
+{
+    const qint64 mark = archiveMark(archive);
+    if (archive.hasError())
+        return -1;
+    RecordSet journal = profiles.select(QStringLiteral("SELECT MAX(Sequence) AS Last FROM RecipientJournal"));
+    if (profiles.hasError())
+        return -1;
+    return std::max(journal.integer(QStringLiteral("Last")), mark) + 1;
+}
+
+bool appendRecipientOutcome(Connection &profiles, qint64 sequence, const QString &identifier,
+                            const QString &address, RecipientOutcome outcome)
+{
+    return profiles.execute(
+        QStringLiteral("INSERT INTO RecipientJournal (Sequence, Identifier, EMailAddress, "
+                       "Outcome, ScoreApplied) VALUES (?, ?, ?, ?, 0)"),
+        {sequence, identifier, address, outcome == RecipientOutcome::Succeeded ? kSucceeded : kFailed});
+}
+
+qint64 pendingJournalRows(Connection &profiles)
+{
+    return profiles.count(QStringLiteral("SELECT COUNT(*) FROM RecipientJournal"));
+}
+
+bool foldRecipientJournal(Connection &archive, Connection &profiles, JournalError *error)
+{
+    if (error)
+        *error = {};
+    if (!applyScores(profiles, error) || !foldIntoArchive(archive, profiles, error))
+        return false;
+    // Rows both sides have are done with.
+    const qint64 mark = archiveMark(archive);
+    if (archive.hasError())
+        return fail(archive, error);
+    profiles.execute(QStringLiteral("DELETE FROM RecipientJournal WHERE ScoreApplied = 1 AND Sequence <= ?"),
+                     {mark});
+    if (!profiles.commit())
+        return fail(profiles, error);
     return true;
 }
 

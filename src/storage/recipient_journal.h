@@ -9,11 +9,16 @@ class Connection;
 
 // The per-message journal of a mailing being sent. Rewriting an archive row's recipient columns for
 // every answered message costs time in proportion to the mailing, so the send engine appends one small
-// row per answered message instead (table RecipientJournal in MailArchive.db, committed before the next
-// message goes out) and folds the journal into the archive row now and then: at least once a second, at
-// the end of a run and at start-up after a crash. Folding also moves the recipients' deliverability
-// scores; a mark in UserProfiles.db (table RecipientJournalMark) records the last journal row whose score
-// was applied, so no step is lost or applied twice when a fold is cut short.
+// row per answered message instead, committed before the next message goes out, and folds the journal
+// into the archive rows and the recipients' deliverability scores now and then: at least once a second
+// while sending, at the end of a run and at start-up after a crash.
+//
+// The journal (table RecipientJournal) lives in UserProfiles.db, beside the scores: a row's score step
+// is applied and the row marked as applied in one transaction. The archive side keeps its own mark
+// (table RecipientJournalMark in MailArchive.db: the last journal row folded into the archive rows),
+// written in the same transaction as the columns. So a fold cut off at any point loses nothing and
+// applies nothing twice, and folding the archive rows never holds up the sender, whose journal writes go
+// to the other file. A row is deleted once both sides have it.
 namespace zelt::storage {
 
 enum class RecipientOutcome
@@ -30,14 +35,18 @@ inline constexpr int kDeliverabilityRefused = -10;
 // as 0, "-1" as -1.
 int adjustedDeliverability(const QString &stored, int delta);
 
-// Appends one answered message to the journal inside the connection's transaction; the caller commits.
-// False when the statement failed (the connection holds the error).
-bool appendRecipientOutcome(sql::Connection &archive, const QString &identifier, const QString &address,
-                            RecipientOutcome outcome);
+// The number for the next journal row: above every row in the journal and above the archive's mark, so a
+// number is never used twice. -1 when a read failed (the connection holds the error). The one writer of
+// the journal (a run's sender) asks once and counts on from there.
+qint64 nextJournalSequence(sql::Connection &archive, sql::Connection &profiles);
 
-// Number of journal rows waiting to be folded for one mailing (every mailing when identifier is empty);
-// -1 on failure.
-qint64 pendingJournalRows(sql::Connection &archive, const QString &identifier = {});
+// Appends one answered message to the journal as row number sequence, inside the profiles connection's
+// transaction; the caller commits. False when the statement failed (the connection holds the error).
+bool appendRecipientOutcome(sql::Connection &profiles, qint64 sequence, const QString &identifier,
+                            const QString &address, RecipientOutcome outcome);
+
+// Journal rows not yet folded into both the scores and the archive rows; -1 on failure.
+qint64 pendingJournalRows(sql::Connection &profiles);
 
 // A database error met while folding, as the engine reported it.
 struct JournalError
@@ -46,16 +55,15 @@ struct JournalError
     QString message;
 };
 
-// Folds the journal into the archive: first applies the score step of every journal row not yet applied
-// (and commits the profiles together with the mark), then, for the given mailing or for every mailing
-// when identifier is empty, moves each answered address out of RecipientsPending and RecipientsFailed
-// (every entry equal to it) and appends it to RecipientsSuccess or RecipientsFailed, recounts MailsTotal
-// and MailsSent, deletes the folded journal rows and commits. Journal rows of a mailing without archive
-// row are dropped. The status is left alone. Nothing is done when the journal is empty.
+// Folds the whole journal: applies the score step of every row not yet applied (commit on the profiles
+// file), then, for every mailing, moves each answered address out of RecipientsPending and
+// RecipientsFailed (every entry equal to it) and appends it to RecipientsSuccess or RecipientsFailed,
+// recounts MailsTotal and MailsSent and moves the archive's mark (commit on the archive file), then
+// deletes the rows both sides have. Rows of a mailing without archive row only move scores. The status
+// is left alone. Safe to run on any thread with that thread's connections, while the sender appends.
 // On a database error the failing connection is rolled back, *error (when given) receives the engine's
 // code and message, and false is returned; what was committed before stays consistent.
-bool foldRecipientJournal(sql::Connection &archive, sql::Connection &profiles, const QString &identifier = {},
-                          JournalError *error = nullptr);
+bool foldRecipientJournal(sql::Connection &archive, sql::Connection &profiles, JournalError *error = nullptr);
 
 // The addresses of a recipient column: the text between "|" characters, each entry ended by "|"; an
 // unterminated last piece and empty entries are not addresses.

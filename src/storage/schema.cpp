@@ -96,26 +96,27 @@ QList<FileSchema> buildSchema()
                                     {QStringLiteral("AdditionDate"), kDate}},
                                    {QStringLiteral("Identifier")}};
 
-    // The send engine's per-message journal (see recipient_journal.h). Its sequence never reuses a number,
-    // even after rows are deleted, so the mark of applied score steps in the profiles file stays valid.
-    const TableSchema recipientJournal{
-        QStringLiteral("RecipientJournal"),
-        {{QStringLiteral("Sequence"), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
-         {QStringLiteral("Identifier"), kText},
-         {QStringLiteral("EMailAddress"), kText},
-         {QStringLiteral("Outcome"), kText}},
-        {QStringLiteral("Identifier")}};
+    // The send engine's per-message journal and the archive's mark of it (see recipient_journal.h). The
+    // journal is written once per sent message, so it has no index beyond its key: it never holds more
+    // than a second's answers. The sender numbers its rows itself, never reusing a number.
+    const TableSchema recipientJournal{QStringLiteral("RecipientJournal"),
+                                       {{QStringLiteral("Sequence"), QStringLiteral("INTEGER PRIMARY KEY")},
+                                        {QStringLiteral("Identifier"), kText},
+                                        {QStringLiteral("EMailAddress"), kText},
+                                        {QStringLiteral("Outcome"), kText},
+                                        {QStringLiteral("ScoreApplied"), QStringLiteral("INTEGER")}},
+                                       {}};
     const TableSchema recipientJournalMark{QStringLiteral("RecipientJournalMark"),
                                            {{QStringLiteral("LastSequence"), QStringLiteral("INTEGER")}},
                                            {}};
 
     return {
-        {DatabaseFile::UserProfiles, {userProfiles, recipientJournalMark}},
+        {DatabaseFile::UserProfiles, {userProfiles, recipientJournal}},
         {DatabaseFile::MailingLists, {lists}},
         {DatabaseFile::MailingTemplates, {templates}},
         {DatabaseFile::Scheduler, {redidaza, statistics}},
         {DatabaseFile::MailingLanguages, {languages}},
-        {DatabaseFile::MailArchive, {archive, commandMails, recipientJournal}},
+        {DatabaseFile::MailArchive, {archive, commandMails, recipientJournalMark}},
     };
 }
 

@@ -34,21 +34,30 @@ class RecipientJournalTest : public EngineDatabaseTest
 protected:
     static void journal(const QString &identifier, const QString &address, RecipientOutcome outcome)
     {
-        sql::Connection &archive = App::DBMailArchive();
-        ASSERT_TRUE(storage::appendRecipientOutcome(archive, identifier, address, outcome));
-        ASSERT_TRUE(archive.commit());
+        sql::Connection &profiles = App::DBUserProfiles();
+        const qint64 sequence = storage::nextJournalSequence(App::DBMailArchive(), profiles);
+        ASSERT_GT(sequence, 0);
+        ASSERT_TRUE(storage::appendRecipientOutcome(profiles, sequence, identifier, address, outcome));
+        ASSERT_TRUE(profiles.commit());
     }
 
-    static bool fold(const QString &identifier = {})
+    static bool fold()
     {
         storage::JournalError error;
         const bool folded =
-            storage::foldRecipientJournal(App::DBMailArchive(), App::DBUserProfiles(), identifier, &error);
+            storage::foldRecipientJournal(App::DBMailArchive(), App::DBUserProfiles(), &error);
         EXPECT_TRUE(folded) << error.code << ": " << error.message.toStdString();
         return folded;
     }
 
-    static qint64 journalRows() { return storage::pendingJournalRows(App::DBMailArchive()); }
+    static qint64 journalRows() { return storage::pendingJournalRows(App::DBUserProfiles()); }
+
+    static qint64 lastSequence()
+    {
+        return App::DBUserProfiles()
+            .select(u"SELECT MAX(Sequence) AS Last FROM RecipientJournal"_s)
+            .integer(u"Last"_s);
+    }
 };
 
 TEST_F(RecipientJournalTest, foldMovesEachAnsweredAddressAndItsScoreOnce)
@@ -60,7 +69,7 @@ TEST_F(RecipientJournalTest, foldMovesEachAnsweredAddressAndItsScoreOnce)
     journal(u"m1"_s, u"b@zelt.test"_s, RecipientOutcome::Succeeded);
     journal(u"m1"_s, u"c@zelt.test"_s, RecipientOutcome::Failed);
 
-    ASSERT_TRUE(fold(u"m1"_s));
+    ASSERT_TRUE(fold());
     EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsPending"_s), u"a@zelt.test|longb@zelt.test|"_s);
     EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsSuccess"_s), u"b@zelt.test|"_s);
     EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsFailed"_s), u"c@zelt.test|"_s);
@@ -72,7 +81,7 @@ TEST_F(RecipientJournalTest, foldMovesEachAnsweredAddressAndItsScoreOnce)
     EXPECT_EQ(journalRows(), 0);
 
     // Folding again finds nothing: no score moves twice.
-    ASSERT_TRUE(fold(u"m1"_s));
+    ASSERT_TRUE(fold());
     EXPECT_EQ(deliverability(u"c@zelt.test"_s), u"0"_s);
     EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsSuccess"_s), u"b@zelt.test|"_s);
 }
@@ -92,38 +101,50 @@ TEST_F(RecipientJournalTest, aRetriedAddressLeavesTheFailedColumnWhenItIsAnswere
     EXPECT_EQ(archiveField(u"m1"_s, u"MailsSent"_s), u"4"_s);
 }
 
-TEST_F(RecipientJournalTest, scoreStepsAlreadyAppliedBeforeAnInterruptionAreNotAppliedAgain)
+TEST_F(RecipientJournalTest, aFoldCutOffAfterEitherSideAppliesNothingTwice)
 {
     addProfile(u"a@zelt.test"_s, u"Ann"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"50"_s);
     addArchiveRow(u"m1"_s, u"a@zelt.test|"_s, {}, {}, u"ACTIVE"_s);
     journal(u"m1"_s, u"a@zelt.test"_s, RecipientOutcome::Succeeded);
-    // A fold that committed the scores and their mark, then stopped before the archive row.
+
+    // Cut off after the scores: the step and its mark were committed, the archive row not yet.
     sql::Connection &profiles = App::DBUserProfiles();
     ASSERT_TRUE(profiles.execute(u"UPDATE UserProfiles SET Deliverability = '55' WHERE EMailAddress = ?"_s,
                                  {u"a@zelt.test"_s}));
-    const qint64 last = App::DBMailArchive()
-                            .select(u"SELECT MAX(Sequence) AS Last FROM RecipientJournal"_s)
-                            .integer(u"Last"_s);
-    ASSERT_TRUE(profiles.execute(u"INSERT INTO RecipientJournalMark (LastSequence) VALUES (?)"_s, {last}));
+    ASSERT_TRUE(profiles.execute(u"UPDATE RecipientJournal SET ScoreApplied = 1"_s));
     ASSERT_TRUE(profiles.commit());
-
     ASSERT_TRUE(fold());
     EXPECT_EQ(deliverability(u"a@zelt.test"_s), u"55"_s);
     EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsSuccess"_s), u"a@zelt.test|"_s);
     EXPECT_EQ(journalRows(), 0);
+
+    // Cut off after the archive row: the columns and the archive's mark were committed, the score not yet.
+    addProfile(u"b@zelt.test"_s, u"Bob"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"50"_s);
+    addArchiveRow(u"m2"_s, {}, u"b@zelt.test|"_s, {}, u"ACTIVE"_s);
+    journal(u"m2"_s, u"b@zelt.test"_s, RecipientOutcome::Succeeded);
+    sql::Connection &archive = App::DBMailArchive();
+    ASSERT_TRUE(archive.execute(u"UPDATE RecipientJournalMark SET LastSequence = ?"_s, {lastSequence()}));
+    ASSERT_TRUE(archive.commit());
+    ASSERT_TRUE(fold());
+    EXPECT_EQ(deliverability(u"b@zelt.test"_s), u"55"_s);
+    EXPECT_EQ(archiveField(u"m2"_s, u"RecipientsSuccess"_s), u"b@zelt.test|"_s) << "not appended twice";
+    EXPECT_EQ(journalRows(), 0);
 }
 
-TEST_F(RecipientJournalTest, foldingOneMailingLeavesTheJournalOfAnotherAlone)
+TEST_F(RecipientJournalTest, eachMailingsAnswersGoToItsOwnRowAndNumbersAreNeverReused)
 {
     addArchiveRow(u"m1"_s, u"a@zelt.test|"_s, {}, {});
     addArchiveRow(u"m2"_s, u"b@zelt.test|"_s, {}, {});
     journal(u"m1"_s, u"a@zelt.test"_s, RecipientOutcome::Succeeded);
-    journal(u"m2"_s, u"b@zelt.test"_s, RecipientOutcome::Succeeded);
+    journal(u"m2"_s, u"b@zelt.test"_s, RecipientOutcome::Failed);
+    const qint64 last = lastSequence();
 
-    ASSERT_TRUE(fold(u"m1"_s));
+    ASSERT_TRUE(fold());
     EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsSuccess"_s), u"a@zelt.test|"_s);
-    EXPECT_EQ(archiveField(u"m2"_s, u"RecipientsPending"_s), u"b@zelt.test|"_s);
-    EXPECT_EQ(storage::pendingJournalRows(App::DBMailArchive(), u"m2"_s), 1);
+    EXPECT_EQ(archiveField(u"m2"_s, u"RecipientsFailed"_s), u"b@zelt.test|"_s);
+    EXPECT_EQ(journalRows(), 0);
+    // The journal is empty, but the next row still gets a new number, above the folded ones.
+    EXPECT_EQ(storage::nextJournalSequence(App::DBMailArchive(), App::DBUserProfiles()), last + 1);
 }
 
 TEST_F(RecipientJournalTest, startUpRecoveryFoldsTheJournalBeforePausingTheRow)

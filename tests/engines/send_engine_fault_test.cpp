@@ -32,8 +32,8 @@ struct FaultCase
     // The three recipients, in profile order.
     QStringList recipients;
     bool login = false;
-    // Spoils the archive file before the run.
-    bool dropJournal = false;
+    // Makes every journal write fail.
+    bool journalFails = false;
     int status;
     int smtpStatus;
     const char *pending;
@@ -69,9 +69,11 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
     }
     for (const QString &address : row.recipients)
         addProfile(address, u"Member"_s, entry(u"News"_s));
-    if (row.dropJournal) {
-        ASSERT_TRUE(App::DBMailArchive().execute(u"DROP TABLE RecipientJournal"_s));
-        ASSERT_TRUE(App::DBMailArchive().commit());
+    if (row.journalFails) {
+        ASSERT_TRUE(
+            App::DBUserProfiles().execute(u"CREATE TRIGGER Full BEFORE INSERT ON RecipientJournal "
+                                          u"BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s));
+        ASSERT_TRUE(App::DBUserProfiles().commit());
     }
 
     SendWorkerOptions options;

@@ -178,9 +178,11 @@ struct EndCase
     const char *name;
     QString source;
     int status;
-    int pending;
-    bool reachedSending;
-    const char *rowStatus; // the archive row afterwards
+    // Whether the worker gave the row its final state (it cannot when it never ran).
+    bool settled;
+    const char *rowBefore;
+    const char *rowAfter;
+    const char *mailsTotalAfter;
     QStringList calls;
 };
 
@@ -193,24 +195,20 @@ class SendPollerEnd : public SendPollerTest, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P(SendPollerEnd, showsTheResultSettlesTheRowAndRefreshesThePages)
+TEST_P(SendPollerEnd, showsTheResultAndRefreshesThePagesAndSettlesOnlyAnUnsettledRow)
 {
     const EndCase &row = GetParam();
-    addArchiveRow(u"m1"_s, u"a@zelt.test|"_s.repeated(row.pending), u"s@zelt.test|"_s, {}, u"ACTIVE"_s);
-    startRun(row.source, 3, row.pending);
-    if (!row.reachedSending)
-        run = std::make_shared<SendMailingRun>(
-            std::make_shared<platform::SharedDictionary>(QVariantMap{{Key::Status, kStatusInitializing},
-                                                                     {Key::Source, row.source},
-                                                                     {Key::MailArchiveID, u"m1"_s},
-                                                                     {Key::StatsRecipientsPending, 0}}));
+    addArchiveRow(u"m1"_s, u"a@zelt.test|"_s, u"s@zelt.test|"_s, {}, QString::fromLatin1(row.rowBefore));
+    startRun(row.source, 3, 1);
+    if (row.settled)
+        run->setSettled();
     run->end(row.status);
     dictionary().set(Key::SMTPStatus, row.status == kStatusAllSent ? kSmtpAllSent : kSmtpSocketError);
 
     poller.tick();
     ASSERT_TRUE(run->isFinished());
-    EXPECT_EQ(archiveField(u"m1"_s, u"RedidazAtatus"_s), QString::fromLatin1(row.rowStatus));
-    EXPECT_EQ(archiveField(u"m1"_s, u"MailsTotal"_s), QString::number(row.pending + 1));
+    EXPECT_EQ(archiveField(u"m1"_s, u"RedidazAtatus"_s), QString::fromLatin1(row.rowAfter));
+    EXPECT_EQ(archiveField(u"m1"_s, u"MailsTotal"_s), QString::fromLatin1(row.mailsTotalAfter));
     EXPECT_EQ(calls, row.calls);
     EXPECT_EQ(view.buttonCaption, Say1::Close());
     EXPECT_TRUE(view.buttonEnabled);
@@ -219,12 +217,11 @@ TEST_P(SendPollerEnd, showsTheResultSettlesTheRowAndRefreshesThePages)
     const bool success = row.status == kStatusAllSent;
     EXPECT_EQ(view.statusColor, success ? engines::kSuccessColor : engines::kFailureColor);
     EXPECT_EQ(view.statusText, success ? SayThreads::StatusReady() : SayThreads::StatusFailed());
-    const QString lastLine = view.information.section(u'\n', -1);
     const QString expected = success                              ? SayThreads::InfoMailingTaskCompleted()
                              : row.status == kStatusDatabaseError ? SayThreads::InfoDatabaseError()
                              : row.status == kStatusSocketError   ? SayThreads::InfoSocketError()
                                                                   : SayThreads::UserRequestedCancellation();
-    EXPECT_EQ(lastLine, expected);
+    EXPECT_EQ(view.information.section(u'\n', -1), expected);
 }
 
 const QStringList kMailingEnd{u"clearMailingPage"_s, u"refreshLists"_s, u"disableTimer"_s};
@@ -232,31 +229,36 @@ const QStringList kMailingEnd{u"clearMailingPage"_s, u"refreshLists"_s, u"disabl
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SendPollerEnd,
     ::testing::Values(
-        EndCase{"MailingAllAnswered",
+        // A successful run pauses every row still "ACTIVE" (here the one the worker settled as "ACTIVE").
+        EndCase{"MailingSucceeded",
                 Source::TabMailing,
                 kStatusAllSent,
-                0,
                 true,
-                "OK",
+                "ACTIVE",
+                "PAUSED",
+                "0",
                 {u"clearMailingPage"_s, u"refreshLists"_s, u"startPageStatistics"_s, u"disableTimer"_s}},
-        EndCase{"MailingCancelledWithPending", Source::TabMailing, kStatusCancelled, 2, true, "PAUSED",
+        EndCase{"MailingCancelled", Source::TabMailing, kStatusCancelled, true, "PAUSED", "PAUSED", "0",
                 kMailingEnd},
-        EndCase{"MailingSocketErrorWithPending", Source::TabMailing, kStatusSocketError, 1, true, "PAUSED",
+        EndCase{"MailingSocketError", Source::TabMailing, kStatusSocketError, true, "OK", "OK", "0",
                 kMailingEnd},
         EndCase{"ResumeDatabaseError",
                 Source::TabArchive,
                 kStatusDatabaseError,
-                1,
                 true,
                 "PAUSED",
+                "PAUSED",
+                "0",
                 {u"refreshLists"_s, u"disableTimer"_s}},
-        // Ended before the recipients were counted: the zero counters must not make the row "OK".
-        EndCase{"ResumeEndedBeforeSending",
+        // The worker never ran: the row is recounted and leaves "ACTIVE", and the zero counters of the
+        // dictionary cannot make it "OK".
+        EndCase{"ResumeWorkerNeverRan",
                 Source::TabArchive,
                 kStatusDatabaseError,
-                1,
                 false,
+                "ACTIVE",
                 "PAUSED",
+                "2",
                 {u"refreshLists"_s, u"disableTimer"_s}}),
     [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 

@@ -49,6 +49,10 @@ public:
     // Waits up to timeoutMs for the worker to return; true when it is not running.
     bool waitForWorker(int timeoutMs) const;
 
+    // Set by the worker once it has given the archive row its final counters and status.
+    bool isSettled() const { return m_settled.load(); }
+    void setSettled() { m_settled.store(true); }
+
     // Set by the poller once it has finished the run; later ticks leave the run alone.
     bool isFinished() const { return m_finished.load(); }
     void setFinished() { m_finished.store(true); }
@@ -62,6 +66,7 @@ private:
     bool m_workerRunning = false;
     std::atomic_bool m_finished{false};
     std::atomic_bool m_reachedSending{false};
+    std::atomic_bool m_settled{false};
 };
 
 } // namespace zelt::engines::send_mailing

@@ -127,15 +127,12 @@ void SendMailingPoller::finish(const std::shared_ptr<SendMailingRun> &run, int s
 
     bool clearance = status == kStatusAllSent;
     if (source == Source::TabMailing || source == Source::TabArchive) {
-        const QString identifier = communication.require(Key::MailArchiveID).toString();
-        if (run->reachedSending()) {
-            Mails::RefreshStatsMailArchive(identifier, communication.integer(Key::StatsRecipientsPending) != 0
-                                                           ? QStringLiteral("PAUSED")
-                                                           : QStringLiteral("OK"));
-        } else {
-            // The run ended before its recipients were counted: the counters say nothing, so the row
-            // keeps its recipients and becomes "PAUSED" if it was left "ACTIVE".
-            Mails::RefreshStatsMailArchive(identifier, QString());
+        // The worker settles the row itself ("PAUSED" while recipients are pending, else "OK"), off this
+        // thread: for a large mailing that is a long write. It could not when it never ran or lost its
+        // connection; then the counters say nothing either, so the row is only recounted and becomes
+        // "PAUSED" if it was left "ACTIVE".
+        if (!run->isSettled()) {
+            Mails::RefreshStatsMailArchive(communication.require(Key::MailArchiveID).toString(), QString());
             clearance = true;
         }
         if (source == Source::TabMailing)

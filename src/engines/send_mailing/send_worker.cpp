@@ -16,6 +16,11 @@
 
 #include <QElapsedTimer>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace zelt::engines::send_mailing {
 namespace {
 
@@ -27,6 +32,112 @@ QString databaseError(const QString &routine, int code, const QString &message)
 {
     return routine + QStringLiteral(": DB engine error... ") + QString::number(code) + QStringLiteral(": ") +
            message;
+}
+
+// A message built ahead of the sender, or the mark that building failed for its recipient.
+struct BuiltMessage
+{
+    QString recipient;
+    platform::mail::SmtpMessage message;
+    bool built = false;
+};
+
+// The hand-over between the builder thread and the sender: bounded, so building stays a few messages
+// ahead instead of filling memory with a whole mailing.
+class MessageQueue
+{
+public:
+    explicit MessageQueue(size_t capacity) : m_capacity(capacity) {}
+
+    // Waits while the queue is full; false once it is closed (the item is dropped).
+    bool push(BuiltMessage item)
+    {
+        std::unique_lock lock(m_mutex);
+        m_notFull.wait(lock, [this] { return m_closed || m_items.size() < m_capacity; });
+        if (m_closed)
+            return false;
+        m_items.push_back(std::move(item));
+        m_notEmpty.notify_one();
+        return true;
+    }
+
+    // Waits for the next item; false when the queue is closed and empty.
+    bool pop(BuiltMessage *item)
+    {
+        std::unique_lock lock(m_mutex);
+        m_notEmpty.wait(lock, [this] { return m_closed || !m_items.empty(); });
+        if (m_items.empty())
+            return false;
+        *item = std::move(m_items.front());
+        m_items.pop_front();
+        m_notFull.notify_one();
+        return true;
+    }
+
+    // No more items go in; items already in can still be taken.
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_notFull.notify_all();
+        m_notEmpty.notify_all();
+    }
+
+private:
+    const size_t m_capacity;
+    std::mutex m_mutex;
+    std::condition_variable m_notFull;
+    std::condition_variable m_notEmpty;
+    std::deque<BuiltMessage> m_items;
+    bool m_closed = false;
+};
+
+// What every message of a run is built from.
+struct MessageInputs
+{
+    QString subject;
+    QString textBody;
+    QString htmlBody;
+    bool preview = false;
+    QString listLabel;
+    std::shared_ptr<const platform::mail::AttachmentSet> attachments;
+    std::shared_ptr<const platform::SharedDictionary> remoteManagementCommunication;
+};
+
+// The builder thread: one message per recipient, in order, through Mails.CreateMailMessage, with
+// connections of its own for the command-tag contents. Stops when told to or when the queue closes.
+void buildMessages(const QStringList &recipients, const MessageInputs &inputs, MessageQueue &queue,
+                   const std::atomic_bool &stop)
+{
+    sql::Connection profiles;
+    sql::Connection lists;
+    QString reason;
+    if (!storage::openDatabaseFile(profiles, storage::DatabaseFile::UserProfiles, &reason) ||
+        !storage::openDatabaseFile(lists, storage::DatabaseFile::MailingLists, &reason)) {
+        MyLog::AddEntry(kError, QStringLiteral("WMain.ThreadSendMailing.Run: ") + reason, true);
+        queue.push({});
+        queue.close();
+        return;
+    }
+    Mails::MessageSources sources;
+    sources.userProfiles = &profiles;
+    sources.mailingLists = &lists;
+    sources.remoteManagementCommunication = inputs.remoteManagementCommunication.get();
+    sources.attachments = inputs.attachments;
+    for (const QString &recipient : recipients) {
+        if (stop.load())
+            break;
+        platform::mail::OutgoingMessage message;
+        // The builder logs and shows why it failed.
+        if (!Mails::CreateMailMessage(recipient, inputs.subject, inputs.textBody, inputs.htmlBody,
+                                      inputs.preview, inputs.listLabel, message, sources)) {
+            queue.push({recipient, {}, false});
+            break;
+        }
+        if (!queue.push({recipient, message.toSmtpMessage(), true}))
+            break;
+    }
+    queue.close();
 }
 
 // One run of the worker. The six handlers below are the SMTP connection's events of the delivery engine;
@@ -53,6 +164,7 @@ private:
     bool chooseRecipients(const QString &source, QStringList *recipients);
     bool bookAnswer(const QString &routine, const QString &recipient, storage::RecipientOutcome outcome);
     bool fold();
+    void settle();
     bool sendAll(const QStringList &recipients, const QString &source);
     void databaseFailure(const QString &routine, sql::Connection &connection);
     void adjustCounter(const QString &key, int delta);
@@ -64,9 +176,9 @@ private:
     // The mailing's archive row; empty for a preview, which books nothing.
     QString m_identifier;
     sql::Connection m_profiles;
-    sql::Connection m_lists;
     sql::Connection m_archive;
-    QElapsedTimer m_sinceFold;
+    // The number of the next journal row.
+    qint64 m_nextSequence = 0;
 };
 
 void SendWorker::databaseFailure(const QString &routine, sql::Connection &connection)
@@ -85,7 +197,6 @@ bool SendWorker::openConnections()
 {
     QString reason;
     if (storage::openDatabaseFile(m_profiles, storage::DatabaseFile::UserProfiles, &reason) &&
-        storage::openDatabaseFile(m_lists, storage::DatabaseFile::MailingLists, &reason) &&
         storage::openDatabaseFile(m_archive, storage::DatabaseFile::MailArchive, &reason))
         return true;
     MyLog::AddEntry(kError, QStringLiteral("WMain.ThreadSendMailing.Run: ") + reason, true);
@@ -136,21 +247,97 @@ bool SendWorker::chooseRecipients(const QString &source, QStringList *recipients
     return false;
 }
 
-bool SendWorker::fold()
+bool foldJournal(SendMailingRun &run, sql::Connection &archive, sql::Connection &profiles)
 {
-    m_sinceFold.restart();
-    if (m_identifier.isEmpty())
-        return true;
     storage::JournalError error;
-    if (storage::foldRecipientJournal(m_archive, m_profiles, m_identifier, &error))
+    if (storage::foldRecipientJournal(archive, profiles, &error))
         return true;
     // After a database error already shown for this run, one window is enough.
-    const bool show = m_run.status() != kStatusDatabaseError;
+    const bool show = run.status() != kStatusDatabaseError;
     MyLog::AddEntry(kError,
                     databaseError(QStringLiteral("WMain.ThreadSendMailing.Run"), error.code, error.message),
                     show);
-    m_run.end(kStatusDatabaseError);
+    run.end(kStatusDatabaseError);
     return false;
+}
+
+// Folds the journal into the archive rows and the scores every interval while the sender works, on a
+// thread of its own with connections of its own: folding rewrites the archive row, which takes long for a
+// large mailing, and the sender's journal writes go to the other file, so they never wait for it.
+class Bookkeeper
+{
+public:
+    Bookkeeper(SendMailingRun &run, int intervalMs) : m_run(run), m_intervalMs(intervalMs) {}
+    ~Bookkeeper() { stop(); }
+
+    void start()
+    {
+        m_thread = std::thread([this] {
+            if (!runGuarded([this] { loop(); }))
+                m_run.end(kStatusDatabaseError);
+        });
+    }
+
+    // Ends the loop after the fold under way, if any.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void loop()
+    {
+        sql::Connection archive;
+        sql::Connection profiles;
+        QString reason;
+        if (!storage::openDatabaseFile(archive, storage::DatabaseFile::MailArchive, &reason) ||
+            !storage::openDatabaseFile(profiles, storage::DatabaseFile::UserProfiles, &reason)) {
+            MyLog::AddEntry(kError, QStringLiteral("WMain.ThreadSendMailing.Run: ") + reason, true);
+            m_run.end(kStatusDatabaseError);
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        while (
+            !m_wake.wait_for(lock, std::chrono::milliseconds(m_intervalMs), [this] { return m_stopped; })) {
+            lock.unlock();
+            const bool folded = foldJournal(m_run, archive, profiles);
+            lock.lock();
+            if (!folded)
+                return;
+        }
+    }
+
+    SendMailingRun &m_run;
+    const int m_intervalMs;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
+    std::thread m_thread;
+};
+
+bool SendWorker::fold()
+{
+    return m_identifier.isEmpty() || foldJournal(m_run, m_archive, m_profiles);
+}
+
+void SendWorker::settle()
+{
+    if (m_identifier.isEmpty() || !m_archive.isOpen())
+        return;
+    // A run that never counted its recipients says nothing about them: the row stays resumable.
+    const bool done = m_run.reachedSending() && m_dictionary.integer(Key::StatsRecipientsPending) == 0;
+    if (Mails::RefreshStatsMailArchive(m_archive, m_identifier,
+                                       done ? QStringLiteral("OK") : QStringLiteral("PAUSED")))
+        m_run.setSettled();
+    // Short write-ahead logs, so that the next commit on the GUI thread has nothing large to copy back.
+    m_archive.executeOutsideTransaction(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    m_profiles.executeOutsideTransaction(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 void SendWorker::ConnectionEstablished()
@@ -163,10 +350,10 @@ bool SendWorker::bookAnswer(const QString &routine, const QString &recipient,
 {
     if (m_identifier.isEmpty())
         return true;
-    // Durable before the next message goes out; the archive row follows at the next fold.
-    if (!storage::appendRecipientOutcome(m_archive, m_identifier, recipient, outcome) ||
-        !m_archive.commit()) {
-        databaseFailure(routine, m_archive);
+    // Durable before the next message goes out; the archive row and the score follow at the next fold.
+    if (!storage::appendRecipientOutcome(m_profiles, m_nextSequence++, m_identifier, recipient, outcome) ||
+        !m_profiles.commit()) {
+        databaseFailure(routine, m_profiles);
         return false;
     }
     return true;
@@ -209,6 +396,8 @@ void SendWorker::Error()
 
 bool SendWorker::SendProgress()
 {
+    if (isEndStatus(m_run.status()))
+        return false; // ended meanwhile (by the poller, or by the bookkeeping)
     if (m_dictionary.boolean(Key::UserCancellationRequest) || m_run.stopRequested()) {
         m_run.end(kStatusCancelled);
         return false;
@@ -242,13 +431,10 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
     const QString folder = m_options.attachmentsFolder.isEmpty()
                                ? platform::workspaceFolder() + QStringLiteral("/ActiveMailing/Attachments")
                                : m_options.attachmentsFolder;
-    Mails::MessageSources sources;
-    sources.userProfiles = &m_profiles;
-    sources.mailingLists = &m_lists;
-    sources.remoteManagementCommunication = m_options.remoteManagementCommunication.get();
+    MessageInputs inputs;
     // Encoded once, shared by every message of the run.
-    sources.attachments = platform::mail::AttachmentSet::fromFolder(folder, &attachmentsError);
-    if (!sources.attachments) {
+    inputs.attachments = platform::mail::AttachmentSet::fromFolder(folder, &attachmentsError);
+    if (!inputs.attachments) {
         MyLog::AddEntry(kError, QStringLiteral("WMain.ThreadSendMailing.Run: ") + attachmentsError, true);
         m_run.end(kStatusDatabaseError);
         return false;
@@ -269,11 +455,27 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
         return true;
     }
 
-    const QString subject = m_dictionary.require(Key::Subject).toString();
-    const QString textBody = m_dictionary.value(Key::MessageBodyText, QString()).toString();
-    const QString htmlBody = m_dictionary.value(Key::MessageBodyHTML, QString()).toString();
-    const bool preview = source == Source::Preview;
-    const QString listLabel = preview ? QString() : m_dictionary.require(Key::TargetList).toString();
+    inputs.subject = m_dictionary.require(Key::Subject).toString();
+    inputs.textBody = m_dictionary.value(Key::MessageBodyText, QString()).toString();
+    inputs.htmlBody = m_dictionary.value(Key::MessageBodyHTML, QString()).toString();
+    inputs.preview = source == Source::Preview;
+    inputs.listLabel = inputs.preview ? QString() : m_dictionary.require(Key::TargetList).toString();
+    inputs.remoteManagementCommunication = m_options.remoteManagementCommunication;
+
+    // Messages are built on a thread of their own a few ahead of the sender, so building overlaps the
+    // server's answers; each is still built only shortly before it is sent.
+    MessageQueue queue(32);
+    std::atomic_bool stopBuilding{false};
+    std::thread builder([&] {
+        if (!runGuarded([&] { buildMessages(recipients, inputs, queue, stopBuilding); })) {
+            queue.push({});
+            queue.close();
+        }
+    });
+
+    Bookkeeper bookkeeper(m_run, m_options.foldIntervalMs);
+    if (!m_identifier.isEmpty())
+        bookkeeper.start();
 
     platform::mail::SmtpClient client(smtpServer());
     client.setStopFlag(&m_run.stopFlag());
@@ -281,16 +483,15 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
     registry.setActive(EngineMember::SocketSendMailing, true);
     bool greeted = false;
     qsizetype answered = 0;
-    for (const QString &recipient : recipients) {
+    BuiltMessage item;
+    while (queue.pop(&item)) {
         if (!SendProgress())
             break;
-        platform::mail::OutgoingMessage message;
-        if (!Mails::CreateMailMessage(recipient, subject, textBody, htmlBody, preview, listLabel, message,
-                                      sources)) {
+        if (!item.built) {
             m_run.end(kStatusDatabaseError); // the builder has logged and shown why
             break;
         }
-        const SmtpOutcome outcome = client.send(message.toSmtpMessage());
+        const SmtpOutcome outcome = client.send(item.message);
         if (outcome.result == SmtpOutcome::Failed) {
             if (outcome.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested())
                 m_run.end(kStatusCancelled);
@@ -302,16 +503,18 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
             greeted = true;
             ConnectionEstablished();
         }
-        const bool booked =
-            outcome.result == SmtpOutcome::Accepted ? MessageSent(recipient) : ServerError(recipient);
+        const bool booked = outcome.result == SmtpOutcome::Accepted ? MessageSent(item.recipient)
+                                                                    : ServerError(item.recipient);
         if (!booked)
             break;
         ++answered;
-        if (m_sinceFold.elapsed() >= m_options.foldIntervalMs && !fold())
-            break;
     }
+    stopBuilding.store(true);
+    queue.close();
+    builder.join();
     client.close();
     registry.setActive(EngineMember::SocketSendMailing, false);
+    bookkeeper.stop();
     if (!fold())
         return false;
     if (answered == recipients.size())
@@ -321,16 +524,23 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
 
 void SendWorker::run()
 {
-    m_sinceFold.start();
     const QString source = m_dictionary.require(Key::Source).toString();
     if (source == Source::TabMailing || source == Source::TabArchive)
         m_identifier = m_dictionary.require(Key::MailArchiveID).toString();
     if (!openConnections())
         return;
+    if (!m_identifier.isEmpty()) {
+        m_nextSequence = storage::nextJournalSequence(m_archive, m_profiles);
+        if (m_nextSequence < 0) {
+            databaseFailure(QStringLiteral("WMain.ThreadSendMailing.Run"),
+                            m_archive.hasError() ? m_archive : m_profiles);
+            return;
+        }
+    }
     QStringList recipients;
-    if (!chooseRecipients(source, &recipients))
-        return;
-    sendAll(recipients, source);
+    if (chooseRecipients(source, &recipients))
+        sendAll(recipients, source);
+    settle();
 }
 
 } // namespace
