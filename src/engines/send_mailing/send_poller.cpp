@@ -40,7 +40,10 @@ SendMailingPoller::SendMailingPoller(SendMailingEngine &engine, SendMailingPolle
 SendMailingPoller::SendMailingPoller(std::function<std::shared_ptr<SendMailingRun>()> currentRun,
                                      SendMailingPollerHooks hooks)
     : m_currentRun(std::move(currentRun)), m_hooks(std::move(hooks))
-{}
+{
+    // The first question loads the system's network backend, which takes longer than a tick may.
+    platform::isNetworkAvailable();
+}
 
 void SendMailingPoller::tick()
 {
