@@ -9,6 +9,7 @@
 #include "platform/app_state.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
+#include "texts/say1.h"
 #include "texts/say_threads.h"
 
 using namespace Qt::StringLiterals;
@@ -222,6 +223,49 @@ TEST_F(SendEngineCancel, cancellingWhileAMessageIsUnderWayEndsCancelledAndKeepsT
     EXPECT_EQ(archiveField(identifier, u"RecipientsPending"_s), u"b@zelt.test|c@zelt.test|"_s);
     EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), u"PAUSED"_s);
     EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::UserRequestedCancellation());
+    EXPECT_EQ(harness.calls, (QStringList{u"clearMailingPage"_s, u"refreshLists"_s, u"disableTimer"_s}));
+}
+
+} // namespace
+} // namespace zelt::test
+
+namespace zelt::test {
+namespace {
+
+class SendEngineStart : public EngineDatabaseTest
+{
+};
+
+TEST_F(SendEngineStart, aFailedArchiveWriteEndsTheRunAsADatabaseErrorWithoutStartingTheWorker)
+{
+    ASSERT_TRUE(
+        App::DBMailArchive().execute(u"CREATE TRIGGER Full BEFORE INSERT ON Archive "
+                                     u"BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s));
+    ASSERT_TRUE(App::DBMailArchive().commit());
+    addProfile(u"a@zelt.test"_s, u"Ann"_s, entry(u"News"_s));
+
+    SendHarness harness;
+    NewMailing mailing;
+    mailing.subject = u"Never sent"_s;
+    mailing.targetList = u"News"_s;
+    mailing.language = u"English"_s;
+    QString identifier;
+    EXPECT_FALSE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
+    EXPECT_FALSE(harness.engine.isWorkerRunning());
+    EXPECT_EQ(harness.value(Key::Status), kStatusDatabaseError);
+    for (const QString &key : {Key::StatsRecipientsTotal, Key::StatsRecipientsPending,
+                               Key::StatsRecipientsSuccess, Key::StatsRecipientsFailed})
+        EXPECT_TRUE(harness.engine.ThreadSendMailingCommunication()->contains(key)) << key.toStdString();
+    EXPECT_TRUE(logText().contains(u"| Error | WMain.Tab2BBRedidazAend.Action: DB engine error... "_s));
+    EXPECT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(
+        App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive WHERE Identifier = ?"_s, {identifier}), 0);
+
+    // The window can be closed: the poller ends the run like any failed one.
+    harness.poller.tick();
+    EXPECT_TRUE(harness.engine.currentRun()->isFinished());
+    EXPECT_EQ(harness.view.buttonCaption, Say1::Close());
+    EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoDatabaseError());
     EXPECT_EQ(harness.calls, (QStringList{u"clearMailingPage"_s, u"refreshLists"_s, u"disableTimer"_s}));
 }
 
