@@ -1,0 +1,128 @@
+#include "engines/remote_management/remote_management_engine.h"
+
+#include "engines/engine_registry.h"
+#include "engines/remote_management/remote_management_keys.h"
+
+#include <utility>
+
+namespace zelt::engines::remote_management {
+
+RemoteManagementEngine::RemoteManagementEngine(RemoteManagementOptions options) : m_options(options)
+{
+    EngineRegistry::instance().setStopRequest(Engine::RemoteManagement, [this] { Cancel(); });
+}
+
+RemoteManagementEngine::~RemoteManagementEngine()
+{
+    EngineRegistry::instance().setStopRequest(Engine::RemoteManagement, {});
+    if (const auto run = currentRun())
+        run->requestStop();
+    joinWorker();
+    // A run started through the main window's thread is waited for there.
+    if (const auto run = currentRun())
+        run->waitForWorker(60000);
+}
+
+std::shared_ptr<platform::SharedDictionary>
+RemoteManagementEngine::ThreadRemoteManagementCommunication() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_run ? m_run->recordPointer() : nullptr;
+}
+
+std::shared_ptr<RemoteManagementRun> RemoteManagementEngine::currentRun() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_run;
+}
+
+bool RemoteManagementEngine::isRunInProgress() const
+{
+    const auto run = currentRun();
+    return run && (!run->isFinished() || run->isWorkerRunning());
+}
+
+bool RemoteManagementEngine::isWorkerRunning() const
+{
+    const auto run = currentRun();
+    return run && run->isWorkerRunning();
+}
+
+bool RemoteManagementEngine::waitForWorker(int timeoutMs)
+{
+    const auto run = currentRun();
+    return !run || run->waitForWorker(timeoutMs);
+}
+
+void RemoteManagementEngine::Cancel()
+{
+    const auto run = currentRun();
+    if (!run || run->isFinished())
+        return;
+    run->record().set(Key::UserCancellationRequest, true);
+    run->requestStop();
+}
+
+bool RemoteManagementEngine::StartRun(RunOrigin origin, const std::function<bool()> &runThread)
+{
+    if (isRunInProgress())
+        return false;
+    joinWorker();
+
+    auto run = std::make_shared<RemoteManagementRun>();
+    if (origin == RunOrigin::Scheduler) {
+        run->record().set(Key::Status, kStatusArmed);
+        run->record().set(Key::AutoExecutionFlag, true);
+    } else {
+        run->record().set(Key::Status, kStatusIntake);
+    }
+    std::shared_ptr<RemoteManagementRun> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        previous = std::exchange(m_run, run);
+    }
+    // The run counts as in progress until the poller has ended it, also between the worker's end and
+    // that tick: no second run and no mailing starts inside it.
+    EngineRegistry::instance().setActive(EngineMember::TimerThreadRemoteManagement, true);
+    run->setWorkerRunning(true);
+    if (!runThread) {
+        m_thread = std::thread([this, run] { runWorker(run); });
+        return true;
+    }
+    if (runThread())
+        return true;
+    // Nothing started: the engine is as it was.
+    run->setWorkerRunning(false);
+    EngineRegistry::instance().setActive(EngineMember::TimerThreadRemoteManagement, false);
+    std::lock_guard lock(m_mutex);
+    m_run = previous;
+    return false;
+}
+
+void RemoteManagementEngine::ThreadRemoteManagement_Run()
+{
+    if (const auto run = currentRun(); run && run->isWorkerRunning())
+        runWorker(run);
+}
+
+void RemoteManagementEngine::runWorker(const std::shared_ptr<RemoteManagementRun> &run)
+{
+    EngineRegistry &registry = EngineRegistry::instance();
+    registry.setActive(EngineMember::ThreadRemoteManagement, true);
+    // What escapes the worker reaches the application's fatal-error path; the run still ends, so its
+    // window can be closed.
+    if (!runGuarded([&] { runRemoteManagementWorker(*run, m_options); }))
+        run->end(kStatusDatabaseError);
+    registry.setActive(EngineMember::SocketReceiveMailsRemoteManagement, false);
+    registry.setActive(EngineMember::SocketSendMailsRemoteManagement, false);
+    registry.setActive(EngineMember::ThreadRemoteManagement, false);
+    run->setWorkerRunning(false);
+}
+
+void RemoteManagementEngine::joinWorker()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+} // namespace zelt::engines::remote_management

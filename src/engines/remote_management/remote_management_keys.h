@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QString>
+
+// The vocabulary of a remote-management run: the keys of its run record
+// (WMain.ThreadRemoteManagementCommunication) and of the scheduler dictionary
+// (WMain.ThreadRemoteManagementSchedulerCommunication), the engine status codes, the sub-status codes of
+// the two mail connections and the two kinds of sending. The command counters and "SecurityAlerts" are
+// in remote/command_mail_data.h.
+namespace zelt::engines::remote_management {
+
+namespace Key {
+inline const QString Status = QStringLiteral("Status");
+inline const QString AutoExecutionFlag = QStringLiteral("AutoExecutionFlag");
+inline const QString InfoWindowCreatedFlag = QStringLiteral("InfoWindowCreatedFlag");
+inline const QString UserCancellationRequest = QStringLiteral("UserCancellationRequest");
+inline const QString POPStatus = QStringLiteral("POPStatus");
+inline const QString SMTPStatus = QStringLiteral("SMTPStatus");
+inline const QString InboxTotalMessages = QStringLiteral("InboxTotalMessages");
+inline const QString InboxMessagesProcessed = QStringLiteral("InboxMessagesProcessed");
+inline const QString CurrentCommandMailFoundErrors = QStringLiteral("CurrentCommandMailFoundErrors");
+inline const QString StatsCommandMailsSuccess = QStringLiteral("StatsCommandMailsSuccess");
+inline const QString StatsCommandMailsFailed = QStringLiteral("StatsCommandMailsFailed");
+inline const QString StatsCommandMailsExpired = QStringLiteral("StatsCommandMailsExpired");
+inline const QString StatsCommandMailsTotal = QStringLiteral("StatsCommandMailsTotal");
+inline const QString StatsCommandMailsPending = QStringLiteral("StatsCommandMailsPending");
+inline const QString SendingCommandMailRepliesFlag = QStringLiteral("SendingCommandMailRepliesFlag");
+inline const QString Task = QStringLiteral("Task");
+inline const QString LookingForScheduledRedidazaFlag = QStringLiteral("LookingForScheduledRedidazaFlag");
+inline const QString ScheduledRedidazaSearchCompleteFlag =
+    QStringLiteral("ScheduledRedidazaSearchCompleteFlag");
+inline const QString ScheduledRedidazaSearchAlreadyDoneFlag =
+    QStringLiteral("ScheduledRedidazaSearchAlreadyDoneFlag");
+inline const QString NoScheduledRedidazaFlag = QStringLiteral("NoScheduledRedidazaFlag");
+inline const QString TotalScheduledRedidaza = QStringLiteral("TotalScheduledRedidaza");
+inline const QString MailArchiveID = QStringLiteral("MailArchiveID");
+inline const QString Subject = QStringLiteral("Subject");
+inline const QString MessageBodyText = QStringLiteral("MessageBodyText");
+inline const QString MessageBodyHTML = QStringLiteral("MessageBodyHTML");
+inline const QString TargetList = QStringLiteral("TargetList");
+inline const QString Language = QStringLiteral("Language");
+inline const QString RedidazAize = QStringLiteral("RedidazAize");
+inline const QString StatsRecipientsTotal = QStringLiteral("StatsRecipientsTotal");
+inline const QString StatsRecipientsPending = QStringLiteral("StatsRecipientsPending");
+inline const QString StatsRecipientsSuccess = QStringLiteral("StatsRecipientsSuccess");
+inline const QString StatsRecipientsFailed = QStringLiteral("StatsRecipientsFailed");
+inline const QString ScheduledRedidazaStartTime = QStringLiteral("ScheduledRedidazaStartTime");
+inline const QString StatisticsPart1 = QStringLiteral("StatisticsPart1");
+inline const QString StatisticsPart2 = QStringLiteral("StatisticsPart2");
+inline const QString StatisticsPart3 = QStringLiteral("StatisticsPart3");
+inline const QString StatisticsPart4 = QStringLiteral("StatisticsPart4");
+// The scheduler dictionary.
+inline const QString RunNow = QStringLiteral("RunNow");
+inline const QString LastExecution = QStringLiteral("LastExecution");
+} // namespace Key
+
+// The values of "Task": what the SMTP connection carries now.
+namespace Task {
+inline const QString CommandMailReplies = QStringLiteral("CommandMailReplies");
+inline const QString ScheduledRedidaza = QStringLiteral("ScheduledRedidaza");
+} // namespace Task
+
+// Engine status codes ("Status").
+inline constexpr int kStatusArmed = 0;             // started by the scheduler, worker not yet at work
+inline constexpr int kStatusIntake = 100;          // mailbox intake and command-mail handling
+inline constexpr int kStatusScheduledSearch = 150; // search for due scheduled mailings
+inline constexpr int kStatusIntakeDone = 200;      // the worker is done with the intake; sending follows
+inline constexpr int kStatusSendingReplies = 201;
+inline constexpr int kStatusNextScheduled = 250; // take the next scheduled mailing
+inline constexpr int kStatusSendingScheduled = 251;
+inline constexpr int kStatusComplete = 89; // with "SMTPStatus" 30: the run succeeded
+inline constexpr int kStatusDatabaseError = 93;
+inline constexpr int kStatusNetworkError = 94; // network, POP3 or SMTP failure
+inline constexpr int kStatusCancelled = 99;
+
+// Whether a status ends a run.
+constexpr bool isEndStatus(int status)
+{
+    return status == kStatusComplete || status == kStatusDatabaseError || status == kStatusNetworkError ||
+           status == kStatusCancelled;
+}
+
+// POP3 sub-status codes ("POPStatus").
+inline constexpr int kPopLoggedIn = 10;
+inline constexpr int kPopFailed = -1;
+
+// SMTP sub-status codes ("SMTPStatus").
+inline constexpr int kSmtpConnected = 10;
+inline constexpr int kSmtpMessageAccepted = 20;
+inline constexpr int kSmtpAllSent = 30;
+inline constexpr int kSmtpFailed = -1;
+
+// The progress window's origin for this engine.
+inline const QString kProgressOrigin = QStringLiteral("RemoteManagement");
+
+} // namespace zelt::engines::remote_management

@@ -1,0 +1,143 @@
+#include "engines/remote_management/run_report.h"
+
+#include "engines/remote_management/remote_management_keys.h"
+#include "engines/send_mailing/mailing_statistics.h"
+#include "platform/app_state.h"
+#include "platform/shared_dictionary.h"
+#include "platform/ticks.h"
+#include "remote/command_mail_data.h"
+#include "texts/composition.h"
+#include "texts/say_threads.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace Mails {
+namespace {
+
+using namespace zelt::engines::remote_management;
+namespace counter = zelt::remote::counter;
+
+constexpr qsizetype kSubjectCharacters = 50;
+const QString kLineEnd = QStringLiteral("\n");
+
+// A value of the snapshot as a whole number, or fallback when the key is absent.
+qint64 number(const QVariantMap &values, const QString &key, qint64 fallback = 0)
+{
+    const auto found = values.constFind(key);
+    return found == values.cend() ? fallback : found->toLongLong();
+}
+
+QString section1(const QVariantMap &values)
+{
+    const qint64 total = number(values, Key::InboxTotalMessages);
+    if (total < 0)
+        return {};
+    if (total == 0)
+        return SayThreads::InfoRemoteManagementInboxEmpty();
+    // The number of the mail in hand: 1 before the first one is counted, all processed from the last on.
+    QString text =
+        number(values, Key::InboxMessagesProcessed) != total
+            ? zelt::texts::countingLine(SayThreads::InfoRemoteManagementCurrentlyProcessingCommandMail(),
+                                        number(values, Key::InboxMessagesProcessed, 1), total)
+            : SayThreads::InfoRemoteManagementAllCommandMailsProcessed();
+    text += kLineEnd + SayThreads::InfoRemoteManagementRequestingSubscriptions() + u' ' +
+            QString::number(number(values, counter::RequestSubscriptions));
+    text += kLineEnd + SayThreads::InfoRemoteManagementRequestingRemovals() + u' ' +
+            QString::number(number(values, counter::RequestRemovals));
+    text += kLineEnd + zelt::texts::optConfirmationsLine(number(values, counter::OptInRequests),
+                                                         number(values, counter::OptOutRequests));
+    text += kLineEnd + zelt::texts::failedActionsLine(number(values, counter::ReturnedMessages),
+                                                      number(values, counter::UnknownMessages),
+                                                      number(values, counter::SecurityAlerts));
+    return text;
+}
+
+QString section2(const QVariantMap &values)
+{
+    if (!App::ConfigDetails().boolean(QStringLiteral("ScheduledRedidazaStatus"), false))
+        return SayThreads::InfoRemoteManagementScheduledRedidazaDisabled();
+    const int status = int(number(values, Key::Status));
+    const bool looking = values.contains(Key::LookingForScheduledRedidazaFlag);
+    QString text;
+    if (looking && (status == kStatusScheduledSearch || status == kStatusNextScheduled))
+        text = SayThreads::InfoRemoteManagementPreparingScheduledRedidaza();
+    if ((looking && values.contains(Key::NoScheduledRedidazaFlag)) ||
+        values.contains(Key::ScheduledRedidazaSearchAlreadyDoneFlag))
+        text = SayThreads::InfoRemoteManagementNoScheduledRedidaza();
+    return text;
+}
+
+QString section3(const QVariantMap &values)
+{
+    if (!values.contains(Key::SendingCommandMailRepliesFlag))
+        return {};
+    QString text =
+        number(values, Key::StatsCommandMailsPending, -1) != 0
+            ? zelt::texts::countingLine(SayThreads::InfoRemoteManagementCurrentlySendingCommandMail(),
+                                        number(values, Key::StatsCommandMailsPending),
+                                        number(values, Key::StatsCommandMailsTotal))
+            : SayThreads::InfoRemoteManagementAllCommandMailRepliesSent();
+    text += kLineEnd + SayThreads::InfoRedidazAuccessfullySentMessages() + u' ' +
+            QString::number(number(values, Key::StatsCommandMailsSuccess));
+    text += kLineEnd + SayThreads::InfoMailingFailedMessages() + u' ' +
+            QString::number(number(values, Key::StatsCommandMailsFailed));
+    text += kLineEnd + SayThreads::InfoRemoteManagementExpiredMessages() + u' ' +
+            QString::number(number(values, Key::StatsCommandMailsExpired));
+    return text;
+}
+
+// The subject as the mailing line shows it; characters are counted, not UTF-16 units.
+QString subjectPart(const QString &subject)
+{
+    const QList<uint> characters = subject.toUcs4();
+    if (characters.size() <= kSubjectCharacters)
+        return subject + QStringLiteral(" -> ");
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), kSubjectCharacters) +
+           QStringLiteral("... -> ");
+}
+
+QString section4(const QVariantMap &values)
+{
+    QString text;
+    if (!values.contains(Key::NoScheduledRedidazaFlag) && values.contains(Key::ScheduledRedidazaStartTime)) {
+        const qint64 elapsed = zelt::platform::ticks() - number(values, Key::ScheduledRedidazaStartTime);
+        text = SayThreads::InfoMailing() + u' ' + subjectPart(values.value(Key::Subject).toString()) +
+               mailingSizeText(quint64(std::max<qint64>(0, number(values, Key::RedidazAize)))) + kLineEnd +
+               kLineEnd;
+        text += SayThreads::InfoMailingRecipientsTotal() + u' ' +
+                QString::number(number(values, Key::StatsRecipientsTotal)) + QStringLiteral(" | ") +
+                SayThreads::InfoElapsedTime() + u' ' + elapsedTimeText(elapsed) + kLineEnd;
+        text += SayThreads::InfoRedidazAuccessfullySentMessages() + u' ' +
+                QString::number(number(values, Key::StatsRecipientsSuccess)) + kLineEnd;
+        text += SayThreads::InfoMailingFailedMessages() + u' ' +
+                QString::number(number(values, Key::StatsRecipientsFailed));
+    }
+    const qint64 total = number(values, Key::TotalScheduledRedidaza, -1);
+    if (number(values, Key::Status) == kStatusComplete && total > 0)
+        text = zelt::texts::scheduledMailingsProcessedLine(total);
+    return text;
+}
+
+} // namespace
+
+QString GetStatisticsRemoteManagement(zelt::platform::SharedDictionary &run)
+{
+    const QVariantMap values = run.snapshot();
+    if (!values.contains(Key::InboxTotalMessages))
+        return SayThreads::InfoRemoteManagementRetrievingMails();
+
+    const QString sections[] = {section1(values), section2(values), section3(values), section4(values)};
+    const QString keys[] = {Key::StatisticsPart1, Key::StatisticsPart2, Key::StatisticsPart3,
+                            Key::StatisticsPart4};
+    QString report;
+    for (int part = 0; part < 4; ++part) {
+        run.set(keys[part], sections[part]);
+        if (!sections[part].isEmpty())
+            report += sections[part] + kLineEnd + kLineEnd;
+    }
+    return report;
+}
+
+} // namespace Mails

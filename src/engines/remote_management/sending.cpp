@@ -1,0 +1,469 @@
+#include "engines/engine_registry.h"
+#include "engines/remote_management/remote_management_keys.h"
+#include "engines/remote_management/remote_management_run.h"
+#include "engines/remote_management/stored_reply.h"
+#include "engines/remote_management/worker.h"
+#include "engines/send_mailing/recipients.h"
+#include "mail/deliverability.h"
+#include "mail/message.h"
+#include "platform/app_state.h"
+#include "platform/attachment_volume.h"
+#include "platform/log.h"
+#include "platform/mail/message_builder.h"
+#include "platform/paths.h"
+#include "platform/ticks.h"
+#include "remote/tasks/scheduled_redidaza.h"
+#include "storage/date_time.h"
+#include "storage/recipient_journal.h"
+#include "storage/sample_rows.h"
+#include "storage/sql/connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace zelt::engines::remote_management {
+namespace {
+
+using platform::mail::SmtpOutcome;
+
+const QString kError = QStringLiteral("Error");
+const QString kPollerRoutine = QStringLiteral("WMain.TimerThreadRemoteManagement.Action");
+const QString kMessageSentRoutine = QStringLiteral("WMain.SocketSendMailsRemoteManagement.MessageSent");
+const QString kServerErrorRoutine = QStringLiteral("WMain.SocketSendMailsRemoteManagement.ServerError");
+
+platform::mail::SmtpServer smtpServer(const RemoteManagementOptions &options)
+{
+    const platform::SharedDictionary &config = App::ConfigDetails();
+    platform::mail::SmtpServer server;
+    server.security = config.integer(QStringLiteral("SMTPConnectionMethod")) == 1
+                          ? platform::mail::SmtpSecurity::SecureSsl
+                          : platform::mail::SmtpSecurity::Normal;
+    server.host = config.text(QStringLiteral("SMTPServerAddress"));
+    server.port = int(config.integer(QStringLiteral("SMTPPort")));
+    server.user = config.text(QStringLiteral("SMTPUserName"));
+    server.password = config.text(QStringLiteral("SMTPPassword"));
+    server.connectTimeoutMs = options.connectTimeoutMs;
+    server.ioTimeoutMs = options.ioTimeoutMs;
+    return server;
+}
+
+// How long a refused reply is offered again, by RemoteListActionAuthenticationPeriod.
+int replyValidityDays()
+{
+    switch (App::ConfigDetails().integer(QStringLiteral("RemoteListActionAuthenticationPeriod"), 1)) {
+    case 0:
+        return 3;
+    case 1:
+        return 7;
+    case 2:
+        return 14;
+    case 3:
+        return 30;
+    default:
+        return 0;
+    }
+}
+
+// Characters, as the run report counts them, not UTF-16 units.
+qint64 characterCount(const QString &text)
+{
+    return text.toUcs4().size();
+}
+
+// Workspace/ActiveMailing/Attachments, emptied; false when it cannot be had.
+bool emptyStagingFolder(const QString &folder)
+{
+    if (!platform::ensureFolder(folder))
+        return false;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const bool removed = entry.isDir() && !entry.isSymLink()
+                                 ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                 : QFile::remove(entry.absoluteFilePath());
+        if (!removed)
+            return false;
+    }
+    return true;
+}
+
+bool isEmptyVolume(const QByteArray &volume)
+{
+    return volume.isEmpty() || volume.compare(platform::kEmptyVolume, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---- Preparing the sending phase
+
+bool Worker::prepareSending()
+{
+    sql::Connection &archive = m_databases.mailArchive();
+    if (App::ConfigDetails().boolean(QStringLiteral("ScheduledRedidazaStatus"), false)) {
+        if (!m_run.setStatus(kStatusScheduledSearch))
+            return false;
+        sql::Connection &scheduler = m_databases.scheduler();
+        sql::RecordSet statistics = scheduler.select(
+            QStringLiteral("SELECT LastScheduledRedidazaExecutionDate FROM Statistics LIMIT 1"));
+        if (scheduler.hasError())
+            return databaseFailure(QStringLiteral("WMain.ThreadRemoteManagement.Run"), scheduler);
+        const QString lastText = statistics.eof()
+                                     ? QString()
+                                     : statistics.field(QStringLiteral("LastScheduledRedidazaExecutionDate"));
+        // A missing row or an unreadable date counts as no generation yet.
+        const std::optional<QDateTime> last = storage::parseSqlDateTime(lastText);
+        if (!last || m_runStart > last->addDays(1)) {
+            m_record.set(Key::LookingForScheduledRedidazaFlag, true);
+            if (RemoteManagement::ScheduledRedidazaGenerate(m_databases, m_record, m_runStart,
+                                                            last ? lastText : storage::kNeverDate) !=
+                RemoteManagement::ScheduledRedidazaResult::Completed)
+                return false; // it has logged, rolled back and stored 93 or 99
+            m_record.set(Key::ScheduledRedidazaSearchCompleteFlag, true);
+            m_run.setGenerationMoment(m_runStart);
+        } else {
+            m_record.set(Key::ScheduledRedidazaSearchAlreadyDoneFlag, true);
+        }
+
+        sql::RecordSet waiting =
+            archive.select(QStringLiteral("SELECT Identifier FROM Archive WHERE MailingOrigin = 'SCHEDULER' "
+                                          "AND RedidazAtatus = 'PAUSED' ORDER BY rowid"));
+        if (archive.hasError())
+            return databaseFailure(QStringLiteral("WMain.ThreadRemoteManagement.Run"), archive);
+        if (waiting.eof())
+            m_record.set(Key::NoScheduledRedidazaFlag, true);
+        else
+            m_record.set(Key::TotalScheduledRedidaza, waiting.rowCount());
+        for (; !waiting.eof(); waiting.next())
+            m_scheduledMailings.append(waiting.field(QStringLiteral("Identifier")));
+    }
+    // The SMTP connection is made with the first message, so a run with nothing to send opens none.
+    return m_run.setStatus(kStatusIntakeDone);
+}
+
+// ---- SMTP connection and its events
+
+platform::mail::SmtpClient &Worker::smtp()
+{
+    if (!m_smtp) {
+        m_smtp = std::make_unique<platform::mail::SmtpClient>(smtpServer(m_options));
+        m_smtp->setStopFlag(&m_run.stopFlag());
+        m_greeted = false;
+        EngineRegistry::instance().setActive(EngineMember::SocketSendMailsRemoteManagement, true);
+    }
+    return *m_smtp;
+}
+
+void Worker::closeSmtp()
+{
+    if (!m_smtp)
+        return;
+    m_smtp->close();
+    m_smtp.reset();
+    EngineRegistry::instance().setActive(EngineMember::SocketSendMailsRemoteManagement, false);
+}
+
+void Worker::ConnectionEstablished()
+{
+    m_record.set(Key::SMTPStatus, kSmtpConnected);
+}
+
+bool Worker::SendProgress()
+{
+    if (m_run.hasEnded())
+        return false;
+    if (m_record.integer(Key::SMTPStatus) == kSmtpFailed) {
+        m_run.end(kStatusNetworkError);
+        return false;
+    }
+    if (m_record.boolean(Key::UserCancellationRequest) || m_run.stopRequested()) {
+        m_run.end(kStatusCancelled);
+        return false;
+    }
+    return true;
+}
+
+void Worker::Error(const SmtpOutcome &outcome)
+{
+    if (outcome.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested()) {
+        m_run.end(kStatusCancelled);
+        return;
+    }
+    // A connection that closes with messages unsent ends the run too: waiting would never end.
+    m_run.setStatusWithSmtp(kStatusNetworkError, kSmtpFailed);
+    MyLog::AddEntry(
+        kError,
+        QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error: An unspecified network error occurred."),
+        false);
+}
+
+bool Worker::replySent(const QString &identifier)
+{
+    m_record.set(Key::SMTPStatus, kSmtpMessageAccepted);
+    adjustCounter(Key::StatsCommandMailsPending, -1);
+    adjustCounter(Key::StatsCommandMailsSuccess, 1);
+    sql::Connection &archive = m_databases.mailArchive();
+    archive.execute(QStringLiteral("DELETE FROM CommandMails WHERE Identifier = ?"), {identifier});
+    if (archive.hasError() || !archive.commit())
+        return databaseFailure(kMessageSentRoutine, archive);
+    return true;
+}
+
+bool Worker::replyRefused(const QString &identifier)
+{
+    adjustCounter(Key::StatsCommandMailsPending, -1);
+    sql::Connection &archive = m_databases.mailArchive();
+    // The row is looked up again: a reply whose row has gone changes nothing.
+    sql::RecordSet row = archive.select(
+        QStringLiteral("SELECT AdditionDate FROM CommandMails WHERE Identifier = ? LIMIT 1"), {identifier});
+    if (!archive.hasError() && !row.eof()) {
+        const QString cutOff =
+            storage::sqlDateTime(QDateTime::currentDateTime().addDays(-replyValidityDays()));
+        if (row.field(QStringLiteral("AdditionDate")) < cutOff) {
+            archive.execute(QStringLiteral("DELETE FROM CommandMails WHERE Identifier = ?"), {identifier});
+            adjustCounter(Key::StatsCommandMailsExpired, 1);
+        } else {
+            adjustCounter(Key::StatsCommandMailsFailed, 1);
+        }
+    }
+    if (archive.hasError() || !archive.commit())
+        return databaseFailure(kServerErrorRoutine, archive);
+    return true;
+}
+
+bool Worker::recipientAnswered(const QString &address, bool accepted)
+{
+    if (accepted)
+        m_record.set(Key::SMTPStatus, kSmtpMessageAccepted);
+    adjustCounter(Key::StatsRecipientsPending, -1);
+    adjustCounter(accepted ? Key::StatsRecipientsSuccess : Key::StatsRecipientsFailed, 1);
+    // Durable before the next message goes out; the archive row and the score follow at the next fold.
+    sql::Connection &journal = m_databases.userProfiles();
+    if (!storage::appendRecipientOutcome(journal, m_nextSequence++, m_mailing, address,
+                                         accepted ? storage::RecipientOutcome::Succeeded
+                                                  : storage::RecipientOutcome::Failed) ||
+        !journal.commit())
+        return databaseFailure(accepted ? kMessageSentRoutine : kServerErrorRoutine, journal);
+    return true;
+}
+
+bool Worker::fold()
+{
+    m_sinceFold.restart();
+    storage::JournalError error;
+    if (storage::foldRecipientJournal(m_databases.mailArchive(), m_databases.userProfiles(), &error))
+        return true;
+    const bool show = m_run.status() != kStatusDatabaseError;
+    MyLog::AddEntry(kError,
+                    kPollerRoutine + QStringLiteral(": DB engine error... ") + QString::number(error.code) +
+                        QStringLiteral(": ") + error.message,
+                    show);
+    m_run.end(kStatusDatabaseError);
+    return false;
+}
+
+void Worker::mailSent()
+{
+    // The mailing's row: "OK" when every recipient was answered, else "PAUSED" for a later run.
+    const qint64 pending = m_record.integer(Key::StatsRecipientsPending);
+    Mails::RefreshStatsMailArchive(m_databases.mailArchive(), m_mailing,
+                                   pending == 0 ? QStringLiteral("OK") : QStringLiteral("PAUSED"));
+    m_run.setStatusWithSmtp(m_scheduledMailings.isEmpty() ? kStatusComplete : kStatusNextScheduled,
+                            kSmtpAllSent);
+}
+
+// ---- Reply delivery
+
+bool Worker::deliverReplies()
+{
+    sql::Connection &archive = m_databases.mailArchive();
+    sql::RecordSet replies =
+        archive.select(QStringLiteral("SELECT Identifier, RawMessage FROM CommandMails ORDER BY rowid"));
+    if (archive.hasError())
+        return databaseFailure(kPollerRoutine, archive);
+    if (replies.eof())
+        return m_run.setStatusWithSmtp(kStatusNextScheduled, kSmtpAllSent);
+
+    m_record.set(Key::SendingCommandMailRepliesFlag, true);
+    m_record.set(Key::StatsCommandMailsTotal, replies.rowCount());
+    m_record.set(Key::StatsCommandMailsPending, replies.rowCount());
+    m_record.set(Key::Task, Task::CommandMailReplies);
+    if (!m_run.setStatus(kStatusSendingReplies))
+        return false;
+
+    for (; !replies.eof(); replies.next()) {
+        if (!SendProgress())
+            break;
+        const QString identifier = replies.field(QStringLiteral("Identifier"));
+        // Sent exactly as it was queued: sender, recipients, copy, headers and body.
+        const QByteArray source = replies.bytes(QStringLiteral("RawMessage"));
+        const std::optional<StoredReplyEnvelope> envelope = storedReplyEnvelope(source);
+        if (!envelope) {
+            MyLog::AddEntry(QStringLiteral("Warning"),
+                            kPollerRoutine + QStringLiteral(": the queued reply ") + identifier +
+                                QStringLiteral(" names no recipient and cannot be sent."),
+                            false);
+            if (!replyRefused(identifier))
+                break;
+            continue;
+        }
+        platform::mail::SmtpMessage message;
+        message.envelopeFrom = envelope->sender;
+        message.envelopeRecipients = envelope->recipients;
+        message.source = source;
+        const SmtpOutcome outcome = smtp().send(message);
+        if (outcome.result == SmtpOutcome::Failed) {
+            Error(outcome);
+            break;
+        }
+        if (!m_greeted) {
+            m_greeted = true;
+            ConnectionEstablished();
+        }
+        if (!(outcome.result == SmtpOutcome::Accepted ? replySent(identifier) : replyRefused(identifier)))
+            break;
+    }
+    closeSmtp();
+    // MailSent: the replies are done, the scheduled mailings follow.
+    return m_run.setStatusWithSmtp(kStatusNextScheduled, kSmtpAllSent);
+}
+
+// ---- Scheduled-mailing delivery
+
+bool Worker::deliverScheduledMailings()
+{
+    while (!m_run.hasEnded()) {
+        m_record.set(Key::Task, Task::ScheduledRedidaza);
+        if (m_scheduledMailings.isEmpty())
+            return m_run.end(kStatusComplete);
+        if (!deliverScheduledMailing(m_scheduledMailings.takeLast()))
+            return false;
+    }
+    return false;
+}
+
+bool Worker::deliverScheduledMailing(const QString &identifier)
+{
+    sql::Connection &archive = m_databases.mailArchive();
+    sql::Connection &profiles = m_databases.userProfiles();
+    // The mailing before is closed; the ending must not settle it again by this one's counters.
+    m_record.remove(Key::MailArchiveID);
+    m_mailing.clear();
+    if (m_nextSequence < 0) {
+        m_nextSequence = storage::nextJournalSequence(archive, profiles);
+        if (m_nextSequence < 0)
+            return databaseFailure(kPollerRoutine, archive.hasError() ? archive : profiles);
+    }
+    // Answers of an earlier run that ended before folding them belong in the row before it is read.
+    if (!fold())
+        return false;
+
+    sql::RecordSet row = archive.select(
+        QStringLiteral("SELECT Subject,MessageBodyText,MessageBodyHTML,Attachments,TargetList,Language,"
+                       "RecipientsPending,RecipientsFailed FROM Archive WHERE Identifier = ? LIMIT 1"),
+        {identifier});
+    if (archive.hasError())
+        return databaseFailure(kPollerRoutine, archive);
+    if (row.eof())
+        return true; // gone meanwhile: nothing to deliver
+
+    const QString subject = row.field(QStringLiteral("Subject"));
+    const QString textBody = row.field(QStringLiteral("MessageBodyText"));
+    const QString htmlBody = row.field(QStringLiteral("MessageBodyHTML"));
+    const QString targetList = row.field(QStringLiteral("TargetList"));
+    qint64 size = characterCount(subject) + characterCount(textBody) + characterCount(htmlBody) + 1024;
+
+    // The attachments of this mailing only: unpacked afresh and encoded once for all its messages.
+    const QString staging = platform::workspaceFolder() + QStringLiteral("/ActiveMailing/Attachments");
+    const QByteArray volume = row.bytes(QStringLiteral("Attachments"));
+    QString problem;
+    platform::UnpackReport unpacked;
+    if (!emptyStagingFolder(staging))
+        problem = QStringLiteral("the folder ") + staging + QStringLiteral(" could not be emptied");
+    else if (!isEmptyVolume(volume) && !platform::unpackVolume(volume, staging, unpacked, &problem))
+        problem = QStringLiteral("its attachments could not be unpacked: ") + problem;
+    std::shared_ptr<const platform::mail::AttachmentSet> attachments;
+    if (problem.isEmpty()) {
+        attachments = platform::mail::AttachmentSet::fromFolder(staging, &problem);
+        if (!attachments)
+            problem = QStringLiteral("its attachments could not be read: ") + problem;
+    }
+    if (!problem.isEmpty()) {
+        // Left "PAUSED" as it was, so a later run tries again.
+        MyLog::AddEntry(kError,
+                        kPollerRoutine + QStringLiteral(": the scheduled mailing ") + identifier +
+                            QStringLiteral(" was not sent, ") + problem + u'.',
+                        false);
+        return true;
+    }
+    for (const QString &name : std::as_const(unpacked.extracted))
+        size += QFileInfo(QDir(staging).filePath(name)).size();
+
+    const QStringList recipients = send_mailing::resumedRecipients(
+        row.field(QStringLiteral("RecipientsPending")), row.field(QStringLiteral("RecipientsFailed")));
+    m_record.set(Key::Subject, subject);
+    m_record.set(Key::MessageBodyText, textBody);
+    m_record.set(Key::MessageBodyHTML, htmlBody);
+    m_record.set(Key::TargetList, targetList);
+    m_record.set(Key::Language, row.field(QStringLiteral("Language")));
+    m_record.set(Key::RedidazAize, size);
+    m_record.set(Key::StatsRecipientsTotal, recipients.size());
+    m_record.set(Key::StatsRecipientsPending, recipients.size());
+    m_record.set(Key::StatsRecipientsSuccess, 0);
+    m_record.set(Key::StatsRecipientsFailed, 0);
+
+    archive.execute(QStringLiteral("UPDATE Archive SET RedidazAtatus = 'ACTIVE' WHERE Identifier = ?"),
+                    {identifier});
+    if (archive.hasError() || !archive.commit()) {
+        databaseFailure(kPollerRoutine, archive);
+        Mails::RefreshStatsMailArchive(archive, identifier, QStringLiteral("PAUSED"));
+        return false;
+    }
+    // From here the ending settles this row by its pending count.
+    m_mailing = identifier;
+    m_record.set(Key::MailArchiveID, identifier);
+    Mails::RefreshStatsMailArchive(archive, identifier, QString());
+    m_record.set(Key::ScheduledRedidazaStartTime, platform::ticks());
+    if (!m_run.setStatus(kStatusSendingScheduled))
+        return false;
+
+    Mails::MessageSources sources;
+    sources.userProfiles = &profiles;
+    sources.mailingLists = &m_databases.mailingLists();
+    sources.remoteManagementCommunication = &m_record;
+    sources.attachments = attachments;
+    m_sinceFold.restart();
+    qsizetype answered = 0;
+    for (const QString &address : recipients) {
+        if (!SendProgress())
+            break;
+        // Built when it is sent, never the whole mailing up front.
+        platform::mail::OutgoingMessage message;
+        if (!Mails::CreateMailMessage(address, subject, textBody, htmlBody, false, targetList, message,
+                                      sources)) {
+            m_run.end(kStatusDatabaseError); // the builder has logged and shown why
+            break;
+        }
+        const SmtpOutcome outcome = smtp().send(message.toSmtpMessage());
+        if (outcome.result == SmtpOutcome::Failed) {
+            Error(outcome);
+            break;
+        }
+        if (!m_greeted) {
+            m_greeted = true;
+            ConnectionEstablished();
+        }
+        if (!recipientAnswered(address, outcome.result == SmtpOutcome::Accepted))
+            break;
+        ++answered;
+        if (m_sinceFold.elapsed() >= m_options.foldIntervalMs && !fold())
+            break;
+    }
+    closeSmtp();
+    const bool foldedAll = fold();
+    if (!foldedAll || answered != recipients.size() || m_run.hasEnded())
+        return false;
+    mailSent();
+    return !m_run.hasEnded();
+}
+
+} // namespace zelt::engines::remote_management

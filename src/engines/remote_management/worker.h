@@ -1,0 +1,106 @@
+#pragma once
+
+// The worker of a remote-management run, split by stage over intake.cpp and sending.cpp. Internal to
+// the engine; the entry point is runRemoteManagementWorker() (remote_management_worker.h).
+
+#include "engines/remote_management/remote_management_worker.h"
+#include "platform/mail/smtp_client.h"
+#include "platform/shared_dictionary.h"
+#include "storage/database_set.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace zelt::platform::mail {
+class Pop3Client;
+}
+
+namespace zelt::engines::remote_management {
+
+class RemoteManagementRun;
+
+// "<routine>: DB engine error... <code>: <message>".
+QString databaseErrorText(const QString &routine, const sql::Connection &connection);
+
+class Worker
+{
+public:
+    Worker(RemoteManagementRun &run, const RemoteManagementOptions &options);
+    ~Worker();
+
+    void run();
+
+private:
+    // ---- The intake (intake.cpp).
+    bool intake();
+    // The check made before every step of the intake: no network ends the run with 94, a cancel request
+    // with 99; false when the run has ended.
+    bool intakeCheck();
+    // Carries out one fetched mail; false when the run has ended (the intake was abandoned).
+    bool handleMail(platform::mail::Pop3Client &pop3, const QByteArray &raw, int number,
+                    QStringList &returnedMails);
+    // The end of the intake: commit both connections and QUIT, or roll back and RSET.
+    bool endIntake(platform::mail::Pop3Client &pop3);
+    // A failed POP3 call: its server-error or disconnection event (94), or 99 when it was cut off by a
+    // cancel; the intake's writes are rolled back unless keepWrites, and the session ends without QUIT.
+    bool pop3Failure(platform::mail::Pop3Client &pop3, bool keepWrites = false);
+    // A database error met while a mail was handled: logged and shown, both connections rolled back,
+    // RSET, the session ended without QUIT, 93.
+    bool intakeDatabaseFailure(platform::mail::Pop3Client &pop3, const QString &reason);
+    // Ends an intake the run left with 94 or 99: its writes are rolled back, the session cut.
+    bool abandonIntake(platform::mail::Pop3Client &pop3);
+    void rollBackIntake();
+
+    // ---- Preparing the sending phase and sending (sending.cpp).
+    bool prepareSending();
+    bool deliverReplies();
+    bool deliverScheduledMailings();
+    // Delivers one scheduled mailing; false when the run has ended. A mailing that cannot be read is
+    // skipped and left as it was.
+    bool deliverScheduledMailing(const QString &identifier);
+
+    // Events of the SMTP connection. Each runs on this thread in the order the connection reports.
+    void ConnectionEstablished();
+    // Before every message: a cancel request ends the run with 99, a failed connection with 94; false
+    // when the run has ended.
+    bool SendProgress();
+    // A connection failure: 99 when cut off by a cancel, else 94 with "SMTPStatus" -1 and a log line.
+    void Error(const platform::mail::SmtpOutcome &outcome);
+    bool replySent(const QString &identifier);
+    bool replyRefused(const QString &identifier);
+    bool recipientAnswered(const QString &address, bool accepted);
+    void mailSent();
+
+    platform::mail::SmtpClient &smtp();
+    void closeSmtp();
+    // Folds the journal of answered messages into the archive rows and the scores; false after a
+    // database error.
+    bool fold();
+    bool databaseFailure(const QString &routine, sql::Connection &connection);
+    void adjustCounter(const QString &key, qint64 delta);
+
+    RemoteManagementRun &m_run;
+    const RemoteManagementOptions &m_options;
+    platform::SharedDictionary &m_record;
+    storage::DatabaseSet m_databases;
+    // The local date and time the run began: the queueing time of its error notifications and the
+    // present time of its generation of scheduled mailings.
+    QDateTime m_runStart;
+    // Archive identifiers of the scheduled mailings still to deliver; taken from the end.
+    QStringList m_scheduledMailings;
+
+    std::unique_ptr<platform::mail::SmtpClient> m_smtp;
+    bool m_greeted = false;
+    // The scheduled mailing being delivered, its journal and the next journal row number.
+    QString m_mailing;
+    qint64 m_nextSequence = -1;
+    QElapsedTimer m_sinceFold;
+};
+
+} // namespace zelt::engines::remote_management

@@ -1,0 +1,331 @@
+// The intake against a scripted POP3 server: a fault at each step of the session ends the run with its
+// status, the databases hold no half-finished intake, and the mails stay on the server unless the
+// intake was committed.
+
+#include "remote_fixture.h"
+#include "scripted_peer.h"
+
+#include "engines/remote_management/remote_management_keys.h"
+#include "platform/app_state.h"
+#include "storage/databases.h"
+#include "storage/date_time.h"
+#include "storage/sql/connection.h"
+
+using namespace Qt::StringLiterals;
+using namespace zelt::engines::remote_management;
+
+namespace zelt::test {
+namespace {
+
+QByteArray topReply(const QByteArray &from)
+{
+    return "+OK\r\nFrom: " + from +
+           "\r\nSubject: Action:*RequestSubscription**List:*Newsletter**Language:*English*\r\n"
+           "Content-Type: text/plain\r\n\r\nPlease.\r\n.";
+}
+
+// A mailbox of two subscription requests, served without fault.
+const QHash<QByteArray, QByteArray> kMailbox{{"CAPA", "+OK\r\nUSER\r\n."},
+                                             {"USER", "+OK"},
+                                             {"PASS", "+OK logged in"},
+                                             {"STAT", "+OK 2 400"},
+                                             {"TOP 1", topReply("anna@zelt.test")},
+                                             {"TOP 2", topReply("bert@zelt.test")},
+                                             {"DELE", "+OK marked"},
+                                             {"RSET", "+OK"},
+                                             {"QUIT", "+OK bye"}};
+
+const QHash<QByteArray, QByteArray> kSmtp{{"EHLO", "250-test\r\n250 8BITMIME"},
+                                          {"MAIL", "250 ok"},
+                                          {"RCPT", "250 ok"},
+                                          {"DATA", "354 go ahead"},
+                                          {".", "250 queued"},
+                                          {"QUIT", "221 bye"}};
+
+struct FaultCase
+{
+    const char *name;
+    QHash<QByteArray, QByteArray> changes;
+    // Cancels the run once the server holds its answer to this command line.
+    const char *cancelAt;
+    // Makes every insert into the reply queue fail.
+    bool queueFails;
+    int status;
+    int popStatus;
+    // What the databases hold afterwards: the two new profiles and their queued replies, or nothing.
+    bool committed;
+    qint64 queued;
+    const char *logged;
+    bool reset; // RSET was sent
+};
+
+void PrintTo(const FaultCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// Whether the server was told to delete: a QUIT that it confirmed after a DELE.
+bool deletionsCommitted(const QStringList &transcript)
+{
+    const qsizetype dele = transcript.indexOf(u"C: DELE 1"_s);
+    const qsizetype quit = transcript.indexOf(u"C: QUIT"_s);
+    return dele >= 0 && quit > dele && transcript.value(quit + 1) == u"S: +OK bye"_s;
+}
+
+class Pop3Faults : public RemoteManagementTest, public ::testing::WithParamInterface<FaultCase>
+{
+};
+
+TEST_P(Pop3Faults, leaveNoHalfFinishedIntake)
+{
+    const FaultCase &row = GetParam();
+    QHash<QByteArray, QByteArray> script = kMailbox;
+    for (auto it = row.changes.cbegin(); it != row.changes.cend(); ++it)
+        script.insert(it.key(), it.value());
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kSmtp);
+    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    if (row.queueFails) {
+        ASSERT_TRUE(
+            App::DBMailArchive().execute(u"CREATE TRIGGER Full BEFORE INSERT ON CommandMails "
+                                         u"BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s));
+        ASSERT_TRUE(App::DBMailArchive().commit());
+    }
+    RemoteManagementOptions options;
+    options.connectTimeoutMs = 1500;
+    options.ioTimeoutMs = 1500;
+    RemoteHarness harness(options);
+
+    ASSERT_TRUE(harness.engine.StartRun(RunOrigin::StartPage));
+    if (!QByteArrayView(row.cancelAt).isEmpty()) {
+        const QString line = u"C: "_s + QString::fromLatin1(row.cancelAt);
+        ASSERT_TRUE(waitUntil([&] { return pop3.transcript().contains(line); }));
+        harness.engine.Cancel();
+    }
+    ASSERT_TRUE(harness.finish());
+
+    const QStringList transcript = pop3.transcript();
+    EXPECT_EQ(harness.status(), row.status) << transcript.join(u'\n').toStdString();
+    EXPECT_EQ(harness.value(Key::POPStatus), row.popStatus);
+    EXPECT_EQ(profileCount(), row.committed ? 2 : 0);
+    EXPECT_EQ(queue().size(), row.queued);
+    EXPECT_EQ(deletionsCommitted(transcript), row.status == kStatusComplete);
+    EXPECT_EQ(transcript.contains(u"C: RSET"_s), row.reset);
+    EXPECT_TRUE(logText().contains(QString::fromUtf8(row.logged))) << logText().toStdString();
+    // The password never reaches the log.
+    EXPECT_FALSE(logText().contains(u"s3cret"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Pop3Faults,
+    ::testing::Values(
+        FaultCase{"noFault", {}, "", false, kStatusComplete, kPopLoggedIn, true, 0, "", false},
+        FaultCase{
+            "loginRefused",
+            {{"PASS", "-ERR [AUTH] Authentication failed."}},
+            "",
+            false,
+            kStatusNetworkError,
+            kPopFailed,
+            false,
+            0,
+            "Error | WMain.SocketReceiveMailsRemoteManagement.ServerError: Mail service error... 107: -ERR "
+            "[AUTH] Authentication failed.",
+            false},
+        FaultCase{"statRefused",
+                  {{"STAT#2", "-ERR mailbox in use"}},
+                  "",
+                  false,
+                  kStatusNetworkError,
+                  kPopFailed,
+                  false,
+                  0,
+                  "Mail service error... 0: -ERR mailbox in use",
+                  false},
+        FaultCase{"topRefused",
+                  {{"TOP 2", "-ERR no such message"}},
+                  "",
+                  false,
+                  kStatusNetworkError,
+                  kPopFailed,
+                  false,
+                  0,
+                  "Mail service error... 0: -ERR no such message",
+                  false},
+        FaultCase{
+            "connectionDroppedDuringATop",
+            {{"TOP 2", ScriptedPeer::kClose}},
+            "",
+            false,
+            kStatusNetworkError,
+            kPopFailed,
+            false,
+            0,
+            "WMain.SocketReceiveMailsRemoteManagement.Disconnected: The mail server closed the connection "
+            "before the intake was complete.",
+            false},
+        FaultCase{
+            "serverSilentDuringATop",
+            {{"TOP 2", ScriptedPeer::kHold}},
+            "",
+            false,
+            kStatusNetworkError,
+            kPopFailed,
+            false,
+            0,
+            "WMain.SocketReceiveMailsRemoteManagement.Disconnected: An unspecified network error occurred.",
+            false},
+        FaultCase{"deleRefused",
+                  {{"DELE 2", "-ERR message locked"}},
+                  "",
+                  false,
+                  kStatusNetworkError,
+                  kPopFailed,
+                  false,
+                  0,
+                  "Mail service error... 0: -ERR message locked",
+                  false},
+        FaultCase{"cancelWhileADeleIsAnswered",
+                  {{"DELE 2", ScriptedPeer::kHold}},
+                  "DELE 2",
+                  false,
+                  kStatusCancelled,
+                  kPopLoggedIn,
+                  false,
+                  0,
+                  "",
+                  false},
+        FaultCase{"quitRefusedAfterTheCommit",
+                  {{"QUIT", "-ERR deletion failed"}},
+                  "",
+                  false,
+                  kStatusNetworkError,
+                  kPopFailed,
+                  true,
+                  2,
+                  "Mail service error... 0: -ERR deletion failed",
+                  false},
+        FaultCase{"queueWriteFails",
+                  {},
+                  "",
+                  true,
+                  kStatusDatabaseError,
+                  kPopLoggedIn,
+                  false,
+                  0,
+                  "Error | WMain.ThreadRemoteManagement.Run: DB engine error... 19: database or disk is full",
+                  true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RemoteManagementTest, unreachableSmtpServerKeepsTheQueuedReplies)
+{
+    QHash<QByteArray, QByteArray> script = kMailbox;
+    script.insert("STAT", "+OK 0 0");
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    ScriptedPeer smtp(ScriptedPeer::ClosedPort, {});
+    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    addQueueRow(u"earlier"_s, "From: system@zelt.test\r\nTo: anna@zelt.test\r\nSubject: Hi\r\n\r\nHi\r\n",
+                u"2026-01-01 10:00:00"_s);
+    RemoteManagementOptions options;
+    options.connectTimeoutMs = 1500;
+    RemoteHarness harness(options);
+
+    ASSERT_TRUE(harness.runToEnd());
+
+    EXPECT_EQ(harness.status(), kStatusNetworkError);
+    EXPECT_EQ(harness.value(Key::SMTPStatus), kSmtpFailed);
+    // The empty mailbox was signed off with QUIT before the sending began.
+    EXPECT_TRUE(pop3.transcript().contains(u"C: QUIT"_s));
+    ASSERT_EQ(queue().size(), 1);
+    EXPECT_EQ(queue().first().identifier, u"earlier"_s);
+    EXPECT_TRUE(logText().contains(
+        u"Error | WMain.SocketSendMailsRemoteManagement.Error: An unspecified network error occurred."_s));
+    EXPECT_TRUE(harness.view.information.endsWith(
+        u"A network error occurred. Please check your network connection and mail server settings."_s));
+}
+
+TEST_F(RemoteManagementTest, mailingWithADamagedVolumeIsSkippedAndTheOthersAreDelivered)
+{
+    QHash<QByteArray, QByteArray> script = kMailbox;
+    script.insert("STAT", "+OK 0 0");
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kSmtp);
+    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
+    // A generation has just run: this run only delivers what waits.
+    setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
+    addProfile(u"anna@zelt.test"_s, u"Anna"_s, entry(u"Newsletter"_s));
+    sql::Connection &archive = App::DBMailArchive();
+    for (const auto &[identifier, volume] :
+         {std::pair{u"damaged"_s, QVariant(QByteArray("not a volume at all"))},
+          std::pair{u"sound"_s, QVariant(u"None"_s)}}) {
+        ASSERT_TRUE(archive.insertRecord(u"Archive"_s, {{u"Identifier"_s, identifier},
+                                                        {u"Subject"_s, u"Hello"_s},
+                                                        {u"MessageBodyText"_s, u"Hello <.FirstName>"_s},
+                                                        {u"MessageBodyHTML"_s, QString()},
+                                                        {u"Attachments"_s, volume},
+                                                        {u"TargetList"_s, u"Newsletter"_s},
+                                                        {u"Language"_s, u"English"_s},
+                                                        {u"MailingOrigin"_s, u"SCHEDULER"_s},
+                                                        {u"RedidazAtatus"_s, u"PAUSED"_s},
+                                                        {u"RecipientsPending"_s, u"anna@zelt.test|"_s},
+                                                        {u"RecipientsSuccess"_s, QString()},
+                                                        {u"RecipientsFailed"_s, QString()}}));
+    }
+    ASSERT_TRUE(archive.commit());
+    RemoteHarness harness;
+
+    ASSERT_TRUE(harness.runToEnd());
+
+    EXPECT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_EQ(harness.value(Key::TotalScheduledRedidaza), 2);
+    EXPECT_EQ(archiveField(u"sound"_s, u"RedidazAtatus"_s), u"OK"_s);
+    EXPECT_EQ(archiveField(u"sound"_s, u"RecipientsSuccess"_s), u"anna@zelt.test|"_s);
+    // Never marked "OK" nor "ACTIVE": the next run tries it again.
+    EXPECT_EQ(archiveField(u"damaged"_s, u"RedidazAtatus"_s), u"PAUSED"_s);
+    EXPECT_EQ(archiveField(u"damaged"_s, u"RecipientsPending"_s), u"anna@zelt.test|"_s);
+    EXPECT_TRUE(
+        logText().contains(u"the scheduled mailing damaged was not sent, its attachments could not be "
+                           u"unpacked"_s))
+        << logText().toStdString();
+    EXPECT_EQ(smtp.transcript().count(u"C: DATA"_s), 1);
+}
+
+TEST_F(RemoteManagementTest, cancelDuringAScheduledMailingKeepsItsAnswersAndPausesIt)
+{
+    QHash<QByteArray, QByteArray> script = kMailbox;
+    script.insert("STAT", "+OK 0 0");
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    QHash<QByteArray, QByteArray> smtpScript = kSmtp;
+    smtpScript.insert(".#2", ScriptedPeer::kHold); // the second message is never answered
+    ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", smtpScript);
+    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
+    setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
+    for (const QString &address : {u"a@zelt.test"_s, u"b@zelt.test"_s, u"c@zelt.test"_s})
+        addProfile(address, u"Member"_s, entry(u"Newsletter"_s), u"OK"_s, u"English"_s, u"50"_s);
+    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), u"c@zelt.test|"_s);
+    ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailingOrigin = 'SCHEDULER'"_s));
+    ASSERT_TRUE(App::DBMailArchive().commit());
+    RemoteHarness harness;
+
+    ASSERT_TRUE(harness.engine.StartRun(RunOrigin::StartPage));
+    ASSERT_TRUE(waitUntil([&] { return smtp.transcript().count(u"C: ."_s) == 2; }));
+    harness.engine.Cancel();
+    ASSERT_TRUE(harness.finish());
+
+    EXPECT_EQ(harness.status(), kStatusCancelled);
+    EXPECT_EQ(harness.value(Key::StatsRecipientsPending), 2);
+    // The answered message is booked, the cut-off one and the rest stay to be sent again.
+    EXPECT_EQ(archiveField(u"M"_s, u"RedidazAtatus"_s), u"PAUSED"_s);
+    EXPECT_EQ(archiveField(u"M"_s, u"RecipientsSuccess"_s), u"a@zelt.test|"_s);
+    EXPECT_EQ(archiveField(u"M"_s, u"RecipientsPending"_s), u"b@zelt.test|"_s);
+    EXPECT_EQ(archiveField(u"M"_s, u"RecipientsFailed"_s), u"c@zelt.test|"_s);
+    EXPECT_EQ(archiveField(u"M"_s, u"MailsSent"_s), u"2"_s);
+    EXPECT_EQ(deliverability(u"a@zelt.test"_s), u"55"_s);
+    EXPECT_EQ(deliverability(u"b@zelt.test"_s), u"50"_s);
+    EXPECT_TRUE(harness.view.information.endsWith(u"This task has been cancelled upon your request."_s));
+}
+
+} // namespace
+} // namespace zelt::test

@@ -1,0 +1,239 @@
+// Whole remote-management runs against the real peers of the test run: command mails written into
+// Dovecot's Maildir are fetched over POP3 and carried out, replies go out through the SMTP peer and
+// arrive in the same Maildir, and a due scheduled mailing is generated and delivered in the same run.
+
+#include "remote_fixture.h"
+#include "test_peers.h"
+
+#include "engines/remote_management/remote_management_keys.h"
+#include "engines/remote_management/stored_reply.h"
+#include "platform/app_state.h"
+#include "platform/attachment_volume.h"
+#include "platform/mail/mail_reader.h"
+#include "remote/command_mail_data.h"
+#include "storage/databases.h"
+#include "storage/date_time.h"
+#include "storage/sample_rows.h"
+#include "storage/sql/connection.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace zelt::engines::remote_management;
+using zelt::platform::mail::MailReader;
+namespace counter = zelt::remote::counter;
+
+namespace zelt::test {
+namespace {
+
+class RemoteManagementPeerTest : public RemoteManagementTest
+{
+protected:
+    void SetUp() override
+    {
+        RemoteManagementTest::SetUp();
+        peers = TestPeers::get();
+        ASSERT_NE(peers, nullptr);
+        peers->clearMailbox();
+        // The plain POP3 port offers STLS, which the plain connection method takes.
+        qputenv("ZELT_MAIL_CA_FILE", peers->caFile.toUtf8());
+        useServers(peers->host, peers->pop3Port, peers->smtpPlainPort, peers->user, peers->password);
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("ZELT_MAIL_CA_FILE");
+        RemoteManagementTest::TearDown();
+    }
+
+    // The delivered messages by their first recipient (the Delivered-To line the peer adds).
+    QHash<QString, QByteArray> delivered() const
+    {
+        QHash<QString, QByteArray> messages;
+        static const QRegularExpression deliveredTo(u"^Delivered-To: (\\S+)\\r?$"_s,
+                                                    QRegularExpression::MultilineOption);
+        for (const QByteArray &raw : peers->mailboxMessages()) {
+            const auto match = deliveredTo.match(QString::fromUtf8(raw));
+            EXPECT_TRUE(match.hasMatch());
+            messages.insert(match.captured(1), raw);
+        }
+        return messages;
+    }
+
+    static QString subjectOf(const QByteArray &raw)
+    {
+        return QString::fromUtf8(MailReader::read(raw).rawSubject);
+    }
+
+    const TestPeers *peers = nullptr;
+};
+
+TEST_F(RemoteManagementPeerTest, subscriptionIsConfirmedByReplyingToTheOptInRequest)
+{
+    // The opt-in request carries the confirmation subject itself, so a plain reply confirms.
+    setColumn(u"Languages"_s, u"OptInSubject"_s, u"<.OptInConfirmationSubject>"_s);
+    setColumn(u"Lists"_s, u"SendWelcomeMail"_s, u"TRUE"_s);
+    ASSERT_FALSE(peers->deliver(commandMail(u"Anna <anna@zelt.test>"_s, subscriptionSubject())).isEmpty());
+    RemoteHarness harness;
+
+    ASSERT_TRUE(harness.runToEnd());
+    ASSERT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_EQ(harness.value(counter::RequestSubscriptions), 1);
+    EXPECT_EQ(harness.value(Key::StatsCommandMailsSuccess), 1);
+    EXPECT_TRUE(subscriptions(u"anna@zelt.test"_s).startsWith(u"Newsletter,OPTIN,"_s));
+    EXPECT_TRUE(queue().isEmpty());
+    // The request left the mailbox; the opt-in request arrived in its place.
+    ASSERT_TRUE(peers->waitForMailboxCount(1));
+    const QByteArray optIn = delivered().value(u"anna@zelt.test"_s);
+    ASSERT_FALSE(optIn.isEmpty());
+    const QString optInSubject = subjectOf(optIn);
+    EXPECT_TRUE(optInSubject.contains(u"**Action:*OptInConfirmation**List:*Newsletter**Token:*"_s))
+        << optInSubject.toStdString();
+
+    peers->clearMailbox();
+    ASSERT_FALSE(peers->deliver(commandMail(u"anna@zelt.test"_s, u"Re: "_s + optInSubject)).isEmpty());
+    ASSERT_TRUE(harness.runToEnd());
+    ASSERT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_EQ(harness.value(counter::OptInRequests), 1);
+    EXPECT_EQ(harness.value(counter::SecurityAlerts), 0);
+    EXPECT_TRUE(subscriptions(u"anna@zelt.test"_s).startsWith(u"Newsletter,OK,"_s));
+    // Only the welcome mail is in the mailbox now: the confirmation was deleted.
+    ASSERT_TRUE(peers->waitForMailboxCount(1));
+    const QList<QByteArray> left = peers->mailboxMessages();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(subjectOf(left.first()), u"Welcome to Newsletter"_s);
+    EXPECT_EQ(harness.view.information.endsWith(u"Remote management successfully completed."_s), true);
+}
+
+TEST_F(RemoteManagementPeerTest, mixedMailboxIsHandledCommittedAndAnswered)
+{
+    App::ConfigDetails().set(u"SafeErrorMessagesOnly"_s, true);
+    addProfile(u"member@zelt.test"_s, u"Mia"_s, entry(u"Newsletter"_s));
+    addProfile(u"bounced@zelt.test"_s, u"Ben"_s, entry(u"Newsletter"_s));
+    // Replies left from earlier runs, both to a recipient the SMTP peer refuses: one still valid, one
+    // older than the validity period (7 days).
+    const QByteArray refused =
+        "From: system@zelt.test\r\nTo: reject-old@zelt.test\r\nSubject: Hi\r\n\r\nHi\r\n";
+    addQueueRow(u"fresh"_s, refused, storage::sqlDateTime(QDateTime::currentDateTime().addDays(-6)));
+    addQueueRow(u"stale"_s, refused, storage::sqlDateTime(QDateTime::currentDateTime().addDays(-8)));
+    for (const QByteArray &mail :
+         {commandMail(u"new@zelt.test"_s, subscriptionSubject()),
+          commandMail(u"member@zelt.test"_s,
+                      u"Action:*RequestRemoval**List:*Newsletter**Language:*English*"_s),
+          commandMail(u"MAILER-DAEMON@mx.zelt.test"_s, u"Undelivered Mail Returned to Sender"_s,
+                      u"Could not deliver to bounced@zelt.test.\r\n"_s),
+          commandMail(u"stranger@zelt.test"_s, u"Hello there"_s),
+          commandMail(u"reject-me@zelt.test"_s, subscriptionSubject())})
+        ASSERT_FALSE(peers->deliver(mail).isEmpty());
+    RemoteHarness harness;
+
+    ASSERT_TRUE(harness.runToEnd());
+
+    ASSERT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_EQ(harness.value(Key::InboxTotalMessages), 5);
+    EXPECT_EQ(harness.value(counter::RequestSubscriptions), 2);
+    EXPECT_EQ(harness.value(counter::RequestRemovals), 1);
+    EXPECT_EQ(harness.value(counter::ReturnedMessages), 1);
+    EXPECT_EQ(harness.value(counter::UnknownMessages), 1);
+    // Opt-in to new, goodbye to member, opt-in to reject-me (refused, kept), and the two old replies.
+    EXPECT_EQ(harness.value(Key::StatsCommandMailsTotal), 5);
+    EXPECT_EQ(harness.value(Key::StatsCommandMailsPending), 0);
+    EXPECT_EQ(harness.value(Key::StatsCommandMailsSuccess), 2);
+    EXPECT_EQ(harness.value(Key::StatsCommandMailsFailed), 2);
+    EXPECT_EQ(harness.value(Key::StatsCommandMailsExpired), 1);
+
+    EXPECT_TRUE(subscriptions(u"new@zelt.test"_s).startsWith(u"Newsletter,OPTIN,"_s));
+    EXPECT_TRUE(subscriptions(u"member@zelt.test"_s).isEmpty());
+    EXPECT_EQ(deliverability(u"bounced@zelt.test"_s), u"90"_s);
+    QStringList kept;
+    for (const QueueRow &row : queue())
+        kept.append(
+            row.identifier == u"fresh"_s
+                ? row.identifier
+                : QString::fromUtf8(storedReplyEnvelope(row.rawMessage.toUtf8())->recipients.value(0)));
+    EXPECT_EQ(kept, (QStringList{u"fresh"_s, u"reject-me@zelt.test"_s}));
+
+    // The five command mails are gone; the two accepted replies arrived.
+    ASSERT_TRUE(peers->waitForMailboxCount(2));
+    const QHash<QString, QByteArray> messages = delivered();
+    EXPECT_EQ(QSet<QString>(messages.keyBegin(), messages.keyEnd()),
+              (QSet<QString>{u"new@zelt.test"_s, u"member@zelt.test"_s}));
+    EXPECT_EQ(subjectOf(messages.value(u"member@zelt.test"_s)), u"Goodbye from Newsletter"_s);
+}
+
+TEST_F(RemoteManagementPeerTest, dueScheduledMailingIsGeneratedAndDeliveredInTheSameRun)
+{
+    App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
+    addProfile(u"first@zelt.test"_s, u"Fay"_s, entry(u"Newsletter"_s));
+    addProfile(u"second@zelt.test"_s, u"Sam"_s, entry(u"Newsletter"_s, u"OPTOUT"_s));
+    addProfile(u"waiting@zelt.test"_s, u"Wes"_s, entry(u"Newsletter"_s, u"OPTIN"_s));
+    QTemporaryDir files;
+    QFile notes(files.filePath(u"notes.txt"_s));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write(QByteArray(1000, 'n'));
+    notes.close();
+    QByteArray volume;
+    ASSERT_TRUE(platform::packFolder(files.path(), volume));
+    const QDate today = QDate::currentDate();
+    sql::Connection &scheduler = App::DBScheduler();
+    const QString subject = u"Yearly news for <.FirstName>"_s;
+    const QString body = u"Dear <.FirstName>, see the notes."_s;
+    ASSERT_TRUE(scheduler.insertRecord(
+        u"Redidaza"_s, {{u"Identifier"_s, u"R1"_s},
+                        {u"TimeCode"_s, QString::number(today.day()) + u'.' + QString::number(today.month())},
+                        {u"Subject"_s, subject},
+                        {u"MessageBodyText"_s, body},
+                        {u"MessageBodyHTML"_s, QString()},
+                        {u"TargetList"_s, u"Newsletter"_s},
+                        {u"Language"_s, u"English"_s},
+                        {u"Attachments"_s, volume}}));
+    ASSERT_TRUE(scheduler.commit());
+    RemoteHarness harness;
+    const QString before = storage::sqlDateTimeNow();
+
+    ASSERT_TRUE(harness.runToEnd());
+
+    ASSERT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_TRUE(harness.has(Key::ScheduledRedidazaSearchCompleteFlag));
+    EXPECT_EQ(harness.value(Key::TotalScheduledRedidaza), 1);
+    EXPECT_EQ(harness.value(Key::StatsRecipientsSuccess), 2);
+    EXPECT_EQ(harness.value(Key::RedidazAize), subject.size() + body.size() + 1024 + 1000);
+    EXPECT_TRUE(harness.view.information.contains(u"1 scheduled mailing processed.\n\n"_s));
+    sql::RecordSet row = App::DBMailArchive().select(
+        u"SELECT RedidazAtatus, RecipientsPending, RecipientsSuccess, MailsSent FROM Archive "
+        u"WHERE MailingOrigin = 'SCHEDULER'"_s);
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.field(u"RedidazAtatus"_s), u"OK"_s);
+    EXPECT_EQ(row.field(u"RecipientsPending"_s), QString());
+    EXPECT_EQ(row.field(u"RecipientsSuccess"_s), u"first@zelt.test|second@zelt.test|"_s);
+    EXPECT_EQ(row.field(u"MailsSent"_s), u"2"_s);
+    EXPECT_EQ(deliverability(u"first@zelt.test"_s), u"100"_s);
+    // The generation is dated by its own present time, which lies within the run.
+    const QString generated = statistics(u"LastScheduledRedidazaExecutionDate"_s);
+    EXPECT_GE(generated, before);
+    EXPECT_LE(generated, statistics(u"LastRemoteManagementExecutionDate"_s));
+
+    ASSERT_TRUE(peers->waitForMailboxCount(2));
+    const QHash<QString, QByteArray> messages = delivered();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(subjectOf(messages.value(u"second@zelt.test"_s)), u"Yearly news for Sam"_s);
+    for (const QByteArray &raw : messages)
+        EXPECT_TRUE(raw.contains("notes.txt"));
+
+    // A second run the same day generates nothing again and sends nothing.
+    peers->clearMailbox();
+    ASSERT_TRUE(harness.runToEnd());
+    ASSERT_EQ(harness.status(), kStatusComplete);
+    EXPECT_TRUE(harness.has(Key::ScheduledRedidazaSearchAlreadyDoneFlag));
+    EXPECT_TRUE(harness.has(Key::NoScheduledRedidazaFlag));
+    EXPECT_EQ(App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive WHERE MailingOrigin = 'SCHEDULER'"_s),
+              1);
+    EXPECT_EQ(statistics(u"LastScheduledRedidazaExecutionDate"_s), generated);
+    EXPECT_EQ(peers->mailboxCount(), 0);
+}
+
+} // namespace
+} // namespace zelt::test
