@@ -38,13 +38,6 @@ bool updateAndCommit(const char *routine, zelt::sql::Connection &connection, con
     return true;
 }
 
-qint64 wholeNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 number = text.trimmed().toLongLong(&ok);
-    return ok ? number : 0;
-}
-
 } // namespace
 
 bool AdjustDeliverabilityRate(zelt::sql::Connection &userProfiles, const QString &address, int delta)
@@ -61,8 +54,8 @@ bool AdjustDeliverabilityRate(zelt::sql::Connection &userProfiles, const QString
     }
     if (row.eof())
         return false;
-    const qint64 score =
-        std::clamp<qint64>(wholeNumber(row.field(QStringLiteral("Deliverability"))) + delta, 0, 100);
+    const int score =
+        zelt::storage::adjustedDeliverability(row.field(QStringLiteral("Deliverability")), delta);
     return updateAndCommit("AdjustDeliverabilityRate", userProfiles,
                            QStringLiteral("UPDATE UserProfiles SET Deliverability = ? WHERE rowid = ?"),
                            {QString::number(score), row.integer(QStringLiteral("RowId"))});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/deliverability_score.h"
+
 #include <QString>
 
 namespace zelt::sql {
@@ -13,9 +15,9 @@ class Connection;
 namespace Mails {
 
 // The score steps the engines pass.
-inline constexpr int kDeliverabilityAccepted = 5;
-inline constexpr int kDeliverabilityRefused = -10;
-inline constexpr int kDeliverabilityReturned = -10;
+inline constexpr int kDeliverabilityAccepted = zelt::storage::kDeliverabilityAccepted;
+inline constexpr int kDeliverabilityRefused = zelt::storage::kDeliverabilityRefused;
+inline constexpr int kDeliverabilityReturned = zelt::storage::kDeliverabilityReturned;
 
 // Adds delta to the Deliverability of the profile with that address, kept within 0 to 100 and written as
 // decimal text (empty or non-numeric text counts as 0), and commits. False without a change or a log

@@ -201,13 +201,6 @@ bool foldIntoArchive(Connection &archive, Connection &profiles, JournalError *er
 
 } // namespace
 
-int adjustedDeliverability(const QString &stored, int delta)
-{
-    bool ok = false;
-    const int score = stored.trimmed().toInt(&ok);
-    return std::clamp((ok ? score : 0) + delta, 0, 100);
-}
-
 qint64 nextJournalSequence(Connection &archive, Connection &profiles)
 {
     const qint64 mark = archiveMark(archive);

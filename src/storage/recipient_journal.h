@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/deliverability_score.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,14 +28,6 @@ enum class RecipientOutcome
     Succeeded, // the server accepted the message
     Failed,    // the server refused it
 };
-
-// Score steps of an answered message.
-inline constexpr int kDeliverabilityAccepted = 5;
-inline constexpr int kDeliverabilityRefused = -10;
-
-// A stored deliverability score moved by delta and kept within 0..100. Empty or non-numeric text counts
-// as 0, "-1" as -1.
-int adjustedDeliverability(const QString &stored, int delta);
 
 // The number for the next journal row: above every row in the journal and above the archive's mark, so a
 // number is never used twice. -1 when a read failed (the connection holds the error). The one writer of
