@@ -9,6 +9,8 @@
 // Each N runs in processes of its own: one fills a fresh base folder with N subscribed profiles, the next
 // sends the mailing (so its peak memory is the engine's, not the fill's). Defaults: 10000 and 100000.
 
+#include "smtp_sink.h"
+
 #include "engines/progress_view.h"
 #include "engines/send_mailing/send_mailing_engine.h"
 #include "engines/send_mailing/send_mailing_keys.h"
@@ -24,10 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,76 +37,6 @@ using namespace Qt::StringLiterals;
 using namespace zelt::engines::send_mailing;
 
 namespace {
-
-int freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(s);
-    return port;
-}
-
-bool accepts(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(s);
-    return ok;
-}
-
-// smtp-sink on a free port of 127.0.0.1, stopped when this goes out of scope.
-class Sink
-{
-public:
-    bool start()
-    {
-        m_port = freePort();
-        QStringList args;
-        if (::geteuid() == 0)
-            args << u"-u"_s << u"nobody"_s;
-        args << u"127.0.0.1:%1"_s.arg(m_port) << u"1000"_s;
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(u"/usr/sbin/smtp-sink"_s, args);
-        if (m_port == 0 || !m_process.waitForStarted(5000))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!accepts(m_port)) {
-            if (waited.elapsed() > 5000 || m_process.state() != QProcess::Running)
-                return false;
-            m_process.waitForFinished(20); // lets the sink bind; returns early if it dies
-        }
-        return true;
-    }
-
-    ~Sink()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    int port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
 
 const QString kSubject = u"Spring news for <.FirstName>"_s;
 
@@ -232,19 +161,6 @@ int send(int port)
     return 0;
 }
 
-std::optional<double> smtpSourcePerSecond(int port, int messages)
-{
-    QProcess source;
-    source.setProcessChannelMode(QProcess::ForwardedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    source.start(u"/usr/sbin/smtp-source"_s, {u"-d"_s, u"-s"_s, u"1"_s, u"-m"_s, QString::number(messages),
-                                              u"-l"_s, u"2000"_s, u"127.0.0.1:%1"_s.arg(port)});
-    if (!source.waitForFinished(-1) || source.exitStatus() != QProcess::NormalExit || source.exitCode() != 0)
-        return std::nullopt;
-    return messages / (double(timer.nsecsElapsed()) / 1e9);
-}
-
 // Runs this program as a child with args and home as ZELT_HOME; its standard output, or nothing.
 std::optional<QByteArray> child(const QStringList &args, const QString &home)
 {
@@ -286,7 +202,7 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = {10000, 100000};
 
-    Sink sink;
+    zelt::bench::SmtpSink sink;
     if (!sink.start()) {
         std::fprintf(stderr, "could not start smtp-sink\n");
         return 1;
@@ -302,7 +218,7 @@ int main(int argc, char **argv)
             continue;
         }
         const auto line = child({u"--send"_s, QString::number(sink.port())}, home.path());
-        const std::optional<double> source = smtpSourcePerSecond(sink.port(), n);
+        const std::optional<double> source = zelt::bench::smtpSourcePerSecond(sink.port(), n, 2000);
         double seconds = 0, sending = 0, maxTick = 0, endTick = 0;
         long long peak = 0, bytes = 0;
         int runStatus = 0;

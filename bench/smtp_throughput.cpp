@@ -6,6 +6,8 @@
 // Without --port it starts its own smtp-sink on a free port of 127.0.0.1 and stops it
 // at the end. Prints messages per second for both and the ratio ours / smtp-source.
 
+#include "smtp_sink.h"
+
 #include "platform/mail/smtp_client.h"
 
 #include <QByteArray>
@@ -15,10 +17,6 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -27,6 +25,8 @@
 #include <optional>
 
 using namespace zelt::platform::mail;
+using zelt::bench::SmtpSink;
+using zelt::bench::smtpSourcePerSecond;
 
 namespace {
 
@@ -36,72 +36,6 @@ struct Options
     int size = 2000;
     int rounds = 1;
     int port = 0;
-};
-
-int freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(s);
-    return port;
-}
-
-bool accepts(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(s);
-    return ok;
-}
-
-// Our own smtp-sink, stopped when this goes out of scope.
-class Sink
-{
-public:
-    bool start(int port)
-    {
-        QStringList args;
-        if (::geteuid() == 0)
-            args << QStringLiteral("-u") << QStringLiteral("nobody");
-        args << QStringLiteral("127.0.0.1:%1").arg(port) << QStringLiteral("1000");
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral("/usr/sbin/smtp-sink"), args);
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!accepts(port)) {
-            if (waited.elapsed() > 5000 || m_process.state() != QProcess::Running)
-                return false;
-            m_process.waitForFinished(20); // lets the sink bind; returns early if it dies
-        }
-        return true;
-    }
-
-    ~Sink()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_process;
 };
 
 // Prebuilt messages of about `size` payload bytes each, CRLF line ends, headers in the
@@ -154,24 +88,6 @@ std::optional<double> oursPerSecond(int port, const QList<QByteArray> &sources)
     return sources.size() / seconds;
 }
 
-std::optional<double> smtpSourcePerSecond(int port, int messages, int size)
-{
-    QProcess source;
-    source.setProcessChannelMode(QProcess::ForwardedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    source.start(QStringLiteral("/usr/sbin/smtp-source"),
-                 {QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("1"), QStringLiteral("-m"),
-                  QString::number(messages), QStringLiteral("-l"), QString::number(size),
-                  QStringLiteral("127.0.0.1:%1").arg(port)});
-    if (!source.waitForFinished(-1) || source.exitStatus() != QProcess::NormalExit ||
-        source.exitCode() != 0) {
-        std::fprintf(stderr, "smtp-source failed: %s\n", qPrintable(source.errorString()));
-        return std::nullopt;
-    }
-    return messages / (static_cast<double>(timer.nsecsElapsed()) / 1e9);
-}
-
 std::optional<Options> parse(const QStringList &args)
 {
     Options options;
@@ -208,14 +124,14 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    Sink sink;
+    SmtpSink sink;
     int port = options->port;
     if (port == 0) {
-        port = freePort();
-        if (port == 0 || !sink.start(port)) {
+        if (!sink.start()) {
             std::fprintf(stderr, "could not start smtp-sink\n");
             return 1;
         }
+        port = sink.port();
     }
 
     const QList<QByteArray> sources = buildMessages(options->messages, options->size);
