@@ -449,11 +449,20 @@ TEST_F(SqlTest, valuesAreBoundByTypeAndReadBack)
         ASSERT_EQ(rs.rowCount(), 1);
         EXPECT_EQ(rs.field(u"Kind"_s), QString::fromLatin1(row.storedAs));
         EXPECT_EQ(rs.field(u"V"_s), row.field);
+        EXPECT_EQ(rs.fieldAt(rs.columnPosition(u"V"_s)), row.field);
         EXPECT_EQ(rs.integer(u"v"_s), row.integer);
         EXPECT_EQ(rs.bytes(u"v"_s), row.bytes);
         EXPECT_EQ(rs.isNull(u"v"_s), !row.value.isValid());
     }
     EXPECT_TRUE(c.commit());
+
+    // Reading by place outside the columns or past the last row gives the empty text.
+    RecordSet rs = c.select(u"SELECT v FROM t WHERE rowid = 1"_s);
+    EXPECT_EQ(rs.columnPosition(u"missing"_s), -1);
+    EXPECT_EQ(rs.fieldAt(1), u""_s);
+    EXPECT_EQ(rs.fieldAt(-1), u""_s);
+    rs.next();
+    EXPECT_EQ(rs.fieldAt(0), u""_s);
 }
 
 TEST_F(SqlTest, brokenStatementsFailWithAReason)

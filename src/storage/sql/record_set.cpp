@@ -71,6 +71,14 @@ QString RecordSet::field(const QString &column) const
     return v && v->isValid() ? v->toString() : QStringLiteral("");
 }
 
+QString RecordSet::fieldAt(int position) const
+{
+    if (eof() || position < 0 || position >= m_rows.at(m_position).size())
+        return QStringLiteral("");
+    const QVariant &v = m_rows.at(m_position).at(position);
+    return v.isValid() ? v.toString() : QStringLiteral("");
+}
+
 qint64 RecordSet::integer(const QString &column) const
 {
     const QVariant *v = cell(column);

@@ -47,6 +47,11 @@ public:
     QVariant value(const QString &column) const;
     // As text; "" for NULL.
     QString field(const QString &column) const;
+    // The place of a column in columns() (names compare as above), -1 when there is none. A pass over
+    // many rows looks its columns up once and then reads by place.
+    int columnPosition(const QString &column) const { return columnIndex(column); }
+    // The current row's value at a place as text; "" for NULL, at eof() or for a place out of range.
+    QString fieldAt(int position) const;
     // As an integer; 0 for NULL or text that is no number.
     qint64 integer(const QString &column) const;
     // As bytes (text as UTF-8); empty for NULL.
