@@ -8,6 +8,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QThread>
+
+#include <thread>
+#include <vector>
 
 namespace zelt::storage::contents {
 
@@ -77,6 +81,81 @@ private:
     QLocale m_locale;
     QHash<QString, QString> m_days;
 };
+
+// The places of the profile list's columns in its record set, looked up once per refresh.
+struct ProfileColumns
+{
+    explicit ProfileColumns(const sql::RecordSet &records)
+        : email(records.columnPosition(QStringLiteral("EMailAddress"))),
+          firstName(records.columnPosition(QStringLiteral("FirstName"))),
+          lastName(records.columnPosition(QStringLiteral("LastName"))),
+          subscribedLists(records.columnPosition(QStringLiteral("SubscribedLists"))),
+          status(records.columnPosition(QStringLiteral("ProfileStatus"))),
+          deliverability(records.columnPosition(QStringLiteral("Deliverability"))),
+          updateDate(records.columnPosition(QStringLiteral("UpdateDate")))
+    {}
+    int email, firstName, lastName, subscribedLists, status, deliverability, updateDate;
+};
+
+// One row of the profile list from the record set's current row.
+ListRow profileRow(const sql::RecordSet &records, const ProfileColumns &columns, ShortDates &shortDates)
+{
+    ListRow row(5);
+    const QString status = records.fieldAt(columns.status);
+    if (status == QLatin1String("OK")) {
+        const QString deliverability = records.fieldAt(columns.deliverability);
+        const qint64 score = deliverability.toLongLong();
+        row[0] = ListCell{status + QLatin1Char(' ') + deliverability + QStringLiteral("\u00B0"),
+                          deliverability, score, deliverabilityColor(score)};
+    } else {
+        row[0] = ListCell{status, -1, qint64(-1), deliverabilityColor(-1)};
+    }
+    row[1] = textCell(records.fieldAt(columns.email));
+    const QString firstName = records.fieldAt(columns.firstName);
+    const QString lastName = records.fieldAt(columns.lastName);
+    row[2] = textCell(firstName.isEmpty() ? lastName : firstName + QLatin1Char(' ') + lastName);
+    const QString updateDate = records.fieldAt(columns.updateDate);
+    row[3] = ListCell{shortDates.of(updateDate), updateDate, updateDate};
+    QList<texts::SubscriptionCellEntry> entries;
+    for (const SubscriptionEntry &entry :
+         SubscriptionList::parse(records.fieldAt(columns.subscribedLists)).entries())
+        entries.append({entry.label, entry.state});
+    row[4] = textCell(texts::subscriptionsCellText(entries));
+    return row;
+}
+
+// Builds one row per record. A large table is split into consecutive parts built side by side, each on
+// a cursor of its own over the shared rows, into its own place of the result, so the order stays the
+// SELECT's. build(cursor, count, rows) makes count rows from cursor on.
+template <typename Build> QList<ListRow> buildRows(const sql::RecordSet &records, const Build &build)
+{
+    constexpr qsizetype kRowsPerPart = 10000;
+    const qsizetype total = records.rowCount();
+    QList<ListRow> rows(total);
+    ListRow *out = rows.data();
+    const qsizetype parts =
+        qBound<qsizetype>(1, total / kRowsPerPart, qsizetype(qMax(1, QThread::idealThreadCount())));
+    const qsizetype perPart = (total + parts - 1) / qMax<qsizetype>(1, parts);
+    std::vector<sql::RecordSet> cursors;
+    for (qsizetype from = 0; from < total; from += perPart) {
+        sql::RecordSet cursor = records;
+        cursor.moveFirst();
+        for (qsizetype i = 0; i < from; ++i)
+            cursor.next();
+        cursors.push_back(cursor);
+    }
+    std::vector<std::thread> workers;
+    for (qsizetype part = 1; part < qsizetype(cursors.size()); ++part) {
+        const qsizetype from = part * perPart;
+        workers.emplace_back(
+            [&, part, from] { build(cursors[part], qMin(perPart, total - from), out + from); });
+    }
+    if (!cursors.empty())
+        build(cursors[0], qMin(perPart, total), out);
+    for (std::thread &worker : workers)
+        worker.join();
+    return rows;
+}
 
 } // namespace
 
@@ -174,37 +253,15 @@ PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale)
 
     PageRows result;
     result.ok = true;
-    result.rows.reserve(records.rowCount());
-    ShortDates shortDates(locale);
-    const QString ok = QStringLiteral("OK");
-    const QString degree = QStringLiteral("\u00B0");
-    for (; !records.eof(); records.next()) {
-        ListRow row(5);
-        const QString status = records.field(QStringLiteral("ProfileStatus"));
-        if (status == ok) {
-            const QString deliverability = records.field(QStringLiteral("Deliverability"));
-            const qint64 score = deliverability.toLongLong();
-            row[0] = ListCell{status + QLatin1Char(' ') + deliverability + degree, deliverability, score,
-                              deliverabilityColor(score)};
-        } else {
-            row[0] = ListCell{status, -1, qint64(-1), deliverabilityColor(-1)};
-        }
-        row[1] = textCell(records.field(QStringLiteral("EMailAddress")));
-        const QString firstName = records.field(QStringLiteral("FirstName"));
-        const QString lastName = records.field(QStringLiteral("LastName"));
-        row[2] = textCell(firstName.isEmpty() ? lastName : firstName + QLatin1Char(' ') + lastName);
-        const QString updateDate = records.field(QStringLiteral("UpdateDate"));
-        row[3] = ListCell{shortDates.of(updateDate), updateDate, updateDate};
-        QList<texts::SubscriptionCellEntry> entries;
-        for (const SubscriptionEntry &entry :
-             SubscriptionList::parse(records.field(QStringLiteral("SubscribedLists"))).entries())
-            entries.append({entry.label, entry.state});
-        row[4] = textCell(texts::subscriptionsCellText(entries));
-        result.rows.append(std::move(row));
-    }
+    const ProfileColumns columns(records);
+    result.rows =
+        buildRows(records, [&locale, &columns](sql::RecordSet &cursor, qsizetype count, ListRow *rows) {
+            ShortDates shortDates(locale);
+            for (qsizetype i = 0; i < count; ++i, cursor.next())
+                rows[i] = profileRow(cursor, columns, shortDates);
+        });
     return result;
 }
-
 PageRows listsRows(sql::Connection &lists)
 {
     sql::RecordSet records =

@@ -77,10 +77,10 @@ bool countStartPageStatistics(sql::Connection &profiles, sql::Connection &lists,
         if (profiles.hasError())
             return fail(profiles, error);
         QSet<QString> seen;
+        const int column = subscribed.columnPosition(QStringLiteral("SubscribedLists"));
         for (; !subscribed.eof(); subscribed.next()) {
             seen.clear();
-            const SubscriptionList entries =
-                SubscriptionList::parse(subscribed.field(QStringLiteral("SubscribedLists")));
+            const SubscriptionList entries = SubscriptionList::parse(subscribed.fieldAt(column));
             for (const SubscriptionEntry &entry : entries.entries()) {
                 const QString label = entry.label.toCaseFolded();
                 const int matchingLists = listsByLabel.value(label);
