@@ -1,0 +1,266 @@
+// The main window's record lists with a large data set: 100,000 profiles, 1,000 archived mailings and
+// 50 lists in real encrypted files of a temporary base folder.
+//
+//   main_window_contents [google benchmark flags]
+//
+// Measures on the offscreen platform: the window's construction and opening with every page filled, a
+// refill of the profiles page while it is shown (the selected profile found again) and its parts without
+// the window, and a start-page statistics run: how long the GUI thread spends starting it, how long the
+// worker takes, and the longest the GUI thread's event loop waited for its turn meanwhile.
+
+#include "platform/app_state.h"
+#include "storage/contents/page_rows.h"
+#include "storage/databases.h"
+#include "storage/date_time.h"
+#include "storage/sql/connection.h"
+#include "ui/main/background_members.h"
+#include "ui/main/controls.h"
+#include "ui/main/page_contents.h"
+#include "ui/main/start_page.h"
+#include "ui/main/wmain.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kProfiles = 100000;
+constexpr int kArchiveRows = 1000;
+constexpr int kLists = 50;
+
+bool check(bool ok, const char *what, const zelt::sql::Connection &connection)
+{
+    if (!ok)
+        std::fprintf(stderr, "%s: %s\n", what, qPrintable(connection.errorMessage()));
+    return ok;
+}
+
+// Fills the six files once: lists, languages, templates, scheduled mailings, archive rows (a fifth with
+// an attachment volume of 64 KB) and profiles with one to three subscriptions each.
+bool fillDatabases()
+{
+    QRandomGenerator random(20110315);
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto dateBack = [&](int maxDays) {
+        return zelt::storage::sqlDateTime(now.addSecs(-qint64(random.bounded(maxDays * 86400))));
+    };
+    const std::pair<zelt::sql::Connection *, const char *> tables[] = {
+        {&App::DBMailingLists(), "Lists"},         {&App::DBMailingLanguages(), "Languages"},
+        {&App::DBMailingTemplates(), "Templates"}, {&App::DBUserProfiles(), "UserProfiles"},
+        {&App::DBScheduler(), "Redidaza"},         {&App::DBMailArchive(), "Archive"},
+    };
+    for (const auto &[connection, table] : tables) {
+        if (!check(connection->execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)), table,
+                   *connection))
+            return false;
+    }
+
+    QStringList lists;
+    zelt::sql::Connection &listsDb = App::DBMailingLists();
+    for (int i = 0; i < kLists; ++i) {
+        lists.append(QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        listsDb.insertRecord(QStringLiteral("Lists"),
+                             {{QStringLiteral("Label"), lists.last()},
+                              {QStringLiteral("Description"), QStringLiteral("A list")},
+                              {QStringLiteral("InternalList"), QStringLiteral("FALSE")}});
+    }
+    const QStringList languages = {QStringLiteral("English"), QStringLiteral("German"),
+                                   QStringLiteral("French")};
+    for (const QString &language : languages) {
+        App::DBMailingLanguages().insertRecord(
+            QStringLiteral("Languages"),
+            {{QStringLiteral("Label"), language},
+             {QStringLiteral("DefaultLanguage"),
+              language == languages.first() ? QStringLiteral("TRUE") : QStringLiteral("FALSE")}});
+    }
+    for (int i = 0; i < 20; ++i) {
+        App::DBMailingTemplates().insertRecord(
+            QStringLiteral("Templates"), {{QStringLiteral("Label"), QStringLiteral("Template%1").arg(i)},
+                                          {QStringLiteral("Subject"), QStringLiteral("Subject")},
+                                          {QStringLiteral("Attachments"), QStringLiteral("None")}});
+        App::DBScheduler().insertRecord(
+            QStringLiteral("Redidaza"),
+            {{QStringLiteral("Identifier"), QStringLiteral("s%1").arg(i)},
+             {QStringLiteral("TimeCode"),
+              i % 2 ? QString::number(i * 7) : QStringLiteral("%1.%2").arg(i + 1).arg(i % 12 + 1)},
+             {QStringLiteral("TargetList"), lists.at(i)},
+             {QStringLiteral("Language"), languages.first()},
+             {QStringLiteral("Subject"), QStringLiteral("Scheduled")},
+             {QStringLiteral("Attachments"), QStringLiteral("None")}});
+    }
+
+    const QByteArray volume(64 * 1024, 'v');
+    const char *statuses[] = {"OK", "OK", "OK", "PAUSED", "ACTIVE"};
+    for (int i = 0; i < kArchiveRows; ++i) {
+        App::DBMailArchive().insertRecord(
+            QStringLiteral("Archive"),
+            {{QStringLiteral("Identifier"),
+              QStringLiteral("%1 ... %2").arg(dateBack(700)).arg(i, 8, 10, QLatin1Char('0'))},
+             {QStringLiteral("Subject"), QStringLiteral("Mailing number %1").arg(i)},
+             {QStringLiteral("MessageBodyText"), QString(2000, QLatin1Char('t'))},
+             {QStringLiteral("Attachments"),
+              i % 5 == 0 ? QVariant(volume) : QVariant(QStringLiteral("None"))},
+             {QStringLiteral("TargetList"), lists.at(i % kLists)},
+             {QStringLiteral("Language"), languages.at(i % languages.size())},
+             {QStringLiteral("MailingOrigin"), i % 3 ? QStringLiteral("USER") : QStringLiteral("SCHEDULER")},
+             {QStringLiteral("RedidazAtatus"), QLatin1String(statuses[i % 5])},
+             {QStringLiteral("AdditionDate"), dateBack(700)}});
+    }
+
+    zelt::sql::Connection &profiles = App::DBUserProfiles();
+    const char *profileStatuses[] = {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "DISABLED", "BLOCKED"};
+    const char *entryStates[] = {"OK", "OK", "OK", "OPTIN", "OPTOUT"};
+    for (int i = 0; i < kProfiles; ++i) {
+        QString subscribed;
+        const int entries = 1 + random.bounded(3);
+        for (int e = 0; e < entries; ++e) {
+            subscribed += lists.at(random.bounded(kLists)) + QLatin1Char(',') +
+                          QLatin1String(entryStates[random.bounded(5)]) + QLatin1Char(',') + dateBack(400) +
+                          QLatin1Char('|');
+        }
+        const QString added = dateBack(800);
+        profiles.insertRecord(QStringLiteral("UserProfiles"),
+                              {{QStringLiteral("EMailAddress"), QStringLiteral("user%1@example.org").arg(i)},
+                               {QStringLiteral("Salutation"), QStringLiteral("Dear")},
+                               {QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i % 977)},
+                               {QStringLiteral("LastName"), QStringLiteral("Last%1").arg(i % 1009)},
+                               {QStringLiteral("SubscribedLists"), subscribed},
+                               {QStringLiteral("Language"), languages.at(i % languages.size())},
+                               {QStringLiteral("ProfileStatus"), QLatin1String(profileStatuses[i % 10])},
+                               {QStringLiteral("Deliverability"), 20 + random.bounded(81)},
+                               {QStringLiteral("AdditionDate"), added},
+                               {QStringLiteral("UpdateDate"), i % 4 ? added : dateBack(60)}});
+    }
+    for (const auto &[connection, table] : tables) {
+        if (!check(connection->commit(), table, *connection))
+            return false;
+    }
+    return true;
+}
+
+// The window's construction and opening: every page refreshed, the statistics started.
+void BM_MainWindowOpens(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto window = std::make_unique<WMain>();
+        window->show();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["profiles_listed"] =
+            window->control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"))->model()->rowCount();
+        window.reset();
+    }
+}
+BENCHMARK(BM_MainWindowOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A refill of the profiles page while it is shown, with a profile in the middle selected: reset, one
+// SELECT, one model reset, the selection found again by its key, and the view laid out.
+void BM_ProfilesRefill(benchmark::State &state)
+{
+    WMain window;
+    window.show();
+    window.TPContents()->setValue(2);
+    auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        list->setSelectedRow(kProfiles / 2);
+        QElapsedTimer clock;
+        clock.start();
+        Databases::ContentsGet(Databases::ContentsPage::UserProfiles);
+        QCoreApplication::processEvents();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["selected_row"] = list->selectedRow();
+    }
+}
+BENCHMARK(BM_ProfilesRefill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The parts of that refill without the window: the SELECT through the database layer alone, and with the
+// rows built from it.
+void BM_ProfilesSelect(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const zelt::sql::RecordSet records = App::DBUserProfiles().select(QStringLiteral(
+            "SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,Deliverability,"
+            "UpdateDate FROM UserProfiles"));
+        benchmark::DoNotOptimize(records.rowCount());
+    }
+}
+BENCHMARK(BM_ProfilesSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ProfilesRows(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const zelt::storage::contents::PageRows rows =
+            zelt::storage::contents::userProfilesRows(App::DBUserProfiles());
+        benchmark::DoNotOptimize(rows.rows.size());
+    }
+}
+BENCHMARK(BM_ProfilesRows)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A start-page statistics run: the GUI thread only starts it; the worker counts; the event loop keeps
+// turning (its longest wait between two turns is reported).
+void BM_StartPageStatistics(benchmark::State &state)
+{
+    WMain window;
+    window.show();
+    zelt::ui::PollTimer *poller =
+        window.background().timer(QStringLiteral("TimerThreadHomeScreenStatistics"));
+    while (poller->isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    double startMs = 0, longestWaitMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        window.background().homeScreenStatistics().start();
+        startMs = std::max(startMs, clock.nsecsElapsed() / 1e6);
+        QElapsedTimer turn;
+        turn.start();
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longestWaitMs = std::max(longestWaitMs, turn.nsecsElapsed() / 1e6);
+            turn.restart();
+        });
+        heartbeat.start(5);
+        while (poller->isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    state.counters["gui_start_ms"] = startMs;
+    state.counters["longest_gui_wait_ms"] = longestWaitMs;
+}
+BENCHMARK(BM_StartPageStatistics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("ZELT_HOME", home.path().toUtf8());
+    QApplication application(argc, argv);
+    App::ConfigDetails().reset();
+    if (!Databases::Create() || !Databases::Connect())
+        return 1;
+    QElapsedTimer filling;
+    filling.start();
+    if (!fillDatabases())
+        return 1;
+    std::printf("filled %d profiles, %d archive rows, %d lists in %.1f s\n", kProfiles, kArchiveRows, kLists,
+                filling.elapsed() / 1000.0);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Databases::Disconnect();
+    return 0;
+}
