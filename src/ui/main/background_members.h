@@ -20,8 +20,9 @@
 class WMain;
 
 namespace zelt::ui {
+class EngineWiring;
 class HomeScreenStatistics;
-}
+} // namespace zelt::ui
 
 // The main window's background members: the engines' threads, their pollers and timers, and the mail
 // connections. Each knows its registry entry, so the busy test sees a thread run or a connection open
@@ -172,6 +173,8 @@ public:
     WMain &window() const { return m_window; }
     // The start page's statistics: its starts, its worker's run and its poller.
     HomeScreenStatistics &homeScreenStatistics() const { return *m_homeScreenStatistics; }
+    // The mail engines (delivery and remote management) that the members drive.
+    EngineWiring &engines() const { return *m_engines; }
 
     // Members by name, or nullptr.
     EngineThread *thread(const QString &name) const;
@@ -191,9 +194,9 @@ public:
     Q_INVOKABLE void ThreadSendMailing_Run() {}
     Q_INVOKABLE void ThreadHomeScreenStatistics_Run();
     Q_INVOKABLE void TimerThreadHomeScreenStatistics_Action();
-    Q_INVOKABLE void TimerThreadRemoteManagement_Action() {}
-    Q_INVOKABLE void ThreadRemoteManagement_Run() {}
-    Q_INVOKABLE void TimerThreadSendMailing_Action() {}
+    Q_INVOKABLE void TimerThreadRemoteManagement_Action();
+    Q_INVOKABLE void ThreadRemoteManagement_Run();
+    Q_INVOKABLE void TimerThreadSendMailing_Action();
     Q_INVOKABLE void TimerThreadHomeScreenStatus_Action();
     Q_INVOKABLE void SocketSendMailing_ConnectionEstablished(const QString &) {}
     Q_INVOKABLE void SocketSendMailing_Error() {}
@@ -216,11 +219,12 @@ public:
                                                                  const zelt::platform::mail::SmtpMessage &)
     {}
     Q_INVOKABLE void SocketSendMailsRemoteManagement_MessageSent(const zelt::platform::mail::SmtpMessage &) {}
-    Q_INVOKABLE void TimerThreadRemoteManagementScheduler_Action() {}
+    Q_INVOKABLE void TimerThreadRemoteManagementScheduler_Action();
 
 private:
     WMain &m_window;
     std::unique_ptr<HomeScreenStatistics> m_homeScreenStatistics;
+    std::unique_ptr<EngineWiring> m_engines;
 };
 
 } // namespace zelt::ui

@@ -13,6 +13,7 @@
 #include "texts/say_project.h"
 #include "ui/main/background_members.h"
 #include "ui/main/controls.h"
+#include "ui/main/engine_wiring.h"
 #include "ui/main/window_frame.h"
 #include "ui/main/wmain.h"
 
@@ -223,9 +224,13 @@ void startRemoteManagementByHand(WMain &window)
         EngineThread *thread = members.thread(QStringLiteral("ThreadRemoteManagement"));
         return thread && thread->run();
     };
+    start.engine = &members.engines().remoteManagementEngine();
     // Once the run goes, its end enables the button; a run that did not start leaves it to us.
-    if (!engines::StartRemoteManagementRun(start))
+    if (!engines::StartRemoteManagementRun(start)) {
         button->setEnabled(true);
+        return;
+    }
+    members.engines().remoteManagementRunStarted();
 }
 
 } // namespace zelt::ui

@@ -13,6 +13,13 @@
 
 class QTimer;
 
+namespace zelt::engines::send_mailing {
+class SendMailingEngine;
+}
+namespace zelt::engines::remote_management {
+class RemoteManagementEngine;
+}
+
 namespace zelt::ui {
 class HandlerTrace;
 class TabPanel;
@@ -50,6 +57,9 @@ public:
     zelt::ui::WMainPage *page(int number) const;
     // The engines' threads, timers and mail connections, and their hand-over dictionaries.
     zelt::ui::WMainBackground &background() const { return *m_background; }
+    // The mail engines the background members drive; the page buttons start their runs.
+    zelt::engines::send_mailing::SendMailingEngine &sendEngine() const;
+    zelt::engines::remote_management::RemoteManagementEngine &remoteManagementEngine() const;
     // The content area: the origin of every layout coordinate.
     QWidget *contentArea() const { return centralWidget(); }
     // Reports each handler call by name.

@@ -252,9 +252,13 @@ void WThreadInformation::BBCancelThread_Action()
             if (const auto dictionary = communication(m_origin))
                 dictionary->set(QStringLiteral("UserCancellationRequest"), true);
             BBCancelThread->setText(Say1::PleaseWait());
-            // The mailing engine also drops its queued messages and disconnects.
+            // The mailing engine also drops its queued messages and disconnects; the remote-management
+            // engine also cuts the mail call under way.
             if (m_origin == kOriginSendMailing)
                 zelt::engines::EngineRegistry::instance().requestStop(zelt::engines::Engine::SendMailing);
+            else if (m_origin == kOriginRemoteManagement)
+                zelt::engines::EngineRegistry::instance().requestStop(
+                    zelt::engines::Engine::RemoteManagement);
         }
         BBCancelThread->setEnabled(false);
     } else if (caption == Say1::Close()) {

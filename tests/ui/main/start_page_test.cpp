@@ -1,17 +1,21 @@
 #include "contents_fixture.h"
 #include "modal_answerer.h"
+#include "wmain_test_support.h"
 
 #include "engines/engine_registry.h"
 #include "platform/log.h"
 #include "platform/network_status.h"
 #include "ui/main/background_members.h"
 #include "ui/main/controls.h"
+#include "ui/main/engine_wiring.h"
 #include "ui/main/start_page.h"
 #include "ui/main/wmain.h"
+#include "ui/progress/wthread_information.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -219,16 +223,21 @@ class RemoteManagementStart : public StartPage, public ::testing::WithParamInter
 {
 };
 
-// Every refusal shows its one notice and gives the button back; a start that passes the tests reaches
-// the engine, which is not there yet and gives the button back too.
-TEST_P(RemoteManagementStart, refusesWithItsNoticeAndKeepsTheButtonUsable)
+// Every refusal shows its one notice and gives the button back; a start that passes the tests runs
+// the window's engine on the thread ThreadRemoteManagement, whose poller shows the run in its progress
+// window. With no mail server to reach the run ends with 94, and the poller's end of it gives the
+// button back and switches itself off.
+TEST_P(RemoteManagementStart, refusesWithItsNoticeOrRunsUntilItsEndGivesTheButtonBack)
 {
     const RemoteStartCase &c = GetParam();
-    for (const char *key : {"SystemMailAccountAddress", "POPServerAddress", "POPUserName", "POPPassword",
-                            "SMTPServerAddress", "SMTPUserName", "SMTPPassword", "AdminEMailAddress"})
+    for (const char *key : {"SystemMailAccountAddress", "POPUserName", "POPPassword", "SMTPUserName",
+                            "SMTPPassword", "AdminEMailAddress"})
         App::ConfigDetails().set(QLatin1String(key), u"set"_s);
-    App::ConfigDetails().set(u"POPPort"_s, 110);
-    App::ConfigDetails().set(u"SMTPPort"_s, u"25"_s);
+    const quint16 port = zelt::test::closedPort();
+    App::ConfigDetails().set(u"POPServerAddress"_s, u"127.0.0.1"_s);
+    App::ConfigDetails().set(u"SMTPServerAddress"_s, u"127.0.0.1"_s);
+    App::ConfigDetails().set(u"POPPort"_s, port);
+    App::ConfigDetails().set(u"SMTPPort"_s, QString::number(port));
     App::ConfigDetails().set(u"RemoteManagementStatus"_s, u"True"_s);
     for (const auto &[key, value] : c.settings)
         App::ConfigDetails().set(QLatin1String(key), value);
@@ -241,14 +250,31 @@ TEST_P(RemoteManagementStart, refusesWithItsNoticeAndKeepsTheButtonUsable)
 
     const zelt::test::ModalAnswerer answerer;
     button->click();
+    zelt::ui::WMainBackground &members = window->background();
+    zelt::ui::PollTimer *poller = members.timer(u"TimerThreadRemoteManagement"_s);
     if (c.notice.isEmpty()) {
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(poller->isActive());
+        ASSERT_TRUE(members.ThreadRemoteManagementCommunication);
+        EXPECT_EQ(members.ThreadRemoteManagementCommunication,
+                  window->remoteManagementEngine().ThreadRemoteManagementCommunication());
+        EXPECT_FALSE(members.ThreadRemoteManagementCommunication->contains(u"AutoExecutionFlag"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive(); }, 60000));
+        EXPECT_EQ(members.ThreadRemoteManagementCommunication->integer(u"Status"_s), 94);
         EXPECT_TRUE(answerer.answered().isEmpty()) << answerer.answered().join(u' ').toStdString();
-        EXPECT_TRUE(logText().contains(u"RemoteManagement.Start: Remote management is not available yet."_s));
+        WThreadInformation *view = members.engines().WThreadRemoteManagementInfo;
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->MyOrigin(), u"RemoteManagement"_s);
+        EXPECT_EQ(view->windowTitle(), u"Activity - Remote Management"_s);
+        EXPECT_EQ(view->BBCancelThread->text(), u"Close"_s);
+        view->close();
     } else {
         EXPECT_EQ(answerer.answered(), QStringList({c.notice}));
+        EXPECT_FALSE(members.ThreadRemoteManagementCommunication);
     }
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_FALSE(window->background().thread(u"ThreadRemoteManagement"_s)->isRunning());
+    EXPECT_FALSE(members.thread(u"ThreadRemoteManagement"_s)->isRunning());
+    EXPECT_FALSE(EngineRegistry::instance().isActive(EngineMember::TimerThreadRemoteManagement));
 }
 
 const QString kConfigurationNotice =

@@ -4,6 +4,8 @@
 #include "ui/main/handler_binding.h"
 #include "ui/main/wmain.h"
 
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 namespace zelt::test {
@@ -24,6 +26,17 @@ void bringToFront(QWidget *control)
             }
         }
     }
+}
+
+quint16 closedPort()
+{
+    // The system hands out a free port; once the listener is closed nothing answers on it.
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 1;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
 }
 
 const ui::layout::ControlRow &layoutRow(const QString &name)

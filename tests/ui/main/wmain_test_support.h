@@ -21,6 +21,9 @@ void bringToFront(QWidget *control);
 // The row of the layout table for name; the test fails when there is none.
 const ui::layout::ControlRow &layoutRow(const QString &name);
 
+// A local TCP port nothing listens on: a connection to it is refused at once.
+quint16 closedPort();
+
 // The handlers the window calls, by name, from any thread.
 class HandlerLog : public QObject
 {
