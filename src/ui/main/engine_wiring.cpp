@@ -50,6 +50,10 @@ bool settingsWindowVisible()
     });
 }
 
+// The wiring whose engines the progress windows reach: a window made while an older one still goes
+// takes over, and the older one's end leaves it in place.
+EngineWiring *s_providing = nullptr;
+
 } // namespace
 
 EngineWiring::EngineWiring(WMainBackground &members)
@@ -66,11 +70,15 @@ EngineWiring::EngineWiring(WMainBackground &members)
                 return m_members.ThreadDataExchangeCommunication;
             return nullptr;
         });
+    s_providing = this;
 }
 
 EngineWiring::~EngineWiring()
 {
+    if (s_providing != this)
+        return;
     WThreadInformation::setCommunicationProvider({});
+    s_providing = nullptr;
 }
 
 sm::SendMailingPollerHooks EngineWiring::sendHooks()
