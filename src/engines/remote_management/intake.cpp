@@ -1,4 +1,5 @@
 #include "engines/engine_registry.h"
+#include "engines/mail_servers.h"
 #include "engines/remote_management/remote_management_keys.h"
 #include "engines/remote_management/remote_management_run.h"
 #include "engines/remote_management/worker.h"
@@ -30,21 +31,7 @@ const QString kRunRoutine = QStringLiteral("WMain.ThreadRemoteManagement.Run");
 
 Pop3Server pop3Server(const RemoteManagementOptions &options)
 {
-    const platform::SharedDictionary &config = App::ConfigDetails();
-    Pop3Server server;
-    server.host = config.text(QStringLiteral("POPServerAddress"));
-    server.port = int(config.integer(QStringLiteral("POPPort")));
-    // Any method but the plain one is TLS from the first byte; the plain one still takes STLS when the
-    // server offers it, as the SMTP connection takes STARTTLS, so the password does not travel in clear.
-    server.security = config.integer(QStringLiteral("POPConnectionMethod")) != 0
-                          ? Pop3Security::Implicit
-                          : Pop3Security::StartTlsIfOffered;
-    server.user = config.text(QStringLiteral("POPUserName"));
-    server.password = config.text(QStringLiteral("POPPassword"));
-    server.apop = config.integer(QStringLiteral("POPAuthenticationType")) != 0;
-    server.connectTimeoutMs = options.connectTimeoutMs;
-    server.ioTimeoutMs = options.ioTimeoutMs;
-    return server;
+    return configuredPop3Server(options.connectTimeoutMs, options.ioTimeoutMs);
 }
 
 // The POP3 connection counts for the busy test from its first call to its end.

@@ -1,4 +1,5 @@
 #include "engines/engine_registry.h"
+#include "engines/mail_servers.h"
 #include "engines/remote_management/remote_management_keys.h"
 #include "engines/remote_management/remote_management_run.h"
 #include "engines/remote_management/stored_reply.h"
@@ -33,18 +34,7 @@ const QString kServerErrorRoutine = QStringLiteral("WMain.SocketSendMailsRemoteM
 
 platform::mail::SmtpServer smtpServer(const RemoteManagementOptions &options)
 {
-    const platform::SharedDictionary &config = App::ConfigDetails();
-    platform::mail::SmtpServer server;
-    server.security = config.integer(QStringLiteral("SMTPConnectionMethod")) == 1
-                          ? platform::mail::SmtpSecurity::SecureSsl
-                          : platform::mail::SmtpSecurity::Normal;
-    server.host = config.text(QStringLiteral("SMTPServerAddress"));
-    server.port = int(config.integer(QStringLiteral("SMTPPort")));
-    server.user = config.text(QStringLiteral("SMTPUserName"));
-    server.password = config.text(QStringLiteral("SMTPPassword"));
-    server.connectTimeoutMs = options.connectTimeoutMs;
-    server.ioTimeoutMs = options.ioTimeoutMs;
-    return server;
+    return configuredSmtpServer(options.connectTimeoutMs, options.ioTimeoutMs);
 }
 
 // How long a refused reply is offered again, by RemoteListActionAuthenticationPeriod.

@@ -1,6 +1,7 @@
 #include "engines/send_mailing/send_worker.h"
 
 #include "engines/engine_registry.h"
+#include "engines/mail_servers.h"
 #include "engines/send_mailing/recipients.h"
 #include "engines/send_mailing/send_mailing_keys.h"
 #include "engines/send_mailing/send_mailing_run.h"
@@ -411,18 +412,7 @@ bool SendWorker::SendProgress()
 
 platform::mail::SmtpServer SendWorker::smtpServer() const
 {
-    platform::SharedDictionary &config = App::ConfigDetails();
-    platform::mail::SmtpServer server;
-    server.security = config.integer(QStringLiteral("SMTPConnectionMethod")) == 1
-                          ? platform::mail::SmtpSecurity::SecureSsl
-                          : platform::mail::SmtpSecurity::Normal;
-    server.host = config.text(QStringLiteral("SMTPServerAddress"));
-    server.port = int(config.integer(QStringLiteral("SMTPPort")));
-    server.user = config.text(QStringLiteral("SMTPUserName"));
-    server.password = config.text(QStringLiteral("SMTPPassword"));
-    server.connectTimeoutMs = m_options.connectTimeoutMs;
-    server.ioTimeoutMs = m_options.ioTimeoutMs;
-    return server;
+    return configuredSmtpServer(m_options.connectTimeoutMs, m_options.ioTimeoutMs);
 }
 
 bool SendWorker::sendAll(const QStringList &recipients, const QString &source)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/mail/pop3_client.h"
+#include "platform/mail/smtp_client.h"
+
+// The configured mail servers, read from App::ConfigDetails(): one reading for every engine that
+// sends or fetches mail.
+namespace zelt::engines {
+
+// The outgoing server: SMTPConnectionMethod 1 is TLS from the first byte, anything else the plain
+// connection that takes STARTTLS when offered.
+platform::mail::SmtpServer configuredSmtpServer(int connectTimeoutMs, int ioTimeoutMs);
+
+// The system mailbox: any POPConnectionMethod but 0 is TLS from the first byte; the plain one still
+// takes STLS when the server offers it, as the SMTP connection takes STARTTLS, so the password does
+// not travel in clear. POPAuthenticationType other than 0 logs in with APOP.
+platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTimeoutMs);
+
+} // namespace zelt::engines
