@@ -48,28 +48,6 @@ bool RemoteManagementRun::hasEnded() const
     return isEndStatus(status());
 }
 
-bool RemoteManagementRun::isWorkerRunning() const
-{
-    std::lock_guard lock(m_workerMutex);
-    return m_workerRunning;
-}
-
-void RemoteManagementRun::setWorkerRunning(bool running)
-{
-    {
-        std::lock_guard lock(m_workerMutex);
-        m_workerRunning = running;
-    }
-    m_workerEnded.notify_all();
-}
-
-bool RemoteManagementRun::waitForWorker(int timeoutMs) const
-{
-    std::unique_lock lock(m_workerMutex);
-    return m_workerEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [this] { return !m_workerRunning; });
-}
-
 void RemoteManagementRun::setGenerationMoment(const QDateTime &moment)
 {
     std::lock_guard lock(m_valuesMutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/worker_run_state.h"
 #include "platform/shared_dictionary.h"
 
 #include <QDateTime>
@@ -19,7 +20,7 @@ namespace zelt::engines::remote_management {
 // The end of a run is decided once: setStatus() and end() leave a run alone that already holds an end
 // status (89, 93, 94, 99), whoever wrote it (the generation of scheduled mailings writes its own), so a
 // cancel, a connection failure and the worker's last step can meet without one overwriting the other.
-class RemoteManagementRun
+class RemoteManagementRun : public WorkerRunState
 {
 public:
     explicit RemoteManagementRun(std::shared_ptr<platform::SharedDictionary> record = {});
@@ -39,21 +40,6 @@ public:
     int status() const;
     bool hasEnded() const;
 
-    // Asks the worker to stop: the mail call under way is cut off and no further one starts.
-    void requestStop() { m_stop.store(true); }
-    bool stopRequested() const { return m_stop.load(); }
-    const std::atomic_bool &stopFlag() const { return m_stop; }
-
-    // Whether the worker has been started and has not yet returned.
-    bool isWorkerRunning() const;
-    void setWorkerRunning(bool running);
-    // Waits up to timeoutMs for the worker to return; true when it is not running.
-    bool waitForWorker(int timeoutMs) const;
-
-    // Set by the poller once it has ended the run; later ticks leave the run alone.
-    bool isFinished() const { return m_finished.load(); }
-    void setFinished() { m_finished.store(true); }
-
     // The moment the run's generation of scheduled mailings was given as its present time, set when the
     // generation ran to its end: the ending records it as the date of the last generation.
     void setGenerationMoment(const QDateTime &moment);
@@ -68,11 +54,6 @@ private:
 
     std::shared_ptr<platform::SharedDictionary> m_record;
     mutable std::mutex m_statusMutex;
-    std::atomic_bool m_stop{false};
-    mutable std::mutex m_workerMutex;
-    mutable std::condition_variable m_workerEnded;
-    bool m_workerRunning = false;
-    std::atomic_bool m_finished{false};
     mutable std::mutex m_valuesMutex;
     QDateTime m_generationMoment;
     QString m_shownInformation;

@@ -30,28 +30,6 @@ bool SendMailingRun::end(int status)
     return true;
 }
 
-bool SendMailingRun::isWorkerRunning() const
-{
-    std::lock_guard lock(m_workerMutex);
-    return m_workerRunning;
-}
-
-void SendMailingRun::setWorkerRunning(bool running)
-{
-    {
-        std::lock_guard lock(m_workerMutex);
-        m_workerRunning = running;
-    }
-    m_workerEnded.notify_all();
-}
-
-bool SendMailingRun::waitForWorker(int timeoutMs) const
-{
-    std::unique_lock lock(m_workerMutex);
-    return m_workerEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [this] { return !m_workerRunning; });
-}
-
 int SendMailingRun::status() const
 {
     return int(m_communication->integer(Key::Status));
