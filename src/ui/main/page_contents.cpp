@@ -411,7 +411,7 @@ bool resetDataExchange(const Controls &c)
 // ---- The page refresh
 
 // What differs between the record pages: their list, count label, table and tab name.
-struct RecordPageSpec
+struct RecordPageSetup
 {
     Databases::ContentsPage flag;
     RecordPage page;
@@ -421,10 +421,10 @@ struct RecordPageSpec
     std::function<PageRows()> read;
 };
 
-const QList<RecordPageSpec> &recordPages()
+const QList<RecordPageSetup> &recordPages()
 {
     using Databases::ContentsPage;
-    static const QList<RecordPageSpec> pages = {
+    static const QList<RecordPageSetup> pages = {
         {ContentsPage::UserProfiles, RecordPage::UserProfiles, "TabUserProfiles", "Tab3LBRecords",
          "Tab3STDBContents", [] { return storage::contents::userProfilesRows(App::DBUserProfiles()); }},
         {ContentsPage::Lists, RecordPage::Lists, "TabLists", "Tab4LBRecords", "Tab4STDBContents",
@@ -459,36 +459,36 @@ int modelRowOf(const ListBox &list, RecordPage page, const QString &key)
     return -1;
 }
 
-bool refreshRecordPage(const Controls &c, const RecordPageSpec &spec)
+bool refreshRecordPage(const Controls &c, const RecordPageSetup &setup)
 {
-    auto *list = c.get<ListBox>(spec.list);
+    auto *list = c.get<ListBox>(setup.list);
     if (!list)
         return true;
     // The selection is kept by its record, not by its place: rows may have come or gone before it.
-    const QString key = selectedKey(*list, spec.page);
-    Databases::ContentsReset(QString::fromLatin1(spec.tabName));
+    const QString key = selectedKey(*list, setup.page);
+    Databases::ContentsReset(QString::fromLatin1(setup.tabName));
 
-    PageRows rows = spec.read();
+    PageRows rows = setup.read();
     if (!rows.ok) {
         MyLog::AddEntry(kError, QStringLiteral("Databases.ContentsGet: ") + rows.error, true);
         return false;
     }
-    if (spec.countLabel) {
-        if (auto *label = c.get<QLabel>(spec.countLabel))
+    if (setup.countLabel) {
+        if (auto *label = c.get<QLabel>(setup.countLabel))
             label->setText(countLabelText(rows.rows.size()));
     }
     list->records()->setRows(std::move(rows.rows));
     // The scheduled mailings are shown in calendar order of their date rules.
-    if (spec.page == RecordPage::Scheduler)
+    if (setup.page == RecordPage::Scheduler)
         list->sortByColumn(0, Qt::AscendingOrder);
 
     if (key.isEmpty())
         return true;
-    const int modelRow = modelRowOf(*list, spec.page, key);
+    const int modelRow = modelRowOf(*list, setup.page, key);
     if (modelRow < 0)
         return true;
     list->setSelectedRow(list->displayRow(modelRow));
-    Databases::RecordLoad(QString::fromLatin1(spec.tabName), key);
+    Databases::RecordLoad(QString::fromLatin1(setup.tabName), key);
     return true;
 }
 
@@ -520,9 +520,9 @@ bool ContentsGet(ContentsPages pages)
     bool ok = true;
     if (pages.testFlag(ContentsPage::Mailing))
         ok = ContentsReset(QStringLiteral("TabMailing")) && ok;
-    for (const zelt::ui::RecordPageSpec &spec : zelt::ui::recordPages()) {
-        if (pages.testFlag(spec.flag))
-            ok = zelt::ui::refreshRecordPage(c, spec) && ok;
+    for (const zelt::ui::RecordPageSetup &setup : zelt::ui::recordPages()) {
+        if (pages.testFlag(setup.flag))
+            ok = zelt::ui::refreshRecordPage(c, setup) && ok;
     }
     if (pages.testFlag(ContentsPage::DataExchange))
         ok = ContentsReset(QStringLiteral("TabDataExchange")) && ok;
