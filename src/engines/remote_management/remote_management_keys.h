@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/engine_status.h"
+
 #include <QString>
 
 // The vocabulary of a remote-management run: the keys of its run record
@@ -10,12 +12,12 @@
 namespace zelt::engines::remote_management {
 
 namespace Key {
-inline const QString Status = QStringLiteral("Status");
+inline const QString Status = SharedKey::Status;
 inline const QString AutoExecutionFlag = QStringLiteral("AutoExecutionFlag");
 inline const QString InfoWindowCreatedFlag = QStringLiteral("InfoWindowCreatedFlag");
-inline const QString UserCancellationRequest = QStringLiteral("UserCancellationRequest");
-inline const QString POPStatus = QStringLiteral("POPStatus");
-inline const QString SMTPStatus = QStringLiteral("SMTPStatus");
+inline const QString UserCancellationRequest = SharedKey::UserCancellationRequest;
+inline const QString POPStatus = SharedKey::POPStatus;
+inline const QString SMTPStatus = SharedKey::SMTPStatus;
 inline const QString InboxTotalMessages = QStringLiteral("InboxTotalMessages");
 inline const QString InboxMessagesProcessed = QStringLiteral("InboxMessagesProcessed");
 inline const QString CurrentCommandMailFoundErrors = QStringLiteral("CurrentCommandMailFoundErrors");
@@ -68,27 +70,26 @@ inline constexpr int kStatusIntakeDone = 200;      // the worker is done with th
 inline constexpr int kStatusSendingReplies = 201;
 inline constexpr int kStatusNextScheduled = 250; // take the next scheduled mailing
 inline constexpr int kStatusSendingScheduled = 251;
-inline constexpr int kStatusComplete = 89; // with "SMTPStatus" 30: the run succeeded
-inline constexpr int kStatusDatabaseError = 93;
-inline constexpr int kStatusNetworkError = 94; // network, POP3 or SMTP failure
-inline constexpr int kStatusCancelled = 99;
+inline constexpr int kStatusComplete = kEngineFinished; // with "SMTPStatus" 30: the run succeeded
+inline constexpr int kStatusDatabaseError = kEngineDatabaseError;
+inline constexpr int kStatusNetworkError = kEngineNetworkError; // network, POP3 or SMTP failure
+inline constexpr int kStatusCancelled = kEngineCancelled;
 
 // Whether a status ends a run.
 constexpr bool isEndStatus(int status)
 {
-    return status == kStatusComplete || status == kStatusDatabaseError || status == kStatusNetworkError ||
-           status == kStatusCancelled;
+    return isEngineEndStatus(status);
 }
 
 // POP3 sub-status codes ("POPStatus").
-inline constexpr int kPopLoggedIn = 10;
-inline constexpr int kPopFailed = -1;
+inline constexpr int kPopLoggedIn = kSocketConnected;
+inline constexpr int kPopFailed = kSocketFailed;
 
 // SMTP sub-status codes ("SMTPStatus").
-inline constexpr int kSmtpConnected = 10;
-inline constexpr int kSmtpMessageAccepted = 20;
-inline constexpr int kSmtpAllSent = 30;
-inline constexpr int kSmtpFailed = -1;
+inline constexpr int kSmtpConnected = kSocketConnected;
+inline constexpr int kSmtpMessageAccepted = kSocketMessageSent;
+inline constexpr int kSmtpAllSent = kSocketAllSent;
+inline constexpr int kSmtpFailed = kSocketFailed;
 
 // The progress window's origin for this engine.
 inline const QString kProgressOrigin = QStringLiteral("RemoteManagement");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/engine_status.h"
+
 #include <QString>
 
 // The vocabulary of the mailing-delivery engine's hand-over dictionary
@@ -8,7 +10,7 @@
 namespace zelt::engines::send_mailing {
 
 namespace Key {
-inline const QString Status = QStringLiteral("Status");
+inline const QString Status = SharedKey::Status;
 inline const QString StartTime = QStringLiteral("StartTime");
 inline const QString Source = QStringLiteral("Source");
 inline const QString MailArchiveID = QStringLiteral("MailArchiveID");
@@ -22,8 +24,8 @@ inline const QString StatsRecipientsTotal = QStringLiteral("StatsRecipientsTotal
 inline const QString StatsRecipientsPending = QStringLiteral("StatsRecipientsPending");
 inline const QString StatsRecipientsSuccess = QStringLiteral("StatsRecipientsSuccess");
 inline const QString StatsRecipientsFailed = QStringLiteral("StatsRecipientsFailed");
-inline const QString SMTPStatus = QStringLiteral("SMTPStatus");
-inline const QString UserCancellationRequest = QStringLiteral("UserCancellationRequest");
+inline const QString SMTPStatus = SharedKey::SMTPStatus;
+inline const QString UserCancellationRequest = SharedKey::UserCancellationRequest;
 } // namespace Key
 
 namespace Source {
@@ -34,25 +36,25 @@ inline const QString Preview = QStringLiteral("Preview");             // one mes
 
 // Engine status codes ("Status").
 inline constexpr int kStatusIdle = 0;
-inline constexpr int kStatusInitializing = 100; // the starter is preparing
-inline constexpr int kStatusSending = 110;      // recipients chosen, messages being built and sent
-inline constexpr int kStatusAllSent = 89;       // every message answered (with "SMTPStatus" 30)
-inline constexpr int kStatusDatabaseError = 93;
-inline constexpr int kStatusSocketError = 94; // the connection failed or the network went away
-inline constexpr int kStatusCancelled = 99;
+inline constexpr int kStatusInitializing = 100;        // the starter is preparing
+inline constexpr int kStatusSending = 110;             // recipients chosen, messages being built and sent
+inline constexpr int kStatusAllSent = kEngineFinished; // every message answered (with "SMTPStatus" 30)
+inline constexpr int kStatusDatabaseError = kEngineDatabaseError;
+inline constexpr int kStatusSocketError =
+    kEngineNetworkError; // the connection failed or the network went away
+inline constexpr int kStatusCancelled = kEngineCancelled;
 
 // Whether a status ends a run.
 constexpr bool isEndStatus(int status)
 {
-    return status == kStatusAllSent || status == kStatusDatabaseError || status == kStatusSocketError ||
-           status == kStatusCancelled;
+    return isEngineEndStatus(status);
 }
 
 // SMTP sub-status codes ("SMTPStatus").
-inline constexpr int kSmtpConnected = 10;
-inline constexpr int kSmtpMessageAccepted = 20;
-inline constexpr int kSmtpAllSent = 30;
-inline constexpr int kSmtpSocketError = -1;
+inline constexpr int kSmtpConnected = kSocketConnected;
+inline constexpr int kSmtpMessageAccepted = kSocketMessageSent;
+inline constexpr int kSmtpAllSent = kSocketAllSent;
+inline constexpr int kSmtpSocketError = kSocketFailed;
 
 // The progress window's origin for this engine.
 inline const QString kProgressOrigin = QStringLiteral("SendMailing");
