@@ -297,6 +297,28 @@ CommandMailTaskResult CommandMailQueueReply(SystemMail mail, const QVariantMap &
     return CommandMailTaskResult::Done;
 }
 
+namespace {
+
+// Rewrites the list's entry, then queues the system mail when there is one to send.
+CommandMailTaskResult rewriteThenReply(EntryChange change, std::optional<SystemMail> mail,
+                                       const QVariantMap &data, const QDateTime &timeStamp,
+                                       OutgoingMessage &reply, DatabaseSet &databases,
+                                       zelt::platform::SharedDictionary &run, QString *databaseError)
+{
+    if (!rewriteEntry(databases, data, change, zelt::storage::sqlDateTime(timeStamp), databaseError))
+        return CommandMailTaskResult::DatabaseError;
+    if (!mail)
+        return CommandMailTaskResult::Done;
+    return CommandMailQueueReply(*mail, data, timeStamp, reply, databases, run, databaseError);
+}
+
+std::optional<SystemMail> mailIf(bool send, SystemMail mail)
+{
+    return send ? std::optional<SystemMail>(mail) : std::nullopt;
+}
+
+} // namespace
+
 CommandMailTaskResult CommandMailTaskRequestSubscription(const QVariantMap &data, OutgoingMessage &reply,
                                                          DatabaseSet &databases,
                                                          zelt::platform::SharedDictionary &run,
@@ -318,22 +340,15 @@ CommandMailTaskResult CommandMailTaskRequestRemoval(const QVariantMap &data, Out
                                                     zelt::platform::SharedDictionary &run,
                                                     const QDateTime &timeStamp, QString *databaseError)
 {
-    const QString stamp = zelt::storage::sqlDateTime(timeStamp);
     const std::optional<ListOptions> options =
         readListOptions(databases, data.value(key::MailingList).toString(), databaseError);
     if (!options)
         return CommandMailTaskResult::DatabaseError;
-    if (options->requireOptOut) {
-        if (!rewriteEntry(databases, data, EntryChange::RequestRemoval, stamp, databaseError))
-            return CommandMailTaskResult::DatabaseError;
-        return CommandMailQueueReply(SystemMail::OptOutConfirmation, data, timeStamp, reply, databases, run,
-                                     databaseError);
-    }
-    if (!rewriteEntry(databases, data, EntryChange::Remove, stamp, databaseError))
-        return CommandMailTaskResult::DatabaseError;
-    if (!options->sendGoodbyeMail)
-        return CommandMailTaskResult::Done;
-    return CommandMailQueueReply(SystemMail::Goodbye, data, timeStamp, reply, databases, run, databaseError);
+    if (options->requireOptOut)
+        return rewriteThenReply(EntryChange::RequestRemoval, SystemMail::OptOutConfirmation, data, timeStamp,
+                                reply, databases, run, databaseError);
+    return rewriteThenReply(EntryChange::Remove, mailIf(options->sendGoodbyeMail, SystemMail::Goodbye), data,
+                            timeStamp, reply, databases, run, databaseError);
 }
 
 CommandMailTaskResult CommandMailTaskOptInRequest(const QVariantMap &data, OutgoingMessage &reply,
@@ -341,16 +356,12 @@ CommandMailTaskResult CommandMailTaskOptInRequest(const QVariantMap &data, Outgo
                                                   zelt::platform::SharedDictionary &run,
                                                   const QDateTime &timeStamp, QString *databaseError)
 {
-    const QString stamp = zelt::storage::sqlDateTime(timeStamp);
     const std::optional<ListOptions> options =
         readListOptions(databases, data.value(key::MailingList).toString(), databaseError);
     if (!options)
         return CommandMailTaskResult::DatabaseError;
-    if (!rewriteEntry(databases, data, EntryChange::Confirm, stamp, databaseError))
-        return CommandMailTaskResult::DatabaseError;
-    if (!options->sendWelcomeMail)
-        return CommandMailTaskResult::Done;
-    return CommandMailQueueReply(SystemMail::Welcome, data, timeStamp, reply, databases, run, databaseError);
+    return rewriteThenReply(EntryChange::Confirm, mailIf(options->sendWelcomeMail, SystemMail::Welcome), data,
+                            timeStamp, reply, databases, run, databaseError);
 }
 
 CommandMailTaskResult CommandMailTaskOptOutRequest(const QVariantMap &data, OutgoingMessage &reply,
@@ -358,16 +369,12 @@ CommandMailTaskResult CommandMailTaskOptOutRequest(const QVariantMap &data, Outg
                                                    zelt::platform::SharedDictionary &run,
                                                    const QDateTime &timeStamp, QString *databaseError)
 {
-    const QString stamp = zelt::storage::sqlDateTime(timeStamp);
     const std::optional<ListOptions> options =
         readListOptions(databases, data.value(key::MailingList).toString(), databaseError);
     if (!options)
         return CommandMailTaskResult::DatabaseError;
-    if (!rewriteEntry(databases, data, EntryChange::Remove, stamp, databaseError))
-        return CommandMailTaskResult::DatabaseError;
-    if (!options->sendGoodbyeMail)
-        return CommandMailTaskResult::Done;
-    return CommandMailQueueReply(SystemMail::Goodbye, data, timeStamp, reply, databases, run, databaseError);
+    return rewriteThenReply(EntryChange::Remove, mailIf(options->sendGoodbyeMail, SystemMail::Goodbye), data,
+                            timeStamp, reply, databases, run, databaseError);
 }
 
 } // namespace RemoteManagement
