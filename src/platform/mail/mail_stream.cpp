@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -233,7 +234,8 @@ bool MailStream::write(QByteArrayView bytes)
     if (m_socket < 0)
         return fail(m_error == MailError::None ? MailError::ConnectionClosed : m_error,
                     m_errorText.isEmpty() ? QStringLiteral("The connection is closed") : m_errorText);
-    const SigpipeBlock block;
+    // Plain sends pass MSG_NOSIGNAL; only OpenSSL's writes need the signal held back.
+    const std::optional<SigpipeBlock> block = m_ssl ? std::make_optional<SigpipeBlock>() : std::nullopt;
     qsizetype done = 0;
     while (done < bytes.size()) {
         const qsizetype left = bytes.size() - done;
