@@ -15,6 +15,7 @@
 using namespace Qt::StringLiterals;
 using zelt::storage::DatabaseFile;
 using zelt::test::ModalScript;
+using zelt::test::logText;
 using zelt::test::textOf;
 using zelt::test::typeInto;
 
@@ -24,11 +25,6 @@ QByteArray bytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString logText()
-{
-    return QString::fromUtf8(bytes(MyLog::logFilePath(0)));
 }
 
 qint64 queuedReplies()

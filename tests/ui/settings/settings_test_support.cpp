@@ -3,10 +3,12 @@
 #include "app/app.h"
 #include "app/my_identity.h"
 #include "engines/engine_registry.h"
+#include "platform/log.h"
 #include "ui/settings/wmanage_configuration.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -62,6 +64,22 @@ QString textOf(const WManageConfiguration &window, const QString &name)
         return label->text();
     ADD_FAILURE() << "no control " << name.toStdString();
     return {};
+}
+
+void click(WManageConfiguration &window, const char *button)
+{
+    auto *b = window.control<QAbstractButton>(QLatin1String(button));
+    if (!b) {
+        ADD_FAILURE() << "no button " << button;
+        return;
+    }
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QString logText()
+{
+    QFile file(MyLog::logFilePath(0));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void typeInto(WManageConfiguration &window, const QString &field, const QString &text)

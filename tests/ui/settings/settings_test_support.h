@@ -32,6 +32,10 @@ private:
 
 // The text of a line edit or the caption of a button of the window, by name.
 QString textOf(const WManageConfiguration &window, const QString &name);
+// Clicks a button of the window with the mouse, as the user does.
+void click(WManageConfiguration &window, const char *button);
+// The active log file's text.
+QString logText();
 // Types text into a field of the window as the user does (the field emptied first).
 void typeInto(WManageConfiguration &window, const QString &field, const QString &text);
 

@@ -18,6 +18,7 @@
 using namespace Qt::StringLiterals;
 using zelt::test::ModalScript;
 using zelt::test::SettingsWindowTest;
+using zelt::test::click;
 using zelt::test::textOf;
 using zelt::test::typeInto;
 
@@ -35,13 +36,6 @@ bool checked(const WManageConfiguration &window, const char *name)
     auto *box = window.control<QCheckBox>(QLatin1String(name));
     EXPECT_TRUE(box) << name;
     return box && box->isChecked();
-}
-
-void click(WManageConfiguration &window, const char *name)
-{
-    auto *button = window.control<QAbstractButton>(QLatin1String(name));
-    ASSERT_TRUE(button) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void choose(WManageConfiguration &window, const char *popup, int row)
