@@ -1,6 +1,7 @@
 #include "settings_test_support.h"
 
 #include "app/app.h"
+#include "app/generic_dialogues.h"
 #include "app/my_identity.h"
 #include "engines/engine_registry.h"
 #include "platform/log.h"
@@ -27,8 +28,12 @@ ModalScript::ModalScript(QStringList buttons)
     m_timer.setObjectName(QStringLiteral("ModalScript"));
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         QWidget *modal = QApplication::activeModalWidget();
-        // The generic dialogues are single instances: wait until the last one answered has gone.
-        if (!modal || !modal->isVisible() || (modal == m_last && m_last->isVisible()))
+        if (!modal || !modal->isVisible())
+            return;
+        // The generic dialogues are single instances, shown again for the next question: theirs is
+        // unanswered while it holds no answer; any other window once it is not the last one answered.
+        if (auto *generic = qobject_cast<WGenericDialogue *>(modal); generic ? !generic->UserInput.isEmpty()
+                                                                            : modal == m_last)
             return;
         m_last = modal;
         const auto *headline = modal->findChild<QLabel *>(QStringLiteral("LHeadline"));

@@ -6,6 +6,7 @@
 #include "ui/settings/setting_rules.h"
 #include "ui/settings/wconfig_add_domain.h"
 #include "ui/settings/wmanage_configuration.h"
+#include "ui/main/wmain.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -280,6 +281,24 @@ TEST_F(SettingsWindowTest, remoteManagementSwitchesAndTheirStateAtOpening)
     EXPECT_FALSE(enabled(*window, "CBSendCopiesOfCommandMailReplies"));
     window->control<QCheckBox>(u"CBRemoteManagementStatus"_s)->click();
     EXPECT_FALSE(checked(*window, "CBSchedulerStatus"));
+}
+
+// The remote-management switch drives the main window's start-page button at once, and discarding the
+// edits brings the button back in line with the stored setting.
+TEST_F(SettingsWindowTest, remoteManagementSwitchDrivesTheStartPageButton)
+{
+    WMain main;
+    QWidget *start = main.control(u"Tab1BBRemoteListManagement"_s);
+    ASSERT_TRUE(start);
+    start->setEnabled(false);
+    WManageConfiguration *window = WManageConfiguration::open();
+    window->control<QCheckBox>(u"CBRemoteManagementStatus"_s)->click();
+    EXPECT_TRUE(start->isEnabled());
+    ModalScript ignore({u"BBAction2"_s, u"BBAction2"_s});
+    click(*window, "BBClose");
+    EXPECT_FALSE(WManageConfiguration::current());
+    EXPECT_FALSE(App::ConfigDetails().boolean(u"RemoteManagementStatus"_s, true));
+    EXPECT_FALSE(start->isEnabled());
 }
 
 // Save stores the configuration and closes without a question when nothing is missing; with something
