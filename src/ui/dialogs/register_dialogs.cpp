@@ -1,0 +1,18 @@
+#include "ui/dialogs/register_dialogs.h"
+
+#include "app/app.h"
+#include "ui/dialogs/pickers.h"
+#include "ui/dialogs/wadd_list.h"
+#include "ui/dialogs/wadd_user_profile.h"
+
+namespace zelt::ui {
+
+void RegisterDialogWindows()
+{
+    App::SetWindowOpener(QStringLiteral("WAddUserProfile"), [](const QString &) { WAddUserProfile::open(); });
+    App::SetWindowOpener(QStringLiteral("WAddList"), [](const QString &) { WAddList::open(); });
+    static dialogs::PickerWindows pickers;
+    setRecordPickers(&pickers);
+}
+
+} // namespace zelt::ui
