@@ -14,6 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using zelt::test::comboRows;
+using zelt::test::settle;
 using zelt::ui::ListBox;
 
 namespace {
@@ -29,13 +30,6 @@ QStringList column(const ListBox *list, int column)
 QColor statusColour(const QLabel *status)
 {
     return status->palette().color(QPalette::WindowText);
-}
-
-// Lets a closed dialog be deleted.
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
 }
 
 class AddList : public zelt::test::DialogsTest

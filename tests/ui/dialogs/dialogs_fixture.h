@@ -60,6 +60,13 @@ inline QStringList comboRows(const QComboBox *popup)
     return rows;
 }
 
+// Lets a closed dialog be deleted.
+inline void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
 inline QString logText()
 {
     QFile file(MyLog::logFilePath(0));
