@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "platform/app_state.h"
 #include "ui/aux/error_windows.h"
+#include "ui/dialogs/register_dialogs.h"
 #include "ui/main/wmain.h"
 #include "ui/settings/wmanage_configuration.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     zelt::ui::RegisterErrorWindows();
     zelt::ui::RegisterMainWindow();
     zelt::ui::RegisterSettingsWindow();
+    zelt::ui::RegisterDialogWindows();
     // Every failed step has been logged and shown already. Other failures leave the main window
     // opening all the same, so the owner sees the error window and can act on it.
     App::Event_Open();

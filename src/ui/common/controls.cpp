@@ -191,6 +191,15 @@ void RecordListModel::setRows(QList<QList<Cell>> rows)
     endResetModel();
 }
 
+void RecordListModel::appendRow(QList<Cell> row)
+{
+    row.resize(m_columns);
+    const int at = int(m_rows.size());
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.append(std::move(row));
+    endInsertRows();
+}
+
 void RecordListModel::clear()
 {
     setRows({});

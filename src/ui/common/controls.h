@@ -98,6 +98,8 @@ public:
     void setHeading(int column, const QString &text);
     // Replaces every row at once; short rows are padded with empty cells.
     void setRows(QList<QList<Cell>> rows);
+    // Adds one row at the end (a sorted list shows it at its place); a short row is padded.
+    void appendRow(QList<Cell> row);
     void clear();
 
     // A cell's text and tag by model row; empty for a cell outside the list.

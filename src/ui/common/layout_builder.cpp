@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -71,6 +72,8 @@ QWidget *create(const ControlRow &row, QWidget *parent, QWidget *content)
         return new Rectangle(parent);
     case Kind::Line:
         return new Line(parent, content);
+    case Kind::GroupBox:
+        return new QGroupBox(parent);
     }
     return nullptr;
 }

@@ -26,6 +26,7 @@ enum class Kind
     TabPanel,
     Rectangle,
     Line,
+    GroupBox, // a framed box without caption that other controls lie in
 };
 
 enum class Initial

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -87,6 +88,8 @@ bool hasKind(const QWidget *control, const ControlRow &row)
         return qobject_cast<const zelt::ui::Rectangle *>(control);
     case Kind::Line:
         return qobject_cast<const zelt::ui::Line *>(control);
+    case Kind::GroupBox:
+        return qobject_cast<const QGroupBox *>(control);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app.h"
 #include "ui/main/wmain_page.h"
 
 namespace zelt::ui {
@@ -21,7 +22,8 @@ public:
     }
     Q_INVOKABLE bool Tab6LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE void Tab6LBRecords_KeyUp(const QString &) {}
-    Q_INVOKABLE void Tab6BBAddRecord_Action() {}
+    // Shows the add dialog (its open one brought to the front).
+    Q_INVOKABLE void Tab6BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddLanguage")); }
     Q_INVOKABLE void Tab6BBDeleteRecord_Action() {}
     Q_INVOKABLE void Tab6BBResetRecord_Action() {}
     Q_INVOKABLE void Tab6BBUpdateRecord_Action() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app.h"
 #include "ui/main/wmain_page.h"
 
 namespace zelt::ui {
@@ -14,7 +15,8 @@ class PageMailingLists : public WMainPage
 public:
     using WMainPage::WMainPage;
 
-    Q_INVOKABLE void Tab4BBAddRecord_Action() {}
+    // Shows the add dialog (its open one brought to the front).
+    Q_INVOKABLE void Tab4BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddList")); }
     Q_INVOKABLE void Tab4BBDeleteRecord_Action() {}
     // Sets the list's column headings.
     Q_INVOKABLE void Tab4LBRecords_Open();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app.h"
 #include "ui/main/wmain_page.h"
 
 namespace zelt::ui {
@@ -15,7 +16,8 @@ public:
     using WMainPage::WMainPage;
 
     Q_INVOKABLE void Tab8BBDeleteRecord_Action() {}
-    Q_INVOKABLE void Tab8BBAddRecord_Action() {}
+    // Shows the add dialog (its open one brought to the front).
+    Q_INVOKABLE void Tab8BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddScheduledMailing")); }
     Q_INVOKABLE void Tab8LBAttachments_Change() {}
     Q_INVOKABLE void Tab8BBAttachmentsAdd_Action() {}
     Q_INVOKABLE void Tab8BBAttachmentsDelete_Action() {}

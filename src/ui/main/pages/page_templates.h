@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app.h"
 #include "ui/main/wmain_page.h"
 
 namespace zelt::ui {
@@ -15,7 +16,8 @@ public:
     using WMainPage::WMainPage;
 
     Q_INVOKABLE void Tab7BBDeleteRecord_Action() {}
-    Q_INVOKABLE void Tab7BBAddRecord_Action() {}
+    // Shows the add dialog (its open one brought to the front).
+    Q_INVOKABLE void Tab7BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddTemplate")); }
     // Sets the list's column headings.
     Q_INVOKABLE void Tab7LBRecords_Open();
     Q_INVOKABLE bool Tab7LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app.h"
 #include "ui/main/wmain_page.h"
 
 namespace zelt::ui {
@@ -14,7 +15,8 @@ class PageUserProfiles : public WMainPage
 public:
     using WMainPage::WMainPage;
 
-    Q_INVOKABLE void Tab3BBAddRecord_Action() {}
+    // Shows the add dialog (its open one brought to the front).
+    Q_INVOKABLE void Tab3BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddUserProfile")); }
     Q_INVOKABLE void Tab3BBDeleteRecords_Action() {}
     // Sets the list's column headings.
     Q_INVOKABLE void Tab3LBRecords_Open();

@@ -1,0 +1,153 @@
+#include "ui/dialogs/mail_tasks.h"
+
+#include "app/app.h"
+#include "app/generic_dialogues.h"
+#include "mail/command_tags.h"
+#include "platform/app_state.h"
+#include "platform/log.h"
+#include "platform/network_status.h"
+#include "platform/regex.h"
+#include "texts/say1.h"
+#include "texts/say_project.h"
+#include "ui/common/controls.h"
+#include "ui/common/refuse_while_busy.h"
+#include "ui/main/background_members.h"
+#include "ui/main/engine_wiring.h"
+#include "ui/main/wmain.h"
+#include "ui/progress/wthread_information.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace zelt::ui::dialogs {
+
+namespace {
+
+const char *const kMenuEntries = "commandTagMenuEntries";
+
+void insertAtSelection(QWidget *field, const QString &text)
+{
+    if (auto *line = qobject_cast<TextField *>(field))
+        line->insert(text);
+    else if (auto *area = qobject_cast<TextArea *>(field))
+        area->insertPlainText(text);
+}
+
+} // namespace
+
+void installCommandTagMenu(QWidget *field, const QList<int> &leftOut,
+                           const QList<std::pair<QString, std::function<void()>>> &extra)
+{
+    QStringList entries;
+    const QStringList tags = GlobalGUI::GetCommandTags();
+    for (int i = 0; i < tags.size(); ++i) {
+        if (!leftOut.contains(i + 1))
+            entries.append(tags.at(i));
+    }
+    QStringList shown = entries;
+    for (const auto &entry : extra)
+        shown.append(entry.first);
+    field->setProperty(kMenuEntries, shown);
+
+    auto construct = [shown](QMenu *base, int, int) {
+        for (const QString &entry : shown)
+            base->addAction(entry);
+        return false;
+    };
+    auto act = [field, entries, extra](QAction *hit) {
+        for (const auto &[text, run] : extra) {
+            // The tool's entry is recognised by its text, letter case aside.
+            if (hit->text().compare(text, Qt::CaseInsensitive) == 0) {
+                run();
+                return false;
+            }
+        }
+        if (entries.contains(hit->text()))
+            insertAtSelection(field, hit->text());
+        return false;
+    };
+    if (auto *line = qobject_cast<TextField *>(field)) {
+        line->constructContextualMenu = construct;
+        line->contextualMenuAction = act;
+    } else if (auto *area = qobject_cast<TextArea *>(field)) {
+        area->constructContextualMenu = construct;
+        area->contextualMenuAction = act;
+    }
+}
+
+QStringList commandTagMenuEntries(QWidget *field)
+{
+    return field->property(kMenuEntries).toStringList();
+}
+
+QStringList collectLinks(const QString &body)
+{
+    QStringList links;
+    for (const char *pattern : {"(http://.*)\\s", "(https://.*)\\s", "\\s(www\\..*)\\s"}) {
+        const platform::Regex search(QString::fromLatin1(pattern), platform::RegexOptions{.greedy = false});
+        for (platform::RegexMatch match = search.match(body); match.hasMatch();
+             match = search.match(body, match.capturedEnd(0))) {
+            links.append(match.captured(1));
+        }
+    }
+    return links;
+}
+
+namespace {
+
+bool refuseWithoutNetwork(QWidget *dialog)
+{
+    if (platform::isNetworkAvailable())
+        return false;
+    WGenericOneButtonDialogue::ShowMe(dialog, SayProject::WindowNotificationDisconnectedFromNetworkHeadline(),
+                                      SayProject::WindowNotificationDisconnectedFromNetworkMessage(),
+                                      Say1::Okay());
+    return true;
+}
+
+} // namespace
+
+void validateLinks(QWidget *dialog, const QString &body)
+{
+    if (refuseWithoutNetwork(dialog))
+        return;
+    const QStringList links = collectLinks(body);
+    if (links.isEmpty()) {
+        WGenericOneButtonDialogue::ShowMe(dialog, SayProject::WindowNotificationLinkValidationHeadline(),
+                                          SayProject::WindowNotificationNoLinksFoundMessage(), Say1::Okay());
+        return;
+    }
+    // The link checker lives in the mailing tools' library, reached by its registered name.
+    App::ShowWindowWithTexts(QStringLiteral("WValidateLinks"), links);
+}
+
+bool startSendPreview(QWidget *dialog, const engines::send_mailing::PreviewMailing &preview,
+                      const QString &attachmentsFolder)
+{
+    for (const char *key : {"SystemMailAccountAddress", "SMTPServerAddress", "SMTPPort", "SMTPUserName",
+                            "SMTPPassword", "AdminEMailAddress"}) {
+        if (App::ConfigDetails().value(QString::fromLatin1(key)).toString().isEmpty()) {
+            WFeatureRequiresConfiguration::ShowMe(nullptr);
+            return false;
+        }
+    }
+    if (refuseWithoutNetwork(dialog))
+        return false;
+    if (refuseWhileBusy(dialog, engines::BusyTest::WithPoller))
+        return false;
+    WMain *window = WMain::current();
+    if (!window)
+        return false;
+    WMainBackground &members = window->background();
+    auto *progress = new WThreadInformation;
+    members.engines().WThreadSendMailingInfo = progress;
+    progress->ShowMe(QStringLiteral("SendMailing"));
+    progress->setWindowTitle(WThreadInformation::SayTitle() + WThreadInformation::SayTitleSendMailingPreview());
+    if (PollTimer *timer = members.timer(QStringLiteral("TimerThreadSendMailing"))) {
+        timer->setMode(2);
+        timer->setEnabled(true);
+    }
+    return window->sendEngine().StartPreview(preview, attachmentsFolder);
+}
+
+} // namespace zelt::ui::dialogs

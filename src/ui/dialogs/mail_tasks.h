@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engines/send_mailing/send_mailing_engine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// What the add dialogs' mail fields and tasks menus share: the command-tag menus, the link search of
+// link validation and the start of a send preview.
+namespace zelt::ui::dialogs {
+
+// Gives a text field or text area its command-tag menu: the command tags in their fixed order without
+// leftOut (numbers 1-28 of that order); choosing one puts it in place of the selection (an edit like
+// typing). extra: entries appended after the tags, each run by its text instead of being inserted.
+void installCommandTagMenu(QWidget *field, const QList<int> &leftOut,
+                           const QList<std::pair<QString, std::function<void()>>> &extra = {});
+// The entries of a field's command-tag menu, in order (for tests and the tasks).
+QStringList commandTagMenuEntries(QWidget *field);
+
+// The links of a body, by pattern: every "http://..." up to the next whitespace, then "https://...",
+// then " www...." between whitespace; a link at the very end (no whitespace after it) is missed.
+QStringList collectLinks(const QString &body);
+
+// Link validation of a body: the network test, the "no links" notice, else the links handed to the
+// link checker window. Notices are sheets of dialog.
+void validateLinks(QWidget *dialog, const QString &body);
+
+// The send preview of a mailing to the administrator: the configuration test (six keys), the network
+// test, the busy test with the remote-management poller, then a progress window titled "Activity -
+// Send Preview" as the main window's send progress window, the send poller on and the engine's
+// preview started with attachmentsFolder (empty: none). False when a test refused or nothing started.
+bool startSendPreview(QWidget *dialog, const engines::send_mailing::PreviewMailing &preview,
+                      const QString &attachmentsFolder);
+
+} // namespace zelt::ui::dialogs

@@ -1,0 +1,20 @@
+#include "ui/dialogs/register_dialogs.h"
+
+#include "app/app.h"
+#include "ui/dialogs/pickers.h"
+#include "ui/dialogs/wadd_language.h"
+#include "ui/dialogs/wadd_list.h"
+#include "ui/dialogs/wadd_user_profile.h"
+
+namespace zelt::ui {
+
+void RegisterDialogWindows()
+{
+    App::SetWindowOpener(QStringLiteral("WAddUserProfile"), [](const QString &) { WAddUserProfile::open(); });
+    App::SetWindowOpener(QStringLiteral("WAddList"), [](const QString &) { WAddList::open(); });
+    App::SetWindowOpener(QStringLiteral("WAddLanguage"), [](const QString &) { WAddLanguage::open(); });
+    static dialogs::PickerWindows pickers;
+    setRecordPickers(&pickers);
+}
+
+} // namespace zelt::ui
