@@ -14,7 +14,7 @@
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
 #include "ui/main/background_members.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/start_page.h"
 #include "ui/main/wmain.h"

@@ -54,13 +54,13 @@ const QStringList &workingFolders()
 
 struct Hooks
 {
-    QHash<QString, WindowOpener> openers;
+    QHash<QString, WindowTextsOpener> openers;
     std::function<QWidget *()> mainWindowFactory;
     std::function<void()> activateHandler;
     const zelt::platform::SharedDictionary *dbStatus = nullptr;
     QPointer<QWidget> mainWindow;
-    bool asking = false; // the quit questions are on screen
-    bool closed = false; // the close tasks have run
+    bool asking = false;         // the quit questions are on screen
+    bool closed = false;         // the close tasks have run
     bool databasesReady = false; // the six database files exist and are connected
 };
 
@@ -391,6 +391,15 @@ void SetDBStatus(const zelt::platform::SharedDictionary *dbStatus)
 void SetWindowOpener(const QString &window, WindowOpener opener)
 {
     if (opener)
+        SetWindowTextsOpener(
+            window, [opener = std::move(opener)](const QStringList &texts) { opener(texts.value(0)); });
+    else
+        SetWindowTextsOpener(window, {});
+}
+
+void SetWindowTextsOpener(const QString &window, WindowTextsOpener opener)
+{
+    if (opener)
         hooks().openers.insert(window, std::move(opener));
     else
         hooks().openers.remove(window);
@@ -398,7 +407,12 @@ void SetWindowOpener(const QString &window, WindowOpener opener)
 
 bool ShowWindow(const QString &window, const QString &argument)
 {
-    const WindowOpener opener = hooks().openers.value(window);
+    return ShowWindowWithTexts(window, argument.isNull() ? QStringList() : QStringList{argument});
+}
+
+bool ShowWindowWithTexts(const QString &window, const QStringList &texts)
+{
+    const WindowTextsOpener opener = hooks().openers.value(window);
     if (!opener) {
         MyLog::AddEntry(kInfo,
                         QStringLiteral("App.ShowWindow: The window ") + window +
@@ -406,7 +420,7 @@ bool ShowWindow(const QString &window, const QString &argument)
                         false);
         return false;
     }
-    opener(argument);
+    opener(texts);
     return true;
 }
 

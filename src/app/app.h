@@ -3,6 +3,7 @@
 #include "platform/app_state.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -82,6 +83,11 @@ void SetWindowOpener(const QString &window, WindowOpener opener);
 // Shows a registered window; when none is registered, logs at Info that it is not available and returns
 // false.
 bool ShowWindow(const QString &window, const QString &argument = QString());
+// Windows that take several texts (the HTML preview: subject and HTML) register and are shown with
+// these; a window registered with one text gets the first.
+using WindowTextsOpener = std::function<void(const QStringList &texts)>;
+void SetWindowTextsOpener(const QString &window, WindowTextsOpener opener);
+bool ShowWindowWithTexts(const QString &window, const QStringList &texts);
 
 // The maker's web server (scheme and host, no trailing slash).
 QString MakerWebServer();

@@ -2,30 +2,20 @@
 
 namespace zelt::storage {
 
-std::optional<QByteArray> packAttachments(const QString &folder, QString *error)
+bool packAttachments(const QString &folder, QByteArray &value, QString *error)
 {
-    QByteArray volume;
-    if (!platform::packFolder(folder, volume, error))
-        return std::nullopt;
-    return volume;
+    return platform::packFolder(folder, value, error);
 }
 
-Unpacked unpackAttachments(const QByteArray &value, const QString &folder)
+bool unpackAttachments(const QVariant &value, const QString &folder, platform::UnpackReport &report,
+                       QString *error)
 {
-    Unpacked result;
-    if (value == kNoAttachments) {
-        result.ok = true;
-        return result;
-    }
-    // Every writer stores "None" or a volume: empty bytes come only from a damaged row.
-    if (value.isEmpty()) {
-        result.error = QStringLiteral("the stored value is empty");
-        return result;
-    }
-    platform::UnpackReport report;
-    result.ok = platform::unpackVolume(value, folder, report, &result.error);
-    result.refused = report.refused;
-    return result;
+    report = {};
+    if (value.isNull())
+        return true;
+    const QByteArray bytes =
+        value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    return platform::unpackVolume(bytes, folder, report, error);
 }
 
 } // namespace zelt::storage

@@ -44,11 +44,11 @@ ListCell numberCell(qint64 number)
     return ListCell{QString::number(number), {}, number};
 }
 
-ListCell attachmentCell(const sql::RecordSet &records)
+ListCell attachmentCell(bool hasAttachments)
 {
     ListCell cell;
     cell.sortKey = QString();
-    if (records.integer(QStringLiteral("HasAttachments")) != 0) {
+    if (hasAttachments) {
         cell.text = kX;
         cell.sortKey = kX;
         cell.centred = true;
@@ -97,31 +97,43 @@ struct ProfileColumns
     int email, firstName, lastName, subscribedLists, status, deliverability, updateDate;
 };
 
-// One row of the profile list from the record set's current row.
-ListRow profileRow(const sql::RecordSet &records, const ProfileColumns &columns, ShortDates &shortDates)
+// One row of the profile list, its short date taken from shortDates.
+ListRow buildProfileRow(const ProfileRowValues &values, ShortDates &shortDates)
 {
     ListRow row(5);
-    const QString status = records.fieldAt(columns.status);
-    if (status == QLatin1String("OK")) {
-        const QString deliverability = records.fieldAt(columns.deliverability);
-        const qint64 score = deliverability.toLongLong();
-        row[0] = ListCell{status + QLatin1Char(' ') + deliverability + QStringLiteral("\u00B0"),
-                          deliverability, score, deliverabilityColor(score)};
+    if (values.profileStatus == QLatin1String("OK")) {
+        const qint64 score = values.deliverability.toLongLong();
+        row[0] = ListCell{values.profileStatus + QLatin1Char(' ') + values.deliverability +
+                              QStringLiteral("\u00B0"),
+                          values.deliverability, score, deliverabilityColor(score)};
     } else {
-        row[0] = ListCell{status, -1, qint64(-1), deliverabilityColor(-1)};
+        row[0] = ListCell{values.profileStatus, -1, qint64(-1), deliverabilityColor(-1)};
     }
-    row[1] = textCell(records.fieldAt(columns.email));
-    const QString firstName = records.fieldAt(columns.firstName);
-    const QString lastName = records.fieldAt(columns.lastName);
-    row[2] = textCell(firstName.isEmpty() ? lastName : firstName + QLatin1Char(' ') + lastName);
-    const QString updateDate = records.fieldAt(columns.updateDate);
-    row[3] = ListCell{shortDates.of(updateDate), updateDate, updateDate};
+    row[1] = textCell(values.email);
+    row[2] = textCell(values.firstName.isEmpty() ? values.lastName
+                                                 : values.firstName + QLatin1Char(' ') + values.lastName);
+    row[3] = ListCell{shortDates.of(values.updateDate), values.updateDate, values.updateDate};
     QList<texts::SubscriptionCellEntry> entries;
-    for (const SubscriptionEntry &entry :
-         SubscriptionList::parse(records.fieldAt(columns.subscribedLists)).entries())
+    for (const SubscriptionEntry &entry : SubscriptionList::parse(values.subscribedLists).entries())
         entries.append({entry.label, entry.state});
     row[4] = textCell(texts::subscriptionsCellText(entries));
     return row;
+}
+
+// One row of the profile list from the record set's current row.
+ListRow profileRow(const sql::RecordSet &records, const ProfileColumns &columns, ShortDates &shortDates)
+{
+    return buildProfileRow(
+        ProfileRowValues{records.fieldAt(columns.email), records.fieldAt(columns.firstName),
+                         records.fieldAt(columns.lastName), records.fieldAt(columns.subscribedLists),
+                         records.fieldAt(columns.status), records.fieldAt(columns.deliverability),
+                         records.fieldAt(columns.updateDate)},
+        shortDates);
+}
+
+bool hasAttachmentsField(const sql::RecordSet &records)
+{
+    return records.integer(QStringLiteral("HasAttachments")) != 0;
 }
 
 // Builds one row per record. A large table is split into consecutive parts built side by side, each on
@@ -243,6 +255,62 @@ qint64 dateRuleSortKey(const QString &timeCode, int year)
     return 1000 + digits.left(9).toLongLong();
 }
 
+ListRow profileRow(const ProfileRowValues &values, const QLocale &locale)
+{
+    ShortDates shortDates(locale);
+    return buildProfileRow(values, shortDates);
+}
+
+ListRow listRow(qint64 number, const QString &label, const QString &description)
+{
+    return {numberCell(number), textCell(label), textCell(description)};
+}
+
+ListRow archiveRow(qint64 number, const ArchiveRowValues &values, const QLocale &locale)
+{
+    const std::optional<QDateTime> moment = parseSqlDateTime(values.additionDate);
+    const QString shown = moment ? locale.toString(moment->date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                                       locale.toString(moment->time(), QLocale::ShortFormat)
+                                 : values.additionDate;
+    return {
+        ListCell{QString::number(number) + archiveStatusMark(values.redidazAtatus, values.mailingOrigin),
+                 values.redidazAtatus, number, archiveStatusColor(values.redidazAtatus)},
+        ListCell{shown, values.identifier, values.additionDate},
+        textCell(values.targetList + kArrow + values.language),
+        textCell(values.subject),
+        attachmentCell(values.hasAttachments),
+    };
+}
+
+ListRow languageRow(const QString &label, bool isDefault)
+{
+    const QString text = texts::languageListEntry(label, isDefault);
+    return {ListCell{text, label, text}};
+}
+
+ListRow templateRow(qint64 number, const QString &label, const QString &subject, bool hasAttachments)
+{
+    return {numberCell(number), textCell(label), textCell(subject), attachmentCell(hasAttachments)};
+}
+
+ListRow schedulerRow(const SchedulerRowValues &values, int year)
+{
+    return {
+        ListCell{texts::dateRuleText(values.timeCode), values.identifier,
+                 dateRuleSortKey(values.timeCode, year)},
+        textCell(values.targetList + kArrow + values.language),
+        textCell(values.subject),
+        attachmentCell(values.hasAttachments),
+    };
+}
+
+bool isAttachmentVolume(const QVariant &attachments)
+{
+    const QByteArray bytes = attachments.typeId() == QMetaType::QByteArray ? attachments.toByteArray()
+                                                                           : attachments.toString().toUtf8();
+    return bytes != kNone.toLatin1();
+}
+
 PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale)
 {
     sql::RecordSet records = profiles.select(
@@ -271,8 +339,8 @@ PageRows listsRows(sql::Connection &lists)
     PageRows result;
     result.ok = true;
     for (qint64 number = 1; !records.eof(); records.next(), ++number) {
-        result.rows.append({numberCell(number), textCell(records.field(QStringLiteral("Label"))),
-                            textCell(records.field(QStringLiteral("Description")))});
+        result.rows.append(listRow(number, records.field(QStringLiteral("Label")),
+                                   records.field(QStringLiteral("Description"))));
     }
     return result;
 }
@@ -288,23 +356,15 @@ PageRows archiveRows(sql::Connection &archive, const QLocale &locale)
     PageRows result;
     result.ok = true;
     for (qint64 number = 1; !records.eof(); records.next(), ++number) {
-        const QString status = records.field(QStringLiteral("RedidazAtatus"));
-        const QString origin = records.field(QStringLiteral("MailingOrigin"));
-        const QString added = records.field(QStringLiteral("AdditionDate"));
-        const std::optional<QDateTime> moment = parseSqlDateTime(added);
-        const QString shown = moment
-                                  ? locale.toString(moment->date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                                        locale.toString(moment->time(), QLocale::ShortFormat)
-                                  : added;
-        result.rows.append({
-            ListCell{QString::number(number) + archiveStatusMark(status, origin), status, number,
-                     archiveStatusColor(status)},
-            ListCell{shown, records.field(QStringLiteral("Identifier")), added},
-            textCell(records.field(QStringLiteral("TargetList")) + kArrow +
-                     records.field(QStringLiteral("Language"))),
-            textCell(records.field(QStringLiteral("Subject"))),
-            attachmentCell(records),
-        });
+        result.rows.append(archiveRow(
+            number,
+            ArchiveRowValues{
+                records.field(QStringLiteral("Identifier")), records.field(QStringLiteral("Subject")),
+                records.field(QStringLiteral("TargetList")), records.field(QStringLiteral("Language")),
+                records.field(QStringLiteral("MailingOrigin")),
+                records.field(QStringLiteral("RedidazAtatus")), records.field(QStringLiteral("AdditionDate")),
+                hasAttachmentsField(records)},
+            locale));
     }
     return result;
 }
@@ -318,10 +378,9 @@ PageRows languagesRows(sql::Connection &languages)
     PageRows result;
     result.ok = true;
     for (; !records.eof(); records.next()) {
-        const QString label = records.field(QStringLiteral("Label"));
-        const bool isDefault = records.field(QStringLiteral("DefaultLanguage")) == QLatin1String("TRUE");
-        const QString text = texts::languageListEntry(label, isDefault);
-        result.rows.append({ListCell{text, label, text}});
+        result.rows.append(
+            languageRow(records.field(QStringLiteral("Label")),
+                        records.field(QStringLiteral("DefaultLanguage")) == QLatin1String("TRUE")));
     }
     return result;
 }
@@ -336,8 +395,9 @@ PageRows templatesRows(sql::Connection &templates)
     PageRows result;
     result.ok = true;
     for (qint64 number = 1; !records.eof(); records.next(), ++number) {
-        result.rows.append({numberCell(number), textCell(records.field(QStringLiteral("Label"))),
-                            textCell(records.field(QStringLiteral("Subject"))), attachmentCell(records)});
+        result.rows.append(templateRow(number, records.field(QStringLiteral("Label")),
+                                       records.field(QStringLiteral("Subject")),
+                                       hasAttachmentsField(records)));
     }
     return result;
 }
@@ -353,15 +413,12 @@ PageRows schedulerRows(sql::Connection &scheduler, int year)
     PageRows result;
     result.ok = true;
     for (; !records.eof(); records.next()) {
-        const QString timeCode = records.field(QStringLiteral("TimeCode"));
-        result.rows.append({
-            ListCell{texts::dateRuleText(timeCode), records.field(QStringLiteral("Identifier")),
-                     dateRuleSortKey(timeCode, year)},
-            textCell(records.field(QStringLiteral("TargetList")) + kArrow +
-                     records.field(QStringLiteral("Language"))),
-            textCell(records.field(QStringLiteral("Subject"))),
-            attachmentCell(records),
-        });
+        result.rows.append(schedulerRow(
+            SchedulerRowValues{
+                records.field(QStringLiteral("Identifier")), records.field(QStringLiteral("TimeCode")),
+                records.field(QStringLiteral("TargetList")), records.field(QStringLiteral("Language")),
+                records.field(QStringLiteral("Subject")), hasAttachmentsField(records)},
+            year));
     }
     return result;
 }

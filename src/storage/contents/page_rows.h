@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -58,6 +59,33 @@ PageRows templatesRows(sql::Connection &templates);
 // target list and language, subject, "X" for attachments. Engine order; year is the year whose
 // calendar orders the yearly dates.
 PageRows schedulerRows(sql::Connection &scheduler, int year);
+
+// One row of a page's list from a record's stored values, exactly as the refill builds it, so a row
+// that a save, an add or a search writes equals the refilled one.
+struct ProfileRowValues
+{
+    QString email, firstName, lastName, subscribedLists, profileStatus, deliverability, updateDate;
+};
+ListRow profileRow(const ProfileRowValues &values, const QLocale &locale = QLocale::system());
+// number: the row's running number (its place in the list, from 1).
+ListRow listRow(qint64 number, const QString &label, const QString &description);
+struct ArchiveRowValues
+{
+    QString identifier, subject, targetList, language, mailingOrigin, redidazAtatus, additionDate;
+    bool hasAttachments = false;
+};
+ListRow archiveRow(qint64 number, const ArchiveRowValues &values, const QLocale &locale = QLocale::system());
+ListRow languageRow(const QString &label, bool isDefault);
+ListRow templateRow(qint64 number, const QString &label, const QString &subject, bool hasAttachments);
+struct SchedulerRowValues
+{
+    QString identifier, timeCode, targetList, language, subject;
+    bool hasAttachments = false;
+};
+ListRow schedulerRow(const SchedulerRowValues &values, int year);
+// Whether a stored Attachments value counts as a volume for the lists' "X" column: anything but the
+// text "None", as the refill's SELECT reads it.
+bool isAttachmentVolume(const QVariant &attachments);
 
 // The text colour of a profile's state cell for its tag read as an integer (the deliverability, -1
 // for a profile that is not active).

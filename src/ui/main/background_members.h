@@ -3,7 +3,7 @@
 #include "engines/engine_registry.h"
 #include "platform/mail/smtp_client.h"
 #include "platform/shared_dictionary.h"
-#include "ui/main/handler_binding.h"
+#include "ui/common/handler_binding.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "ui/main/engine_wiring.h"
 
 #include "ui/main/background_members.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/start_page.h"
 #include "ui/main/wmain.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/wmain.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "platform/paths.h"
 #include "storage/contents/page_rows.h"
 #include "storage/databases.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/record_load.h"
 #include "ui/main/wmain.h"
 

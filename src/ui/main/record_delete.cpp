@@ -12,7 +12,7 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/record_load.h"
-#include "ui/main/window_frame.h"
+#include "ui/common/refuse_while_busy.h"
 
 #include <QItemSelectionModel>
 

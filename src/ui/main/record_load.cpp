@@ -92,18 +92,28 @@ std::optional<sql::RecordSet> readRow(const WMain &window, const LoadedPage &pag
 void unpackStored(const LoadedPage &page, const QString &key, const sql::RecordSet &row,
                   const QString &relativeFolder)
 {
-    const QByteArray value = row.bytes(QStringLiteral("Attachments"));
-    if (value == storage::kNoAttachments)
+    const QVariant value = row.value(QStringLiteral("Attachments"));
+    const QByteArray bytes =
+        value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    if (bytes == platform::kEmptyVolume)
         return;
     const QString folder = platform::workspaceFolder() + QLatin1Char('/') + relativeFolder;
-    const storage::Unpacked unpacked = storage::unpackAttachments(value, folder);
-    if (!unpacked.ok) {
+    platform::UnpackReport report;
+    QString error;
+    // Every writer stores "None" or a volume: no value at all comes only from a damaged row.
+    if (bytes.isEmpty())
+        error = QStringLiteral("the stored value is empty");
+    else if (storage::unpackAttachments(value, folder, report, &error))
+        error.clear();
+    else if (error.isEmpty())
+        error = QStringLiteral("the stored value is no volume");
+    if (!error.isEmpty()) {
         MyLog::AddEntry(kError, kRoutine + QStringLiteral("The attachments of the ") + recordName(page, key) +
-                                    QStringLiteral(" could not be unpacked: ") + unpacked.error, true);
+                                    QStringLiteral(" could not be unpacked: ") + error, true);
         emptyWorkingFolder(relativeFolder);
         return;
     }
-    for (const platform::RefusedEntry &entry : unpacked.refused)
+    for (const platform::RefusedEntry &entry : report.refused)
         MyLog::AddEntry(kWarning, kRoutine + QStringLiteral("An attachment of the ") + recordName(page, key) +
                                       QStringLiteral(" was left out (\"") + entry.name +
                                       QStringLiteral("\": ") + entry.reason + QStringLiteral(")."), false);

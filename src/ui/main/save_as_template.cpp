@@ -9,6 +9,8 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
 
+#include <QDir>
+
 namespace zelt::ui {
 
 namespace {
@@ -50,17 +52,20 @@ std::optional<MailingTexts> storedTexts(const WMain &window, RecordPage page)
     return texts;
 }
 
+// Stores the texts with the packed files of an attachment folder (absolute, or below Workspace).
 std::optional<QString> save(const MailingTexts &texts, const QString &attachmentsFolder)
 {
+    const QString folder = QDir::isAbsolutePath(attachmentsFolder)
+                               ? attachmentsFolder
+                               : platform::workspaceFolder() + QLatin1Char('/') + attachmentsFolder;
     QString error;
-    const std::optional<QByteArray> attachments =
-        storage::packAttachments(platform::workspaceFolder() + QLatin1Char('/') + attachmentsFolder, &error);
-    if (!attachments) {
+    QByteArray attachments;
+    if (!storage::packAttachments(folder, attachments, &error)) {
         logError(QStringLiteral("The attachments could not be packed: ") + error);
         return std::nullopt;
     }
     const storage::contents::TemplateSaved saved =
-        storage::contents::saveTemplate(App::DBMailingTemplates(), texts, *attachments);
+        storage::contents::saveTemplate(App::DBMailingTemplates(), texts, attachments);
     if (!saved.write.ok) {
         logError(saved.write.error);
         return std::nullopt;
@@ -125,12 +130,11 @@ std::optional<QString> SaveMailingAsTemplate(const QString &source)
     return std::nullopt;
 }
 
-std::optional<QString> SaveMailingAsTemplate(const QString &subject, const QString &text, const QString &html,
-                                             QLabel *status)
+std::optional<QString> SaveMailingAsTemplate(const MailingDraft &draft, QLabel *statusLine)
 {
     using namespace zelt::ui;
-    showWorking(status, SayProject::PleaseWaitDBAccess());
-    return save({subject, text, html}, QStringLiteral("NewScheduledMailing/Attachments"));
+    showWorking(statusLine, SayProject::PleaseWaitDBAccess());
+    return save({draft.subject, draft.bodyText, draft.bodyHtml}, draft.attachmentsFolder);
 }
 
 } // namespace Databases

@@ -12,7 +12,7 @@
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/main/background_members.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/engine_wiring.h"
 #include "ui/main/window_frame.h"
 #include "ui/main/wmain.h"

@@ -6,8 +6,8 @@
 #include "platform/ticks.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
+#include "ui/common/controls.h"
 #include "ui/main/background_members.h"
-#include "ui/main/controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/start_page.h"
 #include "ui/main/wmain.h"
@@ -153,15 +153,6 @@ void pageChecks(WMain &window)
     default:
         break;
     }
-}
-
-bool refuseWhileBusy(QWidget *parent, engines::BusyTest test)
-{
-    if (!engines::EngineRegistry::instance().isBusy(test))
-        return false;
-    WGenericOneButtonDialogue::ShowMe(parent, SayProject::WindowNotificationOtherTaskRunningHeadline(),
-                                      SayProject::WindowNotificationOtherTaskRunningMessage(), Say1::Okay());
-    return true;
 }
 
 } // namespace zelt::ui

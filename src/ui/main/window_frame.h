@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/engine_registry.h"
+#include "ui/common/refuse_while_busy.h"
 
 #include <QPoint>
 #include <QSize>
@@ -24,9 +24,5 @@ void placeForWindowSize(WMain &window);
 // The page checks of a page change or a mouse entry, on the shown page: the start page recounts its
 // statistics, the scheduler page writes whether the scheduler is on.
 void pageChecks(WMain &window);
-
-// The busy test of that variant (engines::EngineRegistry); when it answers busy, shows "Currently
-// running an other task !" with its message and "Okay" as a sheet of parent and returns true.
-bool refuseWhileBusy(QWidget *parent, engines::BusyTest test = engines::BusyTest::Standard);
 
 } // namespace zelt::ui

@@ -338,3 +338,70 @@ TEST_F(PageRowsTest, aFailingSelectReportsTheEnginesError)
 }
 
 } // namespace
+
+namespace {
+
+void expectSameRow(const ListRow &built, const ListRow &refilled)
+{
+    ASSERT_EQ(built.size(), refilled.size());
+    for (qsizetype column = 0; column < built.size(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(built[column].text, refilled[column].text);
+        EXPECT_EQ(built[column].tag, refilled[column].tag);
+        EXPECT_EQ(built[column].sortKey, refilled[column].sortKey);
+        EXPECT_EQ(built[column].textColor, refilled[column].textColor);
+        EXPECT_EQ(built[column].centred, refilled[column].centred);
+    }
+}
+
+} // namespace
+
+// A row that a save or an add writes from the record's values must be the row a refill would show.
+TEST_F(PageRowsTest, aRowBuiltFromOneRecordsValuesEqualsTheRefilledRow)
+{
+    namespace contents = zelt::storage::contents;
+    addProfile({.email = u"ann@example.org"_s,
+                .deliverability = 45,
+                .lastName = u"Lee"_s,
+                .subscribedLists = u"News,OK,2010-01-01 10:00:00|Offers,OPTIN,2010-01-02 10:00:00|"_s,
+                .updateDate = u"2011-03-04 05:06:07"_s});
+    addArchived({.identifier = u"id 1"_s, .status = u"PAUSED"_s, .attachments = QVariant()});
+    addScheduled(u"id 2"_s, u"24.12"_s, QVariant(QByteArray("volume")));
+    addTemplate(u"Welcome"_s, u"Hello"_s, QByteArray("None"));
+
+    const PageRows profiles = contents::userProfilesRows(App::DBUserProfiles(), kLocale);
+    ASSERT_EQ(profiles.rows.size(), 1);
+    expectSameRow(contents::profileRow({u"ann@example.org"_s,
+                                        {},
+                                        u"Lee"_s,
+                                        u"News,OK,2010-01-01 10:00:00|Offers,OPTIN,2010-01-02 10:00:00|"_s,
+                                        u"OK"_s,
+                                        u"45"_s,
+                                        u"2011-03-04 05:06:07"_s},
+                                       kLocale),
+                  profiles.rows[0]);
+
+    const PageRows archive = contents::archiveRows(App::DBMailArchive(), kLocale);
+    ASSERT_EQ(archive.rows.size(), 1);
+    expectSameRow(
+        contents::archiveRow(1,
+                             {u"id 1"_s, u"Subject"_s, u"News"_s, u"English"_s, u"USER"_s, u"PAUSED"_s,
+                              u"2010-05-03 09:00:00"_s, contents::isAttachmentVolume(QVariant())},
+                             kLocale),
+        archive.rows[0]);
+
+    const PageRows scheduler = contents::schedulerRows(App::DBScheduler(), 2011);
+    ASSERT_EQ(scheduler.rows.size(), 1);
+    expectSameRow(contents::schedulerRow({u"id 2"_s, u"24.12"_s, u"News"_s, u"English"_s, u"Subject"_s,
+                                          contents::isAttachmentVolume(QByteArray("volume"))},
+                                         2011),
+                  scheduler.rows[0]);
+
+    const PageRows templates = contents::templatesRows(App::DBMailingTemplates());
+    ASSERT_FALSE(templates.rows.isEmpty());
+    const ListRow &welcome = *std::find_if(templates.rows.cbegin(), templates.rows.cend(),
+                                           [](const ListRow &row) { return row[1].text == u"Welcome"_s; });
+    expectSameRow(contents::templateRow(welcome[0].sortKey.toLongLong(), u"Welcome"_s, u"Hello"_s,
+                                        contents::isAttachmentVolume(QByteArray("None"))),
+                  welcome);
+}

@@ -2,8 +2,8 @@
 #include "probe_owner.h"
 #include "wmain_test_support.h"
 
-#include "ui/main/controls.h"
-#include "ui/main/layout_builder.h"
+#include "ui/common/controls.h"
+#include "ui/common/layout_builder.h"
 #include "ui/main/layout_table.h"
 #include "ui/main/wmain.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/wmain.h"
 

@@ -6,7 +6,7 @@
 #include "engines/engine_registry.h"
 #include "platform/ticks.h"
 #include "ui/main/background_members.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/window_frame.h"
 #include "ui/main/wmain.h"
 

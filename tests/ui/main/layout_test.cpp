@@ -1,6 +1,6 @@
 #include "wmain_test_support.h"
 
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/layout_table.h"
 #include "ui/main/wmain.h"
 #include "ui/main/wmain_page.h"

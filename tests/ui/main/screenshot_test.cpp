@@ -1,4 +1,4 @@
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/wmain.h"
 
 #include <QDir>

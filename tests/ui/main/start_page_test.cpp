@@ -6,7 +6,7 @@
 #include "platform/log.h"
 #include "platform/network_status.h"
 #include "ui/main/background_members.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/engine_wiring.h"
 #include "ui/main/start_page.h"
 #include "ui/main/wmain.h"

@@ -1,7 +1,7 @@
 #include "wmain_test_support.h"
 
-#include "ui/main/controls.h"
-#include "ui/main/handler_binding.h"
+#include "ui/common/controls.h"
+#include "ui/common/handler_binding.h"
 #include "ui/main/wmain.h"
 
 #include <QTcpServer>

@@ -4,7 +4,7 @@
 
 #include "texts/composition.h"
 #include "texts/say1.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/pages/page_languages.h"
 #include "ui/main/pages/page_mail_archive.h"
 #include "ui/main/pages/page_mailing_lists.h"

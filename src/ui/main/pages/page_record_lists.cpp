@@ -1,7 +1,7 @@
 // The column headings of the pages' record lists.
 
 #include "texts/say_project.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/pages/page_mail_archive.h"
 #include "ui/main/pages/page_mailing_lists.h"
 #include "ui/main/pages/page_scheduler.h"

@@ -1,7 +1,7 @@
 #include "ui/main/pages/page_start.h"
 
 #include "platform/app_state.h"
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 #include "ui/main/start_page.h"
 #include "ui/main/wmain.h"
 

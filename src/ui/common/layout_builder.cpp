@@ -1,8 +1,7 @@
-#include "ui/main/layout_builder.h"
+#include "ui/common/layout_builder.h"
 
-#include "ui/main/anchors.h"
-#include "ui/main/background_members.h"
-#include "ui/main/controls.h"
+#include "ui/common/anchors.h"
+#include "ui/common/controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,8 +20,6 @@ namespace zelt::ui {
 
 using layout::ControlRow;
 using layout::Kind;
-using layout::MemberKind;
-using layout::MemberRow;
 
 namespace {
 
@@ -35,11 +32,6 @@ struct Place
     QSize size;
     QObject *owner = nullptr;
 };
-
-QStringList splitList(const char *list)
-{
-    return QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts);
-}
 
 // A stored "&&" shows as one "&"; on controls that read "&" as a mnemonic marker it is escaped again.
 QString shownText(QString text, bool mnemonicControl)
@@ -206,28 +198,6 @@ bool fitsControlEvent(const QString &event, const QMetaMethod &method)
     return false;
 }
 
-bool fitsMemberEvent(MemberKind kind, const QString &event, const QMetaMethod &method)
-{
-    using platform::mail::SmtpMessage;
-    if (kind == MemberKind::Thread || kind == MemberKind::Timer)
-        return Handler::hasSignature<void>(method);
-    if (event == QLatin1String("ConnectionEstablished"))
-        return Handler::hasSignature<void, QString>(method);
-    if (event == QLatin1String("MessageSent"))
-        return Handler::hasSignature<void, SmtpMessage>(method);
-    if (event == QLatin1String("SendProgress"))
-        return Handler::hasSignature<bool, int, int>(method);
-    if (event == QLatin1String("ServerError")) {
-        return kind == MemberKind::SmtpSocket ? Handler::hasSignature<void, int, QString, SmtpMessage>(method)
-                                              : Handler::hasSignature<void, int, QString, int>(method);
-    }
-    if (event == QLatin1String("MessageCount"))
-        return Handler::hasSignature<void, int>(method);
-    if (event == QLatin1String("TopLinesRetrieved"))
-        return Handler::hasSignature<void, int, QByteArray>(method);
-    return Handler::hasSignature<void>(method);
-}
-
 // Connects the control's event to the handler; false when the kind has no such event.
 bool connectEvent(QWidget *control, Kind kind, const QString &event, const Handler &handler,
                   BuiltControls &built)
@@ -323,10 +293,16 @@ bool connectEvent(QWidget *control, Kind kind, const QString &event, const Handl
     return false;
 }
 
+} // namespace
+
+QStringList splitList(const char *list)
+{
+    return QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
 // Resolves the handler "<name>_<event>" on owner; a problem when it is missing or does not fit.
-template <typename Fits>
-Handler resolve(QObject *owner, const QString &name, const QString &event, HandlerTrace *trace,
-                QStringList &problems, Fits fits)
+Handler resolveHandler(QObject *owner, const QString &name, const QString &event, HandlerTrace *trace,
+                       QStringList &problems, const std::function<bool(const QMetaMethod &)> &fits)
 {
     const QString handlerName = name + QLatin1Char('_') + event;
     const QMetaMethod method = owner ? findHandler(owner, handlerName) : QMetaMethod();
@@ -341,8 +317,6 @@ Handler resolve(QObject *owner, const QString &name, const QString &event, Handl
     }
     return Handler(owner, method, trace);
 }
-
-} // namespace
 
 BuiltControls buildControls(std::span<const ControlRow> rows, QWidget *content, QObject *windowOwner,
                             const QString &pagesPanel, const QList<QWidget *> &contentsPages,
@@ -405,55 +379,13 @@ BuiltControls buildControls(std::span<const ControlRow> rows, QWidget *content, 
 
         for (const QString &event : splitList(row.events)) {
             const Handler handler =
-                resolve(own.owner, name, event, trace, built.problems,
-                        [&event](const QMetaMethod &m) { return fitsControlEvent(event, m); });
+                resolveHandler(own.owner, name, event, trace, built.problems,
+                               [&event](const QMetaMethod &m) { return fitsControlEvent(event, m); });
             if (handler.isBound() && !connectEvent(control, row.kind, event, handler, built))
                 built.problems.append(QStringLiteral("%1: no event %2 on this kind").arg(name, event));
         }
     }
     return built;
-}
-
-QStringList buildMembers(std::span<const MemberRow> rows, WMainBackground &owner, HandlerTrace *trace)
-{
-    QStringList problems;
-    for (const MemberRow &row : rows) {
-        const QString name = QString::fromLatin1(row.name);
-        const auto member = registryMember(name);
-        EngineThread *thread = nullptr;
-        PollTimer *timer = nullptr;
-        MailConnection *connection = nullptr;
-        switch (row.kind) {
-        case MemberKind::Thread:
-            thread = new EngineThread(name, member, &owner);
-            break;
-        case MemberKind::Timer:
-            timer = new PollTimer(name, row.mode, row.period, member, &owner);
-            break;
-        case MemberKind::SmtpSocket:
-        case MemberKind::Pop3Socket:
-            connection =
-                new MailConnection(name,
-                                   row.kind == MemberKind::SmtpSocket ? MailConnection::Protocol::Smtp
-                                                                      : MailConnection::Protocol::Pop3,
-                                   member, &owner);
-            break;
-        }
-        for (const QString &event : splitList(row.events)) {
-            const Handler handler = resolve(&owner, name, event, trace, problems, [&](const QMetaMethod &m) {
-                return fitsMemberEvent(row.kind, event, m);
-            });
-            if (!handler.isBound())
-                continue;
-            if (thread)
-                thread->setRunHandler(handler);
-            else if (timer)
-                QObject::connect(timer, &PollTimer::action, timer, [handler] { handler(); });
-            else
-                connection->setHandler(event, handler);
-        }
-    }
-    return problems;
 }
 
 void applyTabOrder(QWidget *content)

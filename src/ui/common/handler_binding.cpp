@@ -1,4 +1,4 @@
-#include "ui/main/handler_binding.h"
+#include "ui/common/handler_binding.h"
 
 namespace zelt::ui {
 

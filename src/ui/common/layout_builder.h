@@ -1,15 +1,17 @@
 #pragma once
 
-#include "ui/main/handler_binding.h"
-#include "ui/main/layout_table.h"
+#include "ui/common/handler_binding.h"
+#include "ui/common/layout_types.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <span>
 
+class QMetaMethod;
 class QWidget;
 
 // Builds a window's controls and background members from their layout rows: each control is created,
@@ -18,8 +20,6 @@ class QWidget;
 // after it. Problems (an unknown parent, a missing handler, a handler of the wrong signature) are
 // collected, not fatal: the window still opens.
 namespace zelt::ui {
-
-class WMainBackground;
 
 // The dynamic property holding a control's tab index among the controls of its parent and page.
 inline constexpr const char *kTabIndexProperty = "tabIndex";
@@ -39,10 +39,13 @@ BuiltControls buildControls(std::span<const layout::ControlRow> rows, QWidget *c
                             const QString &pagesPanel, const QList<QWidget *> &contentsPages,
                             HandlerTrace *trace);
 
-// Creates the background members as children of owner and binds their events to owner's handlers;
-// returns the problems.
-QStringList buildMembers(std::span<const layout::MemberRow> rows, WMainBackground &owner,
-                         HandlerTrace *trace);
+// The names of a comma-separated list ("Open,Change"), blanks trimmed, empty names dropped.
+QStringList splitList(const char *list);
+
+// The handler named name + "_" + event on owner when fits accepts its signature; otherwise a problem is
+// recorded and an unbound handler returned.
+Handler resolveHandler(QObject *owner, const QString &name, const QString &event, HandlerTrace *trace,
+                       QStringList &problems, const std::function<bool(const QMetaMethod &)> &fits);
 
 // Chains the keyboard focus through the controls below content: within one parent and page by tab
 // index, a control's own children (a panel's pages, a rectangle's buttons) right after it.

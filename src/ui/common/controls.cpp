@@ -1,4 +1,4 @@
-#include "ui/main/controls.h"
+#include "ui/common/controls.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "ui/main/anchors.h"
+#include "ui/common/anchors.h"
 
 #include <QVariant>
 #include <QWidget>
