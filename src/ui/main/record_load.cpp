@@ -103,6 +103,9 @@ void unpackStored(const LoadedPage &page, const QString &key, const sql::RecordS
     // Every writer stores "None" or a volume: no value at all comes only from a damaged row.
     if (bytes.isEmpty())
         error = QStringLiteral("the stored value is empty");
+    // The start creates the working folders; one removed since is made again rather than losing the files.
+    else if (!platform::ensureFolder(folder, &error))
+        error = QStringLiteral("no working folder: ") + error;
     else if (storage::unpackAttachments(value, folder, report, &error))
         error.clear();
     else if (error.isEmpty())
