@@ -1,4 +1,4 @@
-// Throughput of SmtpClient against Postfix's smtp-source, both sending over one
+// Throughput of SmtpClient and SmtpQueueSender against Postfix's smtp-source, both sending over one
 // connection to the same smtp-sink in the same run.
 //
 //   smtp_throughput [--messages N] [--size BYTES] [--rounds R] [--port PORT]
@@ -9,6 +9,7 @@
 #include "smtp_sink.h"
 
 #include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_queue_sender.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -88,6 +89,50 @@ std::optional<double> oursPerSecond(int port, const QList<QByteArray> &sources)
     return sources.size() / seconds;
 }
 
+// The same messages through the pipelined queue sender.
+std::optional<double> queuePerSecond(int port, const QList<QByteArray> &sources)
+{
+    class Queue final : public SmtpQueue
+    {
+    public:
+        explicit Queue(const QList<QByteArray> &sources) : m_sources(sources) {}
+        bool next(SmtpMessage *message) override
+        {
+            if (m_next == m_sources.size())
+                return false;
+            *message = {"sender@bench.invalid", {"member@bench.invalid"}, m_sources.at(m_next++)};
+            return true;
+        }
+        bool answered(const SmtpOutcome &outcome) override
+        {
+            accepted += outcome.result == SmtpOutcome::Accepted;
+            return true;
+        }
+        qsizetype accepted = 0;
+
+    private:
+        const QList<QByteArray> &m_sources;
+        qsizetype m_next = 0;
+    };
+    SmtpServer server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = port;
+    std::atomic_bool stop = false;
+    SmtpQueueSender sender(server);
+    sender.setStopFlag(&stop);
+    Queue queue(sources);
+    QElapsedTimer timer;
+    timer.start();
+    const SmtpQueueEnd end = sender.send(queue);
+    sender.close();
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    if (end.result != SmtpQueueEnd::Finished || queue.accepted != sources.size()) {
+        std::fprintf(stderr, "queue sender failed: %s\n", qPrintable(end.errorText));
+        return std::nullopt;
+    }
+    return sources.size() / seconds;
+}
+
 std::optional<Options> parse(const QStringList &args)
 {
     Options options;
@@ -141,13 +186,15 @@ int main(int argc, char **argv)
     int status = 0;
     for (int round = 1; round <= options->rounds; ++round) {
         const std::optional<double> ours = oursPerSecond(port, sources);
+        const std::optional<double> pipelined = queuePerSecond(port, sources);
         const std::optional<double> theirs = smtpSourcePerSecond(port, options->messages, options->size);
-        if (!ours || !theirs) {
+        if (!ours || !pipelined || !theirs) {
             status = 1;
             continue;
         }
-        std::printf("round %d: SmtpClient %.0f msg/s, smtp-source %.0f msg/s, ratio %.2f%s\n", round, *ours,
-                    *theirs, *ours / *theirs, *ours / *theirs >= 0.7 ? "" : " (below 0.7)");
+        std::printf("round %d: SmtpClient %.0f msg/s, SmtpQueueSender %.0f msg/s, smtp-source %.0f msg/s, "
+                    "ratios %.2f and %.2f\n",
+                    round, *ours, *pipelined, *theirs, *ours / *theirs, *pipelined / *theirs);
     }
     return status;
 }

@@ -40,7 +40,7 @@ RegexOptions blockOptions()
     return options;
 }
 
-// One compiled copy per thread: matching never shares an expression between threads.
+// Kept per thread, so the merge of every recipient skips even the shared pattern cache's lock.
 const Regex &blockWithElse()
 {
     thread_local const Regex pattern(kBlockHead + QStringLiteral("<ELSE>\\s(.+)") + kBlockEnd,
@@ -54,7 +54,7 @@ const Regex &blockWithoutElse()
     return pattern;
 }
 
-// A mailing evaluates the same few comparison values for every recipient; compile each once per thread.
+// A mailing evaluates the same few comparison values for every recipient; kept per thread as above.
 const Regex &containsPattern(const QString &value)
 {
     thread_local QHash<QString, Regex> cache;

@@ -1,5 +1,9 @@
 #include "platform/regex.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
 namespace zelt::platform {
 
 namespace {
@@ -68,16 +72,57 @@ QString expandGroups(const QString &replacement, const QRegularExpressionMatch &
     return result;
 }
 
+// Compiled patterns of the whole process, so that code which makes a Regex on every call (a check per
+// mail, a cleanup per address) compiles and JIT-compiles each pattern once. A QRegularExpression copy
+// shares the compiled form, whose matching only reads it, so one compiled pattern serves every thread.
+class CompiledPatterns
+{
+public:
+    QRegularExpression get(const QString &pattern, QRegularExpression::PatternOptions options)
+    {
+        const Key key{pattern, options.toInt()};
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_patterns.constFind(key);
+        if (found != m_patterns.constEnd())
+            return *found;
+        // Patterns built from data (a declined address, a charset name) could grow the cache without
+        // end; starting over now and then costs one compilation per pattern in use.
+        if (m_patterns.size() >= kMaxPatterns)
+            m_patterns.clear();
+        QRegularExpression compiled(kLineEndVerb + pattern, options);
+        // Compile now, under the lock: afterwards every copy only reads the compiled form.
+        compiled.optimize();
+        m_patterns.insert(key, compiled);
+        return compiled;
+    }
+
+private:
+    struct Key
+    {
+        QString pattern;
+        unsigned options = 0;
+        bool operator==(const Key &other) const = default;
+    };
+    friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.pattern, key.options); }
+
+    static constexpr qsizetype kMaxPatterns = 1024;
+    QMutex m_mutex;
+    QHash<Key, QRegularExpression> m_patterns;
+};
+
+CompiledPatterns &compiledPatterns()
+{
+    static CompiledPatterns patterns;
+    return patterns;
+}
+
 } // namespace
 
 Regex::Regex() : Regex(QString()) {}
 
 Regex::Regex(const QString &pattern, const RegexOptions &options)
-    : m_pattern(pattern), m_options(options), m_regex(kLineEndVerb + pattern, patternOptions(options))
-{
-    // Compile once here; copies share the compiled form.
-    m_regex.optimize();
-}
+    : m_pattern(pattern), m_options(options), m_regex(compiledPatterns().get(pattern, patternOptions(options)))
+{}
 
 bool Regex::isValid() const
 {

@@ -57,7 +57,8 @@ private:
     int m_groups = 0;
 };
 
-// A compiled pattern with its options; a cheap value to copy and keep.
+// A compiled pattern with its options; a cheap value to copy and keep, and cheap to make: each pattern
+// and option set is compiled once per process and shared, on any thread.
 class Regex
 {
 public:

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace zelt::platform {
 namespace {
 
@@ -377,6 +381,45 @@ TEST(RegexInvalid, patternIsReportedNotCrashed)
         EXPECT_EQ(regex.replace(QStringLiteral("abc"), QStringLiteral("x")), QStringLiteral("abc"));
     }
     EXPECT_TRUE(Regex(QStringLiteral("abc")).errorString().isEmpty());
+}
+
+// Compiled patterns are shared across the process: the same text under other options must stay
+// a pattern of its own, and a shared pattern must match correctly on many threads at once.
+TEST(RegexShared, samePatternWithOtherOptionsIsNotConfused)
+{
+    const QString pattern = QStringLiteral("^a.c$");
+    const QString subject = QStringLiteral("x\nA\nc");
+    RegexOptions both = multiline();
+    both.dotMatchesAll = true;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(Regex(pattern).matches(QStringLiteral("A\nC")));
+        EXPECT_TRUE(Regex(pattern).matches(QStringLiteral("AbC")));
+        EXPECT_FALSE(Regex(pattern, caseSensitive()).matches(QStringLiteral("AbC")));
+        EXPECT_FALSE(Regex(pattern, multiline()).matches(subject));
+        EXPECT_TRUE(Regex(pattern, both).matches(QStringLiteral("x\nA\nc\ny")));
+        EXPECT_FALSE(Regex(QStringLiteral("(a")).isValid());
+    }
+}
+
+TEST(RegexShared, manyThreadsMatchOnePatternAtOnce)
+{
+    std::atomic_int wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 2000; ++i) {
+                const QString subject = QStringLiteral("mail %1 from user%2@example.org").arg(i).arg(t);
+                const RegexMatch found =
+                    Regex(QStringLiteral("([a-z0-9]+)@([a-z.]+)")).match(subject);
+                if (found.captured(1) != QStringLiteral("user%1").arg(t) ||
+                    found.captured(2) != QStringLiteral("example.org"))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

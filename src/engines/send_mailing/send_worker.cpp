@@ -10,7 +10,7 @@
 #include "platform/app_state.h"
 #include "platform/log.h"
 #include "platform/mail/message_builder.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_queue_sender.h"
 #include "platform/paths.h"
 #include "storage/database_set.h"
 #include "storage/recipient_journal.h"
@@ -26,6 +26,7 @@ namespace zelt::engines::send_mailing {
 namespace {
 
 using platform::mail::SmtpOutcome;
+using platform::mail::SmtpQueueEnd;
 
 const QString kError = QStringLiteral("Error");
 
@@ -153,6 +154,8 @@ public:
     void run();
 
 private:
+    class SendQueue;
+
     // Events of the SMTP connection.
     void ConnectionEstablished();
     bool MessageSent(const QString &recipient);
@@ -415,6 +418,49 @@ platform::mail::SmtpServer SendWorker::smtpServer() const
     return configuredSmtpServer(m_options.connectTimeoutMs, m_options.ioTimeoutMs);
 }
 
+// Hands the built messages to the SMTP sender and turns its answers into the connection's events, in
+// the order the messages went out.
+class SendWorker::SendQueue final : public platform::mail::SmtpQueue
+{
+public:
+    SendQueue(SendWorker &worker, MessageQueue &built) : m_worker(worker), m_built(built) {}
+
+    bool next(platform::mail::SmtpMessage *message) override
+    {
+        BuiltMessage item;
+        if (!m_built.pop(&item) || !m_worker.SendProgress())
+            return false;
+        if (!item.built) {
+            m_worker.m_run.end(kStatusDatabaseError); // the builder has logged and shown why
+            return false;
+        }
+        *message = std::move(item.message);
+        m_underWay.push_back(std::move(item.recipient));
+        return true;
+    }
+
+    bool answered(const SmtpOutcome &outcome) override
+    {
+        if (m_answered == 0)
+            m_worker.ConnectionEstablished();
+        const QString recipient = std::move(m_underWay.front());
+        m_underWay.pop_front();
+        const bool booked = outcome.result == SmtpOutcome::Accepted ? m_worker.MessageSent(recipient)
+                                                                    : m_worker.ServerError(recipient);
+        if (booked)
+            ++m_answered;
+        return booked;
+    }
+
+    qsizetype answered() const { return m_answered; }
+
+private:
+    SendWorker &m_worker;
+    MessageQueue &m_built;
+    std::deque<QString> m_underWay;
+    qsizetype m_answered = 0;
+};
+
 bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
 {
     QString attachmentsError;
@@ -467,47 +513,27 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
     if (!m_identifier.isEmpty())
         bookkeeper.start();
 
-    platform::mail::SmtpClient client(smtpServer());
-    client.setStopFlag(&m_run.stopFlag());
+    SendQueue sendQueue(*this, queue);
+    platform::mail::SmtpQueueSender sender(smtpServer());
+    sender.setStopFlag(&m_run.stopFlag());
     EngineRegistry &registry = EngineRegistry::instance();
     registry.setActive(EngineMember::SocketSendMailing, true);
-    bool greeted = false;
-    qsizetype answered = 0;
-    BuiltMessage item;
-    while (queue.pop(&item)) {
-        if (!SendProgress())
-            break;
-        if (!item.built) {
-            m_run.end(kStatusDatabaseError); // the builder has logged and shown why
-            break;
-        }
-        const SmtpOutcome outcome = client.send(item.message);
-        if (outcome.result == SmtpOutcome::Failed) {
-            if (outcome.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested())
-                m_run.end(kStatusCancelled);
-            else
-                Error();
-            break;
-        }
-        if (!greeted) {
-            greeted = true;
-            ConnectionEstablished();
-        }
-        const bool booked = outcome.result == SmtpOutcome::Accepted ? MessageSent(item.recipient)
-                                                                    : ServerError(item.recipient);
-        if (!booked)
-            break;
-        ++answered;
+    const SmtpQueueEnd end = sender.send(sendQueue);
+    if (end.result == SmtpQueueEnd::Failed) {
+        if (end.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested())
+            m_run.end(kStatusCancelled);
+        else
+            Error();
     }
     stopBuilding.store(true);
     queue.close();
     builder.join();
-    client.close();
+    sender.close();
     registry.setActive(EngineMember::SocketSendMailing, false);
     bookkeeper.stop();
     if (!fold())
         return false;
-    if (answered == recipients.size())
+    if (sendQueue.answered() == recipients.size())
         MailSent();
     return true;
 }

@@ -1,0 +1,79 @@
+#pragma once
+
+// Internal to the mail adapter: a blocking line stream over TCP with optional TLS, for the protocol
+// code of our own. Not part of the adapter's interface.
+
+#include "platform/mail/mail_error.h"
+#include "platform/mail/mail_settings.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <atomic>
+
+typedef struct ssl_st SSL;
+
+namespace zelt::platform::mail::detail {
+
+// One connection to a mail server. Every wait is bounded by the time-outs and ends early when the
+// stop flag is raised; TLS always checks the certificate chain (the system store, or only the CA file
+// of the adapter's settings) and the host name. A failed call leaves the stream closed, with error()
+// and errorText() saying why.
+//
+// Threads: one thread only; only the stop flag may be set from elsewhere.
+class MailStream
+{
+public:
+    MailStream(const MailSettings &settings, int connectTimeoutMs, int ioTimeoutMs);
+    ~MailStream();
+    MailStream(const MailStream &) = delete;
+    MailStream &operator=(const MailStream &) = delete;
+
+    // May be null.
+    void setStopFlag(const std::atomic_bool *stop) { m_stop = stop; }
+
+    // Resolves host and connects over TCP.
+    bool connect(const QString &host, int port);
+    // TLS handshake on the open connection, checking the certificate against host.
+    bool startTls(const QString &host);
+    bool isOpen() const { return m_socket >= 0; }
+    bool isEncrypted() const { return m_ssl != nullptr; }
+
+    // Writes all of bytes.
+    bool write(QByteArrayView bytes);
+    // The next line without its line end.
+    bool readLine(QByteArray *line);
+    // True when a whole line has been received and not yet read (no waiting).
+    bool hasBufferedLine() const;
+
+    // Closes the connection at once, without any goodbye; safe to call when closed.
+    void close();
+
+    MailError error() const { return m_error; }
+    QString errorText() const { return m_errorText; }
+
+private:
+    enum class Wait
+    {
+        Readable,
+        Writable,
+    };
+    bool fail(MailError error, const QString &text);
+    bool waitFor(Wait wait, int timeoutMs);
+    bool fill();
+    bool tlsFailure(const QString &what, int result);
+
+    MailSettings m_settings;
+    const int m_connectTimeoutMs;
+    const int m_ioTimeoutMs;
+    const std::atomic_bool *m_stop = nullptr;
+    int m_socket = -1;
+    SSL *m_ssl = nullptr;
+    QByteArray m_input;
+    qsizetype m_inputStart = 0;
+    MailError m_error = MailError::None;
+    QString m_errorText;
+};
+
+} // namespace zelt::platform::mail::detail

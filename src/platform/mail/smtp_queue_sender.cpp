@@ -1,0 +1,446 @@
+#include "platform/mail/smtp_queue_sender.h"
+
+#include "platform/mail/mail_stream.h"
+#include "platform/mail/transcript.h"
+
+#include <vector>
+
+namespace zelt::platform::mail {
+namespace {
+
+bool isPositive(int code)
+{
+    return code >= 200 && code < 400;
+}
+
+// The message text as it goes out between DATA and the final ".": every line that starts with a dot
+// gets a second one, and the text ends with a line end.
+void appendStuffed(QByteArray &out, const QByteArray &source)
+{
+    qsizetype start = 0;
+    if (source.startsWith('.'))
+        out.append('.');
+    for (qsizetype dot = source.indexOf("\n.", start); dot >= 0; dot = source.indexOf("\n.", start)) {
+        out.append(QByteArrayView(source).sliced(start, dot + 1 - start)).append('.');
+        start = dot + 1;
+    }
+    out.append(QByteArrayView(source).sliced(start));
+    if (!source.endsWith("\r\n"))
+        out.append("\r\n");
+}
+
+// One step of a message's exchange and the answer it waits for.
+enum class Step
+{
+    EndOfData, // "." after the previous message's data
+    Reset,
+    Mail,
+    Recipient,
+    Data,
+};
+
+} // namespace
+
+SmtpQueueSender::SmtpQueueSender(const SmtpServer &server, TranscriptSink *transcript)
+    : m_server(server), m_settings(MailSettings::current()), m_transcript(transcript)
+{
+    if (!m_transcript && m_settings.transcriptToLog) {
+        m_ownSink = std::make_unique<TranscriptLogSink>();
+        m_transcript = m_ownSink.get();
+    }
+    if (m_transcript)
+        m_recorder = std::make_unique<TranscriptRecorder>(m_transcript);
+}
+
+SmtpQueueSender::~SmtpQueueSender()
+{
+    close();
+}
+
+void SmtpQueueSender::setStopFlag(const std::atomic_bool *stop)
+{
+    m_stop = stop;
+    if (m_stream)
+        m_stream->setStopFlag(stop);
+}
+
+bool SmtpQueueSender::writeProtocol(const QByteArray &bytes)
+{
+    if (m_recorder)
+        m_recorder->clientProtocol(bytes);
+    return m_stream->write(bytes);
+}
+
+bool SmtpQueueSender::readReply(Reply *reply)
+{
+    reply->code = 0;
+    reply->text.clear();
+    QByteArray line;
+    for (;;) {
+        if (!m_stream->readLine(&line))
+            return false;
+        if (m_recorder)
+            m_recorder->serverProtocol(line + "\r\n");
+        if (!reply->text.isEmpty())
+            reply->text.append('\n');
+        reply->text.append(line);
+        // "250-..." continues a reply, "250 ..." (or a bare code) ends it.
+        if (line.size() < 4 || line.at(3) != '-')
+            break;
+    }
+    bool ok = false;
+    reply->code = reply->text.left(3).toInt(&ok);
+    if (!ok || reply->code < 200 || reply->code > 599) {
+        m_stream->close();
+        m_error = MailError::Other;
+        m_errorText = QStringLiteral("Unreadable reply from the server: ") + QString::fromUtf8(reply->text.left(200));
+        return false;
+    }
+    return true;
+}
+
+bool SmtpQueueSender::command(const QByteArray &line, Reply *reply)
+{
+    return writeProtocol(line + "\r\n") && readReply(reply);
+}
+
+bool SmtpQueueSender::failOpen(MailError error, const QString &text)
+{
+    m_error = error;
+    m_errorText = text;
+    cut();
+    return false;
+}
+
+bool SmtpQueueSender::greet()
+{
+    const QByteArray name = m_server.heloName.isEmpty() ? QByteArray("localhost") : m_server.heloName.toUtf8();
+    Reply reply;
+    if (!command("EHLO " + name, &reply))
+        return false;
+    m_pipelining = false;
+    m_startTls = false;
+    m_authMechanisms.clear();
+    if (!isPositive(reply.code)) {
+        // A server that knows no extensions still speaks plain SMTP.
+        if (!command("HELO " + name, &reply))
+            return false;
+        if (!isPositive(reply.code))
+            return failOpen(MailError::Other, QStringLiteral("The server refused HELO: ") + QString::fromUtf8(reply.text));
+        return true;
+    }
+    const QList<QByteArray> lines = reply.text.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> words = lines.at(i).mid(4).trimmed().toUpper().split(' ');
+        const QByteArray &keyword = words.first();
+        if (keyword == "PIPELINING") {
+            m_pipelining = true;
+        } else if (keyword == "STARTTLS") {
+            m_startTls = true;
+        } else if (keyword == "AUTH" || keyword.startsWith("AUTH=")) {
+            if (keyword.startsWith("AUTH="))
+                m_authMechanisms.append(keyword.mid(5));
+            for (qsizetype w = 1; w < words.size(); ++w)
+                m_authMechanisms.append(words.at(w));
+        }
+    }
+    return true;
+}
+
+bool SmtpQueueSender::login()
+{
+    if (m_server.user.isEmpty())
+        return true;
+    if (!m_stream->isEncrypted())
+        return failOpen(MailError::TlsFailed,
+                        QStringLiteral("The SMTP server offers no encryption (STARTTLS); the password was not sent"));
+    const bool plainOffered = m_authMechanisms.contains("PLAIN");
+    const bool loginOffered = m_authMechanisms.contains("LOGIN");
+    bool usePlain = false;
+    switch (m_server.authMechanism) {
+    case SmtpAuthMechanism::Automatic:
+        usePlain = plainOffered;
+        if (!plainOffered && !loginOffered)
+            return failOpen(MailError::LoginFailed,
+                            QStringLiteral("The SMTP server offers no login method this program supports"));
+        break;
+    case SmtpAuthMechanism::Plain:
+        usePlain = true;
+        if (!plainOffered)
+            return failOpen(MailError::LoginFailed, QStringLiteral("The SMTP server does not offer AUTH PLAIN"));
+        break;
+    case SmtpAuthMechanism::Login:
+        if (!loginOffered)
+            return failOpen(MailError::LoginFailed, QStringLiteral("The SMTP server does not offer AUTH LOGIN"));
+        break;
+    }
+    const QByteArray user = m_server.user.toUtf8();
+    const QByteArray password = m_server.password.toUtf8();
+    Reply reply;
+    if (usePlain) {
+        if (!command("AUTH PLAIN " + (QByteArray(1, '\0') + user + '\0' + password).toBase64(), &reply))
+            return false;
+    } else {
+        if (!command("AUTH LOGIN", &reply))
+            return false;
+        if (reply.code == 334 && !command(user.toBase64(), &reply))
+            return false;
+        if (reply.code == 334 && !command(password.toBase64(), &reply))
+            return false;
+    }
+    if (reply.code != 235)
+        return failOpen(MailError::LoginFailed,
+                        QStringLiteral("The SMTP server refused the login: ") + QString::fromUtf8(reply.text));
+    return true;
+}
+
+bool SmtpQueueSender::open()
+{
+    m_error = MailError::None;
+    m_errorText.clear();
+    m_stream = std::make_unique<detail::MailStream>(m_settings, m_server.connectTimeoutMs, m_server.ioTimeoutMs);
+    m_stream->setStopFlag(m_stop);
+    if (!m_stream->connect(m_server.host, m_server.port))
+        return false;
+    ++m_connectionsOpened;
+    const bool implicitTls = m_server.security == SmtpSecurity::SecureSsl;
+    if (implicitTls && !m_stream->startTls(m_server.host))
+        return false;
+    Reply reply;
+    if (!readReply(&reply))
+        return false;
+    if (reply.code != 220)
+        return failOpen(MailError::Other, QStringLiteral("The server did not greet: ") + QString::fromUtf8(reply.text));
+    if (!greet())
+        return false;
+    if (!implicitTls && m_startTls) {
+        if (!command("STARTTLS", &reply))
+            return false;
+        // A server that offers STARTTLS and then declines it stays plain, as when it is not offered.
+        if (reply.code == 220) {
+            if (!m_stream->startTls(m_server.host) || !greet())
+                return false;
+        }
+    }
+    return login();
+}
+
+void SmtpQueueSender::cut()
+{
+    if (m_stream)
+        m_stream->close();
+    if (m_recorder)
+        m_recorder->flush();
+}
+
+SmtpQueueEnd SmtpQueueSender::failure() const
+{
+    SmtpQueueEnd end;
+    end.result = SmtpQueueEnd::Failed;
+    end.errorCode = m_error;
+    end.errorText = m_errorText;
+    if (end.errorCode == MailError::None && m_stream) {
+        end.errorCode = m_stream->error();
+        end.errorText = m_stream->errorText();
+    }
+    if (end.errorCode == MailError::None) {
+        end.errorCode = MailError::ConnectionClosed;
+        end.errorText = QStringLiteral("The connection was lost");
+    }
+    return end;
+}
+
+SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
+{
+    m_error = MailError::None;
+    m_errorText.clear();
+    const auto stopRequested = [this] {
+        return (m_stop && m_stop->load(std::memory_order_relaxed)) ||
+               (m_stream && m_stream->error() == MailError::Cancelled);
+    };
+    // Ends the queue after a failure: cancelled when the stop flag caused it.
+    const auto fail = [&] {
+        SmtpQueueEnd end = failure();
+        if (stopRequested()) {
+            end.errorCode = MailError::Cancelled;
+            end.errorText = QStringLiteral("Sending was stopped");
+        }
+        cut();
+        return end;
+    };
+    const auto stoppedByQueue = [this] {
+        cut();
+        return SmtpQueueEnd{SmtpQueueEnd::StoppedByQueue, MailError::None, QString()};
+    };
+
+    SmtpMessage next;
+    bool haveNext = !stopRequested() && queue.next(&next);
+    // The previous message's data is out and its end not yet written.
+    bool dataOpen = false;
+    // The server still holds a refused message's unfinished transaction.
+    bool needReset = false;
+    // `next` was already under way on a connection lost before its answers.
+    bool retried = false;
+    QByteArray out;
+    std::vector<Step> steps;
+    std::vector<QByteArray> commands;
+
+    while (haveNext || dataOpen) {
+        if (stopRequested())
+            return fail();
+        if (!m_stream || !m_stream->isOpen()) {
+            if (!open())
+                return fail();
+            needReset = false;
+        }
+
+        steps.clear();
+        commands.clear();
+        if (dataOpen) {
+            steps.push_back(Step::EndOfData);
+            commands.push_back(".\r\n");
+        }
+        if (haveNext) {
+            if (needReset) {
+                steps.push_back(Step::Reset);
+                commands.push_back("RSET\r\n");
+            }
+            steps.push_back(Step::Mail);
+            commands.push_back("MAIL FROM:<" + next.envelopeFrom + ">\r\n");
+            for (const QByteArray &recipient : std::as_const(next.envelopeRecipients)) {
+                steps.push_back(Step::Recipient);
+                commands.push_back("RCPT TO:<" + recipient + ">\r\n");
+            }
+            steps.push_back(Step::Data);
+            commands.push_back("DATA\r\n");
+        }
+
+        // What the server said to `next` so far.
+        Reply refusal;
+        bool refused = false;
+        bool resetFailed = false;
+        bool dataAccepted = false;
+        // The connection went away before the end of the previous data was answered.
+        bool lostWithDataOpen = false;
+        bool lost = false;
+        if (m_pipelining) {
+            out.clear();
+            for (const QByteArray &line : commands)
+                out.append(line);
+            lost = !writeProtocol(out);
+            lostWithDataOpen = lost && dataOpen;
+        }
+        for (size_t i = 0; i < steps.size() && !lost; ++i) {
+            const Step step = steps[i];
+            if (!m_pipelining) {
+                // Without pipelining a refused envelope needs no further commands, and a server that
+                // will not reset gets a fresh connection.
+                if ((step != Step::EndOfData && step != Step::Reset && refused) || resetFailed)
+                    break;
+                if (!writeProtocol(commands[i])) {
+                    lost = true;
+                    lostWithDataOpen = step == Step::EndOfData;
+                    break;
+                }
+            }
+            Reply reply;
+            if (!readReply(&reply)) {
+                lost = true;
+                lostWithDataOpen = step == Step::EndOfData;
+                break;
+            }
+            switch (step) {
+            case Step::EndOfData: {
+                dataOpen = false;
+                SmtpOutcome outcome;
+                outcome.result = isPositive(reply.code) ? SmtpOutcome::Accepted : SmtpOutcome::Refused;
+                outcome.serverCode = reply.code;
+                outcome.serverText = QString::fromUtf8(reply.text);
+                if (!queue.answered(outcome))
+                    return stoppedByQueue();
+                break;
+            }
+            case Step::Reset:
+                needReset = false;
+                resetFailed = !isPositive(reply.code);
+                break;
+            case Step::Mail:
+            case Step::Recipient:
+                if (!isPositive(reply.code) && !refused) {
+                    refused = true;
+                    refusal = reply;
+                }
+                break;
+            case Step::Data:
+                dataAccepted = reply.code == 354;
+                if (!dataAccepted && !refused) {
+                    refused = true;
+                    refusal = reply;
+                }
+                break;
+            }
+        }
+        if (lost) {
+            // Whether the previous message was delivered is unknown, or the message failed twice.
+            if (lostWithDataOpen || retried || stopRequested())
+                return fail();
+            // Nothing of `next` was delivered: once more on a new connection.
+            cut();
+            retried = true;
+            dataOpen = false;
+            continue;
+        }
+        if (!haveNext)
+            break;
+        if (resetFailed) {
+            // After a refused RSET the answers belong to a transaction in an unknown state; nothing of
+            // the message's data went out, so a new connection sends it again.
+            if (dataAccepted)
+                cut();
+            else
+                close();
+            continue;
+        }
+        retried = false;
+        if (dataAccepted && !refused) {
+            out.clear();
+            appendStuffed(out, next.source);
+            if (m_recorder)
+                m_recorder->clientData(out.size());
+            if (!m_stream->write(out))
+                return fail();
+            dataOpen = true;
+        } else {
+            SmtpOutcome outcome;
+            outcome.result = SmtpOutcome::Refused;
+            outcome.serverCode = refusal.code;
+            outcome.serverText = QString::fromUtf8(refusal.text);
+            // Invited to send data for a message already refused (a recipient was turned down while
+            // others were taken): the only way out of the data phase without delivering is to hang up.
+            if (dataAccepted)
+                cut();
+            needReset = !dataAccepted;
+            if (!queue.answered(outcome))
+                return stoppedByQueue();
+        }
+        haveNext = !stopRequested() && queue.next(&next);
+    }
+    if (stopRequested())
+        return fail();
+    if (m_recorder)
+        m_recorder->flush();
+    return {SmtpQueueEnd::Finished, MailError::None, QString()};
+}
+
+void SmtpQueueSender::close()
+{
+    if (m_stream && m_stream->isOpen()) {
+        // Polite, but bounded: the answer to QUIT decides nothing.
+        Reply reply;
+        if (writeProtocol("QUIT\r\n"))
+            readReply(&reply);
+    }
+    cut();
+}
+
+} // namespace zelt::platform::mail

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/mail/mail_error.h"
+#include "platform/mail/mail_settings.h"
+#include "platform/mail/smtp_client.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace zelt::platform::mail {
+
+class TranscriptRecorder;
+class TranscriptSink;
+namespace detail {
+class MailStream;
+}
+
+// Where a queue's messages come from and where their outcomes go. Both are called on the sending
+// thread, in message order.
+class SmtpQueue
+{
+public:
+    virtual ~SmtpQueue() = default;
+    // The next message; false when there is none, or the queue should end after the messages under way.
+    virtual bool next(SmtpMessage *message) = 0;
+    // The outcome of the oldest unanswered message: Accepted or Refused. The end of the following
+    // message's data goes out only after this returns, so a crash after it loses nothing it recorded.
+    // False ends the queue at once: the connection is cut and nothing more is delivered.
+    virtual bool answered(const SmtpOutcome &outcome) = 0;
+};
+
+// How a queue ended.
+struct SmtpQueueEnd
+{
+    enum Result
+    {
+        // Every message the queue handed out was answered.
+        Finished,
+        // answered() returned false.
+        StoppedByQueue,
+        // Connection, TLS, login or time-out failure, or the stop flag; errorCode says which. Messages
+        // handed out and not answered were not delivered, or not known to be.
+        Failed,
+    };
+    Result result = Failed;
+    MailError errorCode = MailError::None;
+    QString errorText;
+};
+
+// Sends a queue of prebuilt messages over one SMTP connection. When the server announces PIPELINING
+// (RFC 2920), MAIL, RCPT and DATA go out together, with the end of the previous message's data in
+// front: about one round trip per message. Otherwise every command waits for its answer. Messages
+// whose data never went out are sent again once on a new connection when the old one is lost.
+//
+// Security as SmtpClient: "Normal" uses STARTTLS when offered, "Secure (SSL)" is TLS from the first
+// byte, the certificate chain and host name are always checked, and a user name and password go out
+// only over TLS (a server without STARTTLS is refused before the login).
+//
+// Threads: one thread only (the sending engine's worker); only the stop flag may be set elsewhere.
+class SmtpQueueSender
+{
+public:
+    // transcript (may be null) receives the redacted dialogue; it must outlive the sender.
+    explicit SmtpQueueSender(const SmtpServer &server, TranscriptSink *transcript = nullptr);
+    ~SmtpQueueSender();
+    SmtpQueueSender(const SmtpQueueSender &) = delete;
+    SmtpQueueSender &operator=(const SmtpQueueSender &) = delete;
+
+    // When *stop becomes true, send() ends at once: the connection is cut, a message under way is not
+    // delivered. May be null.
+    void setStopFlag(const std::atomic_bool *stop);
+    // Sends what queue hands out until it has no more, and reports every outcome through it.
+    SmtpQueueEnd send(SmtpQueue &queue);
+    // Says QUIT and closes the connection.
+    void close();
+
+    // Connections opened since the sender was made.
+    int connectionsOpened() const { return m_connectionsOpened; }
+    // True when the open (or last) connection's server announced PIPELINING.
+    bool pipelining() const { return m_pipelining; }
+
+private:
+    struct Reply
+    {
+        int code = 0;
+        QByteArray text;
+    };
+    bool open();
+    bool failOpen(MailError error, const QString &text);
+    bool greet();
+    bool login();
+    bool writeProtocol(const QByteArray &bytes);
+    bool readReply(Reply *reply);
+    bool command(const QByteArray &line, Reply *reply);
+    SmtpQueueEnd failure() const;
+    void cut();
+
+    SmtpServer m_server;
+    MailSettings m_settings;
+    TranscriptSink *m_transcript;
+    std::unique_ptr<TranscriptSink> m_ownSink;
+    std::unique_ptr<TranscriptRecorder> m_recorder;
+    const std::atomic_bool *m_stop = nullptr;
+    std::unique_ptr<detail::MailStream> m_stream;
+    int m_connectionsOpened = 0;
+    bool m_pipelining = false;
+    bool m_startTls = false;
+    QList<QByteArray> m_authMechanisms;
+    MailError m_error = MailError::None;
+    QString m_errorText;
+};
+
+} // namespace zelt::platform::mail

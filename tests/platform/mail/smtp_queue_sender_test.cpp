@@ -1,0 +1,192 @@
+#include "mail_test_support.h"
+
+#include "platform/mail/smtp_queue_sender.h"
+#include "platform/mail/transcript.h"
+#include "scripted_peer.h"
+
+namespace zelt::platform::mail {
+namespace {
+
+// Hands out fixed messages and keeps every outcome.
+class ListQueue final : public SmtpQueue
+{
+public:
+    explicit ListQueue(QList<SmtpMessage> messages) : m_messages(std::move(messages)) {}
+
+    bool next(SmtpMessage *message) override
+    {
+        if (m_next >= m_messages.size())
+            return false;
+        *message = m_messages.at(m_next++);
+        return true;
+    }
+    bool answered(const SmtpOutcome &outcome) override
+    {
+        outcomes.append(outcome);
+        return true;
+    }
+
+    QList<SmtpOutcome> outcomes;
+
+private:
+    QList<SmtpMessage> m_messages;
+    qsizetype m_next = 0;
+};
+
+QList<SmtpMessage> messagesTo(const QList<QByteArray> &recipients, const QByteArray &body = "Hello.\r\n")
+{
+    QList<SmtpMessage> messages;
+    for (const QByteArray &recipient : recipients)
+        messages.append({"sender@example.org", {recipient}, MailPeersTest::message("to " + recipient, body)});
+    return messages;
+}
+
+using SmtpQueueSenderTest = MailPeersTest;
+
+TEST_F(SmtpQueueSenderTest, deliversTheQueueInOrderWithTheRefusalInItsPlace)
+{
+    SmtpQueueSender sender(smtpServer(peers->smtpPlainPort));
+    // A line of a single dot and one starting with a dot must arrive as they were written.
+    ListQueue queue(messagesTo({"a@example.net", "reject-b@example.net", "c@example.net"},
+                               ".\r\n..two dots\r\n.one dot\r\n"));
+    const SmtpQueueEnd end = sender.send(queue);
+    sender.close();
+
+    ASSERT_EQ(end.result, SmtpQueueEnd::Finished) << end.errorText.toStdString();
+    ASSERT_EQ(queue.outcomes.size(), 3);
+    EXPECT_EQ(queue.outcomes[0].result, SmtpOutcome::Accepted);
+    EXPECT_EQ(queue.outcomes[1].result, SmtpOutcome::Refused);
+    EXPECT_EQ(queue.outcomes[1].serverCode, 550);
+    EXPECT_EQ(queue.outcomes[1].serverText,
+              QStringLiteral("550 5.1.1 <reject-b@example.net>: Recipient address rejected"));
+    EXPECT_EQ(queue.outcomes[2].result, SmtpOutcome::Accepted);
+    ASSERT_TRUE(peers->waitForMailboxCount(2));
+    const QList<QByteArray> delivered = peers->mailboxMessages();
+    for (const QByteArray &raw : delivered)
+        EXPECT_TRUE(raw.contains("\r\n.\r\n..two dots\r\n.one dot\r\n")) << raw.toStdString();
+}
+
+struct SecureCase
+{
+    const char *name;
+    enum Port
+    {
+        Plain,
+        Starttls,
+        Smtps
+    } port;
+    bool login;
+    bool byAddress; // the certificate names "localhost" only
+    bool trustTestCa;
+    bool wrongPassword;
+    MailError error; // None: delivered
+};
+
+void PrintTo(const SecureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SmtpQueueSenderSecurity : public MailPeersTest, public testing::WithParamInterface<SecureCase>
+{
+};
+
+TEST_P(SmtpQueueSenderSecurity, checksTheServerAndNeverSendsThePasswordInTheClear)
+{
+    const SecureCase &row = GetParam();
+    if (!row.trustTestCa)
+        qunsetenv("ZELT_MAIL_CA_FILE");
+    const int port = row.port == SecureCase::Plain      ? peers->smtpPlainPort
+                     : row.port == SecureCase::Starttls ? peers->smtpStarttlsPort
+                                                        : peers->smtpsPort;
+    SmtpServer server = smtpServer(port, row.port == SecureCase::Smtps ? SmtpSecurity::SecureSsl : SmtpSecurity::Normal,
+                                   row.login);
+    if (row.byAddress)
+        server.host = QStringLiteral("127.0.0.1");
+    if (row.wrongPassword)
+        server.password = QStringLiteral("wrong");
+    TranscriptCollector transcript;
+    SmtpQueueSender sender(server, &transcript);
+    ListQueue queue(messagesTo({"member@example.net"}));
+    const SmtpQueueEnd end = sender.send(queue);
+    sender.close();
+
+    const std::string dialogue = transcript.lines().join(u'\n').toStdString();
+    if (row.error == MailError::None) {
+        EXPECT_EQ(end.result, SmtpQueueEnd::Finished) << end.errorText.toStdString() << "\n" << dialogue;
+        ASSERT_EQ(queue.outcomes.size(), 1);
+        EXPECT_EQ(queue.outcomes[0].result, SmtpOutcome::Accepted);
+    } else {
+        EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
+        EXPECT_EQ(end.errorCode, row.error) << end.errorText.toStdString() << "\n" << dialogue;
+        EXPECT_TRUE(queue.outcomes.isEmpty());
+    }
+    const QByteArray secret = server.password.toUtf8();
+    for (const QString &line : secret.isEmpty() ? QStringList() : transcript.lines()) {
+        EXPECT_FALSE(line.contains(QString::fromUtf8(secret))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QString::fromLatin1(secret.toBase64()))) << line.toStdString();
+    }
+    if (row.port == SecureCase::Plain && row.login) {
+        EXPECT_TRUE(end.errorText.contains(QStringLiteral("no encryption"))) << end.errorText.toStdString();
+        EXPECT_FALSE(transcript.lines().join(u'\n').contains(QStringLiteral("C: AUTH"))) << dialogue;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SmtpQueueSenderSecurity,
+    testing::Values(SecureCase{"StarttlsLogin", SecureCase::Starttls, true, false, true, false, MailError::None},
+                    SecureCase{"SmtpsLogin", SecureCase::Smtps, true, false, true, false, MailError::None},
+                    SecureCase{"StarttlsUntrusted", SecureCase::Starttls, false, false, false, false, MailError::TlsFailed},
+                    SecureCase{"StarttlsWrongName", SecureCase::Starttls, false, true, true, false, MailError::TlsFailed},
+                    SecureCase{"SmtpsUntrusted", SecureCase::Smtps, true, false, false, false, MailError::TlsFailed},
+                    SecureCase{"SmtpsWrongName", SecureCase::Smtps, true, true, true, false, MailError::TlsFailed},
+                    SecureCase{"PlainWithPasswordRefusedBeforeLogin", SecureCase::Plain, true, false, true, false,
+                               MailError::TlsFailed},
+                    SecureCase{"WrongPassword", SecureCase::Smtps, true, false, true, true, MailError::LoginFailed}),
+    [](const testing::TestParamInfo<SecureCase> &info) { return std::string(info.param.name); });
+
+// The end of one message's data goes out with the next message's envelope, and only after the previous
+// answer was taken; without PIPELINING every command waits for its answer.
+TEST(SmtpQueueSenderPipelining, groupsTheCommandsOnlyWhenTheServerAnnouncesIt)
+{
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "PIPELINING" : "lock-step");
+        const QHash<QByteArray, QByteArray> script{
+            {"EHLO", announced ? "250-test\r\n250 PIPELINING" : "250-test\r\n250 8BITMIME"},
+            {"MAIL", "250 ok"},
+            {"RCPT", "250 ok"},
+            {"DATA", "354 go ahead"},
+            {".", "250 queued"}};
+        test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
+        SmtpServer server;
+        server.host = QStringLiteral("127.0.0.1");
+        server.port = peer.port();
+        server.ioTimeoutMs = 2000;
+        TranscriptCollector transcript;
+        SmtpQueueSender sender(server, &transcript);
+        ListQueue queue(messagesTo({"a@example.net", "b@example.net"}));
+        ASSERT_EQ(sender.send(queue).result, SmtpQueueEnd::Finished);
+        sender.close();
+        EXPECT_EQ(sender.pipelining(), announced);
+
+        QStringList lines = transcript.lines();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString &line) { return line.startsWith(QLatin1String("C: [")); }),
+                    lines.end());
+        const qsizetype firstEnd = lines.indexOf(QStringLiteral("C: ."));
+        ASSERT_GE(firstEnd, 0) << lines.join(u'\n').toStdString();
+        const QStringList after = lines.mid(firstEnd, 5);
+        const QStringList expected =
+            QString::fromLatin1(announced ? "C: .|C: MAIL FROM:<sender@example.org>|C: RCPT TO:<b@example.net>|"
+                                            "C: DATA|S: 250 queued"
+                                          : "C: .|S: 250 queued|C: MAIL FROM:<sender@example.org>|S: 250 ok|"
+                                            "C: RCPT TO:<b@example.net>")
+                .split(u'|');
+        EXPECT_EQ(after, expected) << lines.join(u'\n').toStdString();
+        ASSERT_EQ(queue.outcomes.size(), 2);
+        EXPECT_EQ(peer.connections(), 1);
+    }
+}
+
+} // namespace
+} // namespace zelt::platform::mail
