@@ -5,6 +5,7 @@
 #include "ui/dialogs/wadd_language.h"
 #include "ui/dialogs/wadd_list.h"
 #include "ui/dialogs/wadd_user_profile.h"
+#include "ui/main/record_delete.h"
 
 namespace zelt::ui {
 
@@ -15,6 +16,8 @@ void RegisterDialogWindows()
     App::SetWindowOpener(QStringLiteral("WAddLanguage"), [](const QString &) { WAddLanguage::open(); });
     static dialogs::PickerWindows pickers;
     setRecordPickers(&pickers);
+    Databases::setReplacementLanguagePicker(
+        [](QWidget *parent, const QString &label) { return WReplaceLanguage::ShowMe(parent, label); });
 }
 
 } // namespace zelt::ui
