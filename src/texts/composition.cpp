@@ -6,6 +6,7 @@
 #include "texts/say_project.h"
 #include "texts/say_threads.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -303,7 +304,9 @@ qint64 archiveSentPercentage(const QString &mailsTotal, const QString &mailsSent
     const double total = leadingNumber(mailsTotal);
     if (total == 0.0)
         return 0; // a mailing without recipients has sent nothing
-    return wholePercent(leadingNumber(mailsSent), total);
+    // The fraction is dropped: 2 of 3 sent is 66 %, never a full share before the last is sent.
+    const double share = std::trunc(leadingNumber(mailsSent) * 100.0 / total);
+    return std::isfinite(share) ? qint64(std::clamp(share, -1e15, 1e15)) : 0;
 }
 
 QString fillArchiveStatisticsTemplate(const QString &templateText, const QString &stateText,

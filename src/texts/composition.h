@@ -149,7 +149,7 @@ QString archiveStateWord(const QString &redidazAtatus);
 // The state text of the recipients window: the state word, followed by " (scheduler)" for a mailing
 // whose origin is "SCHEDULER".
 QString recipientsWindowStateText(const QString &redidazAtatus, const QString &mailingOrigin);
-// MailsSent x 100 / MailsTotal as a whole number (rounded to the nearest), both read as numbers the
+// MailsSent x 100 / MailsTotal as a whole number (the fraction dropped), both read as numbers the
 // way stored counts are read (leading number, else 0); 0 when the total is 0.
 qint64 archiveSentPercentage(const QString &mailsTotal, const QString &mailsSent);
 // An archive statistics template (the archive page's or the recipients window's own) filled with the

@@ -365,9 +365,9 @@ TEST(RecordStatistics, englishTemplatesSplitAtTheirDigitsAndTakeTheValues)
         {archiveStatisticsText(QStringLiteral("OK"), QStringLiteral("10"), QStringLiteral("10")),
          "Status: Completed | 10 recipients (100 % sent)"},
         {archiveStatisticsText(QStringLiteral("ACTIVE"), QStringLiteral("3"), QStringLiteral("2")),
-         "Status: Running | 3 recipients (67 % sent)"},
+         "Status: Running | 3 recipients (66 % sent)"},
         {archiveStatisticsText(QStringLiteral("PAUSED"), QStringLiteral("200"), QStringLiteral("1")),
-         "Status: Paused | 200 recipients (1 % sent)"},
+         "Status: Paused | 200 recipients (0 % sent)"},
         // Any other state leaves no word between the first two pieces.
         {archiveStatisticsText(QStringLiteral("paused"), QStringLiteral("8"), QStringLiteral("2")),
          "Status:  | 8 recipients (25 % sent)"},

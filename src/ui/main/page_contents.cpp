@@ -154,8 +154,8 @@ std::optional<QStringList> labelsOf(sql::Connection &connection, LabelTable tabl
     return labels.labels;
 }
 
-// Deletes every item of a working folder (collected first, then deleted); the folder stays. A missing
-// folder is left missing, an item that cannot be deleted stays.
+} // namespace
+
 void emptyWorkingFolder(const QString &relative)
 {
     QDir folder(platform::workspaceFolder() + QLatin1Char('/') + relative);
@@ -170,6 +170,8 @@ void emptyWorkingFolder(const QString &relative)
             QFile::remove(item.filePath());
     }
 }
+
+namespace {
 
 // ---- The page resets
 
@@ -459,6 +461,30 @@ int modelRowOf(const ListBox &list, RecordPage page, const QString &key)
     return -1;
 }
 
+// Refills a page's record list and count label from its table and selects the row of key again; the
+// display row selected, -1 when it is gone or key is empty; nothing when the SELECT failed (logged).
+std::optional<int> refillRecordList(const Controls &c, const RecordPageSetup &setup, ListBox &list,
+                                    const QString &key)
+{
+    PageRows rows = setup.read();
+    if (!rows.ok) {
+        MyLog::AddEntry(kError, QStringLiteral("Databases.ContentsGet: ") + rows.error, true);
+        return std::nullopt;
+    }
+    if (setup.countLabel) {
+        if (auto *label = c.get<QLabel>(setup.countLabel))
+            label->setText(countLabelText(rows.rows.size()));
+    }
+    list.records()->setRows(std::move(rows.rows));
+    // The scheduled mailings are shown in calendar order of their date rules.
+    if (setup.page == RecordPage::Scheduler)
+        list.sortByColumn(0, Qt::AscendingOrder);
+
+    const int modelRow = key.isEmpty() ? -1 : modelRowOf(list, setup.page, key);
+    list.setSelectedRow(modelRow < 0 ? -1 : list.displayRow(modelRow));
+    return modelRow < 0 ? -1 : list.displayRow(modelRow);
+}
+
 bool refreshRecordPage(const Controls &c, const RecordPageSetup &setup)
 {
     auto *list = c.get<ListBox>(setup.list);
@@ -467,29 +493,62 @@ bool refreshRecordPage(const Controls &c, const RecordPageSetup &setup)
     // The selection is kept by its record, not by its place: rows may have come or gone before it.
     const QString key = selectedKey(*list, setup.page);
     Databases::ContentsReset(QString::fromLatin1(setup.tabName));
-
-    PageRows rows = setup.read();
-    if (!rows.ok) {
-        MyLog::AddEntry(kError, QStringLiteral("Databases.ContentsGet: ") + rows.error, true);
+    const std::optional<int> selected = refillRecordList(c, setup, *list, key);
+    if (!selected)
         return false;
-    }
-    if (setup.countLabel) {
-        if (auto *label = c.get<QLabel>(setup.countLabel))
-            label->setText(countLabelText(rows.rows.size()));
-    }
-    list->records()->setRows(std::move(rows.rows));
-    // The scheduled mailings are shown in calendar order of their date rules.
-    if (setup.page == RecordPage::Scheduler)
-        list->sortByColumn(0, Qt::AscendingOrder);
-
-    if (key.isEmpty())
-        return true;
-    const int modelRow = modelRowOf(*list, setup.page, key);
-    if (modelRow < 0)
-        return true;
-    list->setSelectedRow(list->displayRow(modelRow));
-    Databases::RecordLoad(QString::fromLatin1(setup.tabName), key);
+    if (*selected >= 0)
+        Databases::RecordLoad(QString::fromLatin1(setup.tabName), key);
     return true;
+}
+
+} // namespace
+
+bool refillPopup(const WMain &window, const char *name, sql::Connection &connection, LabelTable table,
+                 bool keepChoice)
+{
+    auto *popup = window.control<QComboBox>(QString::fromLatin1(name));
+    if (!popup)
+        return true;
+    const std::optional<QStringList> labels = labelsOf(connection, table);
+    const QString chosen = !keepChoice || popup->currentIndex() < 0 ? QString() : popup->currentText();
+    const bool blocked = popup->blockSignals(true);
+    popup->clear();
+    popup->addItems(labels.value_or(QStringList()));
+    int row = -1;
+    for (int at = 0; at < popup->count() && !chosen.isEmpty(); ++at) {
+        if (popup->itemText(at).compare(chosen, Qt::CaseInsensitive) == 0) {
+            row = at;
+            break;
+        }
+    }
+    popup->setCurrentIndex(row);
+    popup->blockSignals(blocked);
+    // A kept choice that is gone is a change the page hears of.
+    if (!chosen.isEmpty() && row < 0)
+        emit popup->currentIndexChanged(-1);
+    return labels.has_value();
+}
+
+namespace {
+
+// A refresh of a page whose form holds unsaved edits: the record list with its selection and, on the
+// scheduler page, the pop-up menus are refilled; the form stays as it is.
+bool refreshKeepingForm(const Controls &c, const RecordPageSetup &setup)
+{
+    auto *list = c.get<ListBox>(setup.list);
+    if (!list)
+        return true;
+    bool ok = refillRecordList(c, setup, *list, selectedKey(*list, setup.page)).has_value();
+    if (setup.page == RecordPage::Scheduler) {
+        const std::pair<const char *, std::pair<sql::Connection *, LabelTable>> popups[] = {
+            {"Tab8PMMailingTemplate", {&App::DBMailingTemplates(), LabelTable::Templates}},
+            {"Tab8PMMailingLanguage", {&App::DBMailingLanguages(), LabelTable::Languages}},
+            {"Tab8PMMailingList", {&App::DBMailingLists(), LabelTable::Lists}},
+        };
+        for (const auto &[popup, source] : popups)
+            ok = refillPopup(c.window(), popup, *source.first, source.second, true) && ok;
+    }
+    return ok;
 }
 
 bool onGuiThread()
@@ -505,14 +564,10 @@ namespace Databases {
 
 using zelt::ui::Controls;
 
-bool ContentsGet(ContentsPages pages)
+namespace {
+
+bool refreshPages(ContentsPages pages, bool keepEditedForms)
 {
-    if (!zelt::ui::onGuiThread()) {
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                application, [pages] { ContentsGet(pages); }, Qt::QueuedConnection);
-        return true;
-    }
     WMain *window = WMain::current();
     if (!window)
         return true;
@@ -521,12 +576,33 @@ bool ContentsGet(ContentsPages pages)
     if (pages.testFlag(ContentsPage::Mailing))
         ok = ContentsReset(QStringLiteral("TabMailing")) && ok;
     for (const zelt::ui::RecordPageSetup &setup : zelt::ui::recordPages()) {
-        if (pages.testFlag(setup.flag))
-            ok = zelt::ui::refreshRecordPage(c, setup) && ok;
+        if (!pages.testFlag(setup.flag))
+            continue;
+        const bool edited = keepEditedForms && window->DBStatus().boolean(
+                                                   QStringLiteral("UnsavedActions") + QLatin1String(setup.tabName));
+        ok = (edited ? zelt::ui::refreshKeepingForm(c, setup) : zelt::ui::refreshRecordPage(c, setup)) && ok;
     }
     if (pages.testFlag(ContentsPage::DataExchange))
         ok = ContentsReset(QStringLiteral("TabDataExchange")) && ok;
     return ok;
+}
+
+} // namespace
+
+bool ContentsGet(ContentsPages pages)
+{
+    if (!zelt::ui::onGuiThread()) {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [pages] { ContentsGet(pages); }, Qt::QueuedConnection);
+        return true;
+    }
+    return refreshPages(pages, false);
+}
+
+bool ContentsGetKeepingEditedForms(ContentsPages pages)
+{
+    return refreshPages(pages, true);
 }
 
 bool ContentsGet(bool mailing, bool userProfiles, bool lists, bool archive, bool languages, bool templates,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/contents/page_rows.h"
+
 #include <QFlags>
 #include <QString>
 
@@ -32,6 +34,10 @@ inline constexpr ContentsPages kAllContentsPages = ContentsPages::fromInt(0xFF);
 // returned. Unsaved edits of a refreshed page are dropped without a question. Called from another
 // thread, the refresh is queued to the GUI thread and true is returned.
 bool ContentsGet(ContentsPages pages);
+// The same refresh on the GUI thread, except that a record page whose form holds unsaved edits keeps
+// its form: only its record list (with its selection and count label) and, on the scheduler page, its
+// pop-up menus are refilled, each pop-up keeping its choice while that is still offered.
+bool ContentsGetKeepingEditedForms(ContentsPages pages);
 // The same with the eight flags in order: mailing, profiles, lists, archive, languages, templates,
 // scheduler, data exchange.
 bool ContentsGet(bool mailing, bool userProfiles, bool lists, bool archive, bool languages, bool templates,
@@ -47,10 +53,24 @@ bool ContentsReset(const QString &tabName);
 
 } // namespace Databases
 
+class WMain;
+
 namespace zelt::ui {
 
 // A record list's count label: the number, a blank and "record in database." for exactly 1, else
 // "records in database.".
 QString countLabelText(qint64 records);
+
+// Empties a pop-up menu of the window and fills it with the labels of a table (engine order) without
+// its change handler hearing of it; with keepChoice the row chosen before is chosen again by its text
+// (the handler hears when it is gone), else none is chosen. False when the SELECT failed (logged; the
+// menu stays empty).
+bool refillPopup(const WMain &window, const char *name, sql::Connection &connection,
+                 storage::contents::LabelTable table, bool keepChoice);
+
+// Deletes every item of a working folder below Workspace ("CurrentTemplate/Attachments"), all listed
+// first, then deleted; the folder stays. A missing folder stays missing, an item that cannot be deleted
+// stays.
+void emptyWorkingFolder(const QString &relative);
 
 } // namespace zelt::ui

@@ -2,12 +2,28 @@
 
 #include <QString>
 
+class WMain;
+
 namespace Databases {
 
-// Loads the record with that key into its page's record form (tab name as for ContentsReset) and
-// enables the form; sets the page's "DBKeyFieldTab" key and clears its "UnsavedActionsTab" key. The
-// page refresh calls it for the row it selects again. Record loading is not part of this window yet:
-// until it is, the call logs at Info that it is not available and returns false.
+// Loads the record with that key into its page's record form ("TabUserProfiles", "TabLists",
+// "TabArchive", "TabLanguages", "TabTemplates", "TabScheduler", letter case aside): the mailing pages
+// first empty their working folder and unpack the record's attachments into it; the form is enabled
+// and filled, its statistics line and buttons set; last the page's "DBKeyFieldTab" key is set and its
+// "UnsavedActionsTab" key cleared. A row that is missing or a SELECT that fails is logged and leaves
+// the form as the page's reset leaves it (the record list stays). Another tab name changes nothing.
+// Always true.
 bool RecordLoad(const QString &tabName, const QString &key);
 
 } // namespace Databases
+
+namespace zelt::ui {
+
+// The size text of an attachment row: the length in MiB with two decimals and a point, no grouping.
+QString attachmentSizeText(qint64 bytes);
+
+// Fills an attachment list (Tab7LBAttachments, Tab8LBAttachments) with one row per file of a working
+// folder below Workspace, by name: "0.00 MB | name", the file name as the tag of column 0.
+void listAttachments(const WMain &window, const char *list, const QString &relativeFolder);
+
+} // namespace zelt::ui

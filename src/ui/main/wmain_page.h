@@ -23,6 +23,9 @@ public:
     WMain &window() const { return m_window; }
 
 protected:
+    // What the record forms' change handlers do: the page (tabName) holds unsaved edits, and its status
+    // sign repaints.
+    void markUnsaved(const char *tabName, const char *sign) const;
     // Sets the column headings of the record list of that name, from column 0 on.
     void setListHeadings(const QString &list, const QStringList &headings) const;
     // Fills a record list's cell grey on an even row and white on an odd one; false, so the list still

@@ -156,7 +156,9 @@ TEST_F(PageContents, theSelectionFollowsItsRecordThroughARefresh)
     EXPECT_TRUE(Databases::ContentsGet(ContentsPage::Lists));
     ASSERT_EQ(lists->selectedRow(), 2);
     EXPECT_EQ(shownColumn(lists, 1).at(2), u"Gamma"_s);
-    EXPECT_TRUE(logText().contains(u"Databases.RecordLoad: Loading a record of TabLists"_s));
+    // The kept row's record is loaded again.
+    EXPECT_EQ(control<QLineEdit>("Tab4TFRecordLabel")->text(), u"Gamma"_s);
+    EXPECT_EQ(window->DBStatus().text(u"DBKeyFieldTabLists"_s), u"Gamma"_s);
 
     ASSERT_TRUE(App::DBMailingLists().execute(u"DELETE FROM Lists WHERE Label = ?"_s, {u"Gamma"_s}));
     ASSERT_TRUE(App::DBMailingLists().commit());

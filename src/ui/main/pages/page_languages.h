@@ -20,60 +20,60 @@ public:
         return paintAlternateRow(g, cell, row);
     }
     Q_INVOKABLE bool Tab6LBRecords_CellClick(int, int, int, int) { return false; }
-    Q_INVOKABLE void Tab6LBRecords_KeyUp(const QString &) {}
+    Q_INVOKABLE void Tab6LBRecords_KeyUp(const QString &key);
     Q_INVOKABLE void Tab6BBAddRecord_Action() {}
-    Q_INVOKABLE void Tab6BBDeleteRecord_Action() {}
+    Q_INVOKABLE void Tab6BBDeleteRecord_Action();
     Q_INVOKABLE void Tab6BBResetRecord_Action() {}
     Q_INVOKABLE void Tab6BBUpdateRecord_Action() {}
     Q_INVOKABLE bool Tab6TARecordOptInConfirmationBody_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE void Tab6TARecordOptInConfirmationBody_TextChange() {}
+    Q_INVOKABLE void Tab6TARecordOptInConfirmationBody_TextChange();
     Q_INVOKABLE bool Tab6TARecordOptInConfirmationBody_ConstructContextualMenu(QMenu *, int, int)
     {
         return false;
     }
-    Q_INVOKABLE void Tab6TFRecordOptInConfirmationSubject_TextChange() {}
+    Q_INVOKABLE void Tab6TFRecordOptInConfirmationSubject_TextChange();
     Q_INVOKABLE bool Tab6TFRecordOptInConfirmationSubject_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab6TFRecordOptInConfirmationSubject_ConstructContextualMenu(QMenu *, int, int)
     {
         return false;
     }
-    Q_INVOKABLE void Tab6TARecordWelcomeBody_TextChange() {}
+    Q_INVOKABLE void Tab6TARecordWelcomeBody_TextChange();
     Q_INVOKABLE bool Tab6TARecordWelcomeBody_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab6TARecordWelcomeBody_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE void Tab6TFRecordWelcomeSubject_TextChange() {}
+    Q_INVOKABLE void Tab6TFRecordWelcomeSubject_TextChange();
     Q_INVOKABLE bool Tab6TFRecordWelcomeSubject_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab6TFRecordWelcomeSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE void Tab6TFRecordOptOutConfirmationSubject_TextChange() {}
+    Q_INVOKABLE void Tab6TFRecordOptOutConfirmationSubject_TextChange();
     Q_INVOKABLE bool Tab6TFRecordOptOutConfirmationSubject_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab6TFRecordOptOutConfirmationSubject_ConstructContextualMenu(QMenu *, int, int)
     {
         return false;
     }
     Q_INVOKABLE bool Tab6TARecordOptOutConfirmationBody_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE void Tab6TARecordOptOutConfirmationBody_TextChange() {}
+    Q_INVOKABLE void Tab6TARecordOptOutConfirmationBody_TextChange();
     Q_INVOKABLE bool Tab6TARecordOptOutConfirmationBody_ConstructContextualMenu(QMenu *, int, int)
     {
         return false;
     }
-    Q_INVOKABLE void Tab6TFRecordGoodbyeSubject_TextChange() {}
+    Q_INVOKABLE void Tab6TFRecordGoodbyeSubject_TextChange();
     Q_INVOKABLE bool Tab6TFRecordGoodbyeSubject_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab6TFRecordGoodbyeSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE void Tab6TARecordGoodbyeBody_TextChange() {}
+    Q_INVOKABLE void Tab6TARecordGoodbyeBody_TextChange();
     Q_INVOKABLE bool Tab6TARecordGoodbyeBody_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE bool Tab6TARecordGoodbyeBody_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE void Tab6TFRecordErrorNotificationSubject_TextChange() {}
+    Q_INVOKABLE void Tab6TFRecordErrorNotificationSubject_TextChange();
     Q_INVOKABLE bool Tab6TFRecordErrorNotificationSubject_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab6TFRecordErrorNotificationSubject_ConstructContextualMenu(QMenu *, int, int)
     {
         return false;
     }
-    Q_INVOKABLE void Tab6TARecordErrorNotificationBody_TextChange() {}
+    Q_INVOKABLE void Tab6TARecordErrorNotificationBody_TextChange();
     Q_INVOKABLE bool Tab6TARecordErrorNotificationBody_ConstructContextualMenu(QMenu *, int, int)
     {
         return false;
     }
     Q_INVOKABLE bool Tab6TARecordErrorNotificationBody_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE void Tab6TFRecordLabel_TextChange() {}
+    Q_INVOKABLE void Tab6TFRecordLabel_TextChange();
     Q_INVOKABLE void Tab6CSignForm_Paint(QPainter *) {}
     Q_INVOKABLE void Tab6BBTasks_Open() {}
     Q_INVOKABLE void Tab6BBTasks_Action() {}

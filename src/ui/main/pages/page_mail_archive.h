@@ -23,8 +23,8 @@ public:
     }
     Q_INVOKABLE bool Tab5LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE bool Tab5LBRecords_CellTextPaint(QPainter *, int, int, int, int) { return false; }
-    Q_INVOKABLE void Tab5LBRecords_KeyUp(const QString &) {}
-    Q_INVOKABLE void Tab5BBDeleteRecords_Action() {}
+    Q_INVOKABLE void Tab5LBRecords_KeyUp(const QString &key);
+    Q_INVOKABLE void Tab5BBDeleteRecords_Action();
     Q_INVOKABLE void Tab5BBTasks_Action() {}
     Q_INVOKABLE void Tab5BBTasks_Open() {}
     Q_INVOKABLE void Tab5BBPreviewHTML_Action() {}

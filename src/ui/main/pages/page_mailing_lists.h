@@ -15,7 +15,7 @@ public:
     using WMainPage::WMainPage;
 
     Q_INVOKABLE void Tab4BBAddRecord_Action() {}
-    Q_INVOKABLE void Tab4BBDeleteRecord_Action() {}
+    Q_INVOKABLE void Tab4BBDeleteRecord_Action();
     // Sets the list's column headings.
     Q_INVOKABLE void Tab4LBRecords_Open();
     // Rows alternate grey and white; the list then draws the cell's text over it.
@@ -24,18 +24,18 @@ public:
         return paintAlternateRow(g, cell, row);
     }
     Q_INVOKABLE bool Tab4LBRecords_CellClick(int, int, int, int) { return false; }
-    Q_INVOKABLE void Tab4LBRecords_KeyUp(const QString &) {}
+    Q_INVOKABLE void Tab4LBRecords_KeyUp(const QString &key);
     Q_INVOKABLE void Tab4BBResetRecord_Action() {}
     Q_INVOKABLE void Tab4BBUpdateRecord_Action() {}
     Q_INVOKABLE void Tab4CSignForm_Paint(QPainter *) {}
-    Q_INVOKABLE void Tab4TAListDescription_TextChange() {}
-    Q_INVOKABLE void Tab4CBInternalList_Action() {}
-    Q_INVOKABLE void Tab4TFRecordLabel_TextChange() {}
+    Q_INVOKABLE void Tab4TAListDescription_TextChange();
+    Q_INVOKABLE void Tab4CBInternalList_Action();
+    Q_INVOKABLE void Tab4TFRecordLabel_TextChange();
     Q_INVOKABLE void Tab4BBTasks_Open() {}
     Q_INVOKABLE void Tab4BBTasks_Action() {}
-    Q_INVOKABLE void Tab4CBOptionsSendWelcome_Action() {}
-    Q_INVOKABLE void Tab4CBOptionsSendGoodbye_Action() {}
-    Q_INVOKABLE void Tab4CBOptionsRequireOptOut_Action() {}
+    Q_INVOKABLE void Tab4CBOptionsSendWelcome_Action();
+    Q_INVOKABLE void Tab4CBOptionsSendGoodbye_Action();
+    Q_INVOKABLE void Tab4CBOptionsRequireOptOut_Action();
 };
 
 } // namespace zelt::ui

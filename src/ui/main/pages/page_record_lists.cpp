@@ -20,6 +20,13 @@ void WMainPage::setListHeadings(const QString &list, const QStringList &headings
         records->records()->setHeading(column, headings.at(column));
 }
 
+void WMainPage::markUnsaved(const char *tabName, const char *sign) const
+{
+    window().DBStatus().set(QStringLiteral("UnsavedActions") + QLatin1String(tabName), true);
+    if (QWidget *canvas = window().control(QString::fromLatin1(sign)))
+        canvas->update();
+}
+
 void PageUserProfiles::Tab3LBRecords_Open()
 {
     setListHeadings(QStringLiteral("Tab3LBRecords"),

@@ -14,18 +14,18 @@ class PageScheduler : public WMainPage
 public:
     using WMainPage::WMainPage;
 
-    Q_INVOKABLE void Tab8BBDeleteRecord_Action() {}
+    Q_INVOKABLE void Tab8BBDeleteRecord_Action();
     Q_INVOKABLE void Tab8BBAddRecord_Action() {}
     Q_INVOKABLE void Tab8LBAttachments_Change() {}
     Q_INVOKABLE void Tab8BBAttachmentsAdd_Action() {}
     Q_INVOKABLE void Tab8BBAttachmentsDelete_Action() {}
     Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *) {}
     Q_INVOKABLE void Tab8TPMailBodies_Change() {}
-    Q_INVOKABLE void Tab8TAMessageBodyText_TextChange() {}
+    Q_INVOKABLE void Tab8TAMessageBodyText_TextChange();
     Q_INVOKABLE bool Tab8TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE bool Tab8TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab8TAMessageBodyHTML_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE void Tab8TAMessageBodyHTML_TextChange() {}
+    Q_INVOKABLE void Tab8TAMessageBodyHTML_TextChange();
     Q_INVOKABLE bool Tab8TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE void Tab8BBUpdateRecord_Action() {}
     Q_INVOKABLE void Tab8BBResetRecord_Action() {}
@@ -42,20 +42,20 @@ public:
     Q_INVOKABLE void Tab8BBFormatFonts_Action() {}
     Q_INVOKABLE void Tab8BBFormatFonts_Open() {}
     Q_INVOKABLE void Tab8STRecordStatistics_Open() {}
-    Q_INVOKABLE void Tab8RBAbsoluteDate_Action() {}
-    Q_INVOKABLE void Tab8RBRelativeDate_Action() {}
-    Q_INVOKABLE void Tab8PMDays_Open() {}
-    Q_INVOKABLE void Tab8PMDays_Change() {}
-    Q_INVOKABLE void Tab8PMDay_Open() {}
-    Q_INVOKABLE void Tab8PMDay_Change() {}
-    Q_INVOKABLE void Tab8PMMonth_Open() {}
-    Q_INVOKABLE void Tab8PMMonth_Change() {}
-    Q_INVOKABLE void Tab8TFRecordSubject_TextChange() {}
+    Q_INVOKABLE void Tab8RBAbsoluteDate_Action();
+    Q_INVOKABLE void Tab8RBRelativeDate_Action();
+    Q_INVOKABLE void Tab8PMDays_Open();
+    Q_INVOKABLE void Tab8PMDays_Change();
+    Q_INVOKABLE void Tab8PMDay_Open();
+    Q_INVOKABLE void Tab8PMDay_Change();
+    Q_INVOKABLE void Tab8PMMonth_Open();
+    Q_INVOKABLE void Tab8PMMonth_Change();
+    Q_INVOKABLE void Tab8TFRecordSubject_TextChange();
     Q_INVOKABLE bool Tab8TFRecordSubject_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab8TFRecordSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE void Tab8PMMailingTemplate_Change() {}
     Q_INVOKABLE void Tab8PMMailingTemplate_Open() {}
-    Q_INVOKABLE void Tab8PMMailingLanguage_Change() {}
+    Q_INVOKABLE void Tab8PMMailingLanguage_Change();
     Q_INVOKABLE void Tab8BBTasks_Action() {}
     Q_INVOKABLE void Tab8BBTasks_Open() {}
     // Sets the list's column headings.
@@ -67,8 +67,11 @@ public:
     }
     Q_INVOKABLE bool Tab8LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE bool Tab8LBRecords_CompareRows(int, int, int, int *) { return false; }
-    Q_INVOKABLE void Tab8LBRecords_KeyUp(const QString &) {}
-    Q_INVOKABLE void Tab8PMMailingList_Change() {}
+    Q_INVOKABLE void Tab8LBRecords_KeyUp(const QString &key);
+    Q_INVOKABLE void Tab8PMMailingList_Change();
+
+private:
+    void correctDay() const;
 };
 
 } // namespace zelt::ui

@@ -14,13 +14,13 @@ class PageTemplates : public WMainPage
 public:
     using WMainPage::WMainPage;
 
-    Q_INVOKABLE void Tab7BBDeleteRecord_Action() {}
+    Q_INVOKABLE void Tab7BBDeleteRecord_Action();
     Q_INVOKABLE void Tab7BBAddRecord_Action() {}
     // Sets the list's column headings.
     Q_INVOKABLE void Tab7LBRecords_Open();
     Q_INVOKABLE bool Tab7LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
     Q_INVOKABLE bool Tab7LBRecords_CellClick(int, int, int, int) { return false; }
-    Q_INVOKABLE void Tab7LBRecords_KeyUp(const QString &) {}
+    Q_INVOKABLE void Tab7LBRecords_KeyUp(const QString &key);
     Q_INVOKABLE void Tab7BBTasks_Open() {}
     Q_INVOKABLE void Tab7BBTasks_Action() {}
     Q_INVOKABLE void Tab7BBFormatInsertTable_Action() {}
@@ -40,15 +40,15 @@ public:
     Q_INVOKABLE void Tab7LBAttachments_Change() {}
     Q_INVOKABLE void Tab7BBAttachmentsAdd_Action() {}
     Q_INVOKABLE void Tab7BBAttachmentsDelete_Action() {}
-    Q_INVOKABLE void Tab7TFRecordSubject_TextChange() {}
+    Q_INVOKABLE void Tab7TFRecordSubject_TextChange();
     Q_INVOKABLE bool Tab7TFRecordSubject_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab7TFRecordSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE void Tab7TFRecordLabel_TextChange() {}
+    Q_INVOKABLE void Tab7TFRecordLabel_TextChange();
     Q_INVOKABLE void Tab7TPMailBodies_Change() {}
-    Q_INVOKABLE void Tab7TAMessageBodyText_TextChange() {}
+    Q_INVOKABLE void Tab7TAMessageBodyText_TextChange();
     Q_INVOKABLE bool Tab7TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE bool Tab7TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE void Tab7TAMessageBodyHTML_TextChange() {}
+    Q_INVOKABLE void Tab7TAMessageBodyHTML_TextChange();
     Q_INVOKABLE bool Tab7TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE bool Tab7TAMessageBodyHTML_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE void Tab7CSignForm_Paint(QPainter *) {}

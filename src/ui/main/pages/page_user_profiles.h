@@ -15,7 +15,7 @@ public:
     using WMainPage::WMainPage;
 
     Q_INVOKABLE void Tab3BBAddRecord_Action() {}
-    Q_INVOKABLE void Tab3BBDeleteRecords_Action() {}
+    Q_INVOKABLE void Tab3BBDeleteRecords_Action();
     // Sets the list's column headings.
     Q_INVOKABLE void Tab3LBRecords_Open();
     // Rows alternate grey and white; the list then draws the cell's text over it.
@@ -26,32 +26,32 @@ public:
     Q_INVOKABLE bool Tab3LBRecords_CellTextPaint(QPainter *, int, int, int, int) { return false; }
     Q_INVOKABLE bool Tab3LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE bool Tab3LBRecords_CompareRows(int, int, int, int *) { return false; }
-    Q_INVOKABLE void Tab3LBRecords_KeyUp(const QString &) {}
+    Q_INVOKABLE void Tab3LBRecords_KeyUp(const QString &key);
     Q_INVOKABLE void Tab3BBTasks_Open() {}
     Q_INVOKABLE void Tab3BBTasks_Action() {}
-    Q_INVOKABLE void Tab3TFRecordEMail_TextChange() {}
-    Q_INVOKABLE void Tab3TFRecordFirstName_TextChange() {}
-    Q_INVOKABLE void Tab3TFRecordLastName_TextChange() {}
+    Q_INVOKABLE void Tab3TFRecordEMail_TextChange();
+    Q_INVOKABLE void Tab3TFRecordFirstName_TextChange();
+    Q_INVOKABLE void Tab3TFRecordLastName_TextChange();
     Q_INVOKABLE void Tab3BBUpdateRecord_Action() {}
     Q_INVOKABLE void Tab3BBResetRecord_Action() {}
-    Q_INVOKABLE void Tab3PMRecordStatus_Open() {}
-    Q_INVOKABLE void Tab3PMRecordStatus_Change() {}
-    Q_INVOKABLE void Tab3PMRecordLanguage_Change() {}
-    Q_INVOKABLE void Tab3TFRecordCustom3_TextChange() {}
+    Q_INVOKABLE void Tab3PMRecordStatus_Open();
+    Q_INVOKABLE void Tab3PMRecordStatus_Change();
+    Q_INVOKABLE void Tab3PMRecordLanguage_Change();
+    Q_INVOKABLE void Tab3TFRecordCustom3_TextChange();
     Q_INVOKABLE void Tab3STRecordCustom3_Open() {}
-    Q_INVOKABLE void Tab3TFRecordCustom2_TextChange() {}
-    Q_INVOKABLE void Tab3TFRecordCustom1_TextChange() {}
+    Q_INVOKABLE void Tab3TFRecordCustom2_TextChange();
+    Q_INVOKABLE void Tab3TFRecordCustom1_TextChange();
     Q_INVOKABLE void Tab3STRecordCustom2_Open() {}
     Q_INVOKABLE void Tab3STRecordCustom1_Open() {}
-    Q_INVOKABLE void Tab3TFRecordCustom4_TextChange() {}
+    Q_INVOKABLE void Tab3TFRecordCustom4_TextChange();
     Q_INVOKABLE void Tab3STRecordCustom4_Open() {}
-    Q_INVOKABLE void Tab3TFRecordCustom5_TextChange() {}
+    Q_INVOKABLE void Tab3TFRecordCustom5_TextChange();
     Q_INVOKABLE void Tab3STRecordCustom5_Open() {}
     Q_INVOKABLE void Tab3STRecordCustom6_Open() {}
-    Q_INVOKABLE void Tab3TFRecordCustom6_TextChange() {}
-    Q_INVOKABLE void Tab3TFRecordSalutation_TextChange() {}
+    Q_INVOKABLE void Tab3TFRecordCustom6_TextChange();
+    Q_INVOKABLE void Tab3TFRecordSalutation_TextChange();
     Q_INVOKABLE void Tab3CSignForm_Paint(QPainter *) {}
-    Q_INVOKABLE bool Tab3LBRecordLists_CellClick(int, int, int, int) { return false; }
+    Q_INVOKABLE bool Tab3LBRecordLists_CellClick(int row, int column, int x, int y);
     Q_INVOKABLE void Tab3PMFilterTarget_Change() {}
     Q_INVOKABLE void Tab3BBFilterReset_Action() {}
     Q_INVOKABLE void Tab3BBFilterActions_Action() {}

@@ -1,0 +1,351 @@
+#include "storage/contents/records.h"
+
+#include "storage/date_time.h"
+#include "storage/sql/connection.h"
+#include "storage/sql/sql_text.h"
+#include "storage/subscriptions.h"
+
+#include <initializer_list>
+
+namespace zelt::storage::contents {
+
+namespace {
+
+const QString kNone = QStringLiteral("None");
+
+// What a page's table is called, its key column and the columns its form shows.
+struct RecordTable
+{
+    const char *table;
+    const char *key;
+    const char *columns;
+};
+
+const RecordTable &recordTable(RecordPage page)
+{
+    static const RecordTable tables[] = {
+        {"UserProfiles", "EMailAddress",
+         "EMailAddress,Salutation,FirstName,LastName,CustomField1,CustomField2,CustomField3,CustomField4,"
+         "CustomField5,CustomField6,SubscribedLists,Language,ProfileStatus"},
+        {"Lists", "Label", "Label,Description,InternalList,SendWelcomeMail,SendGoodbyeMail,RequireOptOut"},
+        {"Archive", "Identifier",
+         "Identifier,Subject,RedidazAtatus,MessageBodyText,MessageBodyHTML,MailsTotal,MailsSent,Attachments"},
+        {"Languages", "Label",
+         "Label,OptInSubject,OptInMessageBody,WelcomeSubject,WelcomeMessageBody,OptOutSubject,"
+         "OptOutMessageBody,GoodbyeSubject,GoodbyeMessageBody,ErrorNotificationSubject,"
+         "ErrorNotificationMessageBody"},
+        {"Templates", "Label", "Label,Subject,MessageBodyText,MessageBodyHTML,Attachments"},
+        {"Redidaza", "Identifier",
+         "Identifier,TimeCode,Subject,MessageBodyText,MessageBodyHTML,TargetList,Language,Attachments"},
+    };
+    return tables[int(page)];
+}
+
+QString fromLatin1(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+template <typename T> std::optional<T> failed(const sql::Connection &connection, QString *error)
+{
+    if (error)
+        *error = engineError(connection);
+    return std::nullopt;
+}
+
+// One file of a write over several, with the name a partial commit reports.
+struct FileWrite
+{
+    sql::Connection &connection;
+    const char *file;
+};
+
+void rollBackAll(std::initializer_list<FileWrite> files)
+{
+    for (const FileWrite &file : files)
+        file.connection.rollback();
+}
+
+// Opens the transaction on every file before the first statement, so that each file's first error
+// stays until the end of the pass. False (all rolled back) when one cannot be opened.
+bool beginAll(std::initializer_list<FileWrite> files, WriteOutcome &outcome)
+{
+    for (const FileWrite &file : files) {
+        if (!file.connection.begin()) {
+            outcome.error = engineError(file.connection);
+            rollBackAll(files);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Ends a pass over the files in their order: the first file holding an error is reported and every
+// file rolled back; else each is committed in turn. A commit that fails after earlier ones went through
+// rolls back the rest and names the committed files.
+WriteOutcome finishAll(std::initializer_list<FileWrite> files)
+{
+    WriteOutcome outcome;
+    for (const FileWrite &file : files) {
+        if (file.connection.hasError()) {
+            outcome.error = engineError(file.connection);
+            rollBackAll(files);
+            return outcome;
+        }
+    }
+    for (const FileWrite &file : files) {
+        if (!file.connection.commit()) {
+            outcome.error = engineError(file.connection);
+            bool later = false;
+            for (const FileWrite &other : files) {
+                if (later)
+                    other.connection.rollback();
+                later = later || &other.connection == &file.connection;
+            }
+            return outcome;
+        }
+        outcome.committed.append(fromLatin1(file.file));
+    }
+    outcome.committed.clear();
+    outcome.ok = true;
+    return outcome;
+}
+
+WriteOutcome refuse(std::initializer_list<FileWrite> files, const QString &reason)
+{
+    rollBackAll(files);
+    WriteOutcome outcome;
+    outcome.error = reason;
+    return outcome;
+}
+
+} // namespace
+
+RecordRead readRecord(sql::Connection &connection, RecordPage page, const QString &key)
+{
+    const RecordTable &table = recordTable(page);
+    RecordRead read;
+    read.row = connection.select(QStringLiteral("SELECT ") + fromLatin1(table.columns) +
+                                     QStringLiteral(" FROM ") + fromLatin1(table.table) +
+                                     QStringLiteral(" WHERE ") + fromLatin1(table.key) +
+                                     QStringLiteral(" = ? LIMIT 1"),
+                                 {key});
+    if (connection.hasError()) {
+        read.error = engineError(connection);
+        return read;
+    }
+    read.ok = true;
+    return read;
+}
+
+std::optional<ListMemberCounts> countListMembers(sql::Connection &profiles, const QString &label,
+                                                 QString *error)
+{
+    // The LIKE only narrows the rows read; the entries themselves decide.
+    sql::RecordSet records = profiles.select(
+        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
+        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
+    if (profiles.hasError())
+        return failed<ListMemberCounts>(profiles, error);
+    ListMemberCounts counts;
+    const int column = records.columnPosition(QStringLiteral("SubscribedLists"));
+    for (; !records.eof(); records.next()) {
+        const std::optional<SubscriptionEntry> entry =
+            SubscriptionList::parse(records.fieldAt(column)).find(label);
+        if (!entry)
+            continue;
+        ++counts.members;
+        if (entry->state == kSubscriptionOk)
+            ++counts.subscribers;
+        else if (entry->state == kSubscriptionOptIn)
+            ++counts.optIns;
+        else if (entry->state == kSubscriptionOptOut)
+            ++counts.optOuts;
+    }
+    return counts;
+}
+
+std::optional<LanguageCounts> countLanguageProfiles(sql::Connection &profiles, const QString &label,
+                                                    QString *error)
+{
+    LanguageCounts counts;
+    counts.total = profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles"));
+    if (profiles.hasError())
+        return failed<LanguageCounts>(profiles, error);
+    counts.withLanguage = profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE Language = ?"),
+                                         {label});
+    if (profiles.hasError())
+        return failed<LanguageCounts>(profiles, error);
+    return counts;
+}
+
+std::optional<qint64> countRecords(sql::Connection &connection, RecordPage page, QString *error)
+{
+    const qint64 count = connection.count(QStringLiteral("SELECT COUNT(*) FROM ") +
+                                          fromLatin1(recordTable(page).table));
+    if (connection.hasError())
+        return failed<qint64>(connection, error);
+    return count;
+}
+
+DeleteOutcome deleteRecords(sql::Connection &connection, RecordPage page, const QStringList &keys,
+                            const QSet<QString> &keepArchived)
+{
+    DeleteOutcome outcome;
+    const RecordTable &table = recordTable(page);
+    if (!beginAll({{connection, table.table}}, outcome.write))
+        return outcome;
+    QSet<QString> kept;
+    if (page == RecordPage::Archive) {
+        kept = keepArchived;
+        sql::RecordSet active = connection.select(
+            QStringLiteral("SELECT Identifier FROM Archive WHERE RedidazAtatus = 'ACTIVE' COLLATE NOCASE"));
+        for (; !active.eof(); active.next())
+            kept.insert(active.field(QStringLiteral("Identifier")));
+    }
+    const QString statement = QStringLiteral("DELETE FROM ") + fromLatin1(table.table) + QStringLiteral(" WHERE ") +
+                              fromLatin1(table.key) + QStringLiteral(" = ?");
+    for (const QString &key : keys) {
+        if (kept.contains(key)) {
+            outcome.kept.insert(key);
+            continue;
+        }
+        connection.execute(statement, {key});
+        outcome.removed.insert(key);
+    }
+    outcome.write = finishAll({{connection, table.table}});
+    if (!outcome.write.ok) {
+        outcome.removed.clear();
+        outcome.kept.clear();
+    }
+    return outcome;
+}
+
+WriteOutcome deleteList(sql::Connection &lists, sql::Connection &profiles, sql::Connection &scheduler,
+                        const QString &label)
+{
+    const auto files = {FileWrite{lists, "MailingLists.db"}, FileWrite{profiles, "UserProfiles.db"},
+                        FileWrite{scheduler, "Scheduler.db"}};
+    WriteOutcome outcome;
+    if (!beginAll(files, outcome))
+        return outcome;
+    lists.execute(QStringLiteral("DELETE FROM Lists WHERE Label = ?"), {label});
+
+    // Only the profiles holding an entry of the list are written; UpdateDate stays.
+    sql::RecordSet holders = profiles.select(
+        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles "
+                       "WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
+        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
+    const int rowColumn = holders.columnPosition(QStringLiteral("ProfileRow"));
+    const int listsColumn = holders.columnPosition(QStringLiteral("SubscribedLists"));
+    const QString update = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ? WHERE rowid = ?");
+    for (; !holders.eof(); holders.next()) {
+        SubscriptionList entries = SubscriptionList::parse(holders.fieldAt(listsColumn));
+        if (entries.remove(label) > 0)
+            profiles.execute(update, {entries.toString(), holders.fieldAt(rowColumn).toLongLong()});
+    }
+    scheduler.execute(QStringLiteral("DELETE FROM Redidaza WHERE TargetList = ?"), {label});
+    return finishAll(files);
+}
+
+WriteOutcome deleteLanguage(sql::Connection &languages, sql::Connection &profiles, sql::Connection &scheduler,
+                            const QString &label, const QString &replacement)
+{
+    const auto files = {FileWrite{languages, "MailingLanguages.db"}, FileWrite{profiles, "UserProfiles.db"},
+                        FileWrite{scheduler, "Scheduler.db"}};
+    WriteOutcome outcome;
+    if (!beginAll(files, outcome))
+        return outcome;
+    if (replacement.compare(label, Qt::CaseInsensitive) == 0)
+        return refuse(files, QStringLiteral("A language cannot replace itself."));
+    const bool replacementExists =
+        languages.exists(QStringLiteral("SELECT 1 FROM Languages WHERE Label = ? LIMIT 1"), {replacement});
+    if (!replacementExists && !languages.hasError())
+        return refuse(files, QStringLiteral("The replacement language \"") + replacement +
+                                 QStringLiteral("\" does not exist."));
+    const QString defaults =
+        QStringLiteral("SELECT COUNT(*) FROM Languages WHERE DefaultLanguage = 'TRUE' COLLATE NOCASE");
+    const qint64 defaultsBefore = languages.count(defaults);
+    const bool wasDefault = languages.exists(
+        QStringLiteral("SELECT 1 FROM Languages WHERE Label = ? AND DefaultLanguage = 'TRUE' COLLATE NOCASE "
+                       "LIMIT 1"),
+        {label});
+
+    languages.execute(QStringLiteral("DELETE FROM Languages WHERE Label = ?"), {label});
+    if (wasDefault)
+        languages.execute(QStringLiteral("UPDATE Languages SET DefaultLanguage = 'TRUE' WHERE Label = ?"),
+                          {replacement});
+    profiles.execute(QStringLiteral("UPDATE UserProfiles SET Language = ? WHERE Language = ?"),
+                     {replacement, label});
+    scheduler.execute(QStringLiteral("UPDATE Redidaza SET Language = ? WHERE Language = ?"), {replacement, label});
+
+    if (!languages.hasError() && defaultsBefore == 1 && languages.count(defaults) != 1)
+        return refuse(files, QStringLiteral("The languages would not keep exactly one default language."));
+    return finishAll(files);
+}
+
+std::optional<MailingTexts> readMailingTexts(sql::Connection &connection, RecordPage page, const QString &key,
+                                             QString *error)
+{
+    if (error)
+        error->clear();
+    const RecordTable &table = recordTable(page);
+    sql::RecordSet row = connection.select(QStringLiteral("SELECT Subject,MessageBodyText,MessageBodyHTML FROM ") +
+                                               fromLatin1(table.table) + QStringLiteral(" WHERE ") +
+                                               fromLatin1(table.key) + QStringLiteral(" = ? LIMIT 1"),
+                                           {key});
+    if (connection.hasError())
+        return failed<MailingTexts>(connection, error);
+    if (row.eof())
+        return std::nullopt;
+    return MailingTexts{row.field(QStringLiteral("Subject")), row.field(QStringLiteral("MessageBodyText")),
+                        row.field(QStringLiteral("MessageBodyHTML"))};
+}
+
+std::optional<QString> freeTemplateLabel(sql::Connection &templates, QString *error)
+{
+    const QString prefix = QStringLiteral("Mailing");
+    sql::RecordSet labels =
+        templates.select(QStringLiteral("SELECT Label FROM Templates WHERE Label LIKE ?"), {prefix + u'%'});
+    if (templates.hasError())
+        return failed<QString>(templates, error);
+    QSet<QString> taken;
+    for (; !labels.eof(); labels.next())
+        taken.insert(labels.field(QStringLiteral("Label")).toLower());
+    for (qint64 number = 0;; ++number) {
+        const QString candidate = prefix + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+        if (!taken.contains(candidate.toLower()))
+            return candidate;
+    }
+}
+
+TemplateSaved saveTemplate(sql::Connection &templates, const MailingTexts &texts, const QByteArray &attachments)
+{
+    TemplateSaved saved;
+    const auto files = {FileWrite{templates, "MailingTemplates.db"}};
+    if (!beginAll(files, saved.write))
+        return saved;
+    QString error;
+    const std::optional<QString> label = freeTemplateLabel(templates, &error);
+    if (!label) {
+        rollBackAll(files);
+        saved.write.error = error;
+        return saved;
+    }
+    const QString now = sqlDateTimeNow();
+    // "None" stays text, as every writer stores it; a volume is stored as bytes.
+    const QVariant volume = attachments == kNone.toLatin1() ? QVariant(kNone) : QVariant(attachments);
+    templates.insertRecord(QStringLiteral("Templates"), {{QStringLiteral("Label"), *label},
+                                                         {QStringLiteral("Subject"), texts.subject},
+                                                         {QStringLiteral("MessageBodyText"), texts.text},
+                                                         {QStringLiteral("MessageBodyHTML"), texts.html},
+                                                         {QStringLiteral("Attachments"), volume},
+                                                         {QStringLiteral("AdditionDate"), now},
+                                                         {QStringLiteral("UpdateDate"), now}});
+    saved.write = finishAll(files);
+    if (saved.write.ok)
+        saved.label = *label;
+    return saved;
+}
+
+} // namespace zelt::storage::contents

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ui/common/controls.h"
+#include "ui/main/wmain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <initializer_list>
+
+// Small steps on the main window's record forms, by control name; a name the window lacks is passed
+// over. Used by the record loads, deletions and the template saving.
+namespace zelt::ui::form {
+
+inline void setEnabled(const WMain &window, std::initializer_list<const char *> names, bool enabled = true)
+{
+    for (const char *name : names) {
+        if (QWidget *control = window.control(QString::fromLatin1(name)))
+            control->setEnabled(enabled);
+    }
+}
+
+// Sets the text of a text field, a text area or a label.
+inline void setText(const WMain &window, const char *name, const QString &text)
+{
+    QWidget *control = window.control(QString::fromLatin1(name));
+    if (auto *field = qobject_cast<QLineEdit *>(control))
+        field->setText(text);
+    else if (auto *area = qobject_cast<QPlainTextEdit *>(control))
+        area->setPlainText(text);
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        label->setText(text);
+}
+
+// Sets a label's text colour and text and repaints it at once, so it shows before work that follows.
+inline void setStatus(QLabel *label, const QColor &color, const QString &text)
+{
+    if (!label)
+        return;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setText(text);
+    label->repaint();
+}
+
+// Sets a label's text, keeping its colour, and repaints it at once.
+inline void setStatusText(const WMain &window, const char *name, const QString &text)
+{
+    if (auto *label = window.control<QLabel>(QString::fromLatin1(name))) {
+        label->setText(text);
+        label->repaint();
+    }
+}
+
+// Repaints a status sign (or any control) at once.
+inline void repaintNow(const WMain &window, const char *name)
+{
+    if (QWidget *control = window.control(QString::fromLatin1(name)))
+        control->repaint();
+}
+
+// The first row of a pop-up whose text equals text, letter case aside; -1 when none does.
+inline int popupRowOf(const QComboBox &popup, const QString &text)
+{
+    for (int row = 0; row < popup.count(); ++row) {
+        if (popup.itemText(row).compare(text, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace zelt::ui::form
