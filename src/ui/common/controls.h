@@ -98,6 +98,9 @@ public:
     void setHeading(int column, const QString &text);
     // Replaces every row at once; short rows are padded with empty cells.
     void setRows(QList<QList<Cell>> rows);
+    // Replaces the cells of one model row (padded or cut to the columns); a sorted list moves it to its
+    // place. Nothing for a row outside the list.
+    void setRow(int row, QList<Cell> cells);
     void clear();
 
     // A cell's text and tag by model row; empty for a cell outside the list.
