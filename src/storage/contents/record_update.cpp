@@ -8,6 +8,7 @@
 #include "storage/subscriptions.h"
 #include "texts/composition.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace zelt::storage::contents {
@@ -149,15 +150,18 @@ QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedL
 }
 
 // The start of a mailing's save: its working folder packed (a file that cannot be packed ends the save
-// before anything is written, naming the file), the file's transaction opened and the shown record
-// located.
+// before anything is written, naming the file; a folder that is not there holds none), the file's
+// transaction opened and the shown record located.
 std::optional<RecordSave> startMailingWrite(std::initializer_list<FileWrite> files, RecordPage page,
                                             const QString *typed, const QString &shown, const QString &folder,
                                             QByteArray &packed, qint64 &rowid)
 {
     QString error;
     RecordSave save;
-    if (!packAttachments(folder, packed, &error)) {
+    // A working folder that is not there holds no file.
+    if (!QFileInfo::exists(folder))
+        packed = platform::kEmptyVolume;
+    else if (!packAttachments(folder, packed, &error)) {
         save.write.error = QStringLiteral("The attachments could not be packed: ") + error;
         return save;
     }
