@@ -1,26 +1,40 @@
-// The main window's record lists with a large data set: 100,000 profiles, 1,000 archived mailings and
-// 50 lists in real encrypted files of a temporary base folder.
+// The main window's record lists and record forms with a large data set: 100,000 profiles, 1,000
+// archived mailings (ten with 100,000 addresses in their recipient columns) and 50 lists, besides a list
+// held by every second profile and a language of every second profile, in real encrypted files of a
+// temporary base folder.
 //
 //   main_window_contents [google benchmark flags]
 //
 // Measures on the offscreen platform: the window's construction and opening with every page filled, a
 // refill of the profiles page while it is shown (the selected profile found again) and its parts without
 // the window, and a start-page statistics run: how long the GUI thread spends starting it, how long the
-// worker takes, and the longest the GUI thread's event loop waited for its turn meanwhile.
+// worker takes, and the longest the GUI thread's event loop waited for its turn meanwhile. Then loading a
+// list, a language and an archived mailing into their forms, saving a mailing with 20 MB of attachments
+// as a template, and (last, as they change the data) deleting 10,000 selected profiles, the list of
+// 50,000 profiles and the language of 50,000 profiles, each through the window with its question
+// answered.
 
 #include "platform/app_state.h"
+#include "platform/paths.h"
 #include "storage/contents/page_rows.h"
+#include "storage/contents/records.h"
 #include "storage/databases.h"
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
 #include "ui/main/background_members.h"
 #include "ui/common/controls.h"
 #include "ui/main/page_contents.h"
+#include "ui/main/record_delete.h"
+#include "ui/main/record_load.h"
+#include "ui/main/save_as_template.h"
 #include "ui/main/start_page.h"
 #include "ui/main/wmain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -66,6 +80,7 @@ bool fillDatabases()
 
     QStringList lists;
     zelt::sql::Connection &listsDb = App::DBMailingLists();
+    listsDb.insertRecord(QStringLiteral("Lists"), {{QStringLiteral("Label"), QStringLiteral("Big")}});
     for (int i = 0; i < kLists; ++i) {
         lists.append(QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0')));
         listsDb.insertRecord(QStringLiteral("Lists"),
@@ -99,6 +114,9 @@ bool fillDatabases()
     }
 
     const QByteArray volume(64 * 1024, 'v');
+    QString recipients;
+    for (int i = 0; i < kProfiles; ++i)
+        recipients += QStringLiteral("user%1@example.org|").arg(i);
     const char *statuses[] = {"OK", "OK", "OK", "PAUSED", "ACTIVE"};
     for (int i = 0; i < kArchiveRows; ++i) {
         App::DBMailArchive().insertRecord(
@@ -113,6 +131,9 @@ bool fillDatabases()
              {QStringLiteral("Language"), languages.at(i % languages.size())},
              {QStringLiteral("MailingOrigin"), i % 3 ? QStringLiteral("USER") : QStringLiteral("SCHEDULER")},
              {QStringLiteral("RedidazAtatus"), QLatin1String(statuses[i % 5])},
+             {QStringLiteral("MailsTotal"), QStringLiteral("3")},
+             {QStringLiteral("MailsSent"), QStringLiteral("2")},
+             {QStringLiteral("RecipientsPending"), i % 100 == 1 ? recipients : QString()},
              {QStringLiteral("AdditionDate"), dateBack(700)}});
     }
 
@@ -120,7 +141,7 @@ bool fillDatabases()
     const char *profileStatuses[] = {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "DISABLED", "BLOCKED"};
     const char *entryStates[] = {"OK", "OK", "OK", "OPTIN", "OPTOUT"};
     for (int i = 0; i < kProfiles; ++i) {
-        QString subscribed;
+        QString subscribed = i % 2 ? QString() : QStringLiteral("Big,OK,") + dateBack(400) + QLatin1Char('|');
         const int entries = 1 + random.bounded(3);
         for (int e = 0; e < entries; ++e) {
             subscribed += lists.at(random.bounded(kLists)) + QLatin1Char(',') +
@@ -134,7 +155,7 @@ bool fillDatabases()
                                {QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i % 977)},
                                {QStringLiteral("LastName"), QStringLiteral("Last%1").arg(i % 1009)},
                                {QStringLiteral("SubscribedLists"), subscribed},
-                               {QStringLiteral("Language"), languages.at(i % languages.size())},
+                               {QStringLiteral("Language"), i % 2 ? languages.at(i % 4 / 2 * 2) : languages.at(1)},
                                {QStringLiteral("ProfileStatus"), QLatin1String(profileStatuses[i % 10])},
                                {QStringLiteral("Deliverability"), 20 + random.bounded(81)},
                                {QStringLiteral("AdditionDate"), added},
@@ -207,16 +228,23 @@ void BM_ProfilesRows(benchmark::State &state)
 }
 BENCHMARK(BM_ProfilesRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A shown window whose opening statistics run has ended, so it does not compete with what is measured.
+void waitForOpeningStatistics(WMain &window)
+{
+    zelt::ui::PollTimer *poller = window.background().timer(QStringLiteral("TimerThreadHomeScreenStatistics"));
+    while (poller->isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 // A start-page statistics run: the GUI thread only starts it; the worker counts; the event loop keeps
 // turning (its longest wait between two turns is reported).
 void BM_StartPageStatistics(benchmark::State &state)
 {
     WMain window;
     window.show();
+    waitForOpeningStatistics(window);
     zelt::ui::PollTimer *poller =
         window.background().timer(QStringLiteral("TimerThreadHomeScreenStatistics"));
-    while (poller->isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     double startMs = 0, longestWaitMs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -239,6 +267,126 @@ void BM_StartPageStatistics(benchmark::State &state)
     state.counters["longest_gui_wait_ms"] = longestWaitMs;
 }
 BENCHMARK(BM_StartPageStatistics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Loads one record into its form on a shown window, again and again.
+void loadRecord(benchmark::State &state, const QString &tabName, const QString &key)
+{
+    WMain window;
+    window.show();
+    waitForOpeningStatistics(window);
+    // No key: an archived mailing with a full recipient column.
+    const QString shown = !key.isEmpty() ? key
+                                         : App::DBMailArchive()
+                                               .select(QStringLiteral("SELECT Identifier FROM Archive WHERE "
+                                                                      "length(RecipientsPending) > 0 LIMIT 1"))
+                                               .field(QStringLiteral("Identifier"));
+    for (auto _ : state)
+        Databases::RecordLoad(tabName, shown);
+}
+BENCHMARK_CAPTURE(loadRecord, list_of_50000, QStringLiteral("TabLists"), QStringLiteral("Big"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loadRecord, list_of_4000, QStringLiteral("TabLists"), QStringLiteral("List01"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loadRecord, language_of_50000, QStringLiteral("TabLanguages"), QStringLiteral("German"))
+    ->Unit(benchmark::kMillisecond);
+// A row with 100,000 addresses in a recipient column and no attachments, then one with 64 KB of them.
+BENCHMARK_CAPTURE(loadRecord, archived_with_recipients, QStringLiteral("TabArchive"), QString())
+    ->Unit(benchmark::kMillisecond);
+
+// The list's four counts alone, and the scan they rest on.
+void BM_ListCounts(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zelt::storage::contents::countListMembers(App::DBUserProfiles(), QStringLiteral("Big")));
+}
+BENCHMARK(BM_ListCounts)->Unit(benchmark::kMillisecond);
+
+void BM_ListScan(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(App::DBUserProfiles().count(
+            QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE SubscribedLists LIKE '%Big,%'")));
+}
+BENCHMARK(BM_ListScan)->Unit(benchmark::kMillisecond);
+
+// Answers every question that comes up with its first button ("Delete", "Proceed").
+class GoAhead
+{
+public:
+    GoAhead()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                if (auto *button = modal->findChild<QAbstractButton *>(QStringLiteral("BBAction1")))
+                    button->click();
+            }
+        });
+        m_timer.start(1);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+void BM_SaveAsTemplateWith20MB(benchmark::State &state)
+{
+    WMain window;
+    window.show();
+    waitForOpeningStatistics(window);
+    const QString folder = zelt::platform::workspaceFolder() + QStringLiteral("/NewMailing/Attachments");
+    QDir().mkpath(folder);
+    for (int i = 0; i < 4; ++i) {
+        QFile file(folder + QStringLiteral("/part%1.bin").arg(i));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(5 * 1024 * 1024, char('a' + i)));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Databases::SaveMailingAsTemplate(QStringLiteral("WMain.TabMailing")));
+}
+BENCHMARK(BM_SaveAsTemplateWith20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The deletions through the window, each once (they change the data), the question answered.
+void BM_DeleteProfiles10000(benchmark::State &state)
+{
+    WMain window;
+    window.show();
+    waitForOpeningStatistics(window);
+    auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QItemSelection rows(list->model()->index(20000, 0), list->model()->index(29999, 0));
+        list->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        GoAhead answers;
+        state.ResumeTiming();
+        Databases::TabUserProfilesDeleteRecords();
+        state.counters["profiles_left"] = list->model()->rowCount();
+    }
+}
+BENCHMARK(BM_DeleteProfiles10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void deleteShown(benchmark::State &state, const QString &tabName, const QString &key, bool (*deletion)())
+{
+    WMain window;
+    window.show();
+    waitForOpeningStatistics(window);
+    Databases::setReplacementLanguagePicker([](QWidget *, const QString &) { return QStringLiteral("English"); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        Databases::RecordLoad(tabName, key);
+        GoAhead answers;
+        state.ResumeTiming();
+        state.counters["deleted"] = deletion();
+    }
+    Databases::setReplacementLanguagePicker({});
+}
+BENCHMARK_CAPTURE(deleteShown, list_of_50000, QStringLiteral("TabLists"), QStringLiteral("Big"),
+                  &Databases::TabListsDeleteRecord)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(deleteShown, language_of_50000, QStringLiteral("TabLanguages"), QStringLiteral("German"),
+                  &Databases::TabLanguagesDeleteRecord)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -3,12 +3,14 @@
 #include "platform/app_state.h"
 #include "ui/aux/error_windows.h"
 #include "ui/main/wmain.h"
+#include "ui/settings/wmanage_configuration.h"
 
 int main(int argc, char *argv[])
 {
     ZeltApplication application(argc, argv);
     zelt::ui::RegisterErrorWindows();
     zelt::ui::RegisterMainWindow();
+    zelt::ui::RegisterSettingsWindow();
     // Every failed step has been logged and shown already. Other failures leave the main window
     // opening all the same, so the owner sees the error window and can act on it.
     App::Event_Open();

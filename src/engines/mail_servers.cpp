@@ -4,37 +4,47 @@
 
 namespace zelt::engines {
 
-platform::mail::SmtpServer configuredSmtpServer(int connectTimeoutMs, int ioTimeoutMs)
+platform::mail::SmtpServer smtpServerFrom(const platform::SharedDictionary &values, int connectTimeoutMs,
+                                          int ioTimeoutMs)
 {
-    const platform::SharedDictionary &config = App::ConfigDetails();
     platform::mail::SmtpServer server;
-    server.security = config.integer(QStringLiteral("SMTPConnectionMethod")) == 1
+    server.security = values.integer(QStringLiteral("SMTPConnectionMethod")) == 1
                           ? platform::mail::SmtpSecurity::SecureSsl
                           : platform::mail::SmtpSecurity::Normal;
-    server.host = config.text(QStringLiteral("SMTPServerAddress"));
-    server.port = int(config.integer(QStringLiteral("SMTPPort")));
-    server.user = config.text(QStringLiteral("SMTPUserName"));
-    server.password = config.text(QStringLiteral("SMTPPassword"));
+    server.host = values.text(QStringLiteral("SMTPServerAddress"));
+    server.port = int(values.integer(QStringLiteral("SMTPPort")));
+    server.user = values.text(QStringLiteral("SMTPUserName"));
+    server.password = values.text(QStringLiteral("SMTPPassword"));
     server.connectTimeoutMs = connectTimeoutMs;
     server.ioTimeoutMs = ioTimeoutMs;
     return server;
 }
 
-platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTimeoutMs)
+platform::mail::Pop3Server pop3ServerFrom(const platform::SharedDictionary &values, int connectTimeoutMs,
+                                          int ioTimeoutMs)
 {
-    const platform::SharedDictionary &config = App::ConfigDetails();
     platform::mail::Pop3Server server;
-    server.host = config.text(QStringLiteral("POPServerAddress"));
-    server.port = int(config.integer(QStringLiteral("POPPort")));
-    server.security = config.integer(QStringLiteral("POPConnectionMethod")) != 0
+    server.host = values.text(QStringLiteral("POPServerAddress"));
+    server.port = int(values.integer(QStringLiteral("POPPort")));
+    server.security = values.integer(QStringLiteral("POPConnectionMethod")) != 0
                           ? platform::mail::Pop3Security::Implicit
                           : platform::mail::Pop3Security::StartTlsIfOffered;
-    server.user = config.text(QStringLiteral("POPUserName"));
-    server.password = config.text(QStringLiteral("POPPassword"));
-    server.apop = config.integer(QStringLiteral("POPAuthenticationType")) != 0;
+    server.user = values.text(QStringLiteral("POPUserName"));
+    server.password = values.text(QStringLiteral("POPPassword"));
+    server.apop = values.integer(QStringLiteral("POPAuthenticationType")) != 0;
     server.connectTimeoutMs = connectTimeoutMs;
     server.ioTimeoutMs = ioTimeoutMs;
     return server;
+}
+
+platform::mail::SmtpServer configuredSmtpServer(int connectTimeoutMs, int ioTimeoutMs)
+{
+    return smtpServerFrom(App::ConfigDetails(), connectTimeoutMs, ioTimeoutMs);
+}
+
+platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTimeoutMs)
+{
+    return pop3ServerFrom(App::ConfigDetails(), connectTimeoutMs, ioTimeoutMs);
 }
 
 } // namespace zelt::engines

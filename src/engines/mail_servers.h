@@ -3,17 +3,29 @@
 #include "platform/mail/pop3_client.h"
 #include "platform/mail/smtp_client.h"
 
-// The configured mail servers, read from App::ConfigDetails(): one reading for every engine that
-// sends or fetches mail.
+namespace zelt::platform {
+class SharedDictionary;
+}
+
+// The configured mail servers: one reading of the mail keys for every engine that sends or fetches
+// mail, and for the settings window's checks, which test the same rule on the values typed.
 namespace zelt::engines {
 
-// The outgoing server: SMTPConnectionMethod 1 is TLS from the first byte, anything else the plain
-// connection that takes STARTTLS when offered.
-platform::mail::SmtpServer configuredSmtpServer(int connectTimeoutMs, int ioTimeoutMs);
+// The outgoing server described by the keys SMTPServerAddress, SMTPConnectionMethod, SMTPPort,
+// SMTPUserName and SMTPPassword of values: SMTPConnectionMethod 1 is TLS from the first byte, anything
+// else the plain connection that takes STARTTLS when offered.
+platform::mail::SmtpServer smtpServerFrom(const platform::SharedDictionary &values, int connectTimeoutMs,
+                                          int ioTimeoutMs);
 
-// The system mailbox: any POPConnectionMethod but 0 is TLS from the first byte; the plain one still
-// takes STLS when the server offers it, as the SMTP connection takes STARTTLS, so the password does
-// not travel in clear. POPAuthenticationType other than 0 logs in with APOP.
+// The system mailbox described by the POP keys of values: any POPConnectionMethod but 0 is TLS from
+// the first byte; the plain one still takes STLS when the server offers it, as the SMTP connection
+// takes STARTTLS, so the password does not travel in clear. POPAuthenticationType other than 0 logs in
+// with APOP.
+platform::mail::Pop3Server pop3ServerFrom(const platform::SharedDictionary &values, int connectTimeoutMs,
+                                          int ioTimeoutMs);
+
+// The same, read from App::ConfigDetails().
+platform::mail::SmtpServer configuredSmtpServer(int connectTimeoutMs, int ioTimeoutMs);
 platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTimeoutMs);
 
 } // namespace zelt::engines

@@ -72,25 +72,6 @@ bool copyConsistently(sql::Connection &connection, const QString &livePath, cons
     return false;
 }
 
-// A copy counts only when it opens with the key and passes SQLite's structural check.
-bool checkCopy(const QString &copyPath, QString *error)
-{
-    sql::Connection copy;
-    if (!copy.open(copyPath, platform::databaseKey(), sql::OpenMode::MustExist)) {
-        *error = QStringLiteral("the copy does not open... ") + engineError(copy);
-        return false;
-    }
-    sql::RecordSet check = copy.select(QStringLiteral("PRAGMA quick_check"));
-    const QString verdict = check.eof() ? QString() : check.field(check.columns().value(0));
-    if (copy.hasError() || verdict != QStringLiteral("ok")) {
-        *error =
-            QStringLiteral("the copy fails its check... ") + (copy.hasError() ? engineError(copy) : verdict);
-        return false;
-    }
-    copy.close();
-    return true;
-}
-
 bool rotate(DatabaseFile file, QString *error)
 {
     const QString newest = newCopyPath(file);
@@ -155,7 +136,7 @@ bool writeBackupGeneration(DatabaseSet &databases, QString *error)
             !connection.executeOutsideTransaction(QStringLiteral("VACUUM")))
             return fail(file, QStringLiteral("DB engine error... ") + engineError(connection));
         if (!copyConsistently(connection, databaseFilePath(file), newCopyPath(file), &reason) ||
-            !checkCopy(newCopyPath(file), &reason))
+            !checkDatabaseCopy(newCopyPath(file), &reason))
             return fail(file, reason);
     }
     // Checking a copy may leave SQLite's side files beside it; they must not travel with the rename.
@@ -169,6 +150,135 @@ bool writeBackupGeneration(DatabaseSet &databases, QString *error)
             return false;
         }
     }
+    return true;
+}
+
+bool checkDatabaseCopy(const QString &path, QString *error)
+{
+    sql::Connection copy;
+    if (!copy.open(path, platform::databaseKey(), sql::OpenMode::MustExist)) {
+        *error = QStringLiteral("the copy does not open... ") + engineError(copy);
+        return false;
+    }
+    sql::RecordSet check = copy.select(QStringLiteral("PRAGMA quick_check"));
+    const QString verdict = check.eof() ? QString() : check.field(check.columns().value(0));
+    if (copy.hasError() || verdict != QStringLiteral("ok")) {
+        *error =
+            QStringLiteral("the copy fails its check... ") + (copy.hasError() ? engineError(copy) : verdict);
+        return false;
+    }
+    copy.close();
+    return true;
+}
+
+std::optional<DatabaseFile> missingBackupFile(int generation)
+{
+    for (DatabaseFile file : backupOrder()) {
+        if (!QFileInfo(backupFilePath(file, generation)).isFile())
+            return file;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+const QStringList kDatabaseSuffixes = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+QString restoreCopyPath(DatabaseFile file)
+{
+    return databaseFilePath(file) + QStringLiteral(".restore-new");
+}
+
+QString asidePath(DatabaseFile file)
+{
+    return databaseFilePath(file) + QStringLiteral(".restore-old");
+}
+
+// Moves a database file with its side files; every part that exists must move.
+bool moveDatabaseFile(const QString &from, const QString &to, QString *error)
+{
+    for (const QString &suffix : kDatabaseSuffixes) {
+        if (!QFile::exists(from + suffix))
+            continue;
+        QFile::remove(to + suffix);
+        if (!QFile::rename(from + suffix, to + suffix)) {
+            *error = QStringLiteral("cannot move ") + from + suffix;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool prepareRestore(int generation, QString *error)
+{
+    if (const std::optional<DatabaseFile> missing = missingBackupFile(generation)) {
+        *error = QStringLiteral("the backup file ") + backupFilePath(*missing, generation) +
+                 QStringLiteral(" is missing");
+        return false;
+    }
+    QString reason;
+    for (DatabaseFile file : backupOrder()) {
+        const QString copy = restoreCopyPath(file);
+        removeDatabaseFile(copy);
+        if (!QFile::copy(backupFilePath(file, generation), copy)) {
+            discardPreparedRestore();
+            *error = databaseFileName(file) + QStringLiteral(": cannot copy ") + backupFilePath(file, generation);
+            return false;
+        }
+        // A copy keeps the backup's read-only mode; the live file must be writable.
+        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (!checkDatabaseCopy(copy, &reason)) {
+            discardPreparedRestore();
+            *error = databaseFileName(file) + QStringLiteral(" (backup ") + QString::number(generation) +
+                     QStringLiteral("): ") + reason;
+            return false;
+        }
+        // Checking leaves side files; they belong to no file once the copy is renamed.
+        QFile::remove(copy + QStringLiteral("-wal"));
+        QFile::remove(copy + QStringLiteral("-shm"));
+    }
+    return true;
+}
+
+void discardPreparedRestore()
+{
+    for (DatabaseFile file : backupOrder())
+        removeDatabaseFile(restoreCopyPath(file));
+}
+
+bool swapInRestoredFiles(QString *error)
+{
+    // The files touched so far, each with whether its restored copy is in place already.
+    QList<std::pair<DatabaseFile, bool>> touched;
+    const auto putBack = [&](const QString &why) {
+        QString ignored;
+        for (const auto &[file, restoredIn] : touched) {
+            if (restoredIn)
+                removeDatabaseFile(databaseFilePath(file));
+            // Only the parts that were moved aside exist there; each goes back to its place.
+            moveDatabaseFile(asidePath(file), databaseFilePath(file), &ignored);
+        }
+        discardPreparedRestore();
+        *error = why;
+        return false;
+    };
+    for (DatabaseFile file : backupOrder()) {
+        if (!QFile::exists(restoreCopyPath(file)))
+            return putBack(databaseFileName(file) + QStringLiteral(": the checked copy is missing"));
+        QString reason;
+        removeDatabaseFile(asidePath(file));
+        touched.append({file, false});
+        if (!moveDatabaseFile(databaseFilePath(file), asidePath(file), &reason))
+            return putBack(databaseFileName(file) + QStringLiteral(": ") + reason);
+        if (!QFile::rename(restoreCopyPath(file), databaseFilePath(file)))
+            return putBack(databaseFileName(file) + QStringLiteral(": cannot rename ") +
+                           restoreCopyPath(file));
+        touched.last().second = true;
+    }
+    for (DatabaseFile file : backupOrder())
+        removeDatabaseFile(asidePath(file));
     return true;
 }
 

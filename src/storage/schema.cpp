@@ -30,7 +30,8 @@ QList<FileSchema> buildSchema()
                      QStringLiteral("CustomField4"), QStringLiteral("CustomField5"),
                      QStringLiteral("CustomField6"), QStringLiteral("SubscribedLists"),
                      QStringLiteral("Language"), QStringLiteral("ProfileStatus")}),
-        {QStringLiteral("EMailAddress")}};
+        // Language: the languages page counts a language's profiles and hands them to another.
+        {QStringLiteral("EMailAddress"), QStringLiteral("Language")}};
     userProfiles.columns += {{QStringLiteral("Deliverability"), QStringLiteral("INTEGER")},
                              {QStringLiteral("AdditionDate"), kDate},
                              {QStringLiteral("UpdateDate"), kDate}};

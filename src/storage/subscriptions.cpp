@@ -103,6 +103,26 @@ std::optional<SubscriptionEntry> SubscriptionList::find(const QString &label) co
     return std::nullopt;
 }
 
+std::optional<SubscriptionEntry> SubscriptionList::findIn(const QString &column, const QString &label)
+{
+    const QStringView text(column);
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf(u'|', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView piece = text.mid(start, end - start);
+        // Only a piece that begins with the label and a comma can be its entry.
+        if (piece.size() > label.size() && piece.at(label.size()) == u',' &&
+            piece.startsWith(label, Qt::CaseInsensitive)) {
+            const std::optional<SubscriptionEntry> entry = parseEntry(piece.toString());
+            if (entry && sameLabel(entry->label, label))
+                return entry;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 bool SubscriptionList::set(const QString &label, const QString &state, const QString &date)
 {
     const std::optional<QString> normal = normalState(state);

@@ -50,6 +50,8 @@ public:
     // The first entry of the list label, if any.
     std::optional<SubscriptionEntry> find(const QString &label) const;
     bool contains(const QString &label) const { return find(label).has_value(); }
+    // parse(column).find(label) without parsing the other entries, for passes over many profiles.
+    static std::optional<SubscriptionEntry> findIn(const QString &column, const QString &label);
 
     // Gives the list's first entry the state and date, or appends a new entry when the list has none.
     // Refuses (false, nothing changed) an empty label, a label holding "|", a state other than the three

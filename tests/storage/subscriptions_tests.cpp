@@ -102,6 +102,9 @@ TEST(SubscriptionListTest, findsOnlyTheWholeLabel)
         SCOPED_TRACE(c.name);
         const auto entry = SubscriptionList::parse(c.column).find(c.label);
         EXPECT_EQ(entry ? entry->state : QString(), c.state);
+        // The search without a full parse finds the same.
+        const auto found = SubscriptionList::findIn(c.column, c.label);
+        EXPECT_EQ(found ? found->state : QString(), c.state);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/ticks.h"
 #include "remote/tasks/scheduled_redidaza.h"
+#include "storage/attachments.h"
 #include "storage/date_time.h"
 #include "storage/recipient_journal.h"
 #include "storage/sample_rows.h"
@@ -369,7 +370,7 @@ bool Worker::deliverScheduledMailing(const QString &identifier)
     platform::UnpackReport unpacked;
     if (!emptyStagingFolder(staging))
         problem = QStringLiteral("the folder ") + staging + QStringLiteral(" could not be emptied");
-    else if (!isEmptyVolume(volume) && !platform::unpackVolume(volume, staging, unpacked, &problem))
+    else if (!isEmptyVolume(volume) && !storage::unpackAttachments(volume, staging, unpacked, &problem))
         problem = QStringLiteral("its attachments could not be unpacked: ") + problem;
     std::shared_ptr<const platform::mail::AttachmentSet> attachments;
     if (problem.isEmpty()) {

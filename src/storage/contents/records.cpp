@@ -101,8 +101,7 @@ std::optional<ListMemberCounts> countListMembers(sql::Connection &profiles, cons
     ListMemberCounts counts;
     const int column = records.columnPosition(QStringLiteral("SubscribedLists"));
     for (; !records.eof(); records.next()) {
-        const std::optional<SubscriptionEntry> entry =
-            SubscriptionList::parse(records.fieldAt(column)).find(label);
+        const std::optional<SubscriptionEntry> entry = SubscriptionList::findIn(records.fieldAt(column), label);
         if (!entry)
             continue;
         ++counts.members;

@@ -95,9 +95,23 @@ bool HomeScreenStatistics::runThread(const std::shared_ptr<platform::SharedDicti
         return false;
     {
         QMutexLocker lock(&m_mutex);
+        if (m_stopped)
+            return false;
         m_runDictionary = dictionary;
     }
     return thread->run();
+}
+
+bool HomeScreenStatistics::stopAndWait(int timeoutMs)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopped = true;
+    }
+    if (PollTimer *timer = m_members.timer(kTimer))
+        timer->setEnabled(false);
+    EngineThread *thread = m_members.thread(kThread);
+    return !thread || thread->wait(timeoutMs);
 }
 
 void HomeScreenStatistics::run()

@@ -37,6 +37,9 @@ public:
     // WMain.TimerThreadHomeScreenStatistics_Action: shows the texts of the latest start in the two
     // labels and switches itself off; starts the thread again for a start that came during a run.
     void tick();
+    // Stops the statistics for good (a restore is about to replace the files it reads): no later start
+    // runs the thread, and a run still going is waited for, at most timeoutMs. False when it did not end.
+    bool stopAndWait(int timeoutMs);
 
 private:
     bool runThread(const std::shared_ptr<platform::SharedDictionary> &dictionary);
@@ -44,6 +47,7 @@ private:
     WMainBackground &m_members;
     QMutex m_mutex;
     std::shared_ptr<platform::SharedDictionary> m_runDictionary; // the worker's, under m_mutex
+    bool m_stopped = false;                                      // under m_mutex
 };
 
 // Starts a statistics run when the start page is the page shown; the engines call it at the end of

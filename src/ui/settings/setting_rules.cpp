@@ -1,0 +1,47 @@
+#include "ui/settings/setting_rules.h"
+
+#include "platform/regex.h"
+
+namespace zelt::ui::settings {
+
+bool isEmailAddress(const QString &text)
+{
+    static const platform::Regex pattern(
+        QStringLiteral("^([a-z0-9\\.\\-_]+@[a-z0-9\\.\\-_]+\\.{1}[a-z0-9\\.\\-_]+)$"));
+    return pattern.matches(text);
+}
+
+bool requiredTextAcceptable(const QString &text)
+{
+    return !text.isEmpty();
+}
+
+bool methodAndPortAcceptable(int methodRow, const QString &port)
+{
+    static const platform::Regex digits(QStringLiteral("^\\d{2,}$"));
+    // \d would also take digits of other scripts; the port is read as a decimal number.
+    static const platform::Regex ascii(QStringLiteral("^[0-9]+$"));
+    return methodRow >= 0 && digits.matches(port) && ascii.matches(port);
+}
+
+bool authenticationAcceptable(int typeRow, const QString &password)
+{
+    return typeRow >= 0 && !password.isEmpty();
+}
+
+bool addressAcceptable(const QString &address, bool required, const QList<OtherAddress> &others)
+{
+    if (address.isEmpty())
+        return !required;
+    if (!isEmailAddress(address))
+        return false;
+    for (const OtherAddress &other : others) {
+        for (const QString &value : {other.typed, other.stored}) {
+            if (!value.isEmpty() && value.compare(address, Qt::CaseInsensitive) == 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace zelt::ui::settings

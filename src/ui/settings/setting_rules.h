@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The judgements of the settings window's validating signs, on the texts and rows the controls hold.
+// Each sign has one function here; the window runs them and only draws their verdicts.
+namespace zelt::ui::settings {
+
+// An address as the address pattern accepts it: letters (either case), digits, ".", "-" and "_",
+// one "@", and at least one "." after it; nothing else, not even a blank at either end.
+bool isEmailAddress(const QString &text);
+
+// A required text: any text but the empty one (blanks count as filled).
+bool requiredTextAcceptable(const QString &text);
+
+// A connection method with its port: a row is chosen and the port is two or more decimal digits.
+bool methodAndPortAcceptable(int methodRow, const QString &port);
+
+// The incoming server's authentication: a type is chosen and the password is not empty.
+bool authenticationAcceptable(int typeRow, const QString &password);
+
+// Another address of the window that an address must not repeat: as typed in its field and as stored.
+struct OtherAddress
+{
+    QString typed;
+    QString stored;
+};
+
+// An address sign: an empty address passes only when it is not required; otherwise it must be an
+// address and differ (letter case ignored) from every non-empty other address, typed or stored.
+bool addressAcceptable(const QString &address, bool required, const QList<OtherAddress> &others);
+
+} // namespace zelt::ui::settings
