@@ -173,7 +173,8 @@ int SubscriptionList::changeEntries(const std::function<EntryAction(Subscription
         }
         if (action == EntryAction::Change) {
             const std::optional<QString> normal = normalState(entry.state);
-            if (normal && hasSqlDateTimeShape(entry.date)) {
+            if (normal && hasSqlDateTimeShape(entry.date) && validLabel(entry.label)) {
+                piece.entry->label = entry.label;
                 piece.entry->state = *normal;
                 piece.entry->date = entry.date;
                 piece.text = entryText(*piece.entry);

@@ -28,7 +28,7 @@ enum class EntryAction
 {
     Keep,
     Remove,
-    Change, // write back the state and date the visitor put into the entry
+    Change, // write back the label, state and date the visitor put into the entry
 };
 
 // A parsed SubscribedLists value. Pieces that are not well-formed entries are kept exactly as they were
@@ -60,7 +60,7 @@ public:
     // Removes every entry of the list label; returns how many went.
     int remove(const QString &label);
     // Lets visit decide for each well-formed entry, in order, whether it stays, goes or changes; a change
-    // to an invalid state or date is ignored. Returns the number of entries removed or changed.
+    // to an invalid label, state or date is ignored. Returns the number of entries removed or changed.
     int changeEntries(const std::function<EntryAction(SubscriptionEntry &entry)> &visit);
 
 private:

@@ -17,6 +17,8 @@ struct ListCell
     // 0xAARRGGBB; 0: the list's own text colour.
     quint32 textColor = 0;
     bool centred = false;
+
+    friend bool operator==(const ListCell &, const ListCell &) = default;
 };
 
 using ListRow = QList<ListCell>;

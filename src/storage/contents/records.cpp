@@ -1,5 +1,6 @@
 #include "storage/contents/records.h"
 
+#include "storage/contents/records_internal.h"
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/sql_text.h"
@@ -11,15 +12,19 @@ namespace zelt::storage::contents {
 
 namespace {
 
-const QString kNone = QStringLiteral("None");
-
-// What a page's table is called, its key column and the columns its form shows.
-struct RecordTable
+QString fromLatin1(const char *text)
 {
-    const char *table;
-    const char *key;
-    const char *columns;
-};
+    return QString::fromLatin1(text);
+}
+
+template <typename T> std::optional<T> failed(const sql::Connection &connection, QString *error)
+{
+    if (error)
+        *error = engineError(connection);
+    return std::nullopt;
+}
+
+} // namespace
 
 const RecordTable &recordTable(RecordPage page)
 {
@@ -41,85 +46,31 @@ const RecordTable &recordTable(RecordPage page)
     return tables[int(page)];
 }
 
-QString fromLatin1(const char *text)
+void rewriteListEntries(sql::Connection &profiles, const QString &label,
+                        const std::function<int(SubscriptionList &entries)> &change)
 {
-    return QString::fromLatin1(text);
-}
-
-template <typename T> std::optional<T> failed(const sql::Connection &connection, QString *error)
-{
-    if (error)
-        *error = engineError(connection);
-    return std::nullopt;
-}
-
-// One file of a write over several, with the name a partial commit reports.
-struct FileWrite
-{
-    sql::Connection &connection;
-    const char *file;
-};
-
-void rollBackAll(std::initializer_list<FileWrite> files)
-{
-    for (const FileWrite &file : files)
-        file.connection.rollback();
-}
-
-// Opens the transaction on every file before the first statement, so that each file's first error
-// stays until the end of the pass. False (all rolled back) when one cannot be opened.
-bool beginAll(std::initializer_list<FileWrite> files, WriteOutcome &outcome)
-{
-    for (const FileWrite &file : files) {
-        if (!file.connection.begin()) {
-            outcome.error = engineError(file.connection);
-            rollBackAll(files);
-            return false;
-        }
+    // The LIKE only narrows the rows read; the entries themselves decide, by their whole label.
+    sql::RecordSet holders = profiles.select(
+        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles "
+                       "WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
+        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
+    const int rowColumn = holders.columnPosition(QStringLiteral("ProfileRow"));
+    const int listsColumn = holders.columnPosition(QStringLiteral("SubscribedLists"));
+    const QString update = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ? WHERE rowid = ?");
+    for (; !holders.eof(); holders.next()) {
+        SubscriptionList entries = SubscriptionList::parse(holders.fieldAt(listsColumn));
+        if (change(entries) > 0)
+            profiles.execute(update, {entries.toString(), holders.fieldAt(rowColumn).toLongLong()});
     }
-    return true;
 }
 
-// Ends a pass over the files in their order: the first file holding an error is reported and every
-// file rolled back; else each is committed in turn. A commit that fails after earlier ones went through
-// rolls back the rest and names the committed files.
-WriteOutcome finishAll(std::initializer_list<FileWrite> files)
+QString failureText(const WriteOutcome &outcome)
 {
-    WriteOutcome outcome;
-    for (const FileWrite &file : files) {
-        if (file.connection.hasError()) {
-            outcome.error = engineError(file.connection);
-            rollBackAll(files);
-            return outcome;
-        }
-    }
-    for (const FileWrite &file : files) {
-        if (!file.connection.commit()) {
-            outcome.error = engineError(file.connection);
-            bool later = false;
-            for (const FileWrite &other : files) {
-                if (later)
-                    other.connection.rollback();
-                later = later || &other.connection == &file.connection;
-            }
-            return outcome;
-        }
-        outcome.committed.append(fromLatin1(file.file));
-    }
-    outcome.committed.clear();
-    outcome.ok = true;
-    return outcome;
+    if (outcome.committed.isEmpty())
+        return outcome.error;
+    return outcome.error + QStringLiteral(" (already committed: ") + outcome.committed.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
 }
-
-WriteOutcome refuse(std::initializer_list<FileWrite> files, const QString &reason)
-{
-    rollBackAll(files);
-    WriteOutcome outcome;
-    outcome.error = reason;
-    return outcome;
-}
-
-} // namespace
 
 RecordRead readRecord(sql::Connection &connection, RecordPage page, const QString &key)
 {
@@ -230,19 +181,7 @@ WriteOutcome deleteList(sql::Connection &lists, sql::Connection &profiles, sql::
         return outcome;
     lists.execute(QStringLiteral("DELETE FROM Lists WHERE Label = ?"), {label});
 
-    // Only the profiles holding an entry of the list are written; UpdateDate stays.
-    sql::RecordSet holders = profiles.select(
-        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles "
-                       "WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
-        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
-    const int rowColumn = holders.columnPosition(QStringLiteral("ProfileRow"));
-    const int listsColumn = holders.columnPosition(QStringLiteral("SubscribedLists"));
-    const QString update = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ? WHERE rowid = ?");
-    for (; !holders.eof(); holders.next()) {
-        SubscriptionList entries = SubscriptionList::parse(holders.fieldAt(listsColumn));
-        if (entries.remove(label) > 0)
-            profiles.execute(update, {entries.toString(), holders.fieldAt(rowColumn).toLongLong()});
-    }
+    rewriteListEntries(profiles, label, [&label](SubscriptionList &entries) { return entries.remove(label); });
     scheduler.execute(QStringLiteral("DELETE FROM Redidaza WHERE TargetList = ?"), {label});
     return finishAll(files);
 }
@@ -332,8 +271,7 @@ TemplateSaved saveTemplate(sql::Connection &templates, const MailingTexts &texts
         return saved;
     }
     const QString now = sqlDateTimeNow();
-    // "None" stays text, as every writer stores it; a volume is stored as bytes.
-    const QVariant volume = attachments == kNone.toLatin1() ? QVariant(kNone) : QVariant(attachments);
+    const QVariant volume = storedAttachments(attachments);
     templates.insertRecord(QStringLiteral("Templates"), {{QStringLiteral("Label"), *label},
                                                          {QStringLiteral("Subject"), texts.subject},
                                                          {QStringLiteral("MessageBodyText"), texts.text},

@@ -65,6 +65,8 @@ struct WriteOutcome
     // When a commit failed after earlier files were committed: those files, in commit order.
     QStringList committed;
 };
+// The reason of a failed write for the log: the error, and the files already committed when there are.
+QString failureText(const WriteOutcome &outcome);
 
 // Deleting rows of one page's table by their keys, in one transaction.
 struct DeleteOutcome

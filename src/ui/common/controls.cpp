@@ -200,6 +200,15 @@ void RecordListModel::appendRow(QList<Cell> row)
     endInsertRows();
 }
 
+void RecordListModel::setRow(int row, QList<Cell> cells)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    cells.resize(m_columns);
+    m_rows[row] = std::move(cells);
+    emit dataChanged(index(row, 0), index(row, m_columns - 1));
+}
+
 void RecordListModel::clear()
 {
     setRows({});

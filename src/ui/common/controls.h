@@ -100,6 +100,9 @@ public:
     void setRows(QList<QList<Cell>> rows);
     // Adds one row at the end (a sorted list shows it at its place); a short row is padded.
     void appendRow(QList<Cell> row);
+    // Replaces the cells of one model row (padded or cut to the columns); a sorted list moves it to its
+    // place. Nothing for a row outside the list.
+    void setRow(int row, QList<Cell> cells);
     void clear();
 
     // A cell's text and tag by model row; empty for a cell outside the list.

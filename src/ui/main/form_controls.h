@@ -3,6 +3,7 @@
 #include "ui/common/controls.h"
 #include "ui/main/wmain.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,7 @@
 #include <initializer_list>
 
 // Small steps on the main window's record forms, by control name; a name the window lacks is passed
-// over. Used by the record loads, deletions and the template saving.
+// over. Used by the record loads, saves, deletions and the template saving.
 namespace zelt::ui::form {
 
 inline void setEnabled(const WMain &window, std::initializer_list<const char *> names, bool enabled = true)
@@ -33,6 +34,31 @@ inline void setText(const WMain &window, const char *name, const QString &text)
         area->setPlainText(text);
     else if (auto *label = qobject_cast<QLabel *>(control))
         label->setText(text);
+}
+
+// The text of a text field or a text area; empty for another control.
+inline QString text(const WMain &window, const char *name)
+{
+    QWidget *control = window.control(QString::fromLatin1(name));
+    if (auto *field = qobject_cast<QLineEdit *>(control))
+        return field->text();
+    if (auto *area = qobject_cast<QPlainTextEdit *>(control))
+        return area->toPlainText();
+    return QString();
+}
+
+// The text of a pop-up's chosen row; empty when none is chosen.
+inline QString popupText(const WMain &window, const char *name)
+{
+    const auto *popup = window.control<QComboBox>(QString::fromLatin1(name));
+    return popup && popup->currentIndex() >= 0 ? popup->currentText() : QString();
+}
+
+// Whether a check box or radio button is on.
+inline bool isChecked(const WMain &window, const char *name)
+{
+    const auto *button = window.control<QAbstractButton>(QString::fromLatin1(name));
+    return button && button->isChecked();
 }
 
 // Sets a label's text colour and text and repaints it at once, so it shows before work that follows.

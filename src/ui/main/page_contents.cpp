@@ -450,17 +450,6 @@ QString selectedKey(const ListBox &list, RecordPage page)
     return modelRow < 0 ? QString() : storage::contents::rowKey(page, list.records()->row(modelRow));
 }
 
-// The model row holding the record with that key, -1 when none does.
-int modelRowOf(const ListBox &list, RecordPage page, const QString &key)
-{
-    const RecordListModel *records = list.records();
-    for (int row = 0; row < records->rowCount(); ++row) {
-        if (storage::contents::rowKey(page, records->row(row)) == key)
-            return row;
-    }
-    return -1;
-}
-
 // Refills a page's record list and count label from its table and selects the row of key again; the
 // display row selected, -1 when it is gone or key is empty; nothing when the SELECT failed (logged).
 std::optional<int> refillRecordList(const Controls &c, const RecordPageSetup &setup, ListBox &list,
@@ -502,6 +491,16 @@ bool refreshRecordPage(const Controls &c, const RecordPageSetup &setup)
 }
 
 } // namespace
+
+int modelRowOf(const ListBox &list, RecordPage page, const QString &key)
+{
+    const RecordListModel *records = list.records();
+    for (int row = 0; row < records->rowCount(); ++row) {
+        if (storage::contents::rowKey(page, records->row(row)) == key)
+            return row;
+    }
+    return -1;
+}
 
 bool refillPopup(const WMain &window, const char *name, sql::Connection &connection, LabelTable table,
                  bool keepChoice)

@@ -57,6 +57,8 @@ class WMain;
 
 namespace zelt::ui {
 
+class ListBox;
+
 // A record list's count label: the number, a blank and "record in database." for exactly 1, else
 // "records in database.".
 QString countLabelText(qint64 records);
@@ -67,6 +69,9 @@ QString countLabelText(qint64 records);
 // menu stays empty).
 bool refillPopup(const WMain &window, const char *name, sql::Connection &connection,
                  storage::contents::LabelTable table, bool keepChoice);
+
+// The model row of a record list that holds the record with that key, -1 when none does.
+int modelRowOf(const ListBox &list, storage::contents::RecordPage page, const QString &key);
 
 // Deletes every item of a working folder below Workspace ("CurrentTemplate/Attachments"), all listed
 // first, then deleted; the folder stays. A missing folder stays missing, an item that cannot be deleted

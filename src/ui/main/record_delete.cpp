@@ -80,12 +80,10 @@ bool deleteConfirmation(WMain &window, const QString &headline, const QString &m
 // commit failed, says which.
 void logFailure(const DeletePage &page, const WriteOutcome &outcome)
 {
-    QString message = QStringLiteral("Databases.") + QString::fromLatin1(page.routine) + QStringLiteral(": ") +
-                      outcome.error;
-    if (!outcome.committed.isEmpty())
-        message += QStringLiteral(" (already committed: ") + outcome.committed.join(QStringLiteral(", ")) +
-                   QStringLiteral(")");
-    MyLog::AddEntry(kError, message, true);
+    MyLog::AddEntry(kError,
+                    QStringLiteral("Databases.") + QString::fromLatin1(page.routine) + QStringLiteral(": ") +
+                        storage::contents::failureText(outcome),
+                    true);
 }
 
 // The display rows selected, in ascending order.

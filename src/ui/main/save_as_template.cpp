@@ -79,16 +79,6 @@ std::optional<QString> save(const MailingTexts &texts, const QString &attachment
     return saved.label;
 }
 
-QString fieldText(const WMain &window, const char *name)
-{
-    QWidget *control = window.control(QString::fromLatin1(name));
-    if (auto *field = qobject_cast<QLineEdit *>(control))
-        return field->text();
-    if (auto *area = qobject_cast<QPlainTextEdit *>(control))
-        return area->toPlainText();
-    return QString();
-}
-
 } // namespace
 
 } // namespace zelt::ui
@@ -104,8 +94,8 @@ std::optional<QString> SaveMailingAsTemplate(const QString &source)
     auto status = [window](const char *name) { return window->control<QLabel>(QString::fromLatin1(name)); };
     if (source.compare(QLatin1String("WMain.TabMailing"), Qt::CaseInsensitive) == 0) {
         showWorking(status("Tab2STStatus"), SayProject::PleaseWaitDBAccessShort());
-        return save({fieldText(*window, "Tab2TFSubject"), fieldText(*window, "Tab2TAMessageBodyText"),
-                     fieldText(*window, "Tab2TAMessageBodyHTML")},
+        return save({form::text(*window, "Tab2TFSubject"), form::text(*window, "Tab2TAMessageBodyText"),
+                     form::text(*window, "Tab2TAMessageBodyHTML")},
                     QStringLiteral("NewMailing/Attachments"));
     }
     const struct

@@ -26,7 +26,8 @@ public:
     Q_INVOKABLE void Tab6BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddLanguage")); }
     Q_INVOKABLE void Tab6BBDeleteRecord_Action();
     Q_INVOKABLE void Tab6BBResetRecord_Action() {}
-    Q_INVOKABLE void Tab6BBUpdateRecord_Action() {}
+    // Saves the form (the record pages' one Save routine).
+    Q_INVOKABLE void Tab6BBUpdateRecord_Action();
     Q_INVOKABLE bool Tab6TARecordOptInConfirmationBody_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE void Tab6TARecordOptInConfirmationBody_TextChange();
     Q_INVOKABLE bool Tab6TARecordOptInConfirmationBody_ConstructContextualMenu(QMenu *, int, int)

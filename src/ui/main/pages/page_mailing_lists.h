@@ -28,7 +28,8 @@ public:
     Q_INVOKABLE bool Tab4LBRecords_CellClick(int, int, int, int) { return false; }
     Q_INVOKABLE void Tab4LBRecords_KeyUp(const QString &key);
     Q_INVOKABLE void Tab4BBResetRecord_Action() {}
-    Q_INVOKABLE void Tab4BBUpdateRecord_Action() {}
+    // Saves the form (the record pages' one Save routine).
+    Q_INVOKABLE void Tab4BBUpdateRecord_Action();
     Q_INVOKABLE void Tab4CSignForm_Paint(QPainter *) {}
     Q_INVOKABLE void Tab4TAListDescription_TextChange();
     Q_INVOKABLE void Tab4CBInternalList_Action();

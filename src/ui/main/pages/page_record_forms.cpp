@@ -1,6 +1,6 @@
-// The record forms' handlers that deletion and loading rely on: the delete buttons and the Delete and
-// Backspace keys of the record lists, the change handlers' unsaved mark, the pop-ups' rows and the
-// controls that follow a tick or a choice.
+// The record forms' handlers that deletion, loading and saving rely on: the delete buttons and the
+// Delete and Backspace keys of the record lists, the Save buttons, the change handlers' unsaved mark,
+// the pop-ups' rows and the controls that follow a tick or a choice.
 
 #include "texts/composition.h"
 #include "texts/say1.h"
@@ -12,6 +12,7 @@
 #include "ui/main/pages/page_templates.h"
 #include "ui/main/pages/page_user_profiles.h"
 #include "ui/main/record_delete.h"
+#include "ui/main/record_update.h"
 #include "ui/main/wmain.h"
 
 #include <QAbstractButton>
@@ -71,6 +72,11 @@ void PageUserProfiles::Tab3BBDeleteRecords_Action()
     Databases::TabUserProfilesDeleteRecords();
 }
 
+void PageUserProfiles::Tab3BBUpdateRecord_Action()
+{
+    saveRecordForm(window(), QStringLiteral("TabUserProfiles"));
+}
+
 void PageUserProfiles::Tab3LBRecords_KeyUp(const QString &key)
 {
     if (isDeleteKey(key) && confirmLoadOverUnsavedEdits(window(), QStringLiteral("TabUserProfiles")))
@@ -109,6 +115,11 @@ bool PageUserProfiles::Tab3LBRecordLists_CellClick(int, int, int, int)
 void PageMailingLists::Tab4BBDeleteRecord_Action()
 {
     Databases::TabListsDeleteRecord();
+}
+
+void PageMailingLists::Tab4BBUpdateRecord_Action()
+{
+    saveRecordForm(window(), QStringLiteral("TabLists"));
 }
 
 void PageMailingLists::Tab4LBRecords_KeyUp(const QString &key)
@@ -154,6 +165,11 @@ void PageLanguages::Tab6BBDeleteRecord_Action()
     Databases::TabLanguagesDeleteRecord();
 }
 
+void PageLanguages::Tab6BBUpdateRecord_Action()
+{
+    saveRecordForm(window(), QStringLiteral("TabLanguages"));
+}
+
 void PageLanguages::Tab6LBRecords_KeyUp(const QString &key)
 {
     if (isDeleteKey(key))
@@ -182,6 +198,11 @@ void PageTemplates::Tab7BBDeleteRecord_Action()
     Databases::TabTemplatesDeleteRecord();
 }
 
+void PageTemplates::Tab7BBUpdateRecord_Action()
+{
+    saveRecordForm(window(), QStringLiteral("TabTemplates"));
+}
+
 void PageTemplates::Tab7LBRecords_KeyUp(const QString &key)
 {
     if (isDeleteKey(key) && confirmLoadOverUnsavedEdits(window(), QStringLiteral("TabTemplates")))
@@ -201,6 +222,11 @@ ZELT_TEMPLATE_FORM_CHANGE(Tab7TAMessageBodyHTML_TextChange)
 void PageScheduler::Tab8BBDeleteRecord_Action()
 {
     Databases::TabSchedulerDeleteRecord();
+}
+
+void PageScheduler::Tab8BBUpdateRecord_Action()
+{
+    saveRecordForm(window(), QStringLiteral("TabScheduler"));
 }
 
 void PageScheduler::Tab8LBRecords_KeyUp(const QString &key)

@@ -29,7 +29,8 @@ public:
     Q_INVOKABLE bool Tab8TAMessageBodyHTML_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE void Tab8TAMessageBodyHTML_TextChange();
     Q_INVOKABLE bool Tab8TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE void Tab8BBUpdateRecord_Action() {}
+    // Saves the form (the record pages' one Save routine).
+    Q_INVOKABLE void Tab8BBUpdateRecord_Action();
     Q_INVOKABLE void Tab8BBResetRecord_Action() {}
     Q_INVOKABLE void Tab8BBFormatInsertTable_Action() {}
     Q_INVOKABLE void Tab8BBFormatInsertLink_Action() {}

@@ -38,7 +38,8 @@ public:
     Q_INVOKABLE void Tab7BBFormatFonts_Action() {}
     Q_INVOKABLE void Tab7BBFormatFonts_Open() {}
     Q_INVOKABLE void Tab7BBResetRecord_Action() {}
-    Q_INVOKABLE void Tab7BBUpdateRecord_Action() {}
+    // Saves the form (the record pages' one Save routine).
+    Q_INVOKABLE void Tab7BBUpdateRecord_Action();
     Q_INVOKABLE void Tab7LBAttachments_Change() {}
     Q_INVOKABLE void Tab7BBAttachmentsAdd_Action() {}
     Q_INVOKABLE void Tab7BBAttachmentsDelete_Action() {}

@@ -34,7 +34,8 @@ public:
     Q_INVOKABLE void Tab3TFRecordEMail_TextChange();
     Q_INVOKABLE void Tab3TFRecordFirstName_TextChange();
     Q_INVOKABLE void Tab3TFRecordLastName_TextChange();
-    Q_INVOKABLE void Tab3BBUpdateRecord_Action() {}
+    // Saves the form (the record pages' one Save routine).
+    Q_INVOKABLE void Tab3BBUpdateRecord_Action();
     Q_INVOKABLE void Tab3BBResetRecord_Action() {}
     Q_INVOKABLE void Tab3PMRecordStatus_Open();
     Q_INVOKABLE void Tab3PMRecordStatus_Change();

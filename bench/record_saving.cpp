@@ -1,0 +1,238 @@
+// Saving the record pages' forms with a large data set: 100,000 profiles and 50 lists in real encrypted
+// files of a temporary base folder; half the profiles hold the list "List01" and half have the language
+// "German".
+//
+//   record_saving [google benchmark flags]
+//
+// Measures: a profile save below the window (key unchanged, and changed, which looks the new key up in
+// every profile) and through the profiles page's Save button with all profiles listed (the row found by
+// its key and rewritten); a confirmed rename of a list held by 50,000 profiles; a rename of a language of
+// 50,000 profiles; a template save with 20 MB of attachments.
+
+#include "platform/app_state.h"
+#include "platform/paths.h"
+#include "storage/contents/record_update.h"
+#include "storage/databases.h"
+#include "storage/date_time.h"
+#include "storage/sql/connection.h"
+#include "ui/common/controls.h"
+#include "ui/main/record_load.h"
+#include "ui/main/record_update.h"
+#include "ui/main/wmain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace zelt::storage::contents;
+
+constexpr int kProfiles = 100000;
+constexpr int kLists = 50;
+const QString kMiddle = QStringLiteral("user50001@example.org");
+
+bool fillDatabases()
+{
+    QRandomGenerator random(20240601);
+    const QString date = QStringLiteral("2023-05-06 07:08:09");
+    const std::pair<zelt::sql::Connection *, const char *> tables[] = {
+        {&App::DBMailingLists(), "Lists"},         {&App::DBMailingLanguages(), "Languages"},
+        {&App::DBMailingTemplates(), "Templates"}, {&App::DBUserProfiles(), "UserProfiles"},
+        {&App::DBScheduler(), "Redidaza"},         {&App::DBMailArchive(), "Archive"},
+    };
+    for (const auto &[connection, table] : tables)
+        connection->execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    QStringList lists;
+    for (int i = 0; i < kLists; ++i) {
+        lists.append(QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        App::DBMailingLists().insertRecord(QStringLiteral("Lists"),
+                                           {{QStringLiteral("Label"), lists.last()},
+                                            {QStringLiteral("InternalList"), QStringLiteral("FALSE")}});
+    }
+    for (const char *language : {"English", "German"})
+        App::DBMailingLanguages().insertRecord(QStringLiteral("Languages"),
+                                               {{QStringLiteral("Label"), QLatin1String(language)}});
+    App::DBMailingTemplates().insertRecord(QStringLiteral("Templates"),
+                                           {{QStringLiteral("Label"), QStringLiteral("Offer")},
+                                            {QStringLiteral("Attachments"), QStringLiteral("None")}});
+    const char *states[] = {"OK", "OK", "OPTIN", "OPTOUT"};
+    for (int i = 0; i < kProfiles; ++i) {
+        QString subscribed;
+        if (i % 2 == 0)
+            subscribed = QStringLiteral("List01,") + QLatin1String(states[random.bounded(4)]) +
+                         QLatin1Char(',') + date + QLatin1Char('|');
+        subscribed +=
+            lists.at(1 + random.bounded(kLists - 1)) + QStringLiteral(",OK,") + date + QLatin1Char('|');
+        App::DBUserProfiles().insertRecord(
+            QStringLiteral("UserProfiles"),
+            {{QStringLiteral("EMailAddress"), QStringLiteral("user%1@example.org").arg(i)},
+             {QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i)},
+             {QStringLiteral("SubscribedLists"), subscribed},
+             {QStringLiteral("Language"), QLatin1String(i % 2 ? "German" : "English")},
+             {QStringLiteral("ProfileStatus"), QStringLiteral("OK")},
+             {QStringLiteral("Deliverability"), 80},
+             {QStringLiteral("AdditionDate"), date},
+             {QStringLiteral("UpdateDate"), date}});
+    }
+    for (const auto &[connection, table] : tables) {
+        if (!connection->commit()) {
+            std::fprintf(stderr, "%s: %s\n", table, qPrintable(connection->errorMessage()));
+            return false;
+        }
+    }
+    return true;
+}
+
+ProfileForm middleProfile(const QString &email)
+{
+    ProfileForm form;
+    form.email = email;
+    form.firstName = QStringLiteral("Edited");
+    form.language = QStringLiteral("German");
+    form.status = 0;
+    form.selectedLists = {QStringLiteral("List01"), QStringLiteral("List07")};
+    return form;
+}
+
+void BM_ProfileSaveKeyUnchanged(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const RecordSave save = updateProfile(App::DBUserProfiles(), kMiddle, middleProfile(kMiddle),
+                                              zelt::storage::sqlDateTimeNow());
+        if (save.status != SaveStatus::Saved)
+            state.SkipWithError(qPrintable(save.write.error));
+    }
+}
+BENCHMARK(BM_ProfileSaveKeyUnchanged)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ProfileSaveKeyChanged(benchmark::State &state)
+{
+    QString shown = kMiddle;
+    for (auto _ : state) {
+        const QString typed = shown == kMiddle ? QStringLiteral("moved@example.org") : kMiddle;
+        const RecordSave save = updateProfile(App::DBUserProfiles(), shown, middleProfile(typed),
+                                              zelt::storage::sqlDateTimeNow());
+        if (save.status != SaveStatus::Saved)
+            state.SkipWithError(qPrintable(save.write.error));
+        shown = typed;
+    }
+    if (shown != kMiddle)
+        updateProfile(App::DBUserProfiles(), shown, middleProfile(kMiddle), zelt::storage::sqlDateTimeNow());
+}
+BENCHMARK(BM_ProfileSaveKeyChanged)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The Save button of the profiles page with all 100,000 profiles listed: the key test, the row write,
+// the list row found by its key and rewritten.
+void BM_ProfileSaveInWindow(benchmark::State &state)
+{
+    WMain window;
+    window.show();
+    auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
+    Databases::RecordLoad(QStringLiteral("TabUserProfiles"), kMiddle);
+    auto *firstName = window.control<QLineEdit>(QStringLiteral("Tab3TFRecordFirstName"));
+    int round = 0;
+    for (auto _ : state) {
+        firstName->setText(QStringLiteral("Name%1").arg(++round));
+        QElapsedTimer clock;
+        clock.start();
+        const bool saved = zelt::ui::saveRecordForm(window, QStringLiteral("TabUserProfiles"));
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        if (!saved)
+            state.SkipWithError("not saved");
+    }
+    state.counters["profiles_listed"] = list->model()->rowCount();
+}
+BENCHMARK(BM_ProfileSaveInWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A confirmed rename of a list that 50,000 profiles hold (active or pending), back and forth.
+void BM_ListRename(benchmark::State &state)
+{
+    QString shown = QStringLiteral("List01");
+    for (auto _ : state) {
+        const QString typed =
+            shown == QLatin1String("List01") ? QStringLiteral("Renamed") : QStringLiteral("List01");
+        const RecordSave save = updateList(App::DBMailingLists(), App::DBUserProfiles(), App::DBScheduler(),
+                                           shown, {typed, QString()}, true, zelt::storage::sqlDateTimeNow());
+        if (save.status != SaveStatus::Saved)
+            state.SkipWithError(qPrintable(save.write.error));
+        shown = typed;
+    }
+    state.counters["holders_left"] = double(App::DBUserProfiles().count(
+        QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE SubscribedLists LIKE ?"),
+        {shown + QStringLiteral(",%")}));
+}
+BENCHMARK(BM_ListRename)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A rename of the language of 50,000 profiles, back and forth.
+void BM_LanguageRename(benchmark::State &state)
+{
+    QString shown = QStringLiteral("German");
+    for (auto _ : state) {
+        const QString typed =
+            shown == QLatin1String("German") ? QStringLiteral("Deutsch") : QStringLiteral("German");
+        const RecordSave save =
+            updateLanguage(App::DBMailingLanguages(), App::DBUserProfiles(), App::DBScheduler(), shown,
+                           {typed, {}}, zelt::storage::sqlDateTimeNow());
+        if (save.status != SaveStatus::Saved)
+            state.SkipWithError(qPrintable(save.write.error));
+        shown = typed;
+    }
+}
+BENCHMARK(BM_LanguageRename)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// A template save with four files of 5 MB each in its working folder.
+void BM_TemplateSave20MB(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    QRandomGenerator random(7);
+    for (int file = 0; file < 4; ++file) {
+        QByteArray bytes(5 * 1024 * 1024, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = char(random.bounded(256));
+        QFile out(folder.filePath(QStringLiteral("part%1.bin").arg(file)));
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+    }
+    const MailingForm form{QStringLiteral("Subject"), QStringLiteral("Text"), QString(), folder.path()};
+    for (auto _ : state) {
+        const RecordSave save =
+            updateTemplate(App::DBMailingTemplates(), QStringLiteral("Offer"), QStringLiteral("Offer"), form,
+                           zelt::storage::sqlDateTimeNow());
+        if (save.status != SaveStatus::Saved)
+            state.SkipWithError(qPrintable(save.write.error));
+    }
+}
+BENCHMARK(BM_TemplateSave20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("ZELT_HOME", home.path().toUtf8());
+    QApplication application(argc, argv);
+    App::ConfigDetails().reset();
+    if (!Databases::Create() || !Databases::Connect())
+        return 1;
+    QElapsedTimer filling;
+    filling.start();
+    if (!fillDatabases())
+        return 1;
+    std::printf("filled %d profiles and %d lists in %.1f s\n", kProfiles, kLists, filling.elapsed() / 1000.0);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Databases::Disconnect();
+    return 0;
+}
