@@ -22,6 +22,9 @@ public:
 
     WMain &window() const { return m_window; }
 
+    // Runs once, after every control of the window has been built and before the window opens.
+    virtual void controlsBuilt() {}
+
 protected:
     // Sets the column headings of the record list of that name, from column 0 on.
     void setListHeadings(const QString &list, const QStringList &headings) const;

@@ -2,6 +2,10 @@
 
 #include "ui/main/wmain_page.h"
 
+namespace GlobalGUI {
+class HTMLToolBar;
+}
+
 namespace zelt::ui {
 
 // Page 8, Scheduler: the scheduled mailings, their date rules and their editor.
@@ -20,7 +24,7 @@ public:
     Q_INVOKABLE void Tab8BBAttachmentsAdd_Action() {}
     Q_INVOKABLE void Tab8BBAttachmentsDelete_Action() {}
     Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *) {}
-    Q_INVOKABLE void Tab8TPMailBodies_Change() {}
+    Q_INVOKABLE void Tab8TPMailBodies_Change();
     Q_INVOKABLE void Tab8TAMessageBodyText_TextChange() {}
     Q_INVOKABLE bool Tab8TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE bool Tab8TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
@@ -29,18 +33,18 @@ public:
     Q_INVOKABLE bool Tab8TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE void Tab8BBUpdateRecord_Action() {}
     Q_INVOKABLE void Tab8BBResetRecord_Action() {}
-    Q_INVOKABLE void Tab8BBFormatInsertTable_Action() {}
-    Q_INVOKABLE void Tab8BBFormatInsertLink_Action() {}
-    Q_INVOKABLE void Tab8BBFormatInsertImage_Action() {}
-    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Action() {}
-    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Open() {}
-    Q_INVOKABLE void Tab8BBFormatImportHTMLFile_Action() {}
-    Q_INVOKABLE void Tab8BBPreviewHTML_Action() {}
-    Q_INVOKABLE void Tab8BBFormatHTMLStructure_Action() {}
-    Q_INVOKABLE void Tab8BBFormatInsertList_Action() {}
-    Q_INVOKABLE void Tab8BBFormatColours_Action() {}
-    Q_INVOKABLE void Tab8BBFormatFonts_Action() {}
-    Q_INVOKABLE void Tab8BBFormatFonts_Open() {}
+    Q_INVOKABLE void Tab8BBFormatInsertTable_Action();
+    Q_INVOKABLE void Tab8BBFormatInsertLink_Action();
+    Q_INVOKABLE void Tab8BBFormatInsertImage_Action();
+    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Action();
+    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Open();
+    Q_INVOKABLE void Tab8BBFormatImportHTMLFile_Action();
+    Q_INVOKABLE void Tab8BBPreviewHTML_Action();
+    Q_INVOKABLE void Tab8BBFormatHTMLStructure_Action();
+    Q_INVOKABLE void Tab8BBFormatInsertList_Action();
+    Q_INVOKABLE void Tab8BBFormatColours_Action();
+    Q_INVOKABLE void Tab8BBFormatFonts_Action();
+    Q_INVOKABLE void Tab8BBFormatFonts_Open();
     Q_INVOKABLE void Tab8STRecordStatistics_Open() {}
     Q_INVOKABLE void Tab8RBAbsoluteDate_Action() {}
     Q_INVOKABLE void Tab8RBRelativeDate_Action() {}
@@ -69,6 +73,12 @@ public:
     Q_INVOKABLE bool Tab8LBRecords_CompareRows(int, int, int, int *) { return false; }
     Q_INVOKABLE void Tab8LBRecords_KeyUp(const QString &) {}
     Q_INVOKABLE void Tab8PMMailingList_Change() {}
+
+    // Binds the page's HTML tool bar to its controls once they exist.
+    void controlsBuilt() override;
+
+private:
+    GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
 };
 
 } // namespace zelt::ui
