@@ -170,7 +170,7 @@ const ControlRow kListRows[] = {
 
 // ---- The frame of the helper windows ----
 
-HTMLHelperWindow::HTMLHelperWindow(const QString &name, QSize size, std::span<const ControlRow> rows)
+HTMLHelperWindow::HTMLHelperWindow(const QString &name, QSize size)
 {
     setObjectName(name);
     setWindowTitle(QString());
@@ -179,24 +179,27 @@ HTMLHelperWindow::HTMLHelperWindow(const QString &name, QSize size, std::span<co
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
     frame->setSizeConstraint(QLayout::SetFixedSize);
-    auto *content = new QWidget(this);
-    content->setObjectName(name + QStringLiteral("Content"));
-    content->setFixedSize(size);
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
+    m_content = new QWidget(this);
+    m_content->setObjectName(name + QStringLiteral("Content"));
+    m_content->setFixedSize(size);
+    m_content->setAutoFillBackground(true);
+    QPalette palette = m_content->palette();
     palette.setColor(QPalette::Window, QColor::fromRgb(kBackground));
-    content->setPalette(palette);
-    frame->addWidget(content);
-
-    BuiltControls built = buildControls(rows, content, this, QString(), {}, nullptr);
-    m_controls = built.byName;
-    m_problems = built.problems;
-    applyTabOrder(content);
-    // Neither button is the default one: Return presses nothing.
-    for (QPushButton *button : content->findChildren<QPushButton *>())
-        button->setAutoDefault(false);
+    m_content->setPalette(palette);
+    frame->addWidget(m_content);
     // The window's Open event: the application's menu bar, visible.
     MenuBarMain::instance().installOn(this);
+}
+
+void HTMLHelperWindow::build(std::span<const ControlRow> rows)
+{
+    BuiltControls built = buildControls(rows, m_content, this, QString(), {}, nullptr);
+    m_controls = built.byName;
+    m_problems = built.problems;
+    applyTabOrder(m_content);
+    // Neither button is the default one: Return presses nothing.
+    for (QPushButton *button : m_content->findChildren<QPushButton *>())
+        button->setAutoDefault(false);
 }
 
 QWidget *HTMLHelperWindow::control(const QString &name) const
@@ -278,18 +281,22 @@ void HTMLHelperWindow::stepDown(const QString &field, quint64 step, quint64 floo
 
 // ---- The frame of the image and link windows ----
 
-LinkWindow::LinkWindow(const QString &name, QSize size, std::span<const ControlRow> rows, QString resultOkay,
-                       QString resultError)
-    : HTMLHelperWindow(name, size, rows), m_resultOkay(std::move(resultOkay)),
-      m_resultError(std::move(resultError)), m_check(new LinkCheck(this)), m_timer(new QTimer(this)),
-      m_wheel(new ProgressWheel(control(QStringLiteral("STVerifyLinkResult"))->parentWidget()))
+LinkWindow::LinkWindow(const QString &name, QSize size, QString resultOkay, QString resultError)
+    : HTMLHelperWindow(name, size), m_resultOkay(std::move(resultOkay)), m_resultError(std::move(resultError)),
+      m_check(new LinkCheck(this)), m_timer(new QTimer(this))
 {
-    m_wheel->setObjectName(QStringLiteral("PWTaskRunning"));
-    m_wheel->setGeometry(18, 178, 16, 16);
-    m_wheel->hide();
     m_timer->setObjectName(QStringLiteral("TimerVerifyLink"));
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, &LinkWindow::TimerVerifyLink_Action);
+}
+
+void LinkWindow::build(std::span<const ControlRow> rows)
+{
+    HTMLHelperWindow::build(rows);
+    m_wheel = new ProgressWheel(content());
+    m_wheel->setObjectName(QStringLiteral("PWTaskRunning"));
+    m_wheel->setGeometry(18, 178, 16, 16);
+    m_wheel->hide();
     if (auto *result = control<QLabel>(QStringLiteral("STVerifyLinkResult")))
         result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     clearResult();
@@ -343,7 +350,8 @@ void LinkWindow::BBVerifyLink_Action()
 void LinkWindow::TimerVerifyLink_Action()
 {
     if (m_check->isRunning()) {
-        m_wheel->show();
+        if (m_wheel)
+            m_wheel->show();
         return;
     }
     switch (m_check->verdict()) {
@@ -362,7 +370,8 @@ void LinkWindow::TimerVerifyLink_Action()
     }
     if (auto *validate = control(QStringLiteral("BBVerifyLink")))
         validate->setEnabled(true);
-    m_wheel->hide();
+    if (m_wheel)
+        m_wheel->hide();
     m_timer->stop();
 }
 
@@ -374,9 +383,9 @@ using zelt::ui::html::LinkWindow;
 // ---- WHTMLInsertImage ----
 
 WHTMLInsertImage::WHTMLInsertImage()
-    : LinkWindow(QStringLiteral("WHTMLInsertImage"), QSize(554, 269), zelt::ui::html::kImageRows,
-                 SayResultOkay(), SayResultError())
+    : LinkWindow(QStringLiteral("WHTMLInsertImage"), QSize(554, 269), SayResultOkay(), SayResultError())
 {
+    build(zelt::ui::html::kImageRows);
     for (const char *field : {"TFHeight", "TFWidth", "TFBorder"})
         makeNumberField(QLatin1String(field), QStringLiteral("1"));
 }
@@ -411,9 +420,9 @@ void WHTMLInsertImage::BBBorderMinus_Action() { stepDown(QStringLiteral("TFBorde
 // ---- WHTMLInsertLink ----
 
 WHTMLInsertLink::WHTMLInsertLink()
-    : LinkWindow(QStringLiteral("WHTMLInsertLink"), QSize(554, 269), zelt::ui::html::kLinkRows, SayResultOkay(),
-                 SayResultError())
+    : LinkWindow(QStringLiteral("WHTMLInsertLink"), QSize(554, 269), SayResultOkay(), SayResultError())
 {
+    build(zelt::ui::html::kLinkRows);
     if (auto *target = control<QComboBox>(QStringLiteral("CBTarget"))) {
         target->setEditable(true);
         target->setCompleter(nullptr);
@@ -449,8 +458,9 @@ void WHTMLInsertLink::TFTitle_TextChange() { clearResult(); }
 // ---- WHTMLInsertTable ----
 
 WHTMLInsertTable::WHTMLInsertTable()
-    : HTMLHelperWindow(QStringLiteral("WHTMLInsertTable"), QSize(554, 194), zelt::ui::html::kTableRows)
+    : HTMLHelperWindow(QStringLiteral("WHTMLInsertTable"), QSize(554, 194))
 {
+    build(zelt::ui::html::kTableRows);
     makeNumberField(QStringLiteral("TFRows"), QStringLiteral("1"));
     makeNumberField(QStringLiteral("TFColumns"), QStringLiteral("1"));
     for (const char *field : {"TFBorder", "TFCellSpacing", "TFCellPadding"})
@@ -479,8 +489,9 @@ void WHTMLInsertTable::BBCellPaddingMinus_Action() { stepDown(QStringLiteral("TF
 // ---- WHTMLInsertList ----
 
 WHTMLInsertList::WHTMLInsertList()
-    : HTMLHelperWindow(QStringLiteral("WHTMLInsertList"), QSize(554, 128), zelt::ui::html::kListRows)
+    : HTMLHelperWindow(QStringLiteral("WHTMLInsertList"), QSize(554, 128))
 {
+    build(zelt::ui::html::kListRows);
     makeNumberField(QStringLiteral("TFItems"), QStringLiteral("1"));
 }
 

@@ -40,7 +40,12 @@ public:
     Q_INVOKABLE void BBCancel_Action();
 
 protected:
-    HTMLHelperWindow(const QString &name, QSize size, std::span<const layout::ControlRow> rows);
+    HTMLHelperWindow(const QString &name, QSize size);
+    // Builds the controls of the layout table on the content area and binds their events to the
+    // handlers named after them; the most derived class calls it from its constructor, so every
+    // handler is found.
+    virtual void build(std::span<const layout::ControlRow> rows);
+    QWidget *content() const { return m_content; }
     // Writes the hand-back and closes the window.
     void insert(const QString &handBack);
     void reject() override;
@@ -56,6 +61,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *m_content = nullptr;
     QHash<QString, QWidget *> m_controls;
     QHash<QObject *, QString> m_refills;
     QStringList m_problems;
@@ -81,8 +87,9 @@ public:
     void TimerVerifyLink_Action();
 
 protected:
-    LinkWindow(const QString &name, QSize size, std::span<const layout::ControlRow> rows, QString resultOkay,
-               QString resultError);
+    LinkWindow(const QString &name, QSize size, QString resultOkay, QString resultError);
+    // The layout's controls, then the busy wheel beside the empty result line.
+    void build(std::span<const layout::ControlRow> rows) override;
     // Completes the fields in place: the address rule, then the window's own empty fields.
     virtual void VerifyUserInput() = 0;
     void completeAddress();
@@ -96,7 +103,7 @@ private:
     QString m_resultError;
     LinkCheck *m_check;
     QTimer *m_timer;
-    ProgressWheel *m_wheel;
+    ProgressWheel *m_wheel = nullptr;
 };
 
 } // namespace zelt::ui::html
