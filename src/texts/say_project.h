@@ -313,6 +313,16 @@
     X(TaskCompleted, "The task has been successfully completed.")                                      \
     X(ServerNotRespondingNetworkDown,                                                                  \
       "The target server is not responding or your network connection is down.")                       \
+    /* HTML body tools */                                                                              \
+    X(HTMLFileNotImportedHeadline, "The HTML file could not be imported !")                            \
+    X(HTMLFileCannotBeOpened, "The file could not be opened for reading.")                             \
+    X(HTMLFileCannotBeRead, "The file could not be read completely.")                                  \
+    X(HTMLFileTooLarge, "The file is larger than 10 MB.")                                              \
+    X(HTMLFileIsFolder, "This is a folder, not a file.")                                               \
+    X(HTMLTooManyElementsHeadline, "The table or list is too large !")                                 \
+    X(HTMLTooManyElementsMessage,                                                                      \
+      "A table can hold at most 10,000 cells and a list at most 10,000 items. Nothing has been "       \
+      "inserted.")                                                                                     \
     /* Archived mailings and their recipients */                                                       \
     X(RedidazAtatusOK, "Completed")                                                                    \
     X(RedidazAtatusRunning, "Running")                                                                 \

@@ -84,6 +84,8 @@ WMain::WMain(QWidget *parent)
     m_controls = std::make_unique<BuiltControls>(buildControls(layout::mainWindowControls(), content, this,
                                                                QStringLiteral("TPContents"), pages, m_trace));
     applyTabOrder(content);
+    for (WMainPage *page : std::as_const(m_pages))
+        page->controlsBuilt();
     m_background = new WMainBackground(*this);
     m_problems = m_controls->problems + buildMembers(layout::mainWindowMembers(), *m_background, m_trace);
     for (const QString &problem : std::as_const(m_problems))

@@ -22,6 +22,9 @@ public:
 
     WMain &window() const { return m_window; }
 
+    // Runs once, after every control of the window has been built and before the window opens.
+    virtual void controlsBuilt() {}
+
 protected:
     // What the record forms' change handlers do: the page (tabName) holds unsaved edits, and its status
     // sign repaints.

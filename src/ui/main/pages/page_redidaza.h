@@ -2,6 +2,10 @@
 
 #include "ui/main/wmain_page.h"
 
+namespace GlobalGUI {
+class HTMLToolBar;
+}
+
 namespace zelt::ui {
 
 // Page 2, Redidaza: composing and sending a mailing.
@@ -14,18 +18,18 @@ class PageRedidaza : public WMainPage
 public:
     using WMainPage::WMainPage;
 
-    Q_INVOKABLE void Tab2BBFormatImportHTMLFile_Action() {}
-    Q_INVOKABLE void Tab2BBFormatHTMLMenu_Action() {}
-    Q_INVOKABLE void Tab2BBFormatHTMLMenu_Open() {}
-    Q_INVOKABLE void Tab2BBFormatInsertList_Action() {}
-    Q_INVOKABLE void Tab2BBFormatInsertTable_Action() {}
-    Q_INVOKABLE void Tab2BBFormatInsertLink_Action() {}
-    Q_INVOKABLE void Tab2BBFormatInsertImage_Action() {}
-    Q_INVOKABLE void Tab2BBPreviewHTML_Action() {}
-    Q_INVOKABLE void Tab2BBFormatHTMLStructure_Action() {}
-    Q_INVOKABLE void Tab2BBFormatColours_Action() {}
-    Q_INVOKABLE void Tab2BBFormatFonts_Open() {}
-    Q_INVOKABLE void Tab2BBFormatFonts_Action() {}
+    Q_INVOKABLE void Tab2BBFormatImportHTMLFile_Action();
+    Q_INVOKABLE void Tab2BBFormatHTMLMenu_Action();
+    Q_INVOKABLE void Tab2BBFormatHTMLMenu_Open();
+    Q_INVOKABLE void Tab2BBFormatInsertList_Action();
+    Q_INVOKABLE void Tab2BBFormatInsertTable_Action();
+    Q_INVOKABLE void Tab2BBFormatInsertLink_Action();
+    Q_INVOKABLE void Tab2BBFormatInsertImage_Action();
+    Q_INVOKABLE void Tab2BBPreviewHTML_Action();
+    Q_INVOKABLE void Tab2BBFormatHTMLStructure_Action();
+    Q_INVOKABLE void Tab2BBFormatColours_Action();
+    Q_INVOKABLE void Tab2BBFormatFonts_Open();
+    Q_INVOKABLE void Tab2BBFormatFonts_Action();
     Q_INVOKABLE void Tab2TFSubject_TextChange() {}
     Q_INVOKABLE bool Tab2TFSubject_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE bool Tab2TFSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
@@ -34,7 +38,7 @@ public:
     Q_INVOKABLE void Tab2LBAttachments_Change() {}
     Q_INVOKABLE void Tab2BBAttachmentsAdd_Action() {}
     Q_INVOKABLE void Tab2BBAttachmentsDelete_Action() {}
-    Q_INVOKABLE void Tab2TPMailBodies_Change() {}
+    Q_INVOKABLE void Tab2TPMailBodies_Change();
     Q_INVOKABLE bool Tab2TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE void Tab2TAMessageBodyText_TextChange() {}
     Q_INVOKABLE bool Tab2TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
@@ -49,6 +53,12 @@ public:
     Q_INVOKABLE void Tab2PMMailingList_Change() {}
     Q_INVOKABLE void Tab2BBTasks_Open() {}
     Q_INVOKABLE void Tab2BBTasks_Action() {}
+
+    // Binds the page's HTML tool bar to its controls once they exist.
+    void controlsBuilt() override;
+
+private:
+    GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
 };
 
 } // namespace zelt::ui

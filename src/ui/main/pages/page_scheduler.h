@@ -3,6 +3,10 @@
 #include "app/app.h"
 #include "ui/main/wmain_page.h"
 
+namespace GlobalGUI {
+class HTMLToolBar;
+}
+
 namespace zelt::ui {
 
 // Page 8, Scheduler: the scheduled mailings, their date rules and their editor.
@@ -22,7 +26,7 @@ public:
     Q_INVOKABLE void Tab8BBAttachmentsAdd_Action() {}
     Q_INVOKABLE void Tab8BBAttachmentsDelete_Action() {}
     Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *) {}
-    Q_INVOKABLE void Tab8TPMailBodies_Change() {}
+    Q_INVOKABLE void Tab8TPMailBodies_Change();
     Q_INVOKABLE void Tab8TAMessageBodyText_TextChange();
     Q_INVOKABLE bool Tab8TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE bool Tab8TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
@@ -32,18 +36,18 @@ public:
     // Saves the form (the record pages' one Save routine).
     Q_INVOKABLE void Tab8BBUpdateRecord_Action();
     Q_INVOKABLE void Tab8BBResetRecord_Action() {}
-    Q_INVOKABLE void Tab8BBFormatInsertTable_Action() {}
-    Q_INVOKABLE void Tab8BBFormatInsertLink_Action() {}
-    Q_INVOKABLE void Tab8BBFormatInsertImage_Action() {}
-    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Action() {}
-    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Open() {}
-    Q_INVOKABLE void Tab8BBFormatImportHTMLFile_Action() {}
-    Q_INVOKABLE void Tab8BBPreviewHTML_Action() {}
-    Q_INVOKABLE void Tab8BBFormatHTMLStructure_Action() {}
-    Q_INVOKABLE void Tab8BBFormatInsertList_Action() {}
-    Q_INVOKABLE void Tab8BBFormatColours_Action() {}
-    Q_INVOKABLE void Tab8BBFormatFonts_Action() {}
-    Q_INVOKABLE void Tab8BBFormatFonts_Open() {}
+    Q_INVOKABLE void Tab8BBFormatInsertTable_Action();
+    Q_INVOKABLE void Tab8BBFormatInsertLink_Action();
+    Q_INVOKABLE void Tab8BBFormatInsertImage_Action();
+    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Action();
+    Q_INVOKABLE void Tab8BBFormatHTMLMenu_Open();
+    Q_INVOKABLE void Tab8BBFormatImportHTMLFile_Action();
+    Q_INVOKABLE void Tab8BBPreviewHTML_Action();
+    Q_INVOKABLE void Tab8BBFormatHTMLStructure_Action();
+    Q_INVOKABLE void Tab8BBFormatInsertList_Action();
+    Q_INVOKABLE void Tab8BBFormatColours_Action();
+    Q_INVOKABLE void Tab8BBFormatFonts_Action();
+    Q_INVOKABLE void Tab8BBFormatFonts_Open();
     Q_INVOKABLE void Tab8STRecordStatistics_Open() {}
     Q_INVOKABLE void Tab8RBAbsoluteDate_Action();
     Q_INVOKABLE void Tab8RBRelativeDate_Action();
@@ -73,8 +77,12 @@ public:
     Q_INVOKABLE void Tab8LBRecords_KeyUp(const QString &key);
     Q_INVOKABLE void Tab8PMMailingList_Change();
 
+    // Binds the page's HTML tool bar to its controls once they exist.
+    void controlsBuilt() override;
+
 private:
     void correctDay() const;
+    GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
 };
 
 } // namespace zelt::ui
