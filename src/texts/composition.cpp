@@ -298,21 +298,23 @@ QString recipientsWindowStateText(const QString &redidazAtatus, const QString &m
     return text;
 }
 
-qint64 archiveSentPercentage(const QString &mailsTotal, const QString &mailsSent)
+qint64 archiveSentPercentage(const QString &mailsTotal, const QString &mailsSent, bool dropFraction)
 {
     const double total = leadingNumber(mailsTotal);
     if (total == 0.0)
         return 0; // a mailing without recipients has sent nothing
+    if (dropFraction)
+        return qint64(leadingNumber(mailsSent) * 100.0 / total);
     return wholePercent(leadingNumber(mailsSent), total);
 }
 
 QString fillArchiveStatisticsTemplate(const QString &templateText, const QString &stateText,
-                                      const QString &mailsTotal, const QString &mailsSent)
+                                      const QString &mailsTotal, const QString &mailsSent, bool dropFraction)
 {
     const auto pieces = splitStatisticsTemplate(templateText, QString::fromLatin1(kArchiveStatisticsPattern));
     if (!pieces)
         return QString();
-    return interleave(*pieces, {stateText, mailsTotal, number(archiveSentPercentage(mailsTotal, mailsSent))},
+    return interleave(*pieces, {stateText, mailsTotal, number(archiveSentPercentage(mailsTotal, mailsSent, dropFraction))},
                       false);
 }
 

@@ -150,12 +150,14 @@ QString archiveStateWord(const QString &redidazAtatus);
 // whose origin is "SCHEDULER".
 QString recipientsWindowStateText(const QString &redidazAtatus, const QString &mailingOrigin);
 // MailsSent x 100 / MailsTotal as a whole number (rounded to the nearest), both read as numbers the
-// way stored counts are read (leading number, else 0); 0 when the total is 0.
-qint64 archiveSentPercentage(const QString &mailsTotal, const QString &mailsSent);
+// way stored counts are read (leading number, else 0); 0 when the total is 0. With dropFraction the
+// fraction is cut off instead of rounded (the recipients window).
+qint64 archiveSentPercentage(const QString &mailsTotal, const QString &mailsSent, bool dropFraction = false);
 // An archive statistics template (the archive page's or the recipients window's own) filled with the
 // state text, the total as stored and the sent percentage; empty when the template does not match.
 QString fillArchiveStatisticsTemplate(const QString &templateText, const QString &stateText,
-                                      const QString &mailsTotal, const QString &mailsSent);
+                                      const QString &mailsTotal, const QString &mailsSent,
+                                      bool dropFraction = false);
 // The archive page's record statistics for one archived mailing.
 QString archiveStatisticsText(const QString &redidazAtatus, const QString &mailsTotal,
                               const QString &mailsSent);

@@ -38,9 +38,6 @@ public:
 
     ~WPreviewHTML() override;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     WPreviewHTML();
     void load(const QString &subject, const QString &html);

@@ -66,7 +66,6 @@ protected:
     QString CreateCommandBlock() const;
     // Sets the two action buttons and the status line from the current inputs.
     void ValidateUserInput();
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_commandBlock;

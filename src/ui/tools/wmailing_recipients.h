@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QMap>
 #include <QString>
 
 #include <memory>
+
+class QPainter;
+class QPrinter;
 
 namespace zelt::ui {
 struct BuiltControls;
@@ -51,11 +55,8 @@ public:
 
     // The two tasks without their dialogs (the dialogs call them): print to printer, append to a file.
     // False (and the error logged and shown) when the export could not be written.
-    void printTo(class QPrinter &printer) const;
+    void printTo(QPrinter &printer) const;
     bool exportTo(const QString &path) const;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::unique_ptr<zelt::ui::BuiltControls> m_controls;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class QPainter;
+class QThread;
 class QTimer;
 
 namespace zelt::ui {
@@ -48,16 +51,19 @@ public:
     Q_INVOKABLE void BBCancelClose_Action();
     void TimerVerifyLinks_Action();
 
-    ~WValidateLinks() override;
+    // The per-link time-out of the next checks in milliseconds; 0 keeps the standard 10 s (tests set
+    // short ones).
+    static int &linkTimeoutMs();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+    ~WValidateLinks() override;
 
 private:
     WValidateLinks();
     void start(const QStringList &links);
+    void stopWorker();
 
     std::unique_ptr<zelt::ui::BuiltControls> m_controls;
     std::shared_ptr<zelt::tools::LinkCheckRun> m_run;
     QTimer *m_timer = nullptr;
+    QThread *m_worker = nullptr;
 };
