@@ -3,11 +3,17 @@
 #include "platform/app_state.h"
 #include "ui/aux/error_windows.h"
 #include "ui/main/wmain.h"
+#include "ui/preview/wpreview_html.h"
+#include "ui/tools/register_tools.h"
 
 int main(int argc, char *argv[])
 {
+    // The HTML preview's engine shares its drawing contexts; this must precede the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZeltApplication application(argc, argv);
     zelt::ui::RegisterErrorWindows();
+    zelt::ui::RegisterToolWindows();
+    zelt::ui::RegisterPreviewWindow();
     zelt::ui::RegisterMainWindow();
     // Every failed step has been logged and shown already. Other failures leave the main window
     // opening all the same, so the owner sees the error window and can act on it.

@@ -2,13 +2,19 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class QLineEdit;
+class QPrinter;
 class QWebEngineView;
 
 namespace zelt::ui {
 struct BuiltControls;
-}
+class PreviewPage;
+class PreviewRequestGuard;
+} // namespace zelt::ui
 
 // WPreviewHTML: renders the HTML body of a mailing with its subject above it, and prints the page.
 // The viewer runs no script, loads no plugin, opens no window and follows no link; the only loads it
@@ -32,6 +38,8 @@ public:
 
     QLineEdit *TFSubject() const;
     QWebEngineView *HTMLContents() const { return m_view; }
+    // Every request of the shown content with the guard's decision ("allowed <url>", "blocked <url>").
+    QStringList requestDecisions() const;
 
     Q_INVOKABLE void BBPrint_Action();
     Q_INVOKABLE void BBClose_Action();
@@ -44,6 +52,9 @@ private:
 
     std::unique_ptr<zelt::ui::BuiltControls> m_controls;
     QWebEngineView *m_view = nullptr;
+    zelt::ui::PreviewPage *m_page = nullptr;
+    zelt::ui::PreviewRequestGuard *m_guard = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 namespace zelt::ui {
