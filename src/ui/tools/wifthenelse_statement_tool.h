@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QString>
 
 class QComboBox;
 class QLabel;
-class QMenu;
+
 class QPushButton;
-class QAction;
+
 
 namespace zelt::ui {
 class TextArea;
