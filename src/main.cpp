@@ -1,6 +1,8 @@
 #include "app/app.h"
 #include "app/application.h"
+#include "app/my_identity.h"
 #include "platform/app_state.h"
+#include "ui/aux/aux_windows.h"
 #include "ui/aux/error_windows.h"
 #include "ui/main/wmain.h"
 #include "ui/preview/wpreview_html.h"
@@ -12,9 +14,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZeltApplication application(argc, argv);
     zelt::ui::RegisterErrorWindows();
+    zelt::ui::RegisterAuxiliaryWindows();
     zelt::ui::RegisterToolWindows();
     zelt::ui::RegisterPreviewWindow();
     zelt::ui::RegisterMainWindow();
+    MyIdentity::InstallUpdatesScheduler();
     // Every failed step has been logged and shown already. Other failures leave the main window
     // opening all the same, so the owner sees the error window and can act on it.
     App::Event_Open();
