@@ -144,6 +144,7 @@ bool WViewLogs::load(int number, bool keepView)
     QScrollBar *scroll = area->verticalScrollBar();
     const bool atEnd = scroll->value() >= scroll->maximum();
     const int place = scroll->value();
+    m_shownText = text;
     area->setPlainText(text);
     if (keepView)
         scroll->setValue(atEnd ? scroll->maximum() : place);
@@ -171,7 +172,8 @@ void WViewLogs::PMAvailableLogs_Change()
 
 void WViewLogs::TALogContents_TextChange()
 {
-    const QString text = control<QPlainTextEdit>(*m_controls, "TALogContents")->toPlainText();
+    // The area is read-only: only loads change it, so the loaded text is what it shows.
+    const QString &text = m_shownText;
     control<QLabel>(*m_controls, "LSummary")
         ->setText(zelt::ui::logSummaryText(zelt::ui::countLogSummary(text), SayLSummary1(), SayLSummary2(),
                                            SayLSummary3()));

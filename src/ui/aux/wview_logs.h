@@ -62,4 +62,5 @@ private:
     int m_loadedNumber = -1;
     qint64 m_loadedSize = -1;
     QDateTime m_loadedModified;
+    QString m_shownText; // the text last loaded into the area
 };
