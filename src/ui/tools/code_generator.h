@@ -8,8 +8,8 @@
 // Labels and the address are escaped for the place they go to: in a mailto URL every character but
 // ASCII letters, digits and ".-_@*:" is percent-encoded (UTF-8); inside an HTML attribute or text the
 // markup characters are written as entities; inside the script's string literal quotes, backslashes and
-// line ends are escaped. Labels made of letters, digits, blanks-free plain characters come out exactly
-// as typed.
+// line ends are escaped. Labels and addresses of ASCII letters, digits and ".-_@*:" come out exactly as
+// typed.
 namespace zelt::tools {
 
 enum class CodeTask
