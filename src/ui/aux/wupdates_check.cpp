@@ -143,40 +143,37 @@ WUpdatesCheck::WUpdatesCheck() : m_timer(new QTimer(this)), m_network(new QNetwo
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, &WUpdatesCheck::TimerThreadWorkflow_Action);
     m_timer->start();
-    m_worker = QThread::create([this, timeout = checkTimeoutMs()] {
-        m_workflowStatus.store(0);
+    QThread *worker = QThread::create([state = m_state, timeout = checkTimeoutMs()] {
+        state->workflowStatus.store(0);
         const QVariantMap result = MyIdentity::UpdatesCheck(timeout);
         const QString error = result.value(QStringLiteral("Error")).toString();
         const bool available = result.value(QStringLiteral("UpdateAvailable")).toBool();
         if (available && error == QLatin1String("Success")) {
             {
-                std::lock_guard lock(m_mutex);
-                m_downloadFile = result.value(QStringLiteral("DownloadFile")).toString();
+                std::lock_guard lock(state->mutex);
+                state->downloadFile = result.value(QStringLiteral("DownloadFile")).toString();
             }
-            m_workflowStatus.store(10);
+            state->workflowStatus.store(10);
             MyLog::AddEntry(kInfo, QStringLiteral("A new release of the software is available and ready for download."),
                             false);
         } else if (error == QLatin1String("Success")) {
-            m_workflowStatus.store(30);
+            state->workflowStatus.store(30);
             MyLog::AddEntry(kInfo, QStringLiteral("The latest software release is already installed."), false);
         } else if (error == QLatin1String("Network")) {
-            m_workflowStatus.store(40);
+            state->workflowStatus.store(40);
         } else {
-            m_workflowStatus.store(41);
+            state->workflowStatus.store(41);
         }
     });
-    m_worker->start();
+    // The thread is nobody's child: it deletes itself when it has ended, also after the window has gone.
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
     zelt::ui::placeAsDialog(this);
 }
 
 WUpdatesCheck::~WUpdatesCheck()
 {
     dropDownload();
-    // The check ends by its own time-out; the window waits for it so the worker never outlives it.
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-    }
 }
 
 WUpdatesCheck &WUpdatesCheck::instance()
@@ -225,7 +222,7 @@ void WUpdatesCheck::TimerThreadWorkflow_Action()
         headline->setText(head);
         message->setText(text);
     };
-    switch (m_workflowStatus.load()) {
+    switch (m_state->workflowStatus.load()) {
     case 0:
         bar->setMaximum(0);
         break;
@@ -302,14 +299,15 @@ void WUpdatesCheck::DownloadPackage()
 {
     QString fileName;
     {
-        std::lock_guard lock(m_mutex);
-        fileName = m_downloadFile;
+        std::lock_guard lock(m_state->mutex);
+        fileName = m_state->downloadFile;
     }
     if (m_reply || fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
         return;
+    m_packageName = fileName;
     m_partial = std::make_unique<QTemporaryFile>(QDir(desktopFolder()).filePath(QLatin1Char('.') + fileName +
                                                                                  QStringLiteral(".XXXXXX.part")));
-    m_workflowStatus.store(11);
+    m_state->workflowStatus.store(11);
     if (!m_partial->open()) {
         downloadFailed(int(m_partial->error()));
         return;
@@ -371,7 +369,7 @@ void WUpdatesCheck::downloadFinished()
         downloadFailed(int(QNetworkReply::UnknownContentError));
         return;
     }
-    const QString target = freeDesktopPath(QFileInfo(MyIdentity::PackageUrl(m_downloadFile)).fileName());
+    const QString target = freeDesktopPath(m_packageName);
     m_partial->close();
     if (!m_partial->rename(target)) {
         downloadFailed(int(m_partial->error()));
@@ -385,14 +383,14 @@ void WUpdatesCheck::downloadFinished()
     reply->deleteLater();
     m_downloadItem = target;
     control<QLabel>(*m_controls, "LDownloadStatus")->clear();
-    m_workflowStatus.store(12);
+    m_state->workflowStatus.store(12);
     MyLog::AddEntry(kInfo, QStringLiteral("Download of the software package completed successfully."), false);
 }
 
 void WUpdatesCheck::downloadFailed(int code)
 {
     dropDownload();
-    m_workflowStatus.store(40);
+    m_state->workflowStatus.store(40);
     MyLog::AddEntry(QStringLiteral("Warning"), QStringLiteral("TCP network socket error #") + QString::number(code) +
                                                    QStringLiteral("."),
                     false);

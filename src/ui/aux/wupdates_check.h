@@ -40,7 +40,7 @@ public:
     // The most a package may have.
     static constexpr qint64 kMaxPackageBytes = 200LL * 1024 * 1024;
 
-    int WorkflowStatus() const { return m_workflowStatus.load(); }
+    int WorkflowStatus() const { return m_state->workflowStatus.load(); }
     // The package on the Desktop once the download is complete, else empty.
     QString DownloadItem() const { return m_downloadItem; }
 
@@ -84,12 +84,19 @@ private:
     void downloadFailed(int code);
     void dropDownload();
 
+    // What the worker writes; shared, so a check still running when the window closes ends unseen
+    // without holding the window up.
+    struct WorkflowState
+    {
+        std::atomic<int> workflowStatus{0};
+        std::mutex mutex;
+        QString downloadFile; // under mutex
+    };
+
     std::unique_ptr<zelt::ui::BuiltControls> m_controls;
-    std::atomic<int> m_workflowStatus{0};
-    std::mutex m_mutex;
-    QString m_downloadFile; // written by the worker under m_mutex
+    std::shared_ptr<WorkflowState> m_state = std::make_shared<WorkflowState>();
+    QString m_packageName; // the package's file name, from the check
     QString m_downloadItem;
-    QThread *m_worker = nullptr;
     QTimer *m_timer = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     QNetworkReply *m_reply = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/common/document_window.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -255,6 +256,14 @@ TEST_F(UpdatesOverHttps, theWindowShowsEachOutcomeOfTheCheck)
     server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {503, "ZELT1978"});
     delete &openAndWait(41);
     server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {.silent = true});
+    // Closing during the check does not wait for it.
+    WUpdatesCheck::showWindow();
+    QElapsedTimer closing;
+    closing.start();
+    WUpdatesCheck::current()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(closing.elapsed(), 500);
+    EXPECT_EQ(WUpdatesCheck::current(), nullptr);
     window = &openAndWait(40);
     EXPECT_EQ(window->findChild<QLabel *>(u"LMessage"_s)->text(), WUpdatesCheck::SayTextErrorNetwork());
 }
