@@ -8,6 +8,7 @@
 #include "mail/message.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/secret_keys.h"
 #include "platform/shared_dictionary.h"
 #include "storage/databases.h"
 #include "texts/composition.h"
@@ -435,7 +436,12 @@ bool showCommand(const QString &window)
 
 QString MakerWebServer()
 {
-    return QStringLiteral("http://www.zelt.example");
+    // Always HTTPS; the setting lets an installation (and the tests) name another server.
+    QString server = QString::fromUtf8(zelt::platform::systemSetting(
+        "ZELT_MAKER_WEB_SERVER", QByteArrayLiteral("MakerWebServer"), QByteArrayLiteral("https://www.zelt.example")));
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    return server;
 }
 
 bool MIRedidazaNew_Action()

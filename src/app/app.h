@@ -89,7 +89,8 @@ using WindowTextsOpener = std::function<void(const QStringList &texts)>;
 void SetWindowTextsOpener(const QString &window, WindowTextsOpener opener);
 bool ShowWindowWithTexts(const QString &window, const QStringList &texts);
 
-// The maker's web server (scheme and host, no trailing slash).
+// The maker's web server (scheme and host, no trailing slash): "https://www.zelt.example", or the
+// setting ZELT_MAKER_WEB_SERVER (environment) or "MakerWebServer=" in System/zelt.conf.
 QString MakerWebServer();
 
 // Menu commands; each returns true when the command was handled.

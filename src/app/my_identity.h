@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
+#include <QDateTime>
 #include <QVariant>
+#include <QVariantMap>
 
 // The settings database System/AppSettings.db: table Configuration (Label, Value), one row per
 // configuration key plus the row "ID" holding the program's full name, which marks a settings
@@ -38,6 +41,44 @@ bool ConfigReset();
 // The stored dates kept with the settings: writes LastUpdateSearchDate (SQL date-time text) into the
 // configuration and into its stored row. False, logged, on a database error.
 bool StoreLastUpdateSearchDate(const QString &sqlDateTime);
+
+// ---- Releases and the update check ----
+
+// The installed release identifier: the release prefix (the program's short name) and its digits.
+// The update check, the About window and the update window all use this one constant.
+inline constexpr char kSoftwareTitleShort[] = "ZELT";
+inline constexpr char kCurrentSoftwareRelease[] = "ZELT1977";
+inline constexpr char kSoftwarePackage[] = "ZELT_SoftwarePackage_AppIB";
+
+// The product web page and the release package on the maker's web server (App::MakerWebServer()).
+QString ProductPageUrl();
+QString PackageUrl(const QString &downloadFile);
+
+// The result dictionary of a check (keys Error, UpdateAvailable, SoftwarePackage, CurrentSoftwareRelease,
+// CurrentSoftwareTitleShort, LatestSoftwareRelease, DownloadFile) from what the product page request
+// gave: no reply at all (networkError, then Error "Network"), or a status and the body. Only a 200
+// reply with a release identifier counts; any other status, or no identifier, gives "Contents". The
+// first identifier on the page is compared as text with the installed one. Writes the log lines.
+QVariantMap UpdatesCheckResult(bool networkError, int errorCode, int status, const QByteArray &body);
+
+// Runs one check: logs the start, stores LastUpdateSearchDate (a failure to store does not stop it),
+// fetches the product page (HTTPS, certificate and host checked, at most 1 MB read, timeoutMs without a
+// complete reply gives "Network") and returns UpdatesCheckResult(). Blocks the calling thread until the
+// request ends: call it from a worker thread, never from the GUI thread.
+QVariantMap UpdatesCheck(int timeoutMs = 60000);
+
+// Whether an automatic check is due: LastUpdateSearchDate plus days (overflowing into later months and
+// years, the time of day kept) is not later than now, and UpdateAutoSearch is on. A missing or unreadable
+// date counts as due.
+bool UpdatesScheduler(int days);
+bool UpdatesScheduler(int days, const QDateTime &now);
+
+// Installs the activation handler: on each activation UpdatesScheduler(30) decides; a due check runs on
+// a worker thread (never on the GUI thread, and never two at once) and, when it offers a newer release,
+// the update window "WUpdatesCheck" is shown on the GUI thread.
+void InstallUpdatesScheduler();
+// Whether the scheduled check is running now.
+bool ScheduledUpdatesCheckRunning();
 
 // The text form in which a configuration value is stored and shown: booleans "True"/"False".
 QString ValueText(const QVariant &value);

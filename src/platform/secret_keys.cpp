@@ -25,7 +25,9 @@ QByteArray keyFromConfigurationFile(const QByteArray &name)
     return {};
 }
 
-QByteArray keySetting(const char *environmentName, const QByteArray &fileName, const QByteArray &builtIn)
+} // namespace
+
+QByteArray systemSetting(const char *environmentName, const QByteArray &fileName, const QByteArray &builtIn)
 {
     const QByteArray fromEnvironment = qgetenv(environmentName);
     if (!fromEnvironment.isEmpty())
@@ -34,17 +36,15 @@ QByteArray keySetting(const char *environmentName, const QByteArray &fileName, c
     return fromFile.isEmpty() ? builtIn : fromFile;
 }
 
-} // namespace
-
 QByteArray settingsKey()
 {
-    return keySetting("ZELT_SETTINGS_KEY", QByteArrayLiteral("SettingsKey"),
+    return systemSetting("ZELT_SETTINGS_KEY", QByteArrayLiteral("SettingsKey"),
                       QByteArrayLiteral("zelt-settings:7Qm4v2Lx9TfR8cWn"));
 }
 
 QByteArray databaseKey()
 {
-    return keySetting("ZELT_DATABASE_KEY", QByteArrayLiteral("DatabaseKey"),
+    return systemSetting("ZELT_DATABASE_KEY", QByteArrayLiteral("DatabaseKey"),
                       QByteArrayLiteral("zelt-databases:K3pZ8rYd5HsV1bNe"));
 }
 

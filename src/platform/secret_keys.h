@@ -13,4 +13,8 @@ QByteArray settingsKey();
 // The one key shared by the six database files in Workspace/Databases.
 QByteArray databaseKey();
 
+// Any such setting: the environment variable, else the line "fileName=…" of System/zelt.conf, else
+// builtIn.
+QByteArray systemSetting(const char *environmentName, const QByteArray &fileName, const QByteArray &builtIn);
+
 } // namespace zelt::platform

@@ -1,0 +1,157 @@
+#include "app/app.h"
+#include "app/my_identity.h"
+#include "platform/app_state.h"
+#include "platform/http_tls.h"
+#include "platform/log.h"
+#include "platform/regex.h"
+#include "storage/date_time.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+
+namespace MyIdentity {
+
+namespace {
+
+const QString kInfo = QStringLiteral("Info");
+const QString kWarning = QStringLiteral("Warning");
+// The most of the product page that is read.
+constexpr qint64 kMaxPageBytes = 1024 * 1024;
+
+std::atomic<bool> s_scheduledCheckRunning{false};
+
+} // namespace
+
+QString ProductPageUrl()
+{
+    return App::MakerWebServer() + QStringLiteral("/BusinessSoftware/ORVIRedidazaStudioRuruzur/");
+}
+
+QString PackageUrl(const QString &downloadFile)
+{
+    return App::MakerWebServer() + QStringLiteral("/Downloads/BusinessSoftware/ZELT/") + downloadFile;
+}
+
+QVariantMap UpdatesCheckResult(bool networkError, int errorCode, int status, const QByteArray &body)
+{
+    QVariantMap result;
+    result.insert(QStringLiteral("Error"), QStringLiteral("Success"));
+    result.insert(QStringLiteral("SoftwarePackage"), QString::fromLatin1(kSoftwarePackage));
+    result.insert(QStringLiteral("CurrentSoftwareRelease"), QString::fromLatin1(kCurrentSoftwareRelease));
+    result.insert(QStringLiteral("CurrentSoftwareTitleShort"), QString::fromLatin1(kSoftwareTitleShort));
+    result.insert(QStringLiteral("UpdateAvailable"), false);
+    if (networkError) {
+        result.insert(QStringLiteral("Error"), QStringLiteral("Network"));
+        MyLog::AddEntry(kWarning, QStringLiteral("Network socket error... ") + QString::number(errorCode), false);
+        return result;
+    }
+    // The prefix is the program's own fixed name, so it goes into the pattern as it is.
+    static const zelt::platform::Regex release(QString::fromLatin1(kSoftwareTitleShort) + QStringLiteral("\\d{4,}"),
+                                               zelt::platform::RegexOptions{.caseSensitive = true});
+    const zelt::platform::RegexMatch match =
+        status == 200 ? release.match(QString::fromUtf8(body)) : zelt::platform::RegexMatch();
+    if (!match.hasMatch()) {
+        result.insert(QStringLiteral("Error"), QStringLiteral("Contents"));
+        MyLog::AddEntry(kWarning, QStringLiteral("My server is currently not providing any update information."),
+                        false);
+        return result;
+    }
+    const QString latest = match.captured(0);
+    result.insert(QStringLiteral("LatestSoftwareRelease"), latest);
+    if (latest > QString::fromLatin1(kCurrentSoftwareRelease)) {
+        result.insert(QStringLiteral("UpdateAvailable"), true);
+        result.insert(QStringLiteral("DownloadFile"), QString::fromLatin1(kSoftwarePackage) + QStringLiteral(".zip"));
+    } else {
+        MyLog::AddEntry(kInfo, QStringLiteral("MyIdentity.UpdatesCheck: The latest software release is already installed."),
+                        false);
+    }
+    return result;
+}
+
+QVariantMap UpdatesCheck(int timeoutMs)
+{
+    MyLog::AddEntry(kInfo, QStringLiteral("Searching for new software releases."), false);
+    StoreLastUpdateSearchDate(zelt::storage::sqlDateTimeNow());
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(ProductPageUrl())};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    zelt::platform::applyHttpTls(request);
+    QNetworkReply *reply = manager.get(request);
+    QByteArray body;
+    bool cut = false;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        body += reply->read(kMaxPageBytes - body.size());
+        if (body.size() >= kMaxPageBytes) {
+            cut = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    limit.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    if (!cut)
+        body += reply->read(kMaxPageBytes - body.size());
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool failed = !cut && (reply->error() != QNetworkReply::NoError && status == 0);
+    const int errorCode = int(reply->error());
+    // A reply that timed out half-way is no page.
+    const bool timedOut = !cut && !limit.isActive() && reply->error() == QNetworkReply::OperationCanceledError;
+    delete reply;
+    return UpdatesCheckResult(failed || timedOut, errorCode, status, body);
+}
+
+bool UpdatesScheduler(int days, const QDateTime &now)
+{
+    const std::optional<QDateTime> last =
+        zelt::storage::parseSqlDateTime(App::ConfigDetails().text(QStringLiteral("LastUpdateSearchDate")));
+    if (last && last->addDays(days) > now)
+        return false;
+    return App::ConfigDetails().boolean(QStringLiteral("UpdateAutoSearch"), false);
+}
+
+bool UpdatesScheduler(int days)
+{
+    return UpdatesScheduler(days, QDateTime::currentDateTime());
+}
+
+bool ScheduledUpdatesCheckRunning()
+{
+    return s_scheduledCheckRunning.load();
+}
+
+void InstallUpdatesScheduler()
+{
+    App::SetActivateHandler([] {
+        if (s_scheduledCheckRunning.load() || !UpdatesScheduler(30))
+            return;
+        s_scheduledCheckRunning.store(true);
+        QThread *worker = QThread::create([] {
+            const QVariantMap result = UpdatesCheck();
+            const bool available = result.value(QStringLiteral("UpdateAvailable")).toBool();
+            QMetaObject::invokeMethod(qApp, [available] {
+                s_scheduledCheckRunning.store(false);
+                if (available)
+                    App::ShowWindow(QStringLiteral("WUpdatesCheck"));
+            });
+        });
+        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        worker->start();
+    });
+}
+
+} // namespace MyIdentity

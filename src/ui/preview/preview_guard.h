@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <mutex>
+
+// What keeps the preview's content to itself: only files inside one folder (the base of relative
+// references) and inline data may load; remote URLs and every other local file are refused; links are
+// not followed and no window opens.
+namespace zelt::ui {
+
+// Whether url may load in a preview whose base folder is folder: a file inside it (after resolving
+// "..", links included), or inline data.
+bool previewMayLoad(const QUrl &url, const QString &folder);
+
+// Blocks every request previewMayLoad() refuses, and keeps a record of each decision.
+class PreviewRequestGuard : public QWebEngineUrlRequestInterceptor
+{
+    Q_OBJECT
+
+public:
+    PreviewRequestGuard(const QString &folder, QObject *parent = nullptr);
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+
+    // "allowed <url>" or "blocked <url>", in the order the requests came.
+    QStringList decisions() const;
+
+private:
+    QString m_folder;
+    mutable std::mutex m_mutex;
+    QStringList m_decisions;
+};
+
+// A page that shows what it is given and nothing else: no followed link, no new window.
+class PreviewPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+    // Lets the next main-frame load through: the content the window sets itself.
+    void expectLoad() { m_expectLoad = true; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+
+private:
+    bool m_expectLoad = false;
+};
+
+} // namespace zelt::ui

@@ -1,0 +1,93 @@
+#include "platform/log.h"
+#include "ui/aux/log_summary.h"
+#include "ui/aux/wview_logs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(LogSummary, countsNonEmptyLinesAndLevelMarksAnywhere)
+{
+    struct Case
+    {
+        const char *text;
+        qint64 entries, warnings, errors;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0},
+        {"\n\n", 0, 0, 0},
+        {"   \n", 1, 0, 0},
+        {"d | Info | a\nd | Warning | b\nd | Error | c\n", 3, 1, 1},
+        {"d | Error | said Error | twice\n\nd | Warning | Error | both", 2, 1, 3},
+        {"d | warning | lower case", 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const zelt::ui::LogSummaryCounts counts = zelt::ui::countLogSummary(QString::fromUtf8(c.text));
+        EXPECT_EQ(counts.entries, c.entries) << c.text;
+        EXPECT_EQ(counts.warnings, c.warnings) << c.text;
+        EXPECT_EQ(counts.errors, c.errors) << c.text;
+    }
+    EXPECT_EQ(zelt::ui::logSummaryText({12, 3, 1}, WViewLogs::SayLSummary1(), WViewLogs::SayLSummary2(),
+                                       WViewLogs::SayLSummary3()),
+              u"Total entries:  12 | Warnings:  3 | Errors:  1"_s);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+TEST(WViewLogs, showsTheChosenLogWithItsSummaryAndFollowsTheActiveLog)
+{
+    ASSERT_TRUE(MyLog::Rotate());
+    writeFile(MyLog::logFilePath(0), "2026-01-01 10:00:00 | Info | one\n2026-01-01 10:00:01 | Warning | two\n");
+    writeFile(MyLog::logFilePath(2), "2025-01-01 10:00:00 | Error | bad \xff\xfe bytes\n");
+    WViewLogs::showWindow();
+    WViewLogs *window = WViewLogs::current();
+    ASSERT_TRUE(window);
+    auto *popup = window->findChild<QComboBox *>(u"PMAvailableLogs"_s);
+    auto *area = window->findChild<QPlainTextEdit *>(u"TALogContents"_s);
+    auto *summary = window->findChild<QLabel *>(u"LSummary"_s);
+    ASSERT_EQ(popup->count(), 5);
+    EXPECT_EQ(popup->itemText(0), u"Please select..."_s);
+    EXPECT_EQ(popup->currentIndex(), 1);
+    EXPECT_EQ(summary->text(), u"Total entries:  2 | Warnings:  1 | Errors:  0"_s);
+
+    popup->setCurrentIndex(3);
+    EXPECT_TRUE(area->toPlainText().contains(QChar(QChar::ReplacementCharacter)));
+    EXPECT_EQ(summary->text(), u"Total entries:  1 | Warnings:  0 | Errors:  1"_s);
+    EXPECT_EQ(area->textCursor().position(), area->toPlainText().size());
+
+    // A backup removed while the window is open: a notice, and the window stays as it was.
+    QFile::remove(MyLog::logFilePath(3));
+    popup->setCurrentIndex(4);
+    EXPECT_EQ(summary->text(), u"Total entries:  1 | Warnings:  0 | Errors:  1"_s);
+
+    popup->setCurrentIndex(1);
+    MyLog::AddEntry(u"Error"_s, u"Test.Entry: added"_s, false);
+    window->TimerUpdateWindow_Action();
+    EXPECT_TRUE(area->toPlainText().contains(u"Test.Entry: added"_s));
+    EXPECT_TRUE(summary->text().endsWith(u"Errors:  2"_s)) << summary->text().toStdString();
+
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(u"ZELT.AppLog.txt"_s);
+    ASSERT_TRUE(window->saveCopy(copy));
+    QFile saved(copy);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), area->toPlainText().toUtf8());
+    EXPECT_FALSE(window->saveCopy(dir.filePath(u"missing/folder/copy.txt"_s)));
+    window->close();
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+#include "app/my_identity.h"
+#include "http_test_server.h"
+#include "platform/app_state.h"
+#include "platform/log.h"
+#include "test_peers.h"
+#include "ui/aux/aux_windows.h"
+#include "ui/aux/wabout_me.h"
+#include "ui/aux/wupdates_check.h"
+#include "ui/common/document_window.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using zelt::test::HttpTestServer;
+
+namespace {
+
+QString desktop()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+QStringList logText()
+{
+    QFile file(MyLog::logFilePath(0));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n');
+}
+
+TEST(UpdatesCheckResult, readsTheFirstReleaseOfA200PageAsText)
+{
+    struct Case
+    {
+        bool network;
+        int status;
+        const char *body;
+        const char *error;
+        bool available;
+        const char *latest;
+    };
+    const Case cases[] = {
+        {true, 0, "", "Network", false, nullptr},
+        {false, 200, "<p>ZELT1978</p>", "Success", true, "ZELT1978"},
+        {false, 200, "ZELT1977", "Success", false, "ZELT1977"},
+        {false, 200, "ZELT1976 and later ZELT1980", "Success", false, "ZELT1976"},
+        {false, 200, "ZELT10000", "Success", false, "ZELT10000"},
+        {false, 200, "ZELT19780", "Success", true, "ZELT19780"},
+        {false, 200, "ZELT197 only", "Contents", false, nullptr},
+        {false, 200, "", "Contents", false, nullptr},
+        {false, 404, "ZELT1978", "Contents", false, nullptr},
+        {false, 302, "ZELT1978", "Contents", false, nullptr},
+    };
+    for (const Case &c : cases) {
+        const QVariantMap result = MyIdentity::UpdatesCheckResult(c.network, 99, c.status, QByteArray(c.body));
+        EXPECT_EQ(result.value(u"Error"_s).toString(), QString::fromLatin1(c.error)) << c.body;
+        EXPECT_EQ(result.value(u"UpdateAvailable"_s).toBool(), c.available) << c.body;
+        EXPECT_EQ(result.value(u"LatestSoftwareRelease"_s).toString(), QString::fromLatin1(c.latest)) << c.body;
+        EXPECT_EQ(result.contains(u"DownloadFile"_s), c.available);
+        EXPECT_EQ(result.value(u"CurrentSoftwareRelease"_s).toString(), u"ZELT1977"_s);
+    }
+    EXPECT_EQ(MyIdentity::UpdatesCheckResult(false, 0, 200, "ZELT1978").value(u"DownloadFile"_s).toString(),
+              u"ZELT_SoftwarePackage_AppIB.zip"_s);
+}
+
+TEST(UpdatesScheduler, isDueThirtyDaysAfterTheLastCheckWhenSwitchedOn)
+{
+    App::ConfigDetails().set(u"LastUpdateSearchDate"_s, u"2010-01-31 10:00:00"_s);
+    App::ConfigDetails().set(u"UpdateAutoSearch"_s, true);
+    const QDateTime due(QDate(2010, 3, 2), QTime(10, 0, 0));
+    EXPECT_TRUE(MyIdentity::UpdatesScheduler(30, due));
+    EXPECT_FALSE(MyIdentity::UpdatesScheduler(30, due.addSecs(-1)));
+    App::ConfigDetails().set(u"UpdateAutoSearch"_s, u"False"_s);
+    EXPECT_FALSE(MyIdentity::UpdatesScheduler(30, due.addDays(400)));
+    App::ConfigDetails().reset();
+}
+
+TEST(Placement, topAtFifteenPerCentAndCentredAcross)
+{
+    EXPECT_EQ(zelt::ui::dialogPlacement(QSize(1280, 900), 800), QPoint(240, 135));
+}
+
+// The product page and the package come from a local HTTPS server that uses the test peers' CA.
+class UpdatesOverHttps : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        peers = zelt::test::TestPeers::get();
+        ASSERT_TRUE(peers);
+        server = std::make_unique<HttpTestServer>(HttpTestServer::Tls::Localhost, peers->runDir);
+        ASSERT_TRUE(server->isListening());
+        qputenv("ZELT_HTTP_CA_FILE", peers->caFile.toUtf8());
+        qputenv("ZELT_MAKER_WEB_SERVER", server->baseUrl().toUtf8());
+        ASSERT_TRUE(MyLog::Rotate());
+        ASSERT_TRUE(MyIdentity::DatabaseCreate());
+        WUpdatesCheck::checkTimeoutMs() = 2000;
+        WUpdatesCheck::downloadStallMs() = 1000;
+        QDir(desktop()).removeRecursively();
+        QDir().mkpath(desktop());
+    }
+    void TearDown() override
+    {
+        delete WUpdatesCheck::current();
+        qunsetenv("ZELT_HTTP_CA_FILE");
+        qunsetenv("ZELT_MAKER_WEB_SERVER");
+        App::ConfigDetails().reset();
+    }
+
+    static QVariantMap checkOnWorker(int timeoutMs)
+    {
+        QVariantMap result;
+        QThread *worker = QThread::create([&] { result = MyIdentity::UpdatesCheck(timeoutMs); });
+        worker->start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }, 20000));
+        delete worker;
+        return result;
+    }
+
+    void offer(const QByteArray &package, HttpTestServer::Reply packageReply = {})
+    {
+        server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "<h1>Latest: ZELT1978</h1>"});
+        packageReply.body = package;
+        server->setReply("/Downloads/BusinessSoftware/ZELT/ZELT_SoftwarePackage_AppIB.zip", packageReply);
+    }
+
+    // Opens the window and waits for the state the check leads to.
+    WUpdatesCheck &openAndWait(int state)
+    {
+        WUpdatesCheck::showWindow();
+        WUpdatesCheck *window = WUpdatesCheck::current();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->WorkflowStatus() == state; }, 10000))
+            << "state " << window->WorkflowStatus();
+        QTest::qWait(150); // one display tick
+        return *window;
+    }
+
+    QStringList desktopFiles() const
+    {
+        return QDir(desktop()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    const zelt::test::TestPeers *peers = nullptr;
+    std::unique_ptr<HttpTestServer> server;
+};
+
+TEST_F(UpdatesOverHttps, theCheckStoresItsDateAndNeedsATrustedServer)
+{
+    App::ConfigDetails().set(u"LastUpdateSearchDate"_s, u"2000-01-01 00:00:00"_s);
+    server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "ZELT1978"});
+    QVariantMap result = checkOnWorker(5000);
+    EXPECT_EQ(result.value(u"Error"_s).toString(), u"Success"_s);
+    EXPECT_TRUE(result.value(u"UpdateAvailable"_s).toBool());
+    EXPECT_NE(App::ConfigDetails().text(u"LastUpdateSearchDate"_s), u"2000-01-01 00:00:00"_s);
+    EXPECT_TRUE(logText().join(u'\n').contains(u"Info | Searching for new software releases."_s));
+
+    // Silence past the time-out, and a server whose certificate is not trusted, are network errors.
+    server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {.silent = true});
+    EXPECT_EQ(checkOnWorker(500).value(u"Error"_s).toString(), u"Network"_s);
+    qunsetenv("ZELT_HTTP_CA_FILE");
+    server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "ZELT1978"});
+    EXPECT_EQ(checkOnWorker(5000).value(u"Error"_s).toString(), u"Network"_s);
+}
+
+TEST_F(UpdatesOverHttps, downloadsTheCompletePackageToAFreeDesktopName)
+{
+    const QByteArray package(3 * 1024 * 1024 + 17, 'p');
+    offer(package, {.trickleBytes = 512 * 1024, .trickleMs = 30});
+    WUpdatesCheck &window = openAndWait(10);
+    auto *action = window.findChild<QPushButton *>(u"BBAction"_s);
+    EXPECT_EQ(action->text(), WUpdatesCheck::SayButtonStartDownload());
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(window.findChild<QLabel *>(u"LHeadline"_s)->text(), WUpdatesCheck::SayHeadlineFoundUpdate());
+
+    // An earlier package of that name stays as it is.
+    QFile earlier(QDir(desktop()).filePath(u"ZELT_SoftwarePackage_AppIB.zip"_s));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("old");
+    earlier.close();
+
+    action->click();
+    EXPECT_EQ(window.WorkflowStatus(), 11);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.WorkflowStatus() == 12; }, 15000));
+    QTest::qWait(150);
+    EXPECT_EQ(action->text(), WUpdatesCheck::SayButtonComplete());
+    EXPECT_EQ(window.findChild<QPushButton *>(u"BBCancel"_s)->text(), u"Close"_s);
+    EXPECT_TRUE(window.findChild<QLabel *>(u"LDownloadStatus"_s)->text().isEmpty());
+    const QString target = QDir(desktop()).filePath(u"ZELT_SoftwarePackage_AppIB (2).zip"_s);
+    EXPECT_EQ(window.DownloadItem(), target);
+    QFile downloaded(target);
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(downloaded.readAll(), package);
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(downloaded.permissions() & modeBits,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(desktopFiles(), (QStringList{u"ZELT_SoftwarePackage_AppIB (2).zip"_s, u"ZELT_SoftwarePackage_AppIB.zip"_s}));
+    EXPECT_EQ(WUpdatesCheck::megabytes(5242880), u"5.0"_s);
+    EXPECT_EQ(WUpdatesCheck::megabytes(524288), u".5"_s);
+}
+
+TEST_F(UpdatesOverHttps, aFailedDownloadLeavesNothingBehind)
+{
+    struct Case
+    {
+        const char *what;
+        HttpTestServer::Reply reply;
+    };
+    const Case cases[] = {
+        {"missing package", {.status = 404, .body = "no such file"}},
+        {"truncated package", {.status = 200, .body = "short", .announcedLength = 1000}},
+        {"stalled package", {.status = 200, .body = "slow", .silent = true}},
+    };
+    for (const Case &c : cases) {
+        server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "ZELT1978"});
+        server->setReply("/Downloads/BusinessSoftware/ZELT/ZELT_SoftwarePackage_AppIB.zip", c.reply);
+        WUpdatesCheck &window = openAndWait(10);
+        window.findChild<QPushButton *>(u"BBAction"_s)->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.WorkflowStatus() == 40; }, 10000)) << c.what;
+        QTest::qWait(150);
+        EXPECT_FALSE(window.findChild<QPushButton *>(u"BBAction"_s)->isEnabled()) << c.what;
+        EXPECT_TRUE(desktopFiles().isEmpty()) << c.what << ": " << desktopFiles().join(u", "_s).toStdString();
+        delete &window;
+    }
+}
+
+TEST_F(UpdatesOverHttps, theWindowShowsEachOutcomeOfTheCheck)
+{
+    server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "ZELT1977"});
+    WUpdatesCheck *window = &openAndWait(30);
+    EXPECT_FALSE(window->findChild<QPushButton *>(u"BBAction"_s)->isEnabled());
+    EXPECT_EQ(window->findChild<QLabel *>(u"LHeadline"_s)->text(), WUpdatesCheck::SayHeadlineLatestRelease());
+    // Showing it again starts no second check.
+    const int before = server->totalRequests();
+    WUpdatesCheck::showWindow();
+    QTest::qWait(200);
+    EXPECT_EQ(server->totalRequests(), before);
+    delete window;
+
+    server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "nothing here"});
+    window = &openAndWait(41);
+    EXPECT_EQ(window->findChild<QPushButton *>(u"BBAction"_s)->text(), WUpdatesCheck::SayButtonVisitWebsite());
+    delete window;
+
+    server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {503, "ZELT1978"});
+    delete &openAndWait(41);
+    server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {.silent = true});
+    // Closing during the check does not wait for it.
+    WUpdatesCheck::showWindow();
+    QElapsedTimer closing;
+    closing.start();
+    WUpdatesCheck::current()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(closing.elapsed(), 500);
+    EXPECT_EQ(WUpdatesCheck::current(), nullptr);
+    window = &openAndWait(40);
+    EXPECT_EQ(window->findChild<QLabel *>(u"LMessage"_s)->text(), WUpdatesCheck::SayTextErrorNetwork());
+}
+
+TEST_F(UpdatesOverHttps, aboutShowsTheReleaseAndFirstLaunchAndOpensTheUpdateWindow)
+{
+    App::ConfigDetails().set(u"AppInitialExecutionDate"_s, u"2011-03-05 14:30:00"_s);
+    server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "ZELT1977"});
+    WAboutMe::showWindow();
+    WAboutMe *about = WAboutMe::current();
+    ASSERT_TRUE(about);
+    WAboutMe::showWindow();
+    EXPECT_EQ(WAboutMe::current(), about);
+    EXPECT_EQ(about->findChild<QLabel *>(u"LText1"_s)->text(),
+              u"Installed version: ZELT1977\nApplication's first launch was on "_s +
+                  QLocale::system().toString(QDate(2011, 3, 5), QLocale::LongFormat) + u"."_s);
+    EXPECT_EQ(about->findChild<QLabel *>(u"LSoftware"_s)->text(), MyIdentity::FullName());
+    zelt::ui::RegisterAuxiliaryWindows();
+    about->findChild<QPushButton *>(u"BBUpdatesCheck"_s)->click();
+    ASSERT_TRUE(WUpdatesCheck::current());
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return WUpdatesCheck::current()->WorkflowStatus() == 30; }, 10000));
+    about->close();
+}
+
+} // namespace

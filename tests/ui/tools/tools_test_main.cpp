@@ -1,0 +1,17 @@
+#include "temp_home.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+// One application object for the whole test process, and a base folder of the test's own, so nothing
+// the windows log lands beside the test executable.
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    zelt::test::TempHome home;
+    return RUN_ALL_TESTS();
+}
