@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -250,6 +252,20 @@ QByteArray unstructuredHeaderValue(QByteArrayView name, const QByteArray &utf8)
     return foldAtBlanks(name, result);
 }
 
+// The domain of the sender's address when it may stand in a Message-ID as it is, else a name that is
+// reserved never to belong to anyone.
+QByteArray messageIdDomain(const QByteArray &senderAddress)
+{
+    const qsizetype at = senderAddress.lastIndexOf('@');
+    const QByteArray domain = at < 0 ? QByteArray() : senderAddress.mid(at + 1);
+    bool usable = !domain.isEmpty() && !domain.startsWith('.') && !domain.endsWith('.') && !domain.contains("..");
+    for (const char c : domain) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'))
+            usable = false;
+    }
+    return usable ? domain : QByteArrayLiteral("localhost.invalid");
+}
+
 bool isName(const QString &name, const char *wanted)
 {
     return name.compare(QLatin1StringView(wanted), Qt::CaseInsensitive) == 0;
@@ -373,6 +389,37 @@ std::shared_ptr<const AttachmentSet> AttachmentSet::fromFolder(const QString &fo
     return create(files);
 }
 
+QByteArray rfc5322Date(const QDateTime &moment)
+{
+    static constexpr const char *kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDateTime local = moment.toLocalTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    const int offsetMinutes = local.offsetFromUtc() / 60;
+    const int absolute = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[48];
+    const int length = std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02d%02d",
+                                     kDays[date.dayOfWeek() - 1], date.day(), kMonths[date.month() - 1],
+                                     date.year(), time.hour(), time.minute(), time.second(),
+                                     offsetMinutes < 0 ? '-' : '+', absolute / 60, absolute % 60);
+    return QByteArray(text, length);
+}
+
+QByteArray OutgoingMessage::newMessageIdLocalPart()
+{
+    std::array<quint64, 2> random{};
+    QRandomGenerator::global()->fillRange(random.data(), random.size());
+    return QByteArray::number(QDateTime::currentSecsSinceEpoch(), 36) + '.' +
+           QByteArray(reinterpret_cast<const char *>(random.data()), sizeof random).toHex();
+}
+
+QByteArray OutgoingMessage::messageId() const
+{
+    return '<' + m_idLocalPart + '@' + messageIdDomain(envelopeFrom()) + '>';
+}
+
 QString OutgoingMessage::headerValue(const QString &name) const
 {
     for (const auto &[headerName, value] : m_headers) {
@@ -412,6 +459,8 @@ QByteArray OutgoingMessage::source() const
         else
             writeHeader(out, headerName, unstructuredHeaderValue(headerName, singleLine(value.toUtf8())));
     }
+    writeHeader(out, "Date", rfc5322Date(m_date));
+    writeHeader(out, "Message-ID", messageId());
     if (!hasBody && !hasAttachments) {
         out += "\r\n";
         return out;

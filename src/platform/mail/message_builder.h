@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,8 +57,11 @@ QByteArray encodeBase64Lines(const QByteArray &bytes);
 
 // An outgoing e-mail: sender, recipients, subject, a plain-text and an HTML body, shared attachments
 // and extra headers in the order they were appended. It is a description; source() writes the message
-// each time it is called, in this header order: From, To, Cc, Subject, the appended headers,
-// MIME-Version, then the body's Content-Type and Content-Transfer-Encoding.
+// each time it is called, in this header order: From, To, Cc, Subject, the appended headers, Date,
+// Message-ID, MIME-Version, then the body's Content-Type and Content-Transfer-Encoding.
+//
+// A new message takes the current time as its date and a random identifier of its own, so every
+// message has both headers and writing one message twice gives the same bytes.
 //
 // Rendering rules:
 // - the subject is written exactly as set (the caller has already encoded it);
@@ -105,6 +109,14 @@ public:
     // The value of the first appended header of that name (letter case ignored); empty when none.
     QString headerValue(const QString &name) const;
 
+    // The moment written as the Date header (in local time with its offset from UTC); a new message
+    // holds the moment it was made.
+    void setDate(const QDateTime &date) { m_date = date; }
+    QDateTime date() const { return m_date; }
+    // The Message-ID header with its angle brackets: the message's identifier, "@" and the domain of
+    // the sender's address.
+    QByteArray messageId() const;
+
     // The complete message with CRLF line ends, as an SMTP server and the reply queue take it.
     QByteArray source() const;
     // The bare address of the sender, for the SMTP envelope.
@@ -123,6 +135,16 @@ private:
     QString m_html;
     std::shared_ptr<const AttachmentSet> m_attachments;
     QList<std::pair<QString, QString>> m_headers;
+    // Kept in UTC, which costs no time-zone lookup; written in local time.
+    QDateTime m_date = QDateTime::currentDateTimeUtc();
+    // The part of the Message-ID before "@": random, so no two messages share it.
+    QByteArray m_idLocalPart = newMessageIdLocalPart();
+
+    static QByteArray newMessageIdLocalPart();
 };
+
+// A moment in local time in the form of an RFC 5322 Date header ("Tue, 4 Mar 2025 09:05:01 +0100"),
+// English names whatever the locale.
+QByteArray rfc5322Date(const QDateTime &moment);
 
 } // namespace zelt::platform::mail
