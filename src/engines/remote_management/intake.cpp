@@ -139,25 +139,17 @@ bool Worker::intake()
         return pop3Failure(pop3);
     m_record.set(Key::InboxTotalMessages, stat->count);
 
-    // The head and first 50 lines of every mail, in mailbox order, before the first is handled.
-    QList<QByteArray> mails;
-    mails.reserve(stat->count);
+    // Each mail is handled as soon as its head and first 50 lines are read, in mailbox order: the
+    // outcome is that of reading them all first, and only one mail is held in memory at a time.
+    QStringList returnedMails;
     for (int number = 1; number <= stat->count; ++number) {
         if (!intakeCheck())
             return abandonIntake(pop3);
-        std::optional<QByteArray> top = pop3.top(number, 50);
+        const std::optional<QByteArray> top = pop3.top(number, 50);
         if (!top)
             return pop3Failure(pop3);
-        mails.append(std::move(*top));
-    }
-
-    QStringList returnedMails;
-    for (int index = 0; index < mails.size(); ++index) {
-        if (!intakeCheck())
-            return abandonIntake(pop3);
-        if (!handleMail(pop3, mails.at(index), index + 1, returnedMails))
+        if (!handleMail(pop3, *top, number, returnedMails))
             return false;
-        mails[index].clear();
     }
     if (!endIntake(pop3))
         return false;

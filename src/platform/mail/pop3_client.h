@@ -78,7 +78,8 @@ public:
     // Number of messages and their total size.
     std::optional<Pop3Stat> stat();
     // The raw header and first `lines` body lines of message n ("TOP n lines"), with the
-    // protocol's dot-stuffing undone and CRLF line ends kept.
+    // protocol's dot-stuffing undone and CRLF line ends kept. At most the first MiB of the reply
+    // is kept; the rest is read and dropped, and the session stays usable.
     std::optional<QByteArray> top(int n, int lines = 50);
     // Marks message n for deletion.
     bool dele(int n);
@@ -116,7 +117,6 @@ private:
 
     QByteArray m_statusLine;
     QByteArray m_body;
-    bool m_bodyTooLarge = false;
     MailError m_lastError = MailError::None;
     QString m_lastErrorText;
     QString m_lastServerError;

@@ -127,6 +127,25 @@ TEST_F(Pop3ClientTest, topStopsAfterTheRequestedBodyLines)
     EXPECT_EQ(*head, raw.left(raw.indexOf("body line 51\r\n")));
 }
 
+TEST_F(Pop3ClientTest, hugeMailIsKeptUpToOneMebibyteAndTheSessionGoesOn)
+{
+    // Anyone can send a mail whose head alone is megabytes long.
+    const QByteArray huge = message(QByteArray(9 * 1024 * 1024, 'x'));
+    ASSERT_FALSE(peers->deliver(huge).isEmpty());
+    deliverSubjects({"after"});
+
+    Pop3Client client(pop3Server());
+    ASSERT_TRUE(client.login()) << client.lastErrorText().toStdString();
+    const std::optional<QByteArray> head = client.top(1, 50);
+    ASSERT_TRUE(head.has_value()) << client.lastErrorText().toStdString();
+    EXPECT_EQ(*head, huge.left(1024 * 1024));
+    EXPECT_TRUE(client.isOpen());
+    EXPECT_EQ(subjectOf(client, 2), QByteArray("after"));
+    EXPECT_TRUE(client.dele(1));
+    EXPECT_TRUE(client.quit());
+    EXPECT_EQ(subjectsInNewSession(), QList<QByteArray>{"after"});
+}
+
 // How a session with message 1 marked for deletion ends.
 struct EndingCase
 {
