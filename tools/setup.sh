@@ -8,7 +8,7 @@ build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
 qt6-base-dev qt6-webengine-dev
 libsqlcipher-dev
 libcurl4-openssl-dev libgmime-3.0-dev libarchive-dev
-libgtest-dev libgmock-dev libbenchmark-dev
+libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
 dovecot-pop3d python3-aiosmtpd postfix openssl
 xvfb xauth
 "

@@ -16,4 +16,9 @@ platform::mail::SmtpServer configuredSmtpServer(int connectTimeoutMs, int ioTime
 // not travel in clear. POPAuthenticationType other than 0 logs in with APOP.
 platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTimeoutMs);
 
+// After the engine's own line for a failed connection: when the connection ended because the server
+// offers no encryption while a password is configured, logs (level "Error", shown) "<routine>: " and
+// the client's text, which says that the password was not sent. Any other failure logs nothing here.
+void logCredentialsNotSent(const QString &routine, platform::mail::MailError error, const QString &errorText);
+
 } // namespace zelt::engines

@@ -103,6 +103,8 @@ bool Worker::pop3Failure(Pop3Client &pop3, bool keepWrites)
                             QStringLiteral("WMain.SocketReceiveMailsRemoteManagement.Disconnected: An "
                                            "unspecified network error occurred."),
                             false);
+            logCredentialsNotSent(QStringLiteral("WMain.SocketReceiveMailsRemoteManagement.Disconnected"),
+                                  pop3.lastError(), pop3.lastErrorText());
         }
     }
     if (!keepWrites)

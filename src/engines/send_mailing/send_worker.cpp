@@ -483,10 +483,13 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
         }
         const SmtpOutcome outcome = client.send(item.message);
         if (outcome.result == SmtpOutcome::Failed) {
-            if (outcome.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested())
+            if (outcome.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested()) {
                 m_run.end(kStatusCancelled);
-            else
+            } else {
                 Error();
+                logCredentialsNotSent(QStringLiteral("WMain.SocketSendMailing.Error"), outcome.errorCode,
+                                      outcome.errorText);
+            }
             break;
         }
         if (!greeted) {

@@ -51,18 +51,13 @@ bool Pop3Client::setUp()
     }
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
-    switch (m_server.security) {
-    case Pop3Security::None:
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
-        break;
-    case Pop3Security::StartTls:
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        break;
-    case Pop3Security::StartTlsIfOffered:
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-        break;
-    case Pop3Security::Implicit:
-        break;
+    if (!implicitTls) {
+        const StartTls configured = m_server.security == Pop3Security::None       ? StartTls::Off
+                                    : m_server.security == Pop3Security::StartTls ? StartTls::Required
+                                                                                  : StartTls::IfOffered;
+        const StartTls startTls = startTlsFor(configured, sendsCredentials());
+        m_tlsOnlyForCredentials = startTls != configured;
+        curl_easy_setopt(h, CURLOPT_USE_SSL, detail::curlUseSsl(startTls));
     }
     curl_easy_setopt(h, CURLOPT_USERNAME, m_server.user.toUtf8().constData());
     curl_easy_setopt(h, CURLOPT_PASSWORD, m_server.password.toUtf8().constData());
@@ -75,6 +70,11 @@ bool Pop3Client::setUp()
     session->setStopFlag(m_stop);
     m_session = std::move(session);
     return true;
+}
+
+bool Pop3Client::sendsCredentials() const
+{
+    return !m_server.user.isEmpty() || !m_server.password.isEmpty();
 }
 
 bool Pop3Client::login()
@@ -196,7 +196,9 @@ bool Pop3Client::run(const QByteArray &command, bool multiLine)
 
     if (m_statusLine.startsWith("-ERR"))
         m_lastServerError = QString::fromUtf8(m_statusLine);
-    if (code == CURLE_WEIRD_SERVER_REPLY && !m_lastServerError.isEmpty())
+    if (code == CURLE_USE_SSL_FAILED && m_tlsOnlyForCredentials)
+        fail(MailError::CredentialsNeedTls, credentialsNotSentText(QStringLiteral("POP3"), m_server.host));
+    else if (code == CURLE_WEIRD_SERVER_REPLY && !m_lastServerError.isEmpty())
         fail(MailError::None, m_lastServerError); // refused command, the line was fine
     else
         fail(detail::mapCurlCode(code), m_session->errorText(code));

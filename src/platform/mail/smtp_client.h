@@ -19,7 +19,9 @@ class CurlSession;
 
 enum class SmtpSecurity
 {
-    // Plain connection, upgraded with STARTTLS when the server offers it.
+    // Plain connection, upgraded with STARTTLS when the server offers it. With a user name set the
+    // upgrade is required: a server without STARTTLS ends the message (CredentialsNeedTls) before
+    // AUTH, so the password never goes out in plain text.
     Normal,
     // Implicit TLS from the first byte (smtps).
     SecureSsl,
@@ -120,6 +122,8 @@ private:
     const std::atomic_bool *m_stop = nullptr;
     std::unique_ptr<detail::CurlSession> m_session;
     QString m_setUpError;
+    // STARTTLS is required only because credentials are to be sent.
+    bool m_tlsOnlyForCredentials = false;
     int m_connectionsOpened = 0;
 
     // State of the message being sent.

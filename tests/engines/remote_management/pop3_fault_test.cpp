@@ -4,6 +4,7 @@
 
 #include "remote_fixture.h"
 #include "scripted_peer.h"
+#include "test_peers.h"
 
 #include "engines/remote_management/remote_management_keys.h"
 #include "platform/app_state.h"
@@ -24,8 +25,10 @@ QByteArray topReply(const QByteArray &from)
            "Content-Type: text/plain\r\n\r\nPlease.\r\n.";
 }
 
-// A mailbox of two subscription requests, served without fault.
-const QHash<QByteArray, QByteArray> kMailbox{{"CAPA", "+OK\r\nUSER\r\n."},
+// A mailbox of two subscription requests, served without fault. The password travels only inside TLS,
+// so the session begins with STLS.
+const QHash<QByteArray, QByteArray> kMailbox{{"CAPA", "+OK\r\nSTLS\r\nUSER\r\n."},
+                                             {"STLS", "+OK Begin TLS"},
                                              {"USER", "+OK"},
                                              {"PASS", "+OK logged in"},
                                              {"STAT", "+OK 2 400"},
@@ -64,6 +67,16 @@ void PrintTo(const FaultCase &row, std::ostream *out)
     *out << row.name;
 }
 
+// Lets the scripted mailbox server take the session into TLS with the test peers' certificate, which
+// the client trusts through the mail settings; the client reaches it under the certificate's name.
+void serveWithTls(ScriptedPeer &pop3)
+{
+    const TestPeers *peers = TestPeers::get();
+    ASSERT_NE(peers, nullptr);
+    pop3.offerTls(peers->runDir + u"/server.pem"_s, peers->runDir + u"/server.key"_s);
+    qputenv("ZELT_MAIL_CA_FILE", peers->caFile.toUtf8());
+}
+
 // Whether the server was told to delete: a QUIT that it confirmed after a DELE.
 bool deletionsCommitted(const QStringList &transcript)
 {
@@ -83,8 +96,9 @@ TEST_P(Pop3Faults, leaveNoHalfFinishedIntake)
     for (auto it = row.changes.cbegin(); it != row.changes.cend(); ++it)
         script.insert(it.key(), it.value());
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    serveWithTls(pop3);
     ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kSmtp);
-    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
     if (row.queueFails) {
         ASSERT_TRUE(
             App::DBMailArchive().execute(u"CREATE TRIGGER Full BEFORE INSERT ON CommandMails "
@@ -132,6 +146,18 @@ INSTANTIATE_TEST_SUITE_P(
             "Error | WMain.SocketReceiveMailsRemoteManagement.ServerError: Mail service error... 107: -ERR "
             "[AUTH] Authentication failed.",
             false},
+        // Without STLS the password would cross in plain text: the session ends before the login.
+        FaultCase{"serverOffersNoEncryption",
+                  {{"CAPA", "+OK\r\nUSER\r\n."}},
+                  "",
+                  false,
+                  kStatusNetworkError,
+                  kPopFailed,
+                  false,
+                  0,
+                  "Error | WMain.SocketReceiveMailsRemoteManagement.Disconnected: The POP3 server localhost "
+                  "offers no encryption, so the password was not sent.",
+                  false},
         FaultCase{"statRefused",
                   {{"STAT#2", "-ERR mailbox in use"}},
                   "",
@@ -222,8 +248,9 @@ TEST_F(RemoteManagementTest, unreachableSmtpServerKeepsTheQueuedReplies)
     QHash<QByteArray, QByteArray> script = kMailbox;
     script.insert("STAT", "+OK 0 0");
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    serveWithTls(pop3);
     ScriptedPeer smtp(ScriptedPeer::ClosedPort, {});
-    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
     addQueueRow(u"earlier"_s, "From: system@zelt.test\r\nTo: anna@zelt.test\r\nSubject: Hi\r\n\r\nHi\r\n",
                 u"2026-01-01 10:00:00"_s);
     RemoteManagementOptions options;
@@ -249,8 +276,9 @@ TEST_F(RemoteManagementTest, mailingWithADamagedVolumeIsSkippedAndTheOthersAreDe
     QHash<QByteArray, QByteArray> script = kMailbox;
     script.insert("STAT", "+OK 0 0");
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    serveWithTls(pop3);
     ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kSmtp);
-    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
     App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
     // A generation has just run: this run only delivers what waits.
     setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
@@ -296,10 +324,11 @@ TEST_F(RemoteManagementTest, cancelDuringAScheduledMailingKeepsItsAnswersAndPaus
     QHash<QByteArray, QByteArray> script = kMailbox;
     script.insert("STAT", "+OK 0 0");
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    serveWithTls(pop3);
     QHash<QByteArray, QByteArray> smtpScript = kSmtp;
     smtpScript.insert(".#2", ScriptedPeer::kHold); // the second message is never answered
     ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", smtpScript);
-    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
     App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
     setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
     for (const QString &address : {u"a@zelt.test"_s, u"b@zelt.test"_s, u"c@zelt.test"_s})

@@ -65,7 +65,7 @@ TEST_P(Pop3Login, logsInAndCountsOrReportsTheRefusal)
 {
     const LoginCase &row = GetParam();
     deliverSubjects({"one", "two", "three"});
-    Pop3Server server = pop3Server(Pop3Security::None, row.apop);
+    Pop3Server server = pop3Server(Pop3Security::StartTls, row.apop);
     if (!row.rightPassword)
         server.password = QStringLiteral("wrong-") + server.password;
     TranscriptCollector transcript;
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, Pop3SessionEnd,
                                                                   EXPECT_FALSE(c.isOpen());
                                                               },
                                                               false}),
-                                          testing::Values(Pop3Security::None, Pop3Security::Implicit)),
+                                          testing::Values(Pop3Security::StartTls, Pop3Security::Implicit)),
                          [](const testing::TestParamInfo<std::tuple<EndingCase, Pop3Security>> &info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == Pop3Security::Implicit ? "OverTls" : "");
