@@ -671,7 +671,11 @@ TEST(Scheduler, dateRulesReadAsDayAndMonthOrAsDaysAfterSubscription)
         {"2", "2 days after subscription"},
         {"365", "365 days after subscription"},
         {"24.13", "24.13"}, // no such month: shown as stored
-        {"24.", "24."},
+        {"3.04", "3.04"},   // the month is named only as written "1" to "12"
+        {"x 3.4", "3. April"},
+        {"1.1.2010", "1. January"},
+        {"07.10", "07. October"}, // the day as stored
+        {"24.", "24. days after subscription"}, // no day and month: the other rule
     };
     for (const auto &row : rows)
         EXPECT_EQ(str(dateRuleText(QString::fromLatin1(row.timeCode))), row.expected) << row.timeCode;
