@@ -233,8 +233,10 @@ QString subscriptionsRemoteManagementStatistics(const SubscriptionCounts &counts
         text += kIndent + number(counts.optInWaiters) + kBlank + SayProject::OverallStatsOptInWaiters() +
                 QStringLiteral(".") + kLineEnd;
         text += kIndent + number(counts.optOutWaiters) + kBlank + SayProject::OverallStatsOptOutWaiters() +
-                QStringLiteral(".") + kLineEnd + kLineEnd;
+                QStringLiteral(".") + kLineEnd;
     }
+    // The empty line before the remote-management overview stands with and without profiles.
+    text += kLineEnd;
     text += SayProject::OverallStatsRemoteManagementOverview() + kLineEnd + kLineEnd;
     text += remoteManagementSentence(settings) + kLineEnd +
             schedulerSentence(settings.scheduledRedidazaStatus) + kLineEnd;

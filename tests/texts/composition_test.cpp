@@ -285,7 +285,7 @@ TEST(StartPageStatistics, secondTextAveragesWithAtMostTwoDecimalsAndEndsWithTheT
         {{0, 0, 0, 0, 0},
          english,
          "Information about list subscriptions:\n\n"
-         "0 total mailing list entries...\n",
+         "0 total mailing list entries...\n\n", // the empty line stands without profiles too
          "Sunday, 13 December 2026"},
         {{3, 6, 4, 1, 1},
          english,
