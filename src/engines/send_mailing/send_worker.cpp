@@ -363,18 +363,23 @@ bool SendWorker::bookAnswer(const QString &routine, const QString &recipient,
 bool SendWorker::MessageSent(const QString &recipient)
 {
     m_dictionary.set(Key::SMTPStatus, kSmtpMessageAccepted);
+    // Counted once recorded: a run that a failed write stops shows what its records hold.
+    if (!bookAnswer(QStringLiteral("WMain.SocketSendMailing.MessageSent"), recipient,
+                    storage::RecipientOutcome::Succeeded))
+        return false;
     adjustCounter(Key::StatsRecipientsPending, -1);
     adjustCounter(Key::StatsRecipientsSuccess, 1);
-    return bookAnswer(QStringLiteral("WMain.SocketSendMailing.MessageSent"), recipient,
-                      storage::RecipientOutcome::Succeeded);
+    return true;
 }
 
 bool SendWorker::ServerError(const QString &recipient)
 {
+    if (!bookAnswer(QStringLiteral("WMain.SocketSendMailing.ServerError"), recipient,
+                    storage::RecipientOutcome::Failed))
+        return false;
     adjustCounter(Key::StatsRecipientsPending, -1);
     adjustCounter(Key::StatsRecipientsFailed, 1);
-    return bookAnswer(QStringLiteral("WMain.SocketSendMailing.ServerError"), recipient,
-                      storage::RecipientOutcome::Failed);
+    return true;
 }
 
 void SendWorker::MailSent()
