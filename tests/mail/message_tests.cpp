@@ -293,6 +293,53 @@ TEST(OutgoingMessageStamp, MessageIdsAreUniqueAcrossManyMessages)
     EXPECT_EQ(seen.size(), kMessages);
 }
 
+TEST_F(MessageTest, TheAddressIsExactlyOneMailboxOrTheMessageHasNoRecipient)
+{
+    const struct
+    {
+        const char *name;
+        QString address;
+        QList<QByteArray> envelope;
+    } cases[] = {
+        {"BareAddress", u"ann@example.org"_s, {"ann@example.org"}},
+        {"NameAndAddress", u"Ann Smith <ann@example.org>"_s, {"ann@example.org"}},
+        {"NotAnAddressGoesAsItIs", u"nobody"_s, {"nobody"}},
+        {"List", u"ann@example.org, evil@example.org"_s, {}},
+        {"ListWithSemicolon", u"ann@example.org; evil@example.org"_s, {}},
+        {"LineEndAddsAHeader", u"ann@example.org\r\nBcc: evil@example.org"_s, {}},
+        {"Group", u"friends: ann@example.org, evil@example.org;"_s, {}},
+        {"Empty", QString(), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OutgoingMessage message = build(u"Hi"_s, u"text"_s, QString(), {}, false, c.address);
+        EXPECT_EQ(message.envelopeRecipients(), c.envelope);
+        const zelt::platform::mail::SmtpMessage smtp = message.toSmtpMessage();
+        EXPECT_EQ(smtp.envelopeRecipients, c.envelope);
+        if (c.envelope.isEmpty()) {
+            EXPECT_TRUE(message.recipients().isEmpty());
+            EXPECT_TRUE(smtp.source.isEmpty()) << "no message is written for nobody";
+            EXPECT_EQ(written(message.source(), u"To"_s), QString());
+            EXPECT_FALSE(message.source().contains("evil@example.org"));
+        } else {
+            EXPECT_EQ(message.recipients(), QStringList{c.address});
+            EXPECT_EQ(written(smtp.source, u"To"_s), c.address);
+        }
+    }
+}
+
+TEST(SmtpClientRefusal, aMessageWithoutRecipientIsRefusedWithoutConnecting)
+{
+    zelt::platform::mail::SmtpServer server;
+    server.host = u"127.0.0.1"_s;
+    server.port = 1; // nothing listens there
+    zelt::platform::mail::SmtpClient client(server);
+    const zelt::platform::mail::SmtpOutcome outcome = client.send({"system@example.org", {}, {}});
+    EXPECT_EQ(outcome.result, zelt::platform::mail::SmtpOutcome::Refused);
+    EXPECT_EQ(outcome.errorCode, zelt::platform::mail::MailError::None);
+    EXPECT_EQ(client.connectionsOpened(), 0);
+}
+
 TEST_F(MessageTest, LineEndsInDataCannotAddAHeader)
 {
     zelt::sql::Connection &profiles = App::DBUserProfiles();

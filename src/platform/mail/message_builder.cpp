@@ -205,6 +205,42 @@ QList<QByteArray> bareAddresses(const QString &text)
     return result;
 }
 
+// The address of text when text is exactly one mailbox ("a@example.org", "Name <a@example.org>"), else
+// empty. A list, a group or a line end makes it anything but one mailbox.
+QByteArray singleMailboxAddress(const QString &text)
+{
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        return {};
+    const QByteArray utf8 = text.trimmed().toUtf8();
+    if (utf8.isEmpty() || isBareAddress(utf8))
+        return utf8;
+    // Readers differ on what follows a list separator; outside a quoted name there must be none, and
+    // exactly one address.
+    bool quoted = false;
+    int ats = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        if (c == '\\' && quoted)
+            ++i;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == ',' || c == ';'))
+            return {};
+        else if (!quoted && c == '@')
+            ++ats;
+    }
+    if (quoted || ats != 1)
+        return {};
+    ensureGMimeInitialised();
+    GObjectPtr<InternetAddressList> list(internet_address_list_parse(nullptr, utf8.constData()));
+    if (!list || internet_address_list_length(list.get()) != 1)
+        return {};
+    InternetAddress *address = internet_address_list_get_address(list.get(), 0);
+    if (!INTERNET_ADDRESS_IS_MAILBOX(address))
+        return {};
+    return QByteArray(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
+}
+
 // The value of an address header. Bare addresses are written as they are; anything else is read by
 // GMime and written back by it, display names in UTF-8 encoded words.
 QByteArray addressHeaderValue(const QStringList &texts)
@@ -511,10 +547,20 @@ QByteArray OutgoingMessage::envelopeFrom() const
     return addresses.isEmpty() ? QByteArray() : addresses.first();
 }
 
+bool OutgoingMessage::addRecipient(const QString &address)
+{
+    if (singleMailboxAddress(address).isEmpty())
+        return false;
+    m_to.append(address);
+    return true;
+}
+
 QList<QByteArray> OutgoingMessage::envelopeRecipients() const
 {
     QList<QByteArray> result;
-    for (const QString &text : m_to + m_cc)
+    for (const QString &text : m_to)
+        result.append(singleMailboxAddress(text));
+    for (const QString &text : m_cc)
         result += bareAddresses(text);
     return result;
 }
@@ -524,7 +570,9 @@ SmtpMessage OutgoingMessage::toSmtpMessage() const
     SmtpMessage message;
     message.envelopeFrom = envelopeFrom();
     message.envelopeRecipients = envelopeRecipients();
-    message.source = source();
+    // A message nobody can receive is not written; the SMTP client refuses it as it stands.
+    if (!message.envelopeRecipients.isEmpty())
+        message.source = source();
     return message;
 }
 

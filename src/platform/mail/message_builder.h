@@ -77,8 +77,9 @@ public:
     // The sender: an address, optionally with a display name ("Name <a@example.org>").
     void setSender(const QString &sender) { m_sender = sender; }
     QString sender() const { return m_sender; }
-    // Adds a To recipient (an address, optionally with a display name).
-    void addRecipient(const QString &address) { m_to.append(address); }
+    // Adds a To recipient: exactly one mailbox, an address optionally with a display name, used as
+    // given. Anything else (a list, a group, a line end, nothing) is not added, and false says so.
+    bool addRecipient(const QString &address);
     QStringList recipients() const { return m_to; }
     // Adds a Cc recipient.
     void addCcRecipient(const QString &address) { m_cc.append(address); }
@@ -121,9 +122,10 @@ public:
     QByteArray source() const;
     // The bare address of the sender, for the SMTP envelope.
     QByteArray envelopeFrom() const;
-    // The bare addresses of every To and Cc recipient, in that order.
+    // The bare address of every To recipient and of every mailbox in the Cc recipients, in that order.
     QList<QByteArray> envelopeRecipients() const;
-    // Envelope and source together, ready for SmtpClient::send().
+    // Envelope and source together, ready for SmtpClient::send(); without recipients the source is not
+    // written, and the client refuses the message.
     SmtpMessage toSmtpMessage() const;
 
 private:

@@ -105,8 +105,14 @@ SmtpOutcome SmtpClient::send(const SmtpMessage &message)
 {
     if (m_stop && m_stop->load(std::memory_order_relaxed))
         return failed(MailError::Cancelled, QStringLiteral("Sending was stopped"));
-    if (message.envelopeRecipients.isEmpty())
-        return failed(MailError::Other, QStringLiteral("The message has no recipient"));
+    if (message.envelopeRecipients.isEmpty()) {
+        // Nobody to send it to (the recipient was not one mailbox): refused like a recipient the
+        // server will not take, without a word to the server.
+        SmtpOutcome refused;
+        refused.result = SmtpOutcome::Refused;
+        refused.errorText = QStringLiteral("The message has no recipient");
+        return refused;
+    }
     if (!m_session && !setUp())
         return failed(MailError::Other, m_setUpError);
 

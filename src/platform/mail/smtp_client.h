@@ -69,7 +69,8 @@ struct SmtpOutcome
         // The server took the message (250 after the data).
         Accepted,
         // The server answered MAIL, RCPT, DATA or the end of the data with 4xx/5xx; serverCode
-        // and serverText say why. The connection itself was fine (errorCode None).
+        // and serverText say why. The connection itself was fine (errorCode None). A message
+        // without recipient is refused too, before anything is sent (serverCode 0).
         Refused,
         // Connection, TLS, login or time-out failure, or cancelled; errorCode says which.
         Failed,
