@@ -86,7 +86,8 @@ private:
     void adjustCounter(const QString &key, qint64 delta);
 
     RemoteManagementRun &m_run;
-    const RemoteManagementOptions &m_options;
+    // A copy: the worker may outlive the engine that started it.
+    const RemoteManagementOptions m_options;
     platform::SharedDictionary &m_record;
     storage::DatabaseSet m_databases;
     // The local date and time the run began: the queueing time of its error notifications and the

@@ -12,6 +12,9 @@
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
 
+#include <memory>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 using namespace zelt::engines::remote_management;
 
@@ -242,6 +245,43 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error | WMain.ThreadRemoteManagement.Run: DB engine error... 19: database or disk is full",
                   true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Closing the engine while its worker waits on a mail server that never answers: the stop cuts the call,
+// the worker ends at once instead of after the long time-out, and it never needs the closed engine.
+TEST_F(RemoteManagementTest, closingDuringAStalledMailCallEndsTheWorkerAtOnce)
+{
+    for (const bool onMainWindowThread : {false, true}) {
+        SCOPED_TRACE(onMainWindowThread ? "worker on the main window's thread" : "worker of the engine");
+        QHash<QByteArray, QByteArray> script = kMailbox;
+        script.insert("STAT", ScriptedPeer::kHold);
+        ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+        serveWithTls(pop3);
+        ScriptedPeer smtp(ScriptedPeer::ClosedPort, {});
+        useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+        RemoteManagementOptions options;
+        options.ioTimeoutMs = 600000; // far beyond the test's own time limit
+
+        auto engine = std::make_unique<RemoteManagementEngine>(options);
+        std::thread mainWindowThread;
+        const auto runThread = [&] {
+            mainWindowThread = std::thread([raw = engine.get()] { raw->ThreadRemoteManagement_Run(); });
+            return true;
+        };
+        ASSERT_TRUE(onMainWindowThread ? engine->StartRun(RunOrigin::StartPage, runThread)
+                                       : engine->StartRun(RunOrigin::StartPage));
+        ASSERT_TRUE(waitUntil([&] { return pop3.transcript().contains(u"C: STAT"_s); }));
+        const std::shared_ptr<RemoteManagementRun> run = engine->currentRun();
+
+        engine.reset();
+
+        EXPECT_FALSE(run->isWorkerRunning());
+        EXPECT_EQ(run->status(), kStatusCancelled);
+        if (mainWindowThread.joinable())
+            mainWindowThread.join();
+        EXPECT_EQ(profileCount(), 0);
+        EXPECT_FALSE(pop3.transcript().contains(u"C: QUIT"_s));
+    }
+}
 
 TEST_F(RemoteManagementTest, unreachableSmtpServerKeepsTheQueuedReplies)
 {
