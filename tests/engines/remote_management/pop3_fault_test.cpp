@@ -7,6 +7,8 @@
 #include "test_peers.h"
 
 #include "engines/remote_management/remote_management_keys.h"
+#include "remote/command_mail_data.h"
+#include "storage/database_set.h"
 #include "platform/app_state.h"
 #include "storage/databases.h"
 #include "storage/date_time.h"
@@ -245,6 +247,47 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error | WMain.ThreadRemoteManagement.Run: DB engine error... 19: database or disk is full",
                   true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The reply queue's commit fails after the profiles were committed: the mails stay on the server, and the
+// next run queues the replies of the first and deletes the mails without carrying them out again, so
+// every change stays and every reply goes out once, with the confirmation token of the entry it names.
+TEST_F(RemoteManagementTest, aFailedReplyQueueCommitLosesNothingAndSendsNothingTwice)
+{
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", kMailbox);
+    serveWithTls(pop3);
+    ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kSmtp);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    QString entriesAfterFirstRun;
+    {
+        RemoteManagementOptions options;
+        options.beforeReplyQueueCommit = [](storage::DatabaseSet &databases) {
+            databases.mailArchive().close();
+        };
+        RemoteHarness harness(options);
+        ASSERT_TRUE(harness.runToEnd());
+        EXPECT_EQ(harness.status(), kStatusDatabaseError);
+        EXPECT_EQ(profileCount(), 2) << "the profiles were committed";
+        EXPECT_TRUE(queue().isEmpty()) << "the reply queue was not";
+        EXPECT_FALSE(deletionsCommitted(pop3.transcript())) << "the mails stay on the server";
+        entriesAfterFirstRun = subscriptions(u"anna@zelt.test"_s) + subscriptions(u"bert@zelt.test"_s);
+    }
+    const qsizetype firstSession = pop3.transcript().size();
+
+    RemoteHarness harness;
+    ASSERT_TRUE(harness.runToEnd());
+
+    EXPECT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    const QStringList second = pop3.transcript().mid(firstSession);
+    EXPECT_TRUE(deletionsCommitted(second)) << second.join(u'\n').toStdString();
+    // Carried out once: the entries (and so the tokens of the replies) are those of the first run.
+    EXPECT_EQ(profileCount(), 2);
+    EXPECT_EQ(subscriptions(u"anna@zelt.test"_s) + subscriptions(u"bert@zelt.test"_s), entriesAfterFirstRun);
+    EXPECT_EQ(harness.value(zelt::remote::counter::RequestSubscriptions), 0);
+    // The two opt-in requests went out once each, and nothing is left to do.
+    EXPECT_EQ(smtp.transcript().count(u"C: ."_s), 2) << smtp.transcript().join(u'\n').toStdString();
+    EXPECT_TRUE(queue().isEmpty());
+    EXPECT_EQ(App::DBUserProfiles().count(u"SELECT COUNT(*) FROM IntakeHandOver"_s), 0);
+}
 
 // Closing the engine while its worker waits on a mail server that never answers: the stop cuts the call,
 // the worker ends at once instead of after the long time-out, and it never needs the closed engine.
