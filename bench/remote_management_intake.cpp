@@ -4,7 +4,10 @@
 // QUIT. The clock runs from the start of the run until the worker hands over to the sending phase
 // (status 200); sending is not measured (the SMTP setting points at a closed port).
 //
-//   remote_management_intake [--mails N] [--profiles P] [--rounds R]
+//   remote_management_intake [--mails N] [--profiles P] [--rounds R] [--mail-size BYTES]
+//
+// --mail-size pads every mail's first body lines to about that many bytes, so each TOP reads it whole;
+// the run then reports how far the process's peak memory grew during the intake.
 //
 // Needs the test peers running and ZELT_TEST_PEERS_ENV naming their peers.env:
 //   python3 tests/peers/peers.py start BUILD/tests/peers/run
@@ -23,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -38,7 +42,30 @@ struct Options
     int mails = 5000;
     int profiles = 20000;
     int rounds = 1;
+    qint64 mailSize = 0;
 };
+
+// The process's peak resident memory so far (VmHWM), in KiB; -1 when unknown.
+qint64 peakResidentKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The mail with its body's first lines filled up to about size bytes (lines of 64 KiB).
+QByteArray padded(QByteArray mail, qint64 size)
+{
+    const QByteArray line = QByteArray(64 * 1024 - 2, 'p') + "\r\n";
+    while (mail.size() + line.size() <= size)
+        mail += line;
+    return mail;
+}
 
 const QString kList = u"Newsletter"_s;
 const QString kPendingDate = u"2026-01-10 08:00:00"_s;
@@ -130,6 +157,8 @@ bool parse(int argc, char **argv, Options &options)
             options.profiles = value;
         else if (name == "--rounds")
             options.rounds = value;
+        else if (name == "--mail-size")
+            options.mailSize = QByteArray(argv[i + 1]).toLongLong();
         else
             return false;
     }
@@ -156,7 +185,7 @@ int runRound(const Options &options, const zelt::test::TestPeers &peers)
     }
     peers.clearMailbox();
     for (int i = 0; i < options.mails; ++i) {
-        if (peers.deliver(mixedMail(i)).isEmpty()) {
+        if (peers.deliver(padded(mixedMail(i), options.mailSize)).isEmpty()) {
             std::fprintf(stderr, "could not deliver mail %d\n", i);
             return 1;
         }
@@ -164,6 +193,7 @@ int runRound(const Options &options, const zelt::test::TestPeers &peers)
 
     RemoteManagementEngine engine;
     RemoteManagementPoller poller(engine, {});
+    const qint64 peakBefore = peakResidentKb();
     QElapsedTimer clock;
     clock.start();
     engine.StartRun(RunOrigin::StartPage);
@@ -180,6 +210,7 @@ int runRound(const Options &options, const zelt::test::TestPeers &peers)
         status = int(record->integer(Key::Status));
     }
     const qint64 handedOver = clock.nsecsElapsed();
+    const qint64 peakAfter = peakResidentKb();
     engine.Cancel();
     engine.waitForWorker(60000);
     while (!engine.currentRun()->isFinished())
@@ -202,6 +233,9 @@ int runRound(const Options &options, const zelt::test::TestPeers &peers)
         options.mails, options.profiles + 4 * options.mails, seconds, options.mails / seconds,
         double(counted) / 1e9, double(fetched - counted) / 1e9, double(handedOver - fetched) / 1e9, status,
         static_cast<long long>(queued), peers.mailboxCount());
+    std::printf("peak memory before the run %lld KiB, after the intake %lld KiB: growth %lld KiB\n",
+                static_cast<long long>(peakBefore), static_cast<long long>(peakAfter),
+                static_cast<long long>(peakAfter - peakBefore));
     Databases::Disconnect();
     return status == kStatusIntakeDone || status == kStatusSendingReplies || status == kStatusNetworkError
                ? 0
@@ -215,7 +249,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--mails N] [--profiles P] [--rounds R]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--mails N] [--profiles P] [--rounds R] [--mail-size BYTES]\n", argv[0]);
         return 2;
     }
     const zelt::test::TestPeers *peers = zelt::test::TestPeers::get();

@@ -92,6 +92,26 @@ bool replaceFile(const QString &replacement, const QString &target)
     return true;
 }
 
+// The confirmation secret belongs to this installation alone: whoever holds it can write confirmation
+// subjects for any address. A settings file leaving the installation goes without it, and one coming in
+// carries this installation's secret in place of its own. Rewrites the secret's row of the settings
+// file at path (none when secret is empty).
+bool keepSecretOfThisInstallation(const QString &path, const QString &secret)
+{
+    const QString label = QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey);
+    zelt::sql::Connection connection;
+    if (!connection.open(path, zelt::platform::settingsKey(), zelt::sql::OpenMode::MustExist) ||
+        !connection.executeOutsideTransaction(QStringLiteral("PRAGMA journal_mode=DELETE")))
+        return false;
+    connection.execute(QStringLiteral("DELETE FROM Configuration WHERE Label = ?"), {label});
+    if (!secret.isEmpty())
+        connection.insertRecord(QStringLiteral("Configuration"),
+                                {{QStringLiteral("Label"), label}, {QStringLiteral("Value"), secret}});
+    const bool written = !connection.hasError() && connection.commit();
+    connection.close();
+    return written;
+}
+
 } // namespace
 
 bool ExportAppSettingsDB(QWidget *parent)
@@ -108,6 +128,15 @@ bool ExportAppSettingsDB(QWidget *parent)
     QFile file(source);
     if (!file.copy(target)) {
         MyLog::AddEntry(kError, QStringLiteral("MyConfiguration.ExportAppSettingsDB: ") + file.errorString(),
+                        true);
+        return false;
+    }
+    if (!keepSecretOfThisInstallation(target, QString())) {
+        removeWithJournals(target);
+        MyLog::AddEntry(kError,
+                        QStringLiteral("MyConfiguration.ExportAppSettingsDB: The exported file cannot be "
+                                       "written: ") +
+                            target,
                         true);
         return false;
     }
@@ -143,6 +172,16 @@ bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent)
         removeWithJournals(candidate);
         WGenericOneButtonDialogue::ShowMe(parent, SayConfiguration::ImportConfigErrorHeadline(),
                                           SayConfiguration::ImportConfigErrorMessage(), Say1::Okay());
+        return false;
+    }
+    if (!sameFile &&
+        !keepSecretOfThisInstallation(
+            candidate, App::ConfigDetails().text(QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)))) {
+        MyLog::AddEntry(kError,
+                        QStringLiteral("MyConfiguration.ImportAppSettingsDB: The file cannot be taken over: ") +
+                            path,
+                        true);
+        removeWithJournals(candidate);
         return false;
     }
     if (!sameFile && !replaceFile(candidate, live)) {

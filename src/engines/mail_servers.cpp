@@ -1,6 +1,7 @@
 #include "engines/mail_servers.h"
 
 #include "platform/app_state.h"
+#include "platform/log.h"
 
 namespace zelt::engines {
 
@@ -45,6 +46,12 @@ platform::mail::SmtpServer configuredSmtpServer(int connectTimeoutMs, int ioTime
 platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTimeoutMs)
 {
     return pop3ServerFrom(App::ConfigDetails(), connectTimeoutMs, ioTimeoutMs);
+}
+
+void logCredentialsNotSent(const QString &routine, platform::mail::MailError error, const QString &errorText)
+{
+    if (error == platform::mail::MailError::CredentialsNeedTls)
+        MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": ") + errorText, true);
 }
 
 } // namespace zelt::engines

@@ -28,4 +28,9 @@ platform::mail::Pop3Server pop3ServerFrom(const platform::SharedDictionary &valu
 platform::mail::SmtpServer configuredSmtpServer(int connectTimeoutMs, int ioTimeoutMs);
 platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTimeoutMs);
 
+// After the engine's own line for a failed connection: when the connection ended because the server
+// offers no encryption while a password is configured, logs (level "Error", shown) "<routine>: " and
+// the client's text, which says that the password was not sent. Any other failure logs nothing here.
+void logCredentialsNotSent(const QString &routine, platform::mail::MailError error, const QString &errorText);
+
 } // namespace zelt::engines

@@ -42,6 +42,12 @@ bool updateAndCommit(const char *routine, zelt::sql::Connection &connection, con
 
 bool AdjustDeliverabilityRate(zelt::sql::Connection &userProfiles, const QString &address, int delta)
 {
+    return AdjustDeliverabilityRate(userProfiles, address, delta, DeliverabilityCommit::Commit);
+}
+
+bool AdjustDeliverabilityRate(zelt::sql::Connection &userProfiles, const QString &address, int delta,
+                              DeliverabilityCommit commit)
+{
     // Only the first row counts, as keys are checked by the program and not by the table.
     const zelt::sql::RecordSet row = userProfiles.select(
         QStringLiteral(
@@ -56,6 +62,9 @@ bool AdjustDeliverabilityRate(zelt::sql::Connection &userProfiles, const QString
         return false;
     const int score =
         zelt::storage::adjustedDeliverability(row.field(QStringLiteral("Deliverability")), delta);
+    if (commit == DeliverabilityCommit::CallersTransaction)
+        return userProfiles.execute(QStringLiteral("UPDATE UserProfiles SET Deliverability = ? WHERE rowid = ?"),
+                                    {QString::number(score), row.integer(QStringLiteral("RowId"))});
     return updateAndCommit("AdjustDeliverabilityRate", userProfiles,
                            QStringLiteral("UPDATE UserProfiles SET Deliverability = ? WHERE rowid = ?"),
                            {QString::number(score), row.integer(QStringLiteral("RowId"))});

@@ -24,6 +24,15 @@ inline constexpr int kDeliverabilityReturned = zelt::storage::kDeliverabilityRet
 // entry when no profile has the address; false after logging and showing "Mails.AdjustDeliverabilityRate:
 // DB engine error... <code>: <message>" on a database error (an update error is also rolled back).
 bool AdjustDeliverabilityRate(zelt::sql::Connection &userProfiles, const QString &address, int delta);
+
+enum class DeliverabilityCommit
+{
+    Commit,             // as above
+    CallersTransaction, // the update joins the open transaction: a failed update stays in the
+                        // connection's error for the caller, and nothing is committed or rolled back
+};
+bool AdjustDeliverabilityRate(zelt::sql::Connection &userProfiles, const QString &address, int delta,
+                              DeliverabilityCommit commit);
 // The same on the GUI thread's App::DBUserProfiles().
 bool AdjustDeliverabilityRate(const QString &address, int delta);
 

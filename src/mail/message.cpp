@@ -121,7 +121,9 @@ bool CreateMailMessage(const QString &address, const QString &subject, const QSt
         message.appendHeader(QStringLiteral("Importance"), QStringLiteral("High"));
     }
 
-    message.addRecipient(singleLineHeaderValue(address));
+    // Exactly one mailbox, as given: anything else leaves the message without recipient, and its
+    // sending is refused like a recipient the server refuses.
+    message.addRecipient(address);
     message.appendHeader(QStringLiteral("X-Mailer"), zelt::mail::mailerText());
     message.appendHeader(QStringLiteral("X-MailerIDTag"), Databases::CreateIdentifierField());
     const bool textOnly = !mergedText.isEmpty() && mergedHtml.isEmpty();

@@ -46,8 +46,9 @@ struct MessageSources : CommandTagsSources
 // Builds one personalised outgoing message into message (which is replaced): the command-tag contents
 // of address and listLabel (preview: the preview form, nothing read); the subject merged with
 // ProcessCommandTags only; each body merged with ProcessIfThenElseConditions, ProcessIfThenConditions and
-// ProcessCommandTags; sender MailFromAddress, else SystemMailAccountAddress; address as the only
-// recipient; then the headers, appended in this order: "Reply-To" (SystemMailAccountAddress, only when
+// ProcessCommandTags; sender MailFromAddress, else SystemMailAccountAddress; address, unchanged, as the
+// only recipient when it is exactly one mailbox (else the message has no recipient: nothing is written
+// for it and the SMTP client refuses it like a refused recipient); then the headers, appended in this order: "Reply-To" (SystemMailAccountAddress, only when
 // MailFromAddress is set), "Organization" (when MailOrganization is set), "X-Priority" and "Importance"
 // (MailPriority 0: "-1 (Low)"/"Low", 2: "1 (High)"/"High"), "X-Mailer", "X-MailerIDTag" (a new record
 // identifier) and, for a text-only message, "Content-Type" "text/plain; charset=UTF-8" and

@@ -72,20 +72,27 @@ std::optional<bool> carriesValidToken(const QVariantMap &data, zelt::storage::Da
 
     const QString recipient = data.value(key::Recipient).toString();
     const QString list = data.value(key::MailingList).toString();
-    auto rows = remote::detail::select(
-        databaseError, databases.userProfiles(),
-        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE EMailAddress = ?"), {recipient});
-    if (!rows)
-        return std::nullopt;
     const QString state = optIn ? zelt::storage::kSubscriptionOptIn : zelt::storage::kSubscriptionOptOut;
     const QString action = QLatin1StringView(optIn ? zelt::mail::kOptInConfirmationAction
                                                    : zelt::mail::kOptOutConfirmationAction);
-    for (; !rows->eof(); rows->next()) {
-        const auto entry =
-            zelt::storage::SubscriptionList::parse(rows->field(QStringLiteral("SubscribedLists"))).find(list);
-        if (entry && entry->state == state &&
-            zelt::mail::verifyConfirmationToken(recipient, list, action, entry->date, token.captured(1)))
-            return true;
+    // The token ignores the letter case of the address, and so does the search for its pending entry.
+    // The exact spelling is looked up first through the index; only when it finds no entry that the
+    // token fits are the profiles searched without regard to case.
+    for (const char *const condition : {"EMailAddress = ?", "EMailAddress = ? COLLATE NOCASE"}) {
+        auto rows = remote::detail::select(
+            databaseError, databases.userProfiles(),
+            QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE ") + QLatin1StringView(condition),
+            {recipient});
+        if (!rows)
+            return std::nullopt;
+        for (; !rows->eof(); rows->next()) {
+            const auto entry = zelt::storage::SubscriptionList::parse(
+                                   rows->field(QStringLiteral("SubscribedLists")))
+                                   .find(list);
+            if (entry && entry->state == state &&
+                zelt::mail::verifyConfirmationToken(recipient, list, action, entry->date, token.captured(1)))
+                return true;
+        }
     }
     return false;
 }

@@ -111,8 +111,21 @@ QList<FileSchema> buildSchema()
                                            {{QStringLiteral("LastSequence"), QStringLiteral("INTEGER")}},
                                            {}};
 
+    // What a remote-management intake committed together with its profile changes: the mails it handled
+    // (Kind "Mail", Value the digest of what was read of the mail), the replies it queued (Kind "Reply",
+    // Value the identifier, with the reply's RawMessage and AdditionDate) and the addresses of returned
+    // mails (Kind "Returned"). The reply queue and the mailbox are settled after that commit; until they
+    // are, the next run queues what is missing and leaves those mails alone. Never more than one
+    // intake's rows.
+    const TableSchema intakeHandOver{QStringLiteral("IntakeHandOver"),
+                                     {{QStringLiteral("Kind"), kText},
+                                      {QStringLiteral("Value"), kText},
+                                      {QStringLiteral("RawMessage"), kText},
+                                      {QStringLiteral("AdditionDate"), kDate}},
+                                     {}};
+
     return {
-        {DatabaseFile::UserProfiles, {userProfiles, recipientJournal}},
+        {DatabaseFile::UserProfiles, {userProfiles, recipientJournal, intakeHandOver}},
         {DatabaseFile::MailingLists, {lists}},
         {DatabaseFile::MailingTemplates, {templates}},
         {DatabaseFile::Scheduler, {redidaza, statistics}},

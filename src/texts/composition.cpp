@@ -234,8 +234,10 @@ QString subscriptionsRemoteManagementStatistics(const SubscriptionCounts &counts
         text += kIndent + number(counts.optInWaiters) + kBlank + SayProject::OverallStatsOptInWaiters() +
                 QStringLiteral(".") + kLineEnd;
         text += kIndent + number(counts.optOutWaiters) + kBlank + SayProject::OverallStatsOptOutWaiters() +
-                QStringLiteral(".") + kLineEnd + kLineEnd;
+                QStringLiteral(".") + kLineEnd;
     }
+    // The empty line before the remote-management overview stands with and without profiles.
+    text += kLineEnd;
     text += SayProject::OverallStatsRemoteManagementOverview() + kLineEnd + kLineEnd;
     text += remoteManagementSentence(settings) + kLineEnd +
             schedulerSentence(settings.scheduledRedidazaStatus) + kLineEnd;
@@ -528,14 +530,16 @@ QString monthName(int month)
 
 QString dateRuleText(const QString &timeCode)
 {
-    const qsizetype dot = timeCode.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        bool ok = false;
-        const int month = timeCode.mid(dot + 1).toInt(&ok);
-        const QString name = ok ? monthName(month) : QString();
+    // A yearly date is the first day-and-month anywhere in the rule; the day stays as stored and the month
+    // is named when it is written as one of "1" to "12".
+    static const zelt::platform::Regex yearlyDate(QStringLiteral(R"((\d{1,2})\.(\d{1,2}))"));
+    const zelt::platform::RegexMatch date = yearlyDate.match(timeCode);
+    if (date.hasMatch()) {
+        const QString month = date.captured(2);
+        const QString name = month.startsWith(u'0') ? QString() : monthName(month.toInt());
         if (name.isEmpty())
             return timeCode;
-        return timeCode.left(dot) + QStringLiteral(". ") + name;
+        return date.captured(1) + QStringLiteral(". ") + name;
     }
     return timeCode + kBlank +
            (timeCode == QLatin1String("1") ? SayProject::DayAfterSubscription()

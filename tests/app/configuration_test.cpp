@@ -218,6 +218,35 @@ TEST_F(Configuration, exportThenImportRoundTripsTheStoredSettings)
     EXPECT_EQ(storedRows().value(QStringLiteral("AdminEMailAddress")), QStringLiteral("owner@example.org"));
 }
 
+TEST_F(Configuration, theConfirmationSecretNeverLeavesNorEntersTheInstallation)
+{
+    const QString secret = QStringLiteral("ours0123456789abcdef");
+    App::ConfigDetails().set(QStringLiteral("ConfirmationTokenSecret"), secret);
+    ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    const QString exported = home.filePath(QStringLiteral("Desktop/ZELT.AppSettings.db"));
+    QDir().mkpath(QFileInfo(exported).absolutePath());
+
+    chooseInNextFileDialog(exported);
+    ASSERT_TRUE(MyConfiguration::ExportAppSettingsDB());
+    const QMap<QString, QString> exportedRows = storedRows(exported);
+    EXPECT_EQ(exportedRows.value(QStringLiteral("ID")), MyIdentity::FullName());
+    EXPECT_FALSE(exportedRows.contains(QStringLiteral("ConfirmationTokenSecret")));
+
+    // Imported back, and a file crafted to carry a secret of someone else's choosing.
+    const QString crafted = home.filePath(QStringLiteral("crafted.db"));
+    writeSettingsFile(crafted, zelt::platform::settingsKey(),
+                      {{QStringLiteral("ID"), MyIdentity::FullName()},
+                       {QStringLiteral("AdminEMailAddress"), QStringLiteral("new@example.org")},
+                       {QStringLiteral("ConfirmationTokenSecret"), QStringLiteral("chosen by an attacker")}});
+    for (const QString &file : {exported, crafted}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(MyConfiguration::ImportAppSettingsDBFrom(file));
+        EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("ConfirmationTokenSecret")), secret);
+        EXPECT_EQ(storedRows().value(QStringLiteral("ConfirmationTokenSecret")), secret);
+    }
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AdminEMailAddress")), QStringLiteral("new@example.org"));
+}
+
 TEST_F(Configuration, cancellingTheFileDialogsDoesNothing)
 {
     const QByteArray before = fileBytes(MyIdentity::SettingsDatabasePath());

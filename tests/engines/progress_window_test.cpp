@@ -87,6 +87,27 @@ TEST_F(ProgressWindowTest, aFreshWindowIsReadyInTheLowerRightCorner)
     EXPECT_GE(window->centralWidget()->height(), 150);
 }
 
+TEST_F(ProgressWindowTest, theCornerIsPlacedFromTheFinalSizeFrameIncluded)
+{
+    // The window system settles the size (and adds its frame) only after the window is shown.
+    window->resize(window->width() + 17, window->height() + 21);
+    QApplication::processEvents();
+    const QRect outer = window->frameGeometry();
+    const int bottomGap = screen().height() - (outer.y() + outer.height());
+    const int rightGap = screen().width() - (outer.x() + outer.width());
+    EXPECT_GE(bottomGap, 20);
+    EXPECT_LE(bottomGap, 40);
+    EXPECT_GE(rightGap, 20);
+    EXPECT_LE(rightGap, 40);
+
+    // Once the user has moved it, the window stays where it was put.
+    auto *other = new WThreadInformation;
+    other->move(100, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(other->pos(), QPoint(100, 100));
+    delete other;
+}
+
 TEST_F(ProgressWindowTest, cancelWritesTheRequestIntoTheDictionaryOfItsOrigin)
 {
     const struct

@@ -106,6 +106,14 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
         EXPECT_TRUE(
             logText().contains(u"| Error | WMain.SocketSendMailing.MessageSent: DB engine error... "_s));
         EXPECT_EQ(m_shown.size(), 1) << "the database error is shown";
+        // The progress counts only what was recorded.
+        EXPECT_EQ(harness.value(Key::StatsRecipientsSuccess), 0);
+        EXPECT_EQ(harness.value(Key::StatsRecipientsPending), row.recipients.size());
+    }
+    if (row.login) {
+        EXPECT_FALSE(peer.transcript().join(u'\n').contains(u"C: AUTH"_s));
+        EXPECT_TRUE(logText().contains(u"| Error | WMain.SocketSendMailing.Error: The SMTP server 127.0.0.1 "
+                                       u"offers no encryption, so the password was not sent."_s));
     }
     EXPECT_FALSE(harness.view.statusText.isEmpty());
     EXPECT_FALSE(harness.engine.isWorkerRunning());
@@ -161,10 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "",
                                 "",
                                 "PAUSED"},
-                      FaultCase{"AuthRefused",
+                      // A login is configured and the server offers no encryption: the password is not
+                      // sent, and the run ends before the first message.
+                      FaultCase{"LoginWithoutEncryption",
                                 ScriptedPeer::Scripted,
                                 {{"EHLO", "250-test\r\n250 AUTH PLAIN LOGIN"},
-                                 {"AUTH", "535 5.7.8 authentication failed"}},
+                                 {"STARTTLS", "454 4.7.0 TLS not available"},
+                                 {"AUTH", "235 2.7.0 accepted"}},
                                 kPlain,
                                 true,
                                 false,

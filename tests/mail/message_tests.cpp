@@ -2,6 +2,7 @@
 
 #include "mail/merge.h"
 #include "mail_fixture.h"
+#include "message_headers.h"
 #include "platform/mail/mail_reader.h"
 #include "platform/mail/smtp_client.h"
 
@@ -12,6 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using zelt::platform::mail::AttachmentFile;
@@ -140,7 +144,7 @@ TEST_F(MessageTest, HeadersAreWrittenInTheListedOrder)
          QString(),
          QString(),
          1,
-         {u"From"_s, u"To"_s, u"Subject"_s, u"X-Mailer"_s, u"X-MailerIDTag"_s, u"MIME-Version"_s,
+         {u"From"_s, u"To"_s, u"Subject"_s, u"X-Mailer"_s, u"X-MailerIDTag"_s, u"Date"_s, u"Message-ID"_s, u"MIME-Version"_s,
           u"Content-Type"_s, u"Content-Transfer-Encoding"_s},
          u"system@example.org"_s,
          u"<absent>"_s,
@@ -150,7 +154,7 @@ TEST_F(MessageTest, HeadersAreWrittenInTheListedOrder)
          u"Studio"_s,
          0,
          {u"From"_s, u"To"_s, u"Subject"_s, u"Reply-To"_s, u"Organization"_s, u"X-Priority"_s,
-          u"Importance"_s, u"X-Mailer"_s, u"X-MailerIDTag"_s, u"MIME-Version"_s, u"Content-Type"_s,
+          u"Importance"_s, u"X-Mailer"_s, u"X-MailerIDTag"_s, u"Date"_s, u"Message-ID"_s, u"MIME-Version"_s, u"Content-Type"_s,
           u"Content-Transfer-Encoding"_s},
          u"news@example.org"_s,
          u"-1 (Low)"_s,
@@ -160,7 +164,7 @@ TEST_F(MessageTest, HeadersAreWrittenInTheListedOrder)
          QString(),
          2,
          {u"From"_s, u"To"_s, u"Subject"_s, u"X-Priority"_s, u"Importance"_s, u"X-Mailer"_s,
-          u"X-MailerIDTag"_s, u"MIME-Version"_s, u"Content-Type"_s, u"Content-Transfer-Encoding"_s},
+          u"X-MailerIDTag"_s, u"Date"_s, u"Message-ID"_s, u"MIME-Version"_s, u"Content-Type"_s, u"Content-Transfer-Encoding"_s},
          u"system@example.org"_s,
          u"1 (High)"_s,
          u"High"_s},
@@ -168,7 +172,7 @@ TEST_F(MessageTest, HeadersAreWrittenInTheListedOrder)
          QString(),
          QString(),
          3,
-         {u"From"_s, u"To"_s, u"Subject"_s, u"X-Mailer"_s, u"X-MailerIDTag"_s, u"MIME-Version"_s,
+         {u"From"_s, u"To"_s, u"Subject"_s, u"X-Mailer"_s, u"X-MailerIDTag"_s, u"Date"_s, u"Message-ID"_s, u"MIME-Version"_s,
           u"Content-Type"_s, u"Content-Transfer-Encoding"_s},
          u"system@example.org"_s,
          u"<absent>"_s,
@@ -210,6 +214,130 @@ TEST_F(MessageTest, MailerNamesTheProgramAndEachMessageGetsItsOwnIdentifier)
     App::ConfigDetails().set(u"MailerWebDomain"_s, u"mailer.example.net"_s);
     EXPECT_EQ(build(u"Hi"_s, u"text"_s, QString()).headerValue(u"X-Mailer"_s),
               u"ORVI Redidaza - Studio Ruruzur | ORVI WORKSHOP - mailer.example.net"_s);
+}
+
+TEST_F(MessageTest, EveryMessageCarriesADateAndAMessageIdOfTheSendersDomain)
+{
+    const struct
+    {
+        const char *name;
+        QString from;
+        bool preview;
+        QByteArray domain;
+    } cases[] = {
+        {"Mailing", QString(), false, "example.org"},
+        {"Preview", QString(), true, "example.org"},
+        {"SenderWithName", u"Studio <news@lists.example.net>"_s, false, "lists.example.net"},
+        {"SenderWithoutUsableDomain", u"news@[192.0.2.1]"_s, false, "localhost.invalid"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        App::ConfigDetails().set(u"MailFromAddress"_s, c.from);
+        const OutgoingMessage message = build(u"Hi"_s, u"text"_s, u"<p>html</p>"_s, {}, c.preview);
+        const QByteArray source = message.source();
+        EXPECT_EQ(zelt::test::expectDateAndMessageId(source, c.domain), message.messageId());
+        // Writing the message again repeats its date and identifier.
+        const QByteArray again = message.source();
+        for (const char *name : {"Date", "Message-ID"})
+            EXPECT_EQ(zelt::test::sourceHeader(again, name), zelt::test::sourceHeader(source, name));
+
+        // An independent reader sees the same moment and an identifier without defects.
+        const QJsonObject python = zelt::test::parseWithPython(source);
+        EXPECT_EQ(QDateTime::fromString(python.value(u"date"_s).toString(), Qt::ISODate).toSecsSinceEpoch(),
+                  message.date().toSecsSinceEpoch());
+        EXPECT_EQ(python.value(u"message_id"_s).toString().toLatin1(), message.messageId());
+        EXPECT_TRUE(python.value(u"header_defects"_s).toArray().isEmpty())
+            << QJsonDocument(python.value(u"header_defects"_s).toArray()).toJson().toStdString();
+    }
+}
+
+TEST(OutgoingMessageStamp, DateIsLocalTimeInRfc5322Form)
+{
+    // A local zone half an hour off the full hours, whatever the machine's own.
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", "XST-5:30");
+    tzset();
+    const struct
+    {
+        QDateTime moment;
+        QByteArray written;
+    } cases[] = {
+        {QDateTime(QDate(2025, 3, 4), QTime(3, 35, 1), Qt::UTC), "Tue, 4 Mar 2025 09:05:01 +0530"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::OffsetFromUTC, -5 * 3600),
+         "Sat, 1 Jan 2000 10:29:59 +0530"},
+        {QDateTime(QDate(2024, 7, 10), QTime(12, 0, 0), Qt::LocalTime), "Wed, 10 Jul 2024 12:00:00 +0530"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray date = zelt::platform::mail::rfc5322Date(c.moment);
+        EXPECT_EQ(date, c.written);
+        EXPECT_EQ(QDateTime::fromString(QString::fromLatin1(date), Qt::RFC2822Date), c.moment)
+            << date.toStdString();
+    }
+    if (previousZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previousZone);
+    tzset();
+}
+
+TEST(OutgoingMessageStamp, MessageIdsAreUniqueAcrossManyMessages)
+{
+    constexpr int kMessages = 100000;
+    QSet<QByteArray> seen;
+    seen.reserve(kMessages);
+    for (int i = 0; i < kMessages; ++i) {
+        OutgoingMessage message;
+        message.setSender(u"system@example.org"_s);
+        seen.insert(message.messageId());
+    }
+    EXPECT_EQ(seen.size(), kMessages);
+}
+
+TEST_F(MessageTest, TheAddressIsExactlyOneMailboxOrTheMessageHasNoRecipient)
+{
+    const struct
+    {
+        const char *name;
+        QString address;
+        QList<QByteArray> envelope;
+    } cases[] = {
+        {"BareAddress", u"ann@example.org"_s, {"ann@example.org"}},
+        {"NameAndAddress", u"Ann Smith <ann@example.org>"_s, {"ann@example.org"}},
+        {"NotAnAddressGoesAsItIs", u"nobody"_s, {"nobody"}},
+        {"List", u"ann@example.org, evil@example.org"_s, {}},
+        {"ListWithSemicolon", u"ann@example.org; evil@example.org"_s, {}},
+        {"LineEndAddsAHeader", u"ann@example.org\r\nBcc: evil@example.org"_s, {}},
+        {"Group", u"friends: ann@example.org, evil@example.org;"_s, {}},
+        {"Empty", QString(), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OutgoingMessage message = build(u"Hi"_s, u"text"_s, QString(), {}, false, c.address);
+        EXPECT_EQ(message.envelopeRecipients(), c.envelope);
+        const zelt::platform::mail::SmtpMessage smtp = message.toSmtpMessage();
+        EXPECT_EQ(smtp.envelopeRecipients, c.envelope);
+        if (c.envelope.isEmpty()) {
+            EXPECT_TRUE(message.recipients().isEmpty());
+            EXPECT_TRUE(smtp.source.isEmpty()) << "no message is written for nobody";
+            EXPECT_EQ(written(message.source(), u"To"_s), QString());
+            EXPECT_FALSE(message.source().contains("evil@example.org"));
+        } else {
+            EXPECT_EQ(message.recipients(), QStringList{c.address});
+            EXPECT_EQ(written(smtp.source, u"To"_s), c.address);
+        }
+    }
+}
+
+TEST(SmtpClientRefusal, aMessageWithoutRecipientIsRefusedWithoutConnecting)
+{
+    zelt::platform::mail::SmtpServer server;
+    server.host = u"127.0.0.1"_s;
+    server.port = 1; // nothing listens there
+    zelt::platform::mail::SmtpClient client(server);
+    const zelt::platform::mail::SmtpOutcome outcome = client.send({"system@example.org", {}, {}});
+    EXPECT_EQ(outcome.result, zelt::platform::mail::SmtpOutcome::Refused);
+    EXPECT_EQ(outcome.errorCode, zelt::platform::mail::MailError::None);
+    EXPECT_EQ(client.connectionsOpened(), 0);
 }
 
 TEST_F(MessageTest, LineEndsInDataCannotAddAHeader)

@@ -35,6 +35,10 @@ def main(path):
         "html": None,
         "plain_charset": None,
         "attachments": [],
+        "date": message["Date"].datetime.isoformat() if message["Date"] is not None else None,
+        "message_id": str(message["Message-ID"]) if message["Message-ID"] is not None else None,
+        "header_defects": [f"{name}: {type(d).__name__}" for name in ("Date", "Message-ID")
+                           if message[name] is not None for d in message[name].defects],
     }
     for part in message.walk():
         if part.is_multipart():

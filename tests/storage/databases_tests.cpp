@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -773,3 +774,72 @@ TEST_F(BackupTest, aFailedCopyLeavesTheEarlierGenerationsWhole)
 }
 
 } // namespace
+
+namespace {
+
+// The six files of the workspace opened with a key, as someone holding a copy of them would try.
+bool workspaceOpensWith(const QString &workspace, const QByteArray &key)
+{
+    for (const DatabaseFile file : zelt::storage::allDatabaseFiles()) {
+        Connection connection;
+        const QString path = QDir(workspace).filePath(u"Databases/"_s + QFileInfo(databaseFilePath(file)).fileName());
+        if (!connection.open(path, key, OpenMode::MustExist))
+            return false;
+        RecordSet tables = connection.select(u"SELECT COUNT(*) FROM sqlite_master"_s);
+        if (connection.hasError() || tables.eof())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(DatabaseKey, aNewInstallationMakesAKeyOfItsOwnThatOnlyItsOwnerCanRead)
+{
+    zelt::test::TempHome home;
+    qunsetenv("ZELT_DATABASE_KEY");
+    App::ConfigDetails().reset();
+    ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+    ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+    Databases::Disconnect();
+
+    const QString keyFile = home.filePath(u"System/DatabaseKey.dat"_s);
+    ASSERT_TRUE(QFileInfo::exists(keyFile));
+    EXPECT_EQ(QFileInfo(keyFile).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                     QFile::WriteUser),
+              QFile::Permissions());
+    const QByteArray key = contents(keyFile).trimmed();
+    EXPECT_EQ(key.size(), 64);
+    EXPECT_EQ(zelt::platform::databaseKey(), key);
+    EXPECT_NE(key, zelt::platform::legacyDatabaseKey());
+
+    // A copy of the workspace alone does not open with the key every installation knows.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(elsewhere.filePath(u"Databases"_s)));
+    for (const DatabaseFile file : zelt::storage::allDatabaseFiles()) {
+        const QString from = databaseFilePath(file);
+        ASSERT_TRUE(QFile::copy(from, elsewhere.filePath(u"Databases/"_s + QFileInfo(from).fileName())));
+    }
+    EXPECT_FALSE(workspaceOpensWith(elsewhere.path(), zelt::platform::legacyDatabaseKey()));
+    EXPECT_TRUE(workspaceOpensWith(elsewhere.path(), key));
+
+    // The next start finds the key again.
+    ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+    Databases::Disconnect();
+    EXPECT_EQ(contents(keyFile).trimmed(), key);
+}
+
+TEST(DatabaseKey, anInstallationWhoseFilesUseTheOldKeyKeepsWorkingWithIt)
+{
+    zelt::test::TempHome home;
+    App::ConfigDetails().reset();
+    qputenv("ZELT_DATABASE_KEY", zelt::platform::legacyDatabaseKey());
+    ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+    qunsetenv("ZELT_DATABASE_KEY");
+
+    EXPECT_TRUE(Databases::Create()) << logText().toStdString();
+    ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+    Databases::Disconnect();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"System/DatabaseKey.dat"_s)));
+    EXPECT_TRUE(workspaceOpensWith(home.filePath(u"Workspace"_s), zelt::platform::legacyDatabaseKey()));
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -44,6 +46,16 @@ ScriptedPeer::~ScriptedPeer()
     }
     if (m_socket >= 0)
         ::close(m_socket);
+    if (m_tls)
+        SSL_CTX_free(m_tls);
+}
+
+void ScriptedPeer::offerTls(const QString &certificateFile, const QString &keyFile)
+{
+    m_tls = SSL_CTX_new(TLS_server_method());
+    if (!m_tls || SSL_CTX_use_certificate_chain_file(m_tls, certificateFile.toLocal8Bit().constData()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(m_tls, keyFile.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1)
+        ADD_FAILURE() << "cannot load the certificate " << certificateFile.toStdString();
 }
 
 QStringList ScriptedPeer::transcript() const
@@ -76,6 +88,10 @@ void ScriptedPeer::serve()
             ++m_connections;
         }
         converse(client);
+        if (m_ssl) {
+            SSL_free(m_ssl);
+            m_ssl = nullptr;
+        }
         ::close(client);
     }
 }
@@ -102,6 +118,13 @@ void ScriptedPeer::converse(int client)
         inData = reply.startsWith("354");
         if (verb == "QUIT")
             return;
+        if (m_tls && !m_ssl && (verb == "STLS" || line.toUpper() == "STARTTLS") &&
+            (reply.startsWith("+OK") || reply.startsWith("220"))) {
+            m_ssl = SSL_new(m_tls);
+            SSL_set_fd(m_ssl, client);
+            if (SSL_accept(m_ssl) != 1)
+                return;
+        }
     }
 }
 
@@ -128,7 +151,10 @@ void ScriptedPeer::say(int client, const QByteArray &text)
         if (!sent.trimmed().isEmpty())
             record("S: " + sent.trimmed());
     }
-    (void)::send(client, text.constData(), text.size(), MSG_NOSIGNAL);
+    if (m_ssl)
+        (void)SSL_write(m_ssl, text.constData(), int(text.size()));
+    else
+        (void)::send(client, text.constData(), text.size(), MSG_NOSIGNAL);
 }
 
 // One line without its line end; false when the client is gone.
@@ -136,7 +162,13 @@ bool ScriptedPeer::readLine(int client, QByteArray &line)
 {
     line.clear();
     char c = 0;
-    while (waitReadable(client) && ::recv(client, &c, 1, 0) == 1) {
+    // Bytes TLS has already taken off the socket are read before waiting for more.
+    const auto readByte = [&] {
+        if (m_ssl)
+            return (SSL_pending(m_ssl) > 0 || waitReadable(client)) && SSL_read(m_ssl, &c, 1) == 1;
+        return waitReadable(client) && ::recv(client, &c, 1, 0) == 1;
+    };
+    while (readByte()) {
         if (c == '\n') {
             line.chop(line.endsWith('\r') ? 1 : 0);
             return true;

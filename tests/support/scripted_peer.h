@@ -8,6 +8,9 @@
 #include <mutex>
 #include <thread>
 
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace zelt::test {
 
 // A TCP endpoint on 127.0.0.1 (a free port) with a chosen misbehaviour, for faults that need an exact
@@ -44,6 +47,12 @@ public:
     ScriptedPeer(const ScriptedPeer &) = delete;
     ScriptedPeer &operator=(const ScriptedPeer &) = delete;
 
+    // Lets the peer take the connection into TLS, with this certificate and key, right after it has
+    // answered "STLS" (POP3) or "STARTTLS" (SMTP) with "+OK" or "220"; the dialogue goes on and is
+    // recorded as before. Without it those commands are answered from the script and nothing changes.
+    // Call before the first connection.
+    void offerTls(const QString &certificateFile, const QString &keyFile);
+
     int port() const { return m_port; }
     // The dialogue so far.
     QStringList transcript() const;
@@ -69,6 +78,8 @@ private:
     QStringList m_transcript;
     std::map<QByteArray, int> m_seen;
     int m_connections = 0;
+    SSL_CTX *m_tls = nullptr;
+    SSL *m_ssl = nullptr; // the connection's TLS layer, once it has one
 };
 
 } // namespace zelt::test

@@ -285,7 +285,7 @@ TEST(StartPageStatistics, secondTextAveragesWithAtMostTwoDecimalsAndEndsWithTheT
         {{0, 0, 0, 0, 0},
          english,
          "Information about list subscriptions:\n\n"
-         "0 total mailing list entries...\n",
+         "0 total mailing list entries...\n\n", // the empty line stands without profiles too
          "Sunday, 13 December 2026"},
         {{3, 6, 4, 1, 1},
          english,
@@ -671,7 +671,11 @@ TEST(Scheduler, dateRulesReadAsDayAndMonthOrAsDaysAfterSubscription)
         {"2", "2 days after subscription"},
         {"365", "365 days after subscription"},
         {"24.13", "24.13"}, // no such month: shown as stored
-        {"24.", "24."},
+        {"3.04", "3.04"},   // the month is named only as written "1" to "12"
+        {"x 3.4", "3. April"},
+        {"1.1.2010", "1. January"},
+        {"07.10", "07. October"}, // the day as stored
+        {"24.", "24. days after subscription"}, // no day and month: the other rule
     };
     for (const auto &row : rows)
         EXPECT_EQ(str(dateRuleText(QString::fromLatin1(row.timeCode))), row.expected) << row.timeCode;

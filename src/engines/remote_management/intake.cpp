@@ -16,6 +16,8 @@
 #include "storage/sql/connection.h"
 #include "texts/say_threads.h"
 
+#include <QCryptographicHash>
+
 namespace zelt::engines::remote_management {
 namespace {
 
@@ -28,6 +30,17 @@ namespace kind = zelt::remote::kind;
 
 const QString kError = QStringLiteral("Error");
 const QString kRunRoutine = QStringLiteral("WMain.ThreadRemoteManagement.Run");
+
+// Kinds of the hand-over rows.
+const QString kHandOverMail = QStringLiteral("Mail");
+const QString kHandOverReply = QStringLiteral("Reply");
+const QString kHandOverReturned = QStringLiteral("Returned");
+
+// What tells a mail apart from the others of the mailbox: a digest of what was read of it.
+QString mailDigest(const QByteArray &raw)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex());
+}
 
 Pop3Server pop3Server(const RemoteManagementOptions &options)
 {
@@ -103,6 +116,8 @@ bool Worker::pop3Failure(Pop3Client &pop3, bool keepWrites)
                             QStringLiteral("WMain.SocketReceiveMailsRemoteManagement.Disconnected: An "
                                            "unspecified network error occurred."),
                             false);
+            logCredentialsNotSent(QStringLiteral("WMain.SocketReceiveMailsRemoteManagement.Disconnected"),
+                                  pop3.lastError(), pop3.lastErrorText());
         }
     }
     if (!keepWrites)
@@ -130,6 +145,10 @@ bool Worker::intake()
     Pop3Client pop3(pop3Server(m_options));
     pop3.setStopFlag(&m_run.stopFlag());
 
+    QSet<QString> handledBefore;
+    if (!recoverHandOver(&handledBefore))
+        return false;
+
     // LoginSuccessful, then the message count.
     if (!pop3.login())
         return pop3Failure(pop3);
@@ -139,36 +158,59 @@ bool Worker::intake()
         return pop3Failure(pop3);
     m_record.set(Key::InboxTotalMessages, stat->count);
 
-    // The head and first 50 lines of every mail, in mailbox order, before the first is handled.
-    QList<QByteArray> mails;
-    mails.reserve(stat->count);
+    // Each mail is handled as soon as its head and first 50 lines are read, in mailbox order: the
+    // outcome is that of reading them all first, and only one mail is held in memory at a time.
+    IntakeLedger ledger;
     for (int number = 1; number <= stat->count; ++number) {
         if (!intakeCheck())
             return abandonIntake(pop3);
-        std::optional<QByteArray> top = pop3.top(number, 50);
+        const std::optional<QByteArray> top = pop3.top(number, 50);
         if (!top)
             return pop3Failure(pop3);
-        mails.append(std::move(*top));
-    }
-
-    QStringList returnedMails;
-    for (int index = 0; index < mails.size(); ++index) {
-        if (!intakeCheck())
-            return abandonIntake(pop3);
-        if (!handleMail(pop3, mails.at(index), index + 1, returnedMails))
+        const QString digest = mailDigest(*top);
+        if (handledBefore.contains(digest)) {
+            // Carried out by an intake whose mails stayed on the server: only its deletion is left.
+            m_record.set(Key::InboxMessagesProcessed, number);
+            if (!pop3.dele(number))
+                return pop3Failure(pop3);
+            continue;
+        }
+        if (!handleMail(pop3, *top, number, ledger))
             return false;
-        mails[index].clear();
+        ledger.mails.append(digest);
     }
-    if (!endIntake(pop3))
-        return false;
+    return endIntake(pop3, ledger);
+}
 
-    // After the intake is committed and the mails are gone, not inside the intake's transaction.
-    for (const QString &address : std::as_const(returnedMails))
-        Mails::AdjustDeliverabilityRate(m_databases.userProfiles(), address, Mails::kDeliverabilityReturned);
+bool Worker::recoverHandOver(QSet<QString> *handled)
+{
+    sql::Connection &profiles = m_databases.userProfiles();
+    sql::Connection &archive = m_databases.mailArchive();
+    sql::RecordSet rows =
+        profiles.select(QStringLiteral("SELECT Kind,Value,RawMessage,AdditionDate FROM IntakeHandOver"));
+    if (profiles.hasError())
+        return databaseFailure(kRunRoutine, profiles);
+    for (; !rows.eof(); rows.next()) {
+        const QString kind = rows.field(QStringLiteral("Kind"));
+        const QString value = rows.field(QStringLiteral("Value"));
+        if (kind == kHandOverMail) {
+            handled->insert(value);
+        } else if (kind == kHandOverReply &&
+                   !archive.exists(QStringLiteral("SELECT 1 FROM CommandMails WHERE Identifier = ? LIMIT 1"),
+                                   {value}) &&
+                   !archive.hasError()) {
+            archive.insertRecord(QStringLiteral("CommandMails"),
+                                 {{QStringLiteral("AdditionDate"), rows.field(QStringLiteral("AdditionDate"))},
+                                  {QStringLiteral("Identifier"), value},
+                                  {QStringLiteral("RawMessage"), rows.field(QStringLiteral("RawMessage"))}});
+        }
+    }
+    if (archive.hasError() || !archive.commit())
+        return databaseFailure(kRunRoutine, archive);
     return true;
 }
 
-bool Worker::handleMail(Pop3Client &pop3, const QByteArray &raw, int number, QStringList &returnedMails)
+bool Worker::handleMail(Pop3Client &pop3, const QByteArray &raw, int number, IntakeLedger &ledger)
 {
     m_record.set(Key::InboxMessagesProcessed, number);
     const platform::mail::MailContent content = platform::mail::MailReader::read(raw);
@@ -210,11 +252,15 @@ bool Worker::handleMail(Pop3Client &pop3, const QByteArray &raw, int number, QSt
             result = RemoteManagement::CommandMailTaskOptOutRequest(
                 data, reply, m_databases, m_record, QDateTime::currentDateTime(), &databaseError);
         } else if (command == kind::ReturnedMail) {
-            returnedMails.append(data.value(key::Recipient).toString());
+            ledger.returned.append(data.value(key::Recipient).toString());
         }
         if (result == RemoteManagement::CommandMailTaskResult::DatabaseError)
             return intakeDatabaseFailure(pop3, databaseError);
     }
+
+    const QString queued = reply.headerValue(QStringLiteral("X-MailerIDTag"));
+    if (!queued.isEmpty())
+        ledger.replies.append(queued);
 
     // Every fetched mail leaves the mailbox, refused and unknown ones included.
     if (!pop3.dele(number))
@@ -222,7 +268,7 @@ bool Worker::handleMail(Pop3Client &pop3, const QByteArray &raw, int number, QSt
     return true;
 }
 
-bool Worker::endIntake(Pop3Client &pop3)
+bool Worker::endIntake(Pop3Client &pop3, const IntakeLedger &ledger)
 {
     // From here a cancel no longer cuts the session: the commit and the QUIT that deletes the mails
     // belong together.
@@ -235,12 +281,14 @@ bool Worker::endIntake(Pop3Client &pop3)
         if (connection->hasError())
             errors.append(databaseErrorText(kRunRoutine, *connection));
     }
-    if (errors.isEmpty() && !profiles.commit()) {
-        errors.append(databaseErrorText(kRunRoutine, profiles));
-    } else if (errors.isEmpty() && !archive.commit()) {
-        // The profiles are committed already; the mails stay on the server, so the next run handles them
-        // again and queues their replies anew.
-        errors.append(databaseErrorText(kRunRoutine, archive));
+    // The profile changes and the hand-over of the rest go in one commit; until it is made, nothing of
+    // the intake counts.
+    if (errors.isEmpty()) {
+        recordHandOver(ledger);
+        if (archive.hasError())
+            errors.append(databaseErrorText(kRunRoutine, archive));
+        else if (!profiles.commit())
+            errors.append(databaseErrorText(kRunRoutine, profiles));
     }
     if (!errors.isEmpty()) {
         for (const QString &error : std::as_const(errors))
@@ -252,10 +300,64 @@ bool Worker::endIntake(Pop3Client &pop3)
         return false;
     }
 
-    // QUIT: the server now deletes every marked mail. Refused, the mails stay although the intake is
-    // committed.
+    if (m_options.beforeReplyQueueCommit)
+        m_options.beforeReplyQueueCommit(m_databases);
+    if (!archive.commit()) {
+        // The replies wait in the hand-over and the mails on the server: the next run queues the
+        // replies and deletes the mails without carrying them out again.
+        MyLog::AddEntry(kError, databaseErrorText(kRunRoutine, archive), true);
+        archive.rollback();
+        pop3.abort();
+        m_run.end(kStatusDatabaseError);
+        return false;
+    }
+
+    // QUIT: the server now deletes every marked mail. Refused, the mails stay; the hand-over keeps the
+    // next run from carrying them out again.
     if (!pop3.quit())
         return pop3Failure(pop3, true);
+    return settleHandOver();
+}
+
+void Worker::recordHandOver(const IntakeLedger &ledger)
+{
+    sql::Connection &profiles = m_databases.userProfiles();
+    sql::Connection &archive = m_databases.mailArchive();
+    const auto add = [&profiles](const QString &kind, const QString &value, const QString &raw = {},
+                                 const QString &added = {}) {
+        profiles.insertRecord(QStringLiteral("IntakeHandOver"),
+                              {{QStringLiteral("Kind"), kind},
+                               {QStringLiteral("Value"), value},
+                               {QStringLiteral("RawMessage"), raw},
+                               {QStringLiteral("AdditionDate"), added}});
+    };
+    for (const QString &digest : ledger.mails)
+        add(kHandOverMail, digest);
+    for (const QString &identifier : ledger.replies) {
+        // The reply as queued, read back from the queue's own uncommitted transaction.
+        const sql::RecordSet row = archive.select(
+            QStringLiteral("SELECT RawMessage,AdditionDate FROM CommandMails WHERE Identifier = ? LIMIT 1"),
+            {identifier});
+        if (!row.eof())
+            add(kHandOverReply, identifier, row.field(QStringLiteral("RawMessage")),
+                row.field(QStringLiteral("AdditionDate")));
+    }
+    for (const QString &address : ledger.returned)
+        add(kHandOverReturned, address);
+}
+
+bool Worker::settleHandOver()
+{
+    sql::Connection &profiles = m_databases.userProfiles();
+    sql::RecordSet returned = profiles.select(
+        QStringLiteral("SELECT Value FROM IntakeHandOver WHERE Kind = ?"), {kHandOverReturned});
+    for (; !returned.eof(); returned.next())
+        Mails::AdjustDeliverabilityRate(profiles, returned.field(QStringLiteral("Value")),
+                                        Mails::kDeliverabilityReturned,
+                                        Mails::DeliverabilityCommit::CallersTransaction);
+    profiles.execute(QStringLiteral("DELETE FROM IntakeHandOver"));
+    if (profiles.hasError() || !profiles.commit())
+        return databaseFailure(kRunRoutine, profiles);
     return true;
 }
 

@@ -15,6 +15,9 @@ RemoteManagementEngine::RemoteManagementEngine(RemoteManagementOptions options) 
 RemoteManagementEngine::~RemoteManagementEngine()
 {
     EngineRegistry::instance().setStopRequest(Engine::RemoteManagement, {});
+    // The stop flag cuts the mail call under way, so the worker ends within moments. It holds its run
+    // and a copy of the options itself: nothing freed here is still in its hands, even when a worker on
+    // the main window's thread outlasts the wait.
     if (const auto run = currentRun())
         run->requestStop();
     joinWorker();
@@ -86,7 +89,7 @@ bool RemoteManagementEngine::StartRun(RunOrigin origin, const std::function<bool
     EngineRegistry::instance().setActive(EngineMember::TimerThreadRemoteManagement, true);
     run->setWorkerRunning(true);
     if (!runThread) {
-        m_thread = std::thread([this, run] { runWorker(run); });
+        m_thread = std::thread([run, options = m_options] { runWorker(run, options); });
         return true;
     }
     if (runThread())
@@ -102,16 +105,16 @@ bool RemoteManagementEngine::StartRun(RunOrigin origin, const std::function<bool
 void RemoteManagementEngine::ThreadRemoteManagement_Run()
 {
     if (const auto run = currentRun(); run && run->isWorkerRunning())
-        runWorker(run);
+        runWorker(run, m_options);
 }
 
-void RemoteManagementEngine::runWorker(const std::shared_ptr<RemoteManagementRun> &run)
+void RemoteManagementEngine::runWorker(std::shared_ptr<RemoteManagementRun> run, RemoteManagementOptions options)
 {
     EngineRegistry &registry = EngineRegistry::instance();
     registry.setActive(EngineMember::ThreadRemoteManagement, true);
     // What escapes the worker reaches the application's fatal-error path; the run still ends, so its
     // window can be closed.
-    if (!runGuarded([&] { runRemoteManagementWorker(*run, m_options); }))
+    if (!runGuarded([&] { runRemoteManagementWorker(*run, options); }))
         run->end(kStatusDatabaseError);
     registry.setActive(EngineMember::SocketReceiveMailsRemoteManagement, false);
     registry.setActive(EngineMember::SocketSendMailsRemoteManagement, false);

@@ -28,7 +28,8 @@ class RemoteManagementEngine
 public:
     // Registers the engine's stop request with the EngineRegistry (the quit sequence uses it).
     explicit RemoteManagementEngine(RemoteManagementOptions options = {});
-    // Stops a run still under way and waits for its worker.
+    // Stops a run still under way (its mail call is cut) and waits for its worker; a worker on the
+    // main window's thread that is still running afterwards uses nothing of the engine.
     ~RemoteManagementEngine();
     RemoteManagementEngine(const RemoteManagementEngine &) = delete;
     RemoteManagementEngine &operator=(const RemoteManagementEngine &) = delete;
@@ -64,7 +65,8 @@ public:
     bool waitForWorker(int timeoutMs);
 
 private:
-    void runWorker(const std::shared_ptr<RemoteManagementRun> &run);
+    // The worker owns what it uses, the run and a copy of the options, never the engine itself.
+    static void runWorker(std::shared_ptr<RemoteManagementRun> run, RemoteManagementOptions options);
     void joinWorker();
 
     RemoteManagementOptions m_options;

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <functional>
+
+namespace zelt::storage {
+class DatabaseSet;
+}
+
 namespace zelt::engines::remote_management {
 
 class RemoteManagementRun;
@@ -14,6 +20,8 @@ struct RemoteManagementOptions
     // How often, at the longest, the journal of answered messages of a scheduled mailing is folded into
     // its archive row.
     int foldIntervalMs = 1000;
+    // For tests: called right before the intake commits the reply queue, to make that commit fail.
+    std::function<void(storage::DatabaseSet &)> beforeReplyQueueCommit;
 };
 
 // The worker of a remote-management run, WMain.ThreadRemoteManagement_Run: carries one run from its
@@ -21,9 +29,12 @@ struct RemoteManagementOptions
 // own; it never touches a widget. Its stages, each writing its status into the run record:
 // - 100: the intake. Logs into the system mailbox over POP3, fetches the head and first 50 lines of
 //   every mail (TOP n 50), has each mail recognised and checked and carries out its command or queues its
-//   error notification, marks it for deletion; after the last mail commits the profiles and then the
-//   archive (reply queue) and sends QUIT, which deletes the marked mails; only then lowers the
-//   deliverability of the subscribers named in returned mails. The intake is all or nothing: when it
+//   error notification, marks it for deletion; after the last mail commits the profiles together with a
+//   hand-over of what the intake did (storage: IntakeHandOver), then the archive (reply queue), sends
+//   QUIT, which deletes the marked mails, and only then lowers the deliverability of the subscribers
+//   named in returned mails and clears the hand-over in one commit. When a step after the first commit
+//   fails, the next run queues the replies the hand-over holds and the queue lacks, and only deletes
+//   the mails already handled: no change is lost and no reply goes out twice. The intake is all or nothing: when it
 //   ends with 93, 94 or 99 its writes are rolled back and the session ends without QUIT (after RSET on
 //   a database error), so the mails stay on the server.
 // - 150: when ScheduledRedidazaStatus is on, the daily generation of scheduled mailings (when more than a

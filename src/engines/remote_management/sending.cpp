@@ -185,6 +185,8 @@ void Worker::Error(const SmtpOutcome &outcome)
         kError,
         QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error: An unspecified network error occurred."),
         false);
+    logCredentialsNotSent(QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error"), outcome.errorCode,
+                          outcome.errorText);
 }
 
 bool Worker::replySent(const QString &identifier)

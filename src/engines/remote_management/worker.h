@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,11 +43,26 @@ private:
     // The check made before every step of the intake: no network ends the run with 94, a cancel request
     // with 99; false when the run has ended.
     bool intakeCheck();
+    // What this intake did, for the hand-over committed with the profiles.
+    struct IntakeLedger
+    {
+        QStringList mails;     // digests of the handled mails
+        QStringList replies;   // identifiers of the queued replies
+        QStringList returned;  // addresses named in returned mails
+    };
+    // The hand-over of an earlier intake whose later steps failed: the replies it holds that the queue
+    // lacks are queued (committed), and the digests of its mails go into *handled. False when the run
+    // has ended.
+    bool recoverHandOver(QSet<QString> *handled);
     // Carries out one fetched mail; false when the run has ended (the intake was abandoned).
-    bool handleMail(platform::mail::Pop3Client &pop3, const QByteArray &raw, int number,
-                    QStringList &returnedMails);
-    // The end of the intake: commit both connections and QUIT, or roll back and RSET.
-    bool endIntake(platform::mail::Pop3Client &pop3);
+    bool handleMail(platform::mail::Pop3Client &pop3, const QByteArray &raw, int number, IntakeLedger &ledger);
+    // The end of the intake: the profiles with the hand-over, then the reply queue, then QUIT and the
+    // settling of the hand-over; or roll back and RSET when the first commit cannot be made.
+    bool endIntake(platform::mail::Pop3Client &pop3, const IntakeLedger &ledger);
+    // Writes the ledger into the hand-over, inside the profiles' transaction.
+    void recordHandOver(const IntakeLedger &ledger);
+    // After QUIT: the returned mails' deliverability steps and the end of the hand-over, in one commit.
+    bool settleHandOver();
     // A failed POP3 call: its server-error or disconnection event (94), or 99 when it was cut off by a
     // cancel; the intake's writes are rolled back unless keepWrites, and the session ends without QUIT.
     bool pop3Failure(platform::mail::Pop3Client &pop3, bool keepWrites = false);
@@ -86,7 +102,8 @@ private:
     void adjustCounter(const QString &key, qint64 delta);
 
     RemoteManagementRun &m_run;
-    const RemoteManagementOptions &m_options;
+    // A copy: the worker may outlive the engine that started it.
+    const RemoteManagementOptions m_options;
     platform::SharedDictionary &m_record;
     storage::DatabaseSet m_databases;
     // The local date and time the run began: the queueing time of its error notifications and the

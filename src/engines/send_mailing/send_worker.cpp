@@ -366,18 +366,23 @@ bool SendWorker::bookAnswer(const QString &routine, const QString &recipient,
 bool SendWorker::MessageSent(const QString &recipient)
 {
     m_dictionary.set(Key::SMTPStatus, kSmtpMessageAccepted);
+    // Counted once recorded: a run that a failed write stops shows what its records hold.
+    if (!bookAnswer(QStringLiteral("WMain.SocketSendMailing.MessageSent"), recipient,
+                    storage::RecipientOutcome::Succeeded))
+        return false;
     adjustCounter(Key::StatsRecipientsPending, -1);
     adjustCounter(Key::StatsRecipientsSuccess, 1);
-    return bookAnswer(QStringLiteral("WMain.SocketSendMailing.MessageSent"), recipient,
-                      storage::RecipientOutcome::Succeeded);
+    return true;
 }
 
 bool SendWorker::ServerError(const QString &recipient)
 {
+    if (!bookAnswer(QStringLiteral("WMain.SocketSendMailing.ServerError"), recipient,
+                    storage::RecipientOutcome::Failed))
+        return false;
     adjustCounter(Key::StatsRecipientsPending, -1);
     adjustCounter(Key::StatsRecipientsFailed, 1);
-    return bookAnswer(QStringLiteral("WMain.SocketSendMailing.ServerError"), recipient,
-                      storage::RecipientOutcome::Failed);
+    return true;
 }
 
 void SendWorker::MailSent()
@@ -428,11 +433,18 @@ public:
     bool next(platform::mail::SmtpMessage *message) override
     {
         BuiltMessage item;
-        if (!m_built.pop(&item) || !m_worker.SendProgress())
-            return false;
-        if (!item.built) {
-            m_worker.m_run.end(kStatusDatabaseError); // the builder has logged and shown why
-            return false;
+        for (;;) {
+            if (!m_built.pop(&item) || !m_worker.SendProgress())
+                return false;
+            if (!item.built) {
+                m_worker.m_run.end(kStatusDatabaseError); // the builder has logged and shown why
+                return false;
+            }
+            if (!item.message.envelopeRecipients.isEmpty())
+                break;
+            // An address that is not exactly one mailbox gets no message: it counts as refused.
+            if (!m_worker.ServerError(item.recipient))
+                return false;
         }
         *message = std::move(item.message);
         m_underWay.push_back(std::move(item.recipient));
@@ -520,10 +532,12 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
     registry.setActive(EngineMember::SocketSendMailing, true);
     const SmtpQueueEnd end = sender.send(sendQueue);
     if (end.result == SmtpQueueEnd::Failed) {
-        if (end.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested())
+        if (end.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested()) {
             m_run.end(kStatusCancelled);
-        else
+        } else {
             Error();
+            logCredentialsNotSent(QStringLiteral("WMain.SocketSendMailing.Error"), end.errorCode, end.errorText);
+        }
     }
     stopBuilding.store(true);
     queue.close();

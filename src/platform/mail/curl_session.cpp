@@ -29,6 +29,8 @@ QString mailErrorName(MailError error)
         return QStringLiteral("LoginFailed");
     case MailError::Cancelled:
         return QStringLiteral("Cancelled");
+    case MailError::CredentialsNeedTls:
+        return QStringLiteral("CredentialsNeedTls");
     case MailError::Other:
         break;
     }
@@ -79,6 +81,19 @@ MailError mapCurlCode(CURLcode code)
     default:
         return MailError::Other;
     }
+}
+
+long curlUseSsl(StartTls startTls)
+{
+    switch (startTls) {
+    case StartTls::Off:
+        return CURLUSESSL_NONE;
+    case StartTls::IfOffered:
+        return CURLUSESSL_TRY;
+    case StartTls::Required:
+        break;
+    }
+    return CURLUSESSL_ALL;
 }
 
 QByteArray buildUrl(const char *scheme, const QString &host, int port, const QByteArray &path)

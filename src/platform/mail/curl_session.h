@@ -3,6 +3,7 @@
 // Internal to the mail adapter: what the SMTP and POP3 clients share on top of one
 // curl easy handle. Not part of the adapter's interface.
 
+#include "platform/mail/connection_security.h"
 #include "platform/mail/mail_error.h"
 #include "platform/mail/mail_settings.h"
 #include "platform/mail/transcript.h"
@@ -23,6 +24,9 @@ void ensureCurlInitialised();
 
 // Socket-level meaning of a curl result; CURLE_OK gives None.
 MailError mapCurlCode(CURLcode code);
+
+// CURLOPT_USE_SSL for a plain connection's upgrade.
+long curlUseSsl(StartTls startTls);
 
 // "scheme://host:port/path"; empty when the host name cannot be put into a URL safely
 // (credentials never go into the URL, so a host like "a@b" is refused, not parsed).

@@ -25,6 +25,9 @@ enum class MailError : int
     LoginFailed = 107,
     // The caller's stop flag ended the operation.
     Cancelled = 108,
+    // A user name or password was to be sent and the server offers no encryption: the
+    // connection ended before them.
+    CredentialsNeedTls = 109,
     // Anything else (protocol violation, out of memory, ...); the error text says more.
     Other = 199,
 };

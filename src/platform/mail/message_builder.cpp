@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -203,6 +205,42 @@ QList<QByteArray> bareAddresses(const QString &text)
     return result;
 }
 
+// The address of text when text is exactly one mailbox ("a@example.org", "Name <a@example.org>"), else
+// empty. A list, a group or a line end makes it anything but one mailbox.
+QByteArray singleMailboxAddress(const QString &text)
+{
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        return {};
+    const QByteArray utf8 = text.trimmed().toUtf8();
+    if (utf8.isEmpty() || isBareAddress(utf8))
+        return utf8;
+    // Readers differ on what follows a list separator; outside a quoted name there must be none, and
+    // exactly one address.
+    bool quoted = false;
+    int ats = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        if (c == '\\' && quoted)
+            ++i;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == ',' || c == ';'))
+            return {};
+        else if (!quoted && c == '@')
+            ++ats;
+    }
+    if (quoted || ats != 1)
+        return {};
+    ensureGMimeInitialised();
+    GObjectPtr<InternetAddressList> list(internet_address_list_parse(nullptr, utf8.constData()));
+    if (!list || internet_address_list_length(list.get()) != 1)
+        return {};
+    InternetAddress *address = internet_address_list_get_address(list.get(), 0);
+    if (!INTERNET_ADDRESS_IS_MAILBOX(address))
+        return {};
+    return QByteArray(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
+}
+
 // The value of an address header. Bare addresses are written as they are; anything else is read by
 // GMime and written back by it, display names in UTF-8 encoded words.
 QByteArray addressHeaderValue(const QStringList &texts)
@@ -248,6 +286,20 @@ QByteArray unstructuredHeaderValue(QByteArrayView name, const QByteArray &utf8)
     QByteArray result = singleLine(QByteArray(encoded)).simplified();
     g_free(encoded);
     return foldAtBlanks(name, result);
+}
+
+// The domain of the sender's address when it may stand in a Message-ID as it is, else a name that is
+// reserved never to belong to anyone.
+QByteArray messageIdDomain(const QByteArray &senderAddress)
+{
+    const qsizetype at = senderAddress.lastIndexOf('@');
+    const QByteArray domain = at < 0 ? QByteArray() : senderAddress.mid(at + 1);
+    bool usable = !domain.isEmpty() && !domain.startsWith('.') && !domain.endsWith('.') && !domain.contains("..");
+    for (const char c : domain) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'))
+            usable = false;
+    }
+    return usable ? domain : QByteArrayLiteral("localhost.invalid");
 }
 
 bool isName(const QString &name, const char *wanted)
@@ -373,6 +425,37 @@ std::shared_ptr<const AttachmentSet> AttachmentSet::fromFolder(const QString &fo
     return create(files);
 }
 
+QByteArray rfc5322Date(const QDateTime &moment)
+{
+    static constexpr const char *kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDateTime local = moment.toLocalTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    const int offsetMinutes = local.offsetFromUtc() / 60;
+    const int absolute = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[48];
+    const int length = std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02d%02d",
+                                     kDays[date.dayOfWeek() - 1], date.day(), kMonths[date.month() - 1],
+                                     date.year(), time.hour(), time.minute(), time.second(),
+                                     offsetMinutes < 0 ? '-' : '+', absolute / 60, absolute % 60);
+    return QByteArray(text, length);
+}
+
+QByteArray OutgoingMessage::newMessageIdLocalPart()
+{
+    std::array<quint64, 2> random{};
+    QRandomGenerator::global()->fillRange(random.data(), random.size());
+    return QByteArray::number(QDateTime::currentSecsSinceEpoch(), 36) + '.' +
+           QByteArray(reinterpret_cast<const char *>(random.data()), sizeof random).toHex();
+}
+
+QByteArray OutgoingMessage::messageId() const
+{
+    return '<' + m_idLocalPart + '@' + messageIdDomain(envelopeFrom()) + '>';
+}
+
 QString OutgoingMessage::headerValue(const QString &name) const
 {
     for (const auto &[headerName, value] : m_headers) {
@@ -412,6 +495,8 @@ QByteArray OutgoingMessage::source() const
         else
             writeHeader(out, headerName, unstructuredHeaderValue(headerName, singleLine(value.toUtf8())));
     }
+    writeHeader(out, "Date", rfc5322Date(m_date));
+    writeHeader(out, "Message-ID", messageId());
     if (!hasBody && !hasAttachments) {
         out += "\r\n";
         return out;
@@ -462,10 +547,20 @@ QByteArray OutgoingMessage::envelopeFrom() const
     return addresses.isEmpty() ? QByteArray() : addresses.first();
 }
 
+bool OutgoingMessage::addRecipient(const QString &address)
+{
+    if (singleMailboxAddress(address).isEmpty())
+        return false;
+    m_to.append(address);
+    return true;
+}
+
 QList<QByteArray> OutgoingMessage::envelopeRecipients() const
 {
     QList<QByteArray> result;
-    for (const QString &text : m_to + m_cc)
+    for (const QString &text : m_to)
+        result.append(singleMailboxAddress(text));
+    for (const QString &text : m_cc)
         result += bareAddresses(text);
     return result;
 }
@@ -475,7 +570,9 @@ SmtpMessage OutgoingMessage::toSmtpMessage() const
     SmtpMessage message;
     message.envelopeFrom = envelopeFrom();
     message.envelopeRecipients = envelopeRecipients();
-    message.source = source();
+    // A message nobody can receive is not written; the SMTP client refuses it as it stands.
+    if (!message.envelopeRecipients.isEmpty())
+        message.source = source();
     return message;
 }
 

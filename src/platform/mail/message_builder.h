@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,8 +57,11 @@ QByteArray encodeBase64Lines(const QByteArray &bytes);
 
 // An outgoing e-mail: sender, recipients, subject, a plain-text and an HTML body, shared attachments
 // and extra headers in the order they were appended. It is a description; source() writes the message
-// each time it is called, in this header order: From, To, Cc, Subject, the appended headers,
-// MIME-Version, then the body's Content-Type and Content-Transfer-Encoding.
+// each time it is called, in this header order: From, To, Cc, Subject, the appended headers, Date,
+// Message-ID, MIME-Version, then the body's Content-Type and Content-Transfer-Encoding.
+//
+// A new message takes the current time as its date and a random identifier of its own, so every
+// message has both headers and writing one message twice gives the same bytes.
 //
 // Rendering rules:
 // - the subject is written exactly as set (the caller has already encoded it);
@@ -73,8 +77,9 @@ public:
     // The sender: an address, optionally with a display name ("Name <a@example.org>").
     void setSender(const QString &sender) { m_sender = sender; }
     QString sender() const { return m_sender; }
-    // Adds a To recipient (an address, optionally with a display name).
-    void addRecipient(const QString &address) { m_to.append(address); }
+    // Adds a To recipient: exactly one mailbox, an address optionally with a display name, used as
+    // given. Anything else (a list, a group, a line end, nothing) is not added, and false says so.
+    bool addRecipient(const QString &address);
     QStringList recipients() const { return m_to; }
     // Adds a Cc recipient.
     void addCcRecipient(const QString &address) { m_cc.append(address); }
@@ -105,13 +110,22 @@ public:
     // The value of the first appended header of that name (letter case ignored); empty when none.
     QString headerValue(const QString &name) const;
 
+    // The moment written as the Date header (in local time with its offset from UTC); a new message
+    // holds the moment it was made.
+    void setDate(const QDateTime &date) { m_date = date; }
+    QDateTime date() const { return m_date; }
+    // The Message-ID header with its angle brackets: the message's identifier, "@" and the domain of
+    // the sender's address.
+    QByteArray messageId() const;
+
     // The complete message with CRLF line ends, as an SMTP server and the reply queue take it.
     QByteArray source() const;
     // The bare address of the sender, for the SMTP envelope.
     QByteArray envelopeFrom() const;
-    // The bare addresses of every To and Cc recipient, in that order.
+    // The bare address of every To recipient and of every mailbox in the Cc recipients, in that order.
     QList<QByteArray> envelopeRecipients() const;
-    // Envelope and source together, ready for SmtpClient::send().
+    // Envelope and source together, ready for SmtpClient::send(); without recipients the source is not
+    // written, and the client refuses the message.
     SmtpMessage toSmtpMessage() const;
 
 private:
@@ -123,6 +137,16 @@ private:
     QString m_html;
     std::shared_ptr<const AttachmentSet> m_attachments;
     QList<std::pair<QString, QString>> m_headers;
+    // Kept in UTC, which costs no time-zone lookup; written in local time.
+    QDateTime m_date = QDateTime::currentDateTimeUtc();
+    // The part of the Message-ID before "@": random, so no two messages share it.
+    QByteArray m_idLocalPart = newMessageIdLocalPart();
+
+    static QByteArray newMessageIdLocalPart();
 };
+
+// A moment in local time in the form of an RFC 5322 Date header ("Tue, 4 Mar 2025 09:05:01 +0100"),
+// English names whatever the locale.
+QByteArray rfc5322Date(const QDateTime &moment);
 
 } // namespace zelt::platform::mail

@@ -2,14 +2,17 @@
 
 #include "platform/mail/curl_session.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zelt::platform::mail {
 
 namespace {
 
-// A TOP of 50 lines is small; a server sending more than this is broken or hostile.
-constexpr qsizetype kMaxBodyBytes = 8 * 1024 * 1024;
+// The most of one reply kept in memory. Anyone can send a mail whose head alone is megabytes long; the
+// rest of such a reply is read off the connection and dropped, so the session goes on with the next
+// command and the mail is judged by what was kept.
+constexpr qsizetype kMaxKeptBytes = 1024 * 1024;
 
 } // namespace
 
@@ -48,18 +51,13 @@ bool Pop3Client::setUp()
     }
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
-    switch (m_server.security) {
-    case Pop3Security::None:
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
-        break;
-    case Pop3Security::StartTls:
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        break;
-    case Pop3Security::StartTlsIfOffered:
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-        break;
-    case Pop3Security::Implicit:
-        break;
+    if (!implicitTls) {
+        const StartTls configured = m_server.security == Pop3Security::None       ? StartTls::Off
+                                    : m_server.security == Pop3Security::StartTls ? StartTls::Required
+                                                                                  : StartTls::IfOffered;
+        const StartTls startTls = startTlsFor(configured, sendsCredentials());
+        m_tlsOnlyForCredentials = startTls != configured;
+        curl_easy_setopt(h, CURLOPT_USE_SSL, detail::curlUseSsl(startTls));
     }
     curl_easy_setopt(h, CURLOPT_USERNAME, m_server.user.toUtf8().constData());
     curl_easy_setopt(h, CURLOPT_PASSWORD, m_server.password.toUtf8().constData());
@@ -72,6 +70,11 @@ bool Pop3Client::setUp()
     session->setStopFlag(m_stop);
     m_session = std::move(session);
     return true;
+}
+
+bool Pop3Client::sendsCredentials() const
+{
+    return !m_server.user.isEmpty() || !m_server.password.isEmpty();
 }
 
 bool Pop3Client::login()
@@ -165,7 +168,6 @@ bool Pop3Client::run(const QByteArray &command, bool multiLine)
     m_lastServerError.clear();
     m_statusLine.clear();
     m_body.clear();
-    m_bodyTooLarge = false;
 
     if (!m_session) {
         fail(MailError::Other, QStringLiteral("No open POP3 session"));
@@ -194,8 +196,8 @@ bool Pop3Client::run(const QByteArray &command, bool multiLine)
 
     if (m_statusLine.startsWith("-ERR"))
         m_lastServerError = QString::fromUtf8(m_statusLine);
-    if (m_bodyTooLarge)
-        fail(MailError::Other, QStringLiteral("The server sent more than %1 bytes").arg(kMaxBodyBytes));
+    if (code == CURLE_USE_SSL_FAILED && m_tlsOnlyForCredentials)
+        fail(MailError::CredentialsNeedTls, credentialsNotSentText(QStringLiteral("POP3"), m_server.host));
     else if (code == CURLE_WEIRD_SERVER_REPLY && !m_lastServerError.isEmpty())
         fail(MailError::None, m_lastServerError); // refused command, the line was fine
     else
@@ -224,12 +226,9 @@ size_t Pop3Client::onWrite(char *data, size_t size, size_t count, void *self)
 {
     auto *client = static_cast<Pop3Client *>(self);
     const size_t length = size * count;
-    if (client->m_body.size() + static_cast<qsizetype>(length) > kMaxBodyBytes) {
-        client->m_bodyTooLarge = true;
-        client->m_session->shutdownSockets();
-        return 0;
-    }
-    client->m_body.append(data, static_cast<qsizetype>(length));
+    const qsizetype room = kMaxKeptBytes - client->m_body.size();
+    if (room > 0)
+        client->m_body.append(data, std::min(room, static_cast<qsizetype>(length)));
     return length;
 }
 

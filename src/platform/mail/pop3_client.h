@@ -17,13 +17,16 @@ namespace detail {
 class CurlSession;
 }
 
+// A password never goes out in plain text: with a user name or password set, None and StartTlsIfOffered
+// require STLS as StartTls does, and a server without it ends the session (CredentialsNeedTls) before
+// the login.
 enum class Pop3Security
 {
-    // Plain text only.
+    // Plain text only (when there is nothing to hide).
     None,
     // STLS is required; a server without it is refused (TlsFailed).
     StartTls,
-    // STLS when the server offers it, plain text otherwise.
+    // STLS when the server offers it, plain text otherwise (when there is nothing to hide).
     StartTlsIfOffered,
     // Implicit TLS from the first byte (pop3s).
     Implicit,
@@ -78,7 +81,8 @@ public:
     // Number of messages and their total size.
     std::optional<Pop3Stat> stat();
     // The raw header and first `lines` body lines of message n ("TOP n lines"), with the
-    // protocol's dot-stuffing undone and CRLF line ends kept.
+    // protocol's dot-stuffing undone and CRLF line ends kept. At most the first MiB of the reply
+    // is kept; the rest is read and dropped, and the session stays usable.
     std::optional<QByteArray> top(int n, int lines = 50);
     // Marks message n for deletion.
     bool dele(int n);
@@ -101,6 +105,7 @@ public:
 
 private:
     bool setUp();
+    bool sendsCredentials() const;
     bool run(const QByteArray &command, bool multiLine);
     void fail(MailError error, const QString &text);
     void endSession();
@@ -113,10 +118,11 @@ private:
     const std::atomic_bool *m_stop = nullptr;
     std::unique_ptr<detail::CurlSession> m_session;
     bool m_loggedIn = false;
+    // STLS is required only because credentials are to be sent.
+    bool m_tlsOnlyForCredentials = false;
 
     QByteArray m_statusLine;
     QByteArray m_body;
-    bool m_bodyTooLarge = false;
     MailError m_lastError = MailError::None;
     QString m_lastErrorText;
     QString m_lastServerError;

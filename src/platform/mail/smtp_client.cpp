@@ -72,8 +72,11 @@ bool SmtpClient::setUp()
     }
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    if (!implicitTls)
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    if (!implicitTls) {
+        const StartTls startTls = startTlsFor(StartTls::IfOffered, !m_server.user.isEmpty());
+        m_tlsOnlyForCredentials = startTls != StartTls::IfOffered;
+        curl_easy_setopt(h, CURLOPT_USE_SSL, detail::curlUseSsl(startTls));
+    }
     if (!m_server.user.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, m_server.user.toUtf8().constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, m_server.password.toUtf8().constData());
@@ -102,8 +105,14 @@ SmtpOutcome SmtpClient::send(const SmtpMessage &message)
 {
     if (m_stop && m_stop->load(std::memory_order_relaxed))
         return failed(MailError::Cancelled, QStringLiteral("Sending was stopped"));
-    if (message.envelopeRecipients.isEmpty())
-        return failed(MailError::Other, QStringLiteral("The message has no recipient"));
+    if (message.envelopeRecipients.isEmpty()) {
+        // Nobody to send it to (the recipient was not one mailbox): refused like a recipient the
+        // server will not take, without a word to the server.
+        SmtpOutcome refused;
+        refused.result = SmtpOutcome::Refused;
+        refused.errorText = QStringLiteral("The message has no recipient");
+        return refused;
+    }
     if (!m_session && !setUp())
         return failed(MailError::Other, m_setUpError);
 
@@ -145,6 +154,10 @@ SmtpOutcome SmtpClient::send(const SmtpMessage &message)
     } else if (refused) {
         outcome.result = SmtpOutcome::Refused;
         outcome.errorText = m_session->errorText(code);
+    } else if (code == CURLE_USE_SSL_FAILED && m_tlsOnlyForCredentials) {
+        outcome.result = SmtpOutcome::Failed;
+        outcome.errorCode = MailError::CredentialsNeedTls;
+        outcome.errorText = credentialsNotSentText(QStringLiteral("SMTP"), m_server.host);
     } else {
         outcome.result = SmtpOutcome::Failed;
         outcome.errorCode = detail::mapCurlCode(code);

@@ -19,7 +19,9 @@ class CurlSession;
 
 enum class SmtpSecurity
 {
-    // Plain connection, upgraded with STARTTLS when the server offers it.
+    // Plain connection, upgraded with STARTTLS when the server offers it. With a user name set the
+    // upgrade is required: a server without STARTTLS ends the message (CredentialsNeedTls) before
+    // AUTH, so the password never goes out in plain text.
     Normal,
     // Implicit TLS from the first byte (smtps).
     SecureSsl,
@@ -67,7 +69,8 @@ struct SmtpOutcome
         // The server took the message (250 after the data).
         Accepted,
         // The server answered MAIL, RCPT, DATA or the end of the data with 4xx/5xx; serverCode
-        // and serverText say why. The connection itself was fine (errorCode None).
+        // and serverText say why. The connection itself was fine (errorCode None). A message
+        // without recipient is refused too, before anything is sent (serverCode 0).
         Refused,
         // Connection, TLS, login or time-out failure, or cancelled; errorCode says which.
         Failed,
@@ -120,6 +123,8 @@ private:
     const std::atomic_bool *m_stop = nullptr;
     std::unique_ptr<detail::CurlSession> m_session;
     QString m_setUpError;
+    // STARTTLS is required only because credentials are to be sent.
+    bool m_tlsOnlyForCredentials = false;
     int m_connectionsOpened = 0;
 
     // State of the message being sent.

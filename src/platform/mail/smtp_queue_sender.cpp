@@ -1,5 +1,7 @@
 #include "platform/mail/smtp_queue_sender.h"
 
+#include "platform/mail/connection_security.h"
+
 #include "platform/mail/mail_stream.h"
 #include "platform/mail/transcript.h"
 
@@ -149,11 +151,10 @@ bool SmtpQueueSender::greet()
 
 bool SmtpQueueSender::login()
 {
-    if (m_server.user.isEmpty())
+    if (m_server.user.isEmpty() && m_server.password.isEmpty())
         return true;
     if (!m_stream->isEncrypted())
-        return failOpen(MailError::TlsFailed,
-                        QStringLiteral("The SMTP server offers no encryption (STARTTLS); the password was not sent"));
+        return failOpen(MailError::CredentialsNeedTls, credentialsNotSentText(QStringLiteral("SMTP"), m_server.host));
     const bool plainOffered = m_authMechanisms.contains("PLAIN");
     const bool loginOffered = m_authMechanisms.contains("LOGIN");
     bool usePlain = false;

@@ -209,17 +209,30 @@ WThreadInformation::WThreadInformation(QWidget *parent)
     resize(minimumSizeHint().expandedTo(QSize(kWidth, kHeight)));
     Event_Open();
     show();
+    // Shown, the window has its final size and, once the window system has framed it, its frame: the
+    // place follows both, unless the window was moved meanwhile.
+    placeInCorner();
+    const QPoint placed = pos();
+    QTimer::singleShot(0, this, [this, placed] {
+        if (pos() == placed)
+            placeInCorner();
+    });
 }
 
 WThreadInformation::~WThreadInformation() = default;
 
 void WThreadInformation::Event_Open()
 {
-    const QRect screen = mainScreenGeometry();
     QRandomGenerator random = QRandomGenerator::securelySeeded();
-    const int top = screen.height() - height() - 40 + int(random.bounded(21));
-    const int left = screen.width() - width() - 40 + int(random.bounded(21));
-    move(left, top);
+    m_cornerGap = QPoint(40 - int(random.bounded(21)), 40 - int(random.bounded(21)));
+    placeInCorner();
+}
+
+void WThreadInformation::placeInCorner()
+{
+    const QRect screen = mainScreenGeometry();
+    const QSize outer = frameGeometry().size().expandedTo(size());
+    move(screen.width() - outer.width() - m_cornerGap.x(), screen.height() - outer.height() - m_cornerGap.y());
 }
 
 std::shared_ptr<zelt::platform::SharedDictionary>

@@ -81,10 +81,14 @@ protected:
 
 private:
     void Event_Open();
+    // Puts the window's lower right corner, frame included, the chosen distance from the screen's.
+    void placeInCorner();
     std::shared_ptr<zelt::platform::SharedDictionary> communication(const QString &origin) const;
     bool isAutomaticRemoteManagement() const;
 
     QString m_origin;
     qint64 m_counterStop = 0;
     bool m_counterActivate = false;
+    // Distance of the lower right corner from the screen's, chosen once when the window is made.
+    QPoint m_cornerGap;
 };

@@ -4,12 +4,18 @@
 
 #include "remote_fixture.h"
 #include "scripted_peer.h"
+#include "test_peers.h"
 
 #include "engines/remote_management/remote_management_keys.h"
+#include "remote/command_mail_data.h"
+#include "storage/database_set.h"
 #include "platform/app_state.h"
 #include "storage/databases.h"
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
+
+#include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace zelt::engines::remote_management;
@@ -24,8 +30,10 @@ QByteArray topReply(const QByteArray &from)
            "Content-Type: text/plain\r\n\r\nPlease.\r\n.";
 }
 
-// A mailbox of two subscription requests, served without fault.
-const QHash<QByteArray, QByteArray> kMailbox{{"CAPA", "+OK\r\nUSER\r\n."},
+// A mailbox of two subscription requests, served without fault. The password travels only inside TLS,
+// so the session begins with STLS.
+const QHash<QByteArray, QByteArray> kMailbox{{"CAPA", "+OK\r\nSTLS\r\nUSER\r\n."},
+                                             {"STLS", "+OK Begin TLS"},
                                              {"USER", "+OK"},
                                              {"PASS", "+OK logged in"},
                                              {"STAT", "+OK 2 400"},
@@ -64,6 +72,16 @@ void PrintTo(const FaultCase &row, std::ostream *out)
     *out << row.name;
 }
 
+// Lets the scripted mailbox server take the session into TLS with the test peers' certificate, which
+// the client trusts through the mail settings; the client reaches it under the certificate's name.
+void serveWithTls(ScriptedPeer &pop3)
+{
+    const TestPeers *peers = TestPeers::get();
+    ASSERT_NE(peers, nullptr);
+    pop3.offerTls(peers->runDir + u"/server.pem"_s, peers->runDir + u"/server.key"_s);
+    qputenv("ZELT_MAIL_CA_FILE", peers->caFile.toUtf8());
+}
+
 // Whether the server was told to delete: a QUIT that it confirmed after a DELE.
 bool deletionsCommitted(const QStringList &transcript)
 {
@@ -83,8 +101,9 @@ TEST_P(Pop3Faults, leaveNoHalfFinishedIntake)
     for (auto it = row.changes.cbegin(); it != row.changes.cend(); ++it)
         script.insert(it.key(), it.value());
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    serveWithTls(pop3);
     ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kSmtp);
-    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
     if (row.queueFails) {
         ASSERT_TRUE(
             App::DBMailArchive().execute(u"CREATE TRIGGER Full BEFORE INSERT ON CommandMails "
@@ -132,6 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
             "Error | WMain.SocketReceiveMailsRemoteManagement.ServerError: Mail service error... 107: -ERR "
             "[AUTH] Authentication failed.",
             false},
+        // Without STLS the password would cross in plain text: the session ends before the login.
+        FaultCase{"serverOffersNoEncryption",
+                  {{"CAPA", "+OK\r\nUSER\r\n."}},
+                  "",
+                  false,
+                  kStatusNetworkError,
+                  kPopFailed,
+                  false,
+                  0,
+                  "Error | WMain.SocketReceiveMailsRemoteManagement.Disconnected: The POP3 server localhost "
+                  "offers no encryption, so the password was not sent.",
+                  false},
         FaultCase{"statRefused",
                   {{"STAT#2", "-ERR mailbox in use"}},
                   "",
@@ -217,13 +248,92 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The reply queue's commit fails after the profiles were committed: the mails stay on the server, and the
+// next run queues the replies of the first and deletes the mails without carrying them out again, so
+// every change stays and every reply goes out once, with the confirmation token of the entry it names.
+TEST_F(RemoteManagementTest, aFailedReplyQueueCommitLosesNothingAndSendsNothingTwice)
+{
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", kMailbox);
+    serveWithTls(pop3);
+    ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kSmtp);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    QString entriesAfterFirstRun;
+    {
+        RemoteManagementOptions options;
+        options.beforeReplyQueueCommit = [](storage::DatabaseSet &databases) {
+            databases.mailArchive().close();
+        };
+        RemoteHarness harness(options);
+        ASSERT_TRUE(harness.runToEnd());
+        EXPECT_EQ(harness.status(), kStatusDatabaseError);
+        EXPECT_EQ(profileCount(), 2) << "the profiles were committed";
+        EXPECT_TRUE(queue().isEmpty()) << "the reply queue was not";
+        EXPECT_FALSE(deletionsCommitted(pop3.transcript())) << "the mails stay on the server";
+        entriesAfterFirstRun = subscriptions(u"anna@zelt.test"_s) + subscriptions(u"bert@zelt.test"_s);
+    }
+    const qsizetype firstSession = pop3.transcript().size();
+
+    RemoteHarness harness;
+    ASSERT_TRUE(harness.runToEnd());
+
+    EXPECT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    const QStringList second = pop3.transcript().mid(firstSession);
+    EXPECT_TRUE(deletionsCommitted(second)) << second.join(u'\n').toStdString();
+    // Carried out once: the entries (and so the tokens of the replies) are those of the first run.
+    EXPECT_EQ(profileCount(), 2);
+    EXPECT_EQ(subscriptions(u"anna@zelt.test"_s) + subscriptions(u"bert@zelt.test"_s), entriesAfterFirstRun);
+    EXPECT_EQ(harness.value(zelt::remote::counter::RequestSubscriptions), 0);
+    // The two opt-in requests went out once each, and nothing is left to do.
+    EXPECT_EQ(smtp.transcript().count(u"C: ."_s), 2) << smtp.transcript().join(u'\n').toStdString();
+    EXPECT_TRUE(queue().isEmpty());
+    EXPECT_EQ(App::DBUserProfiles().count(u"SELECT COUNT(*) FROM IntakeHandOver"_s), 0);
+}
+
+// Closing the engine while its worker waits on a mail server that never answers: the stop cuts the call,
+// the worker ends at once instead of after the long time-out, and it never needs the closed engine.
+TEST_F(RemoteManagementTest, closingDuringAStalledMailCallEndsTheWorkerAtOnce)
+{
+    for (const bool onMainWindowThread : {false, true}) {
+        SCOPED_TRACE(onMainWindowThread ? "worker on the main window's thread" : "worker of the engine");
+        QHash<QByteArray, QByteArray> script = kMailbox;
+        script.insert("STAT", ScriptedPeer::kHold);
+        ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+        serveWithTls(pop3);
+        ScriptedPeer smtp(ScriptedPeer::ClosedPort, {});
+        useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+        RemoteManagementOptions options;
+        options.ioTimeoutMs = 600000; // far beyond the test's own time limit
+
+        auto engine = std::make_unique<RemoteManagementEngine>(options);
+        std::thread mainWindowThread;
+        const auto runThread = [&] {
+            mainWindowThread = std::thread([raw = engine.get()] { raw->ThreadRemoteManagement_Run(); });
+            return true;
+        };
+        ASSERT_TRUE(onMainWindowThread ? engine->StartRun(RunOrigin::StartPage, runThread)
+                                       : engine->StartRun(RunOrigin::StartPage));
+        ASSERT_TRUE(waitUntil([&] { return pop3.transcript().contains(u"C: STAT"_s); }));
+        const std::shared_ptr<RemoteManagementRun> run = engine->currentRun();
+
+        engine.reset();
+
+        EXPECT_FALSE(run->isWorkerRunning());
+        EXPECT_EQ(run->status(), kStatusCancelled);
+        if (mainWindowThread.joinable())
+            mainWindowThread.join();
+        EXPECT_EQ(profileCount(), 0);
+        EXPECT_FALSE(pop3.transcript().contains(u"C: QUIT"_s));
+    }
+}
+
 TEST_F(RemoteManagementTest, unreachableSmtpServerKeepsTheQueuedReplies)
 {
     QHash<QByteArray, QByteArray> script = kMailbox;
     script.insert("STAT", "+OK 0 0");
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    serveWithTls(pop3);
     ScriptedPeer smtp(ScriptedPeer::ClosedPort, {});
-    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
     addQueueRow(u"earlier"_s, "From: system@zelt.test\r\nTo: anna@zelt.test\r\nSubject: Hi\r\n\r\nHi\r\n",
                 u"2026-01-01 10:00:00"_s);
     RemoteManagementOptions options;
@@ -249,8 +359,9 @@ TEST_F(RemoteManagementTest, mailingWithADamagedVolumeIsSkippedAndTheOthersAreDe
     QHash<QByteArray, QByteArray> script = kMailbox;
     script.insert("STAT", "+OK 0 0");
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    serveWithTls(pop3);
     ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kSmtp);
-    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
     App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
     // A generation has just run: this run only delivers what waits.
     setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
@@ -296,10 +407,11 @@ TEST_F(RemoteManagementTest, cancelDuringAScheduledMailingKeepsItsAnswersAndPaus
     QHash<QByteArray, QByteArray> script = kMailbox;
     script.insert("STAT", "+OK 0 0");
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
+    serveWithTls(pop3);
     QHash<QByteArray, QByteArray> smtpScript = kSmtp;
     smtpScript.insert(".#2", ScriptedPeer::kHold); // the second message is never answered
     ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", smtpScript);
-    useServers(u"127.0.0.1"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
     App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
     setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
     for (const QString &address : {u"a@zelt.test"_s, u"b@zelt.test"_s, u"c@zelt.test"_s})

@@ -164,6 +164,37 @@ TEST_F(RemoteManagementPeerTest, mixedMailboxIsHandledCommittedAndAnswered)
     EXPECT_EQ(subjectOf(messages.value(u"member@zelt.test"_s)), u"Goodbye from Newsletter"_s);
 }
 
+TEST_F(RemoteManagementPeerTest, hugeMailIsHandledLikeAnUnknownMailAndTheRunGoesOn)
+{
+    // A subject of 9 MB: more than the intake keeps of any mail.
+    const QByteArray huge = commandMail(u"big@zelt.test"_s, QString(9 * 1024 * 1024, u'x'));
+    for (const QByteArray &mail : {commandMail(u"first@zelt.test"_s, subscriptionSubject()), huge,
+                                   commandMail(u"second@zelt.test"_s, subscriptionSubject()),
+                                   commandMail(u"stranger@zelt.test"_s, u"Hello there"_s)})
+        ASSERT_FALSE(peers->deliver(mail).isEmpty());
+    RemoteHarness harness;
+
+    ASSERT_TRUE(harness.runToEnd());
+
+    ASSERT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_EQ(harness.value(Key::InboxTotalMessages), 4);
+    EXPECT_EQ(harness.value(Key::InboxMessagesProcessed), 4);
+    EXPECT_EQ(harness.value(counter::RequestSubscriptions), 2);
+    EXPECT_EQ(harness.value(counter::UnknownMessages), 2);
+    EXPECT_TRUE(subscriptions(u"first@zelt.test"_s).startsWith(u"Newsletter,OPTIN,"_s));
+    EXPECT_TRUE(subscriptions(u"second@zelt.test"_s).startsWith(u"Newsletter,OPTIN,"_s));
+    // The four mails are gone, the huge one like any other; the two opt-in requests arrived, and the
+    // senders of the huge and of the ordinary unknown mail got the same notification.
+    ASSERT_TRUE(peers->waitForMailboxCount(4)) << peers->mailboxCount();
+    const QHash<QString, QByteArray> messages = delivered();
+    EXPECT_EQ(QSet<QString>(messages.keyBegin(), messages.keyEnd()),
+              (QSet<QString>{u"first@zelt.test"_s, u"second@zelt.test"_s, u"big@zelt.test"_s,
+                             u"stranger@zelt.test"_s}));
+    const QString notification = MailReader::read(messages.value(u"stranger@zelt.test"_s)).plainBody;
+    EXPECT_FALSE(notification.isEmpty());
+    EXPECT_EQ(MailReader::read(messages.value(u"big@zelt.test"_s)).plainBody, notification);
+}
+
 TEST_F(RemoteManagementPeerTest, dueScheduledMailingIsGeneratedAndDeliveredInTheSameRun)
 {
     App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);

@@ -3,6 +3,7 @@
 #include "mail_test_support.h"
 
 #include "platform/mail/transcript.h"
+#include "scripted_peer.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -33,7 +34,7 @@ protected:
     {
         const SessionCase &row = GetParam();
         if (row.smtp) {
-            SmtpServer server = smtpServer(peers->smtpPlainPort, SmtpSecurity::Normal, true);
+            SmtpServer server = smtpServer(peers->smtpStarttlsPort, SmtpSecurity::Normal, true);
             server.authMechanism = row.mechanism;
             server.password = password;
             SmtpClient client(server, transcript);
@@ -42,7 +43,7 @@ protected:
             client.close();
             return {outcome.serverText, outcome.errorText};
         }
-        Pop3Server server = pop3Server(Pop3Security::None, row.apop);
+        Pop3Server server = pop3Server(Pop3Security::StartTls, row.apop);
         server.password = password;
         Pop3Client client(server, transcript);
         QStringList texts;
@@ -97,6 +98,100 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"Pop3ApopWrongPassword", false, SmtpAuthMechanism::Automatic, true, false,
                     "C: APOP zelt ***"}),
     [](const testing::TestParamInfo<SessionCase> &info) { return std::string(info.param.name); });
+
+// Servers that offer no encryption: the SMTP greeting lists no STARTTLS, the POP3 capabilities no STLS.
+const QHash<QByteArray, QByteArray> kPlainSmtp{{"EHLO", "250-test\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME"},
+                                               {"STARTTLS", "502 not offered"},
+                                               {"AUTH", "235 ok"},
+                                               {"MAIL", "250 ok"},
+                                               {"RCPT", "250 ok"},
+                                               {"DATA", "354 go ahead"},
+                                               {".", "250 queued"}};
+const QHash<QByteArray, QByteArray> kPlainPop3{{"CAPA", "+OK\r\nUSER\r\nSASL PLAIN\r\n."},
+                                               {"USER", "+OK"},
+                                               {"PASS", "+OK logged in"},
+                                               {"AUTH", "+OK logged in"},
+                                               {"APOP", "+OK logged in"},
+                                               {"STAT", "+OK 0 0"},
+                                               {"QUIT", "+OK bye"}};
+
+// What the server received after the greeting: only the opening of the session and the request for
+// encryption, never a line that carries the user name or the password.
+void expectNoCredentialsReceived(const QStringList &received, const QStringList &allowed)
+{
+    for (const QString &line : received) {
+        if (!line.startsWith(QLatin1String("C: ")))
+            continue;
+        const QString verb = line.mid(3).section(u' ', 0, 0).toUpper();
+        EXPECT_TRUE(allowed.contains(verb)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("s3cret")) || line.contains(QLatin1String("zelt")))
+            << line.toStdString();
+    }
+}
+
+TEST(CredentialsWithoutTls, smtpWithALoginNeverSendsItToAServerWithoutStarttls)
+{
+    for (const SmtpAuthMechanism mechanism :
+         {SmtpAuthMechanism::Automatic, SmtpAuthMechanism::Plain, SmtpAuthMechanism::Login}) {
+        test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n", kPlainSmtp);
+        SmtpServer server;
+        server.host = QStringLiteral("127.0.0.1");
+        server.port = peer.port();
+        server.user = QStringLiteral("zelt");
+        server.password = QStringLiteral("s3cret");
+        server.authMechanism = mechanism;
+        SmtpClient client(server);
+        const SmtpOutcome outcome = client.send({"sender@example.org", {"member@example.net"}, "Subject: x\r\n\r\nx\r\n"});
+        EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
+        EXPECT_EQ(outcome.errorCode, MailError::CredentialsNeedTls);
+        EXPECT_EQ(outcome.errorText, QStringLiteral("The SMTP server 127.0.0.1 offers no encryption, so the "
+                                                    "password was not sent. Use a server that offers "
+                                                    "encryption or the secure connection method."));
+        client.close();
+        expectNoCredentialsReceived(peer.transcript(),
+                                    {QStringLiteral("EHLO"), QStringLiteral("STARTTLS"), QStringLiteral("QUIT")});
+    }
+}
+
+TEST(CredentialsWithoutTls, smtpWithoutLoginStillSendsInPlainText)
+{
+    test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n", kPlainSmtp);
+    SmtpServer server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = peer.port();
+    server.password = QStringLiteral("s3cret"); // without a user name there is no AUTH to send it in
+    SmtpClient client(server);
+    const SmtpOutcome outcome =
+        client.send({"sender@example.org", {"member@example.net"}, "Subject: x\r\n\r\nx\r\n"});
+    EXPECT_EQ(outcome.result, SmtpOutcome::Accepted) << outcome.errorText.toStdString();
+    client.close();
+    EXPECT_TRUE(peer.transcript().contains(QStringLiteral("C: DATA")));
+}
+
+TEST(CredentialsWithoutTls, pop3NeverLogsInToAServerWithoutStls)
+{
+    for (const Pop3Security security : {Pop3Security::None, Pop3Security::StartTlsIfOffered}) {
+        for (const bool apop : {false, true}) {
+            test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "+OK ready <1.2@test>\r\n", kPlainPop3);
+            Pop3Server server;
+            server.host = QStringLiteral("127.0.0.1");
+            server.port = peer.port();
+            server.security = security;
+            server.user = QStringLiteral("zelt");
+            server.password = QStringLiteral("s3cret");
+            server.apop = apop;
+            Pop3Client client(server);
+            EXPECT_FALSE(client.login());
+            EXPECT_EQ(client.lastError(), MailError::CredentialsNeedTls);
+            EXPECT_EQ(client.lastErrorText(),
+                      QStringLiteral("The POP3 server 127.0.0.1 offers no encryption, so the password was "
+                                     "not sent. Use a server that offers encryption or the secure "
+                                     "connection method."));
+            client.abort();
+            expectNoCredentialsReceived(peer.transcript(), {QStringLiteral("CAPA"), QStringLiteral("QUIT")});
+        }
+    }
+}
 
 } // namespace
 } // namespace zelt::platform::mail

@@ -43,7 +43,7 @@ public:
         return server;
     }
 
-    Pop3Server pop3Server(Pop3Security security = Pop3Security::None, bool apop = false) const
+    Pop3Server pop3Server(Pop3Security security = Pop3Security::StartTls, bool apop = false) const
     {
         Pop3Server server;
         server.host = peers->host;

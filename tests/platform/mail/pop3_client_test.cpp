@@ -65,7 +65,7 @@ TEST_P(Pop3Login, logsInAndCountsOrReportsTheRefusal)
 {
     const LoginCase &row = GetParam();
     deliverSubjects({"one", "two", "three"});
-    Pop3Server server = pop3Server(Pop3Security::None, row.apop);
+    Pop3Server server = pop3Server(Pop3Security::StartTls, row.apop);
     if (!row.rightPassword)
         server.password = QStringLiteral("wrong-") + server.password;
     TranscriptCollector transcript;
@@ -125,6 +125,25 @@ TEST_F(Pop3ClientTest, topStopsAfterTheRequestedBodyLines)
     const std::optional<QByteArray> head = client.top(1, 50);
     ASSERT_TRUE(head.has_value());
     EXPECT_EQ(*head, raw.left(raw.indexOf("body line 51\r\n")));
+}
+
+TEST_F(Pop3ClientTest, hugeMailIsKeptUpToOneMebibyteAndTheSessionGoesOn)
+{
+    // Anyone can send a mail whose head alone is megabytes long.
+    const QByteArray huge = message(QByteArray(9 * 1024 * 1024, 'x'));
+    ASSERT_FALSE(peers->deliver(huge).isEmpty());
+    deliverSubjects({"after"});
+
+    Pop3Client client(pop3Server());
+    ASSERT_TRUE(client.login()) << client.lastErrorText().toStdString();
+    const std::optional<QByteArray> head = client.top(1, 50);
+    ASSERT_TRUE(head.has_value()) << client.lastErrorText().toStdString();
+    EXPECT_EQ(*head, huge.left(1024 * 1024));
+    EXPECT_TRUE(client.isOpen());
+    EXPECT_EQ(subjectOf(client, 2), QByteArray("after"));
+    EXPECT_TRUE(client.dele(1));
+    EXPECT_TRUE(client.quit());
+    EXPECT_EQ(subjectsInNewSession(), QList<QByteArray>{"after"});
 }
 
 // How a session with message 1 marked for deletion ends.
@@ -215,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, Pop3SessionEnd,
                                                                   EXPECT_FALSE(c.isOpen());
                                                               },
                                                               false}),
-                                          testing::Values(Pop3Security::None, Pop3Security::Implicit)),
+                                          testing::Values(Pop3Security::StartTls, Pop3Security::Implicit)),
                          [](const testing::TestParamInfo<std::tuple<EndingCase, Pop3Security>> &info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == Pop3Security::Implicit ? "OverTls" : "");

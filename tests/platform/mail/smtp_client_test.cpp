@@ -86,7 +86,6 @@ struct LoginCase
     const char *name;
     enum Port
     {
-        Plain,
         Starttls,
         Smtps
     } port;
@@ -106,9 +105,7 @@ class SmtpLogin : public MailPeersTest, public testing::WithParamInterface<Login
 TEST_P(SmtpLogin, sendsAfterLoggingInOrReportsTheRefusal)
 {
     const LoginCase &row = GetParam();
-    const int port = row.port == LoginCase::Plain      ? peers->smtpPlainPort
-                     : row.port == LoginCase::Starttls ? peers->smtpStarttlsPort
-                                                       : peers->smtpsPort;
+    const int port = row.port == LoginCase::Starttls ? peers->smtpStarttlsPort : peers->smtpsPort;
     SmtpServer server =
         smtpServer(port, row.port == LoginCase::Smtps ? SmtpSecurity::SecureSsl : SmtpSecurity::Normal, true);
     server.authMechanism = row.mechanism;
@@ -135,11 +132,11 @@ TEST_P(SmtpLogin, sendsAfterLoggingInOrReportsTheRefusal)
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, SmtpLogin,
-    testing::Values(LoginCase{"PlainPortAuthPlain", LoginCase::Plain, SmtpAuthMechanism::Plain, true},
-                    LoginCase{"PlainPortAuthLogin", LoginCase::Plain, SmtpAuthMechanism::Login, true},
+    testing::Values(LoginCase{"StarttlsAuthPlain", LoginCase::Starttls, SmtpAuthMechanism::Plain, true},
+                    LoginCase{"StarttlsAuthLogin", LoginCase::Starttls, SmtpAuthMechanism::Login, true},
                     LoginCase{"StarttlsAutomatic", LoginCase::Starttls, SmtpAuthMechanism::Automatic, true},
                     LoginCase{"SmtpsAutomatic", LoginCase::Smtps, SmtpAuthMechanism::Automatic, true},
-                    LoginCase{"WrongPasswordPlain", LoginCase::Plain, SmtpAuthMechanism::Plain, false},
+                    LoginCase{"WrongPasswordPlain", LoginCase::Starttls, SmtpAuthMechanism::Plain, false},
                     LoginCase{"WrongPasswordLoginOverTls", LoginCase::Smtps, SmtpAuthMechanism::Login,
                               false}),
     [](const testing::TestParamInfo<LoginCase> &info) { return std::string(info.param.name); });

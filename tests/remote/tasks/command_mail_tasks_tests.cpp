@@ -1,5 +1,6 @@
 #include "tasks_fixture.h"
 
+#include "message_headers.h"
 #include "mail/confirmation_token.h"
 #include "platform/app_state.h"
 #include "platform/mail/message_builder.h"
@@ -177,6 +178,7 @@ TEST_P(TaskTableTest, rewritesTheEntryAndQueuesTheDueReply)
     EXPECT_FALSE(row0.identifier.isEmpty());
     EXPECT_EQ(reply.headerValue(u"X-MailerIDTag"_s), row0.identifier);
     EXPECT_EQ(reply.source(), row0.rawMessage.toUtf8());
+    EXPECT_EQ(expectDateAndMessageId(row0.rawMessage.toUtf8(), "zelt.example"), reply.messageId());
 
     const ReadBack mail = readBack(row0.rawMessage.toUtf8());
     EXPECT_EQ(mail.subject, row.replySubject);
