@@ -1,6 +1,7 @@
 #include "data_import_harness.h"
 
 #include "engines/data_exchange/address_scan.h"
+#include "engines/data_exchange/data_files.h"
 #include "engines/data_exchange/line_reader.h"
 #include "platform/regex.h"
 
@@ -49,7 +50,8 @@ QString differs(const char *what, const QByteArray &line, const QString &ours, c
 
 QString compareLine(const QByteArray &line)
 {
-    const QString text = QString::fromUtf8(line);
+    // A byte-order mark at a line's start (not the file's) is a character of the line.
+    const QString text = dx::lineText(line);
 
     const bool passes = dx::passesRecordScheme(line);
     if (passes != checkPattern().matches(text))
@@ -71,7 +73,7 @@ QString compareLine(const QByteArray &line)
     const std::optional<dx::RecordLine> record = dx::recordOf(line);
     const platform::RegexMatch match = recordPattern().match(text);
     const QString ourRecord =
-        record ? QString::fromLatin1(record->address) + u'|' + QString::fromUtf8(record->rest) : QString();
+        record ? QString::fromLatin1(record->address) + u'|' + dx::lineText(record->rest) : QString();
     const QString theirRecord = match.hasMatch() ? match.captured(1) + u'|' + match.captured(2) : QString();
     if (ourRecord != theirRecord)
         return differs("record search", line, ourRecord, theirRecord);

@@ -1,5 +1,7 @@
 #include "engines/data_exchange/data_files.h"
 
+#include <QStringDecoder>
+
 namespace zelt::engines::data_exchange {
 
 const std::array<const char *, kExportFieldCount> kExportColumns = {
@@ -55,6 +57,13 @@ void appendProfile(QByteArray &out, ExportFormat format, const std::array<QStrin
         out += kFileLineEnd;
         break;
     }
+}
+
+QString lineText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
 }
 
 QStringList personalFields(const QString &rest)

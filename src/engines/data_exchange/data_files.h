@@ -3,6 +3,7 @@
 #include "engines/data_exchange/data_exchange_keys.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,10 @@ inline constexpr char kFileLineEnd = '\r';
 //   Crlf2Crlf  each value followed by the line end, then one more line end
 //   Xml        "<Record>", one "<Column>value</Column>" line per column, "</Record>"; each line ended
 void appendProfile(QByteArray &out, ExportFormat format, const std::array<QString, kExportFieldCount> &values);
+
+// The text of a piece of a line read as UTF-8: invalid bytes become replacement characters, and a
+// byte-order mark at its start is kept as the character it is (only the file's leading one is skipped).
+QString lineText(QByteArrayView bytes);
 
 // The nine personal fields of a new profile (Salutation to CustomField6) from the rest of its record
 // line: split at every tab, then cut or padded with empty texts to nine.

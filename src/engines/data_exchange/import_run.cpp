@@ -170,7 +170,7 @@ ImportRun::Pass ImportRun::scan(QFile &file)
             break;
         case ImportTask::RecordScheme:
             if (const std::optional<RecordLine> record = recordOf(line)) {
-                m_found->add(QString::fromLatin1(record->address), QString::fromUtf8(record->rest));
+                m_found->add(QString::fromLatin1(record->address), lineText(record->rest));
                 stop = cancelled();
             }
             break;
