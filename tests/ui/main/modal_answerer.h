@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QStringList>
 #include <QTimer>
@@ -10,8 +11,9 @@
 namespace zelt::test {
 
 // While it lives, answers every modal window that comes up with its cancelling button ("BBCancel", else
-// the second of two buttons, else the only one), so the code that opened it goes on. Each window
-// answered is noted as its object name and, where it has one, its headline ("WName: headline").
+// the second of two buttons, else the only one; a dialog without them, such as a file dialog, is
+// rejected), so the code that opened it goes on. Each window answered is noted as its object name and,
+// where it has one, its headline ("WName: headline").
 class ModalAnswerer
 {
 public:
@@ -29,6 +31,11 @@ public:
                     button->click();
                     return;
                 }
+            }
+            // A standard dialog of the platform (a file dialog) is cancelled.
+            if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                m_answered.append(modal->objectName() + QStringLiteral(": "));
+                dialog->reject();
             }
         });
         m_timer.start(10);
