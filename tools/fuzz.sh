@@ -1,21 +1,26 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a bounded time on the
-# command-mail corpus. Inputs that crash, hang or run out of memory are copied to
-# tests/fixtures/remote/crashes/, where the ordinary tests replay them; the script then fails.
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a bounded time on its seed
+# corpus: command mails (tests/fixtures/remote) and import files (tests/fixtures/data_exchange). Inputs
+# that crash, hang or run out of memory are copied to the crashes/ folder beside the fuzzer's seeds,
+# where the ordinary tests replay them; the script then fails.
 # Usage: tools/fuzz.sh [seconds per fuzzer, default 60]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$root/build-fuzz"
-seeds="$root/tests/fixtures/remote/fuzz-corpus"
-kept="$root/tests/fixtures/remote/crashes"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELT_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DZELT_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target zelt_fuzz_command_mail
+cmake --build "$build" --target zelt_fuzz_command_mail zelt_fuzz_data_import
 
 status=0
-for fuzzer in zelt_fuzz_command_mail; do
+for fuzzer in zelt_fuzz_command_mail zelt_fuzz_data_import; do
+    case $fuzzer in
+        zelt_fuzz_command_mail) fixtures="$root/tests/fixtures/remote" ;;
+        zelt_fuzz_data_import) fixtures="$root/tests/fixtures/data_exchange" ;;
+    esac
+    seeds="$fixtures/fuzz-corpus"
+    kept="$fixtures/crashes"
     corpus="$build/corpus/$fuzzer"
     artifacts="$build/artifacts/$fuzzer"
     rm -rf "$artifacts"

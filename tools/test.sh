@@ -4,8 +4,9 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build.sh"
-# A bounded fuzzing run over command-mail reading and recognition (clang build in build-fuzz/).
-"$root/tools/fuzz.sh" 60
+# A bounded fuzzing run, 30 s for each of the two fuzzers (command-mail reading and recognition, the
+# import file reading and address scans; clang build in build-fuzz/).
+"$root/tools/fuzz.sh" 30
 cd "$root/build"
 # The HTML viewer's tests need a display; everything else runs offscreen.
 export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -34,6 +34,7 @@
     X(InfoImportInvalidFormat,                                                                         \
       "The source file's data format does not match the chosen scheme. I can't understand it.")        \
     X(InfoImportNoDataFound, "No valid data found in the source file.")                                \
+    X(InfoFileAccessFailed, "Sorry, this file could not be opened, read or written:")                  \
     /* Mailing delivery */                                                                             \
     X(StatusInitializeMailing, "I'm preparing the mailing. Please be patient...")                      \
     X(StatusSendingMails, "I'm processing the mailing. Please be patient...")                          \

@@ -6,12 +6,17 @@
 
 namespace zelt::ui {
 
+void showOtherTaskRunning(QWidget *parent)
+{
+    WGenericOneButtonDialogue::ShowMe(parent, SayProject::WindowNotificationOtherTaskRunningHeadline(),
+                                      SayProject::WindowNotificationOtherTaskRunningMessage(), Say1::Okay());
+}
+
 bool refuseWhileBusy(QWidget *parent, engines::BusyTest test)
 {
     if (!engines::EngineRegistry::instance().isBusy(test))
         return false;
-    WGenericOneButtonDialogue::ShowMe(parent, SayProject::WindowNotificationOtherTaskRunningHeadline(),
-                                      SayProject::WindowNotificationOtherTaskRunningMessage(), Say1::Okay());
+    showOtherTaskRunning(parent);
     return true;
 }
 

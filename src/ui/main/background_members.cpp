@@ -1,5 +1,6 @@
 #include "ui/main/background_members.h"
 
+#include "ui/main/data_exchange_wiring.h"
 #include "ui/main/engine_wiring.h"
 #include "ui/main/start_page.h"
 
@@ -196,7 +197,8 @@ void MailConnection::Disconnected()
 
 WMainBackground::WMainBackground(WMain &window)
     : m_window(window), m_homeScreenStatistics(std::make_unique<HomeScreenStatistics>(*this)),
-      m_engines(std::make_unique<EngineWiring>(*this))
+      m_engines(std::make_unique<EngineWiring>(*this)),
+      m_dataExchange(std::make_unique<DataExchangeWiring>(*this))
 {}
 
 WMainBackground::~WMainBackground()

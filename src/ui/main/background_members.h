@@ -20,6 +20,7 @@
 class WMain;
 
 namespace zelt::ui {
+class DataExchangeWiring;
 class EngineWiring;
 class HomeScreenStatistics;
 } // namespace zelt::ui
@@ -175,6 +176,8 @@ public:
     HomeScreenStatistics &homeScreenStatistics() const { return *m_homeScreenStatistics; }
     // The mail engines (delivery and remote management) that the members drive.
     EngineWiring &engines() const { return *m_engines; }
+    // The data-exchange engine: its job's file, progress window and found addresses, its poller.
+    DataExchangeWiring &dataExchange() const { return *m_dataExchange; }
 
     // Members by name, or nullptr.
     EngineThread *thread(const QString &name) const;
@@ -188,9 +191,9 @@ public:
     std::shared_ptr<platform::SharedDictionary> ThreadDataExchangeCommunication;
     std::shared_ptr<platform::SharedDictionary> ThreadHomeScreenStatisticsCommunication;
 
-    Q_INVOKABLE void ThreadDataImport_Run() {}
-    Q_INVOKABLE void ThreadDataExport_Run() {}
-    Q_INVOKABLE void TimerThreadDataExchange_Action() {}
+    Q_INVOKABLE void ThreadDataImport_Run();
+    Q_INVOKABLE void ThreadDataExport_Run();
+    Q_INVOKABLE void TimerThreadDataExchange_Action();
     Q_INVOKABLE void ThreadSendMailing_Run() {}
     Q_INVOKABLE void ThreadHomeScreenStatistics_Run();
     Q_INVOKABLE void TimerThreadHomeScreenStatistics_Action();
@@ -225,6 +228,7 @@ private:
     WMain &m_window;
     std::unique_ptr<HomeScreenStatistics> m_homeScreenStatistics;
     std::unique_ptr<EngineWiring> m_engines;
+    std::unique_ptr<DataExchangeWiring> m_dataExchange;
 };
 
 } // namespace zelt::ui

@@ -1,0 +1,120 @@
+#include "engines/data_exchange/address_scan.h"
+
+namespace zelt::engines::data_exchange {
+
+namespace {
+
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isAddressChar(char c)
+{
+    return isWordChar(c) || c == '.' || c == '-';
+}
+
+// Whether the part after an "@", bytes [from, to), can be [C]+\.[C]+: a "." with at least one
+// character before it and one after it. Returns the first such "." or -1.
+qsizetype firstInnerDot(QByteArrayView line, qsizetype from, qsizetype to)
+{
+    for (qsizetype d = from + 1; d + 1 < to; ++d) {
+        if (line[d] == '.')
+            return d;
+    }
+    return -1;
+}
+
+// The end of the run of address characters that begins at from.
+qsizetype runEnd(QByteArrayView line, qsizetype from)
+{
+    qsizetype end = from;
+    while (end < line.size() && isAddressChar(line[end]))
+        ++end;
+    return end;
+}
+
+// A word boundary (\b) between position - 1 and position.
+bool isBoundary(QByteArrayView line, qsizetype position)
+{
+    const bool before = position > 0 && isWordChar(line[position - 1]);
+    const bool after = position < line.size() && isWordChar(line[position]);
+    return before != after;
+}
+
+// Visits each "@" of the line with the start of the run of address characters in front of it and the end
+// of the run behind it, from left to right, until visit returns false. Each run is looked at twice at most
+// (behind one "@" and in front of the next), so a pass is linear in the line's length.
+template <typename Visit> void forEachAt(QByteArrayView line, Visit visit)
+{
+    qsizetype runStart = 0;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (isAddressChar(c))
+            continue;
+        if (c != '@') {
+            runStart = at + 1;
+            continue;
+        }
+        const qsizetype end = runEnd(line, at + 1);
+        if (!visit(runStart, at, end))
+            return;
+        runStart = at + 1;
+    }
+}
+
+} // namespace
+
+bool passesRecordScheme(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && isAddressChar(line[at]))
+        ++at;
+    if (at == 0 || at >= line.size() || line[at] != '@')
+        return false;
+    const qsizetype end = runEnd(line, at + 1);
+    if (end < line.size() && line[end] != '\t')
+        return false;
+    return firstInnerDot(line, at + 1, end) >= 0;
+}
+
+void scanAddresses(QByteArrayView line, const std::function<void(QByteArrayView address)> &found)
+{
+    qsizetype searchFrom = 0; // where the next search begins: the end of the last match
+    forEachAt(line, [&](qsizetype runStart, qsizetype at, qsizetype end) {
+        // The leftmost start at a word boundary; the local part runs from there to the "@".
+        qsizetype start = std::max(runStart, searchFrom);
+        while (start < at && !isBoundary(line, start))
+            ++start;
+        const qsizetype dot = firstInnerDot(line, at + 1, end);
+        if (start == at || dot < 0)
+            return true;
+        // Greedy: the longest end after the first usable "." that lies at a word boundary.
+        qsizetype stop = end;
+        while (stop >= dot + 2 && !isBoundary(line, stop))
+            --stop;
+        if (stop >= dot + 2) {
+            found(line.sliced(start, stop - start));
+            searchFrom = stop;
+        }
+        return true;
+    });
+}
+
+std::optional<RecordLine> recordOf(QByteArrayView line)
+{
+    std::optional<RecordLine> record;
+    forEachAt(line, [&](qsizetype runStart, qsizetype at, qsizetype end) {
+        if (runStart == at || end >= line.size() || line[end] != '\t' || firstInnerDot(line, at + 1, end) < 0)
+            return true;
+        const qsizetype lastTab = line.lastIndexOf('\t');
+        record.emplace();
+        record->address = line.sliced(runStart, end - runStart);
+        if (lastTab > end)
+            record->rest = line.sliced(end + 1, lastTab - end);
+        return false;
+    });
+    return record;
+}
+
+} // namespace zelt::engines::data_exchange

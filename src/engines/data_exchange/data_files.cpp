@@ -1,0 +1,88 @@
+#include "engines/data_exchange/data_files.h"
+
+#include <QStringDecoder>
+
+namespace zelt::engines::data_exchange {
+
+const std::array<const char *, kExportFieldCount> kExportColumns = {
+    "EMailAddress", "Salutation",   "FirstName",    "LastName",     "CustomField1",
+    "CustomField2", "CustomField3", "CustomField4", "CustomField5", "CustomField6",
+};
+
+QString exportFormatText(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::TabCrlf:
+        return QStringLiteral("Tab/CRLF");
+    case ExportFormat::Crlf2Crlf:
+        return QStringLiteral("CRLF/2CRLF");
+    case ExportFormat::Xml:
+        return QStringLiteral("XML");
+    }
+    return {};
+}
+
+void appendProfile(QByteArray &out, ExportFormat format, const std::array<QString, kExportFieldCount> &values)
+{
+    switch (format) {
+    case ExportFormat::TabCrlf:
+        for (int i = 0; i < kExportFieldCount; ++i) {
+            if (i > 0)
+                out += '\t';
+            out += values[i].toUtf8();
+        }
+        out += kFileLineEnd;
+        break;
+    case ExportFormat::Crlf2Crlf:
+        for (const QString &value : values) {
+            out += value.toUtf8();
+            out += kFileLineEnd;
+        }
+        out += kFileLineEnd;
+        break;
+    case ExportFormat::Xml:
+        out += "<Record>";
+        out += kFileLineEnd;
+        for (int i = 0; i < kExportFieldCount; ++i) {
+            out += '<';
+            out += kExportColumns[i];
+            out += '>';
+            out += values[i].toUtf8();
+            out += "</";
+            out += kExportColumns[i];
+            out += '>';
+            out += kFileLineEnd;
+        }
+        out += "</Record>";
+        out += kFileLineEnd;
+        break;
+    }
+}
+
+QString lineText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+QStringList personalFields(const QString &rest)
+{
+    constexpr int kPersonalFields = kExportFieldCount - 1;
+    QStringList fields = rest.split(QLatin1Char('\t'));
+    if (fields.size() > kPersonalFields)
+        fields.resize(kPersonalFields);
+    while (fields.size() < kPersonalFields)
+        fields.append(QString());
+    return fields;
+}
+
+QString kilobytesText(qint64 bytes)
+{
+    // Tenths of a kilobyte, rounded half up in whole numbers, so no binary fraction decides a digit.
+    const qint64 tenths = (std::max<qint64>(bytes, 0) * 10 + 512) / 1024;
+    const qint64 whole = tenths / 10;
+    return (whole > 0 ? QString::number(whole) : QString()) + QLatin1Char('.') + QString::number(tenths % 10);
+}
+
+} // namespace zelt::engines::data_exchange

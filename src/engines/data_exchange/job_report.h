@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engines/data_exchange/data_exchange_keys.h"
+#include "platform/shared_dictionary.h"
+
+#include <functional>
+
+namespace zelt::engines::data_exchange {
+
+// What a running import or export tells the rest of the system through its hand-over dictionary: its
+// status (also to an optional listener), its progress and result text, and whether it is to stop.
+class JobReport
+{
+public:
+    JobReport(platform::SharedDictionary &communication, const std::function<void(int status)> &statusWritten)
+        : m_communication(communication), m_statusWritten(statusWritten)
+    {}
+
+    void status(int status) const
+    {
+        m_communication.set(Key::Status, status);
+        if (m_statusWritten)
+            m_statusWritten(status);
+    }
+    // The result text, then the end code.
+    void end(int status, const QString &text) const
+    {
+        result(text);
+        this->status(status);
+    }
+    void result(const QString &text) const { m_communication.set(Key::StatisticsOutput, text); }
+    // k of total done, in percent.
+    void progress(qint64 done, qint64 total) const
+    {
+        m_communication.set(Key::Progress, 100.0 * double(done) / double(total));
+    }
+    bool cancelRequested() const { return m_communication.boolean(Key::UserCancellationRequest, false); }
+
+private:
+    platform::SharedDictionary &m_communication;
+    const std::function<void(int status)> &m_statusWritten;
+};
+
+} // namespace zelt::engines::data_exchange
