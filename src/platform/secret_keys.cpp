@@ -70,7 +70,8 @@ QByteArray createKeyFile(const QString &path)
     if (fd < 0)
         return readKeyFile(path);
     const QByteArray line = key + '\n';
-    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size() && ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, line.constData(), size_t(line.size())) == line.size() && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
         QFile::remove(path);

@@ -536,7 +536,8 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
             m_run.end(kStatusCancelled);
         } else {
             Error();
-            logCredentialsNotSent(QStringLiteral("WMain.SocketSendMailing.Error"), end.errorCode, end.errorText);
+            logCredentialsNotSent(QStringLiteral("WMain.SocketSendMailing.Error"), end.errorCode,
+                                  end.errorText);
         }
     }
     stopBuilding.store(true);

@@ -95,7 +95,8 @@ bool SmtpQueueSender::readReply(Reply *reply)
     if (!ok || reply->code < 200 || reply->code > 599) {
         m_stream->close();
         m_error = MailError::Other;
-        m_errorText = QStringLiteral("Unreadable reply from the server: ") + QString::fromUtf8(reply->text.left(200));
+        m_errorText =
+            QStringLiteral("Unreadable reply from the server: ") + QString::fromUtf8(reply->text.left(200));
         return false;
     }
     return true;
@@ -116,7 +117,8 @@ bool SmtpQueueSender::failOpen(MailError error, const QString &text)
 
 bool SmtpQueueSender::greet()
 {
-    const QByteArray name = m_server.heloName.isEmpty() ? QByteArray("localhost") : m_server.heloName.toUtf8();
+    const QByteArray name =
+        m_server.heloName.isEmpty() ? QByteArray("localhost") : m_server.heloName.toUtf8();
     Reply reply;
     if (!command("EHLO " + name, &reply))
         return false;
@@ -128,7 +130,8 @@ bool SmtpQueueSender::greet()
         if (!command("HELO " + name, &reply))
             return false;
         if (!isPositive(reply.code))
-            return failOpen(MailError::Other, QStringLiteral("The server refused HELO: ") + QString::fromUtf8(reply.text));
+            return failOpen(MailError::Other,
+                            QStringLiteral("The server refused HELO: ") + QString::fromUtf8(reply.text));
         return true;
     }
     const QList<QByteArray> lines = reply.text.split('\n');
@@ -154,7 +157,8 @@ bool SmtpQueueSender::login()
     if (m_server.user.isEmpty() && m_server.password.isEmpty())
         return true;
     if (!m_stream->isEncrypted())
-        return failOpen(MailError::CredentialsNeedTls, credentialsNotSentText(QStringLiteral("SMTP"), m_server.host));
+        return failOpen(MailError::CredentialsNeedTls,
+                        credentialsNotSentText(QStringLiteral("SMTP"), m_server.host));
     const bool plainOffered = m_authMechanisms.contains("PLAIN");
     const bool loginOffered = m_authMechanisms.contains("LOGIN");
     bool usePlain = false;
@@ -168,11 +172,13 @@ bool SmtpQueueSender::login()
     case SmtpAuthMechanism::Plain:
         usePlain = true;
         if (!plainOffered)
-            return failOpen(MailError::LoginFailed, QStringLiteral("The SMTP server does not offer AUTH PLAIN"));
+            return failOpen(MailError::LoginFailed,
+                            QStringLiteral("The SMTP server does not offer AUTH PLAIN"));
         break;
     case SmtpAuthMechanism::Login:
         if (!loginOffered)
-            return failOpen(MailError::LoginFailed, QStringLiteral("The SMTP server does not offer AUTH LOGIN"));
+            return failOpen(MailError::LoginFailed,
+                            QStringLiteral("The SMTP server does not offer AUTH LOGIN"));
         break;
     }
     const QByteArray user = m_server.user.toUtf8();
@@ -190,8 +196,8 @@ bool SmtpQueueSender::login()
             return false;
     }
     if (reply.code != 235)
-        return failOpen(MailError::LoginFailed,
-                        QStringLiteral("The SMTP server refused the login: ") + QString::fromUtf8(reply.text));
+        return failOpen(MailError::LoginFailed, QStringLiteral("The SMTP server refused the login: ") +
+                                                    QString::fromUtf8(reply.text));
     return true;
 }
 
@@ -199,7 +205,8 @@ bool SmtpQueueSender::open()
 {
     m_error = MailError::None;
     m_errorText.clear();
-    m_stream = std::make_unique<detail::MailStream>(m_settings, m_server.connectTimeoutMs, m_server.ioTimeoutMs);
+    m_stream =
+        std::make_unique<detail::MailStream>(m_settings, m_server.connectTimeoutMs, m_server.ioTimeoutMs);
     m_stream->setStopFlag(m_stop);
     if (!m_stream->connect(m_server.host, m_server.port))
         return false;
@@ -211,7 +218,8 @@ bool SmtpQueueSender::open()
     if (!readReply(&reply))
         return false;
     if (reply.code != 220)
-        return failOpen(MailError::Other, QStringLiteral("The server did not greet: ") + QString::fromUtf8(reply.text));
+        return failOpen(MailError::Other,
+                        QStringLiteral("The server did not greet: ") + QString::fromUtf8(reply.text));
     if (!greet())
         return false;
     if (!implicitTls && m_startTls) {

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SecureCase{"SmtpsUntrusted", SecureCase::Smtps, true, false, false, false, MailError::TlsFailed},
                     SecureCase{"SmtpsWrongName", SecureCase::Smtps, true, true, true, false, MailError::TlsFailed},
                     SecureCase{"PlainWithPasswordRefusedBeforeLogin", SecureCase::Plain, true, false, true, false,
-                               MailError::TlsFailed},
+                               MailError::CredentialsNeedTls},
                     SecureCase{"WrongPassword", SecureCase::Smtps, true, false, true, true, MailError::LoginFailed}),
     [](const testing::TestParamInfo<SecureCase> &info) { return std::string(info.param.name); });
 

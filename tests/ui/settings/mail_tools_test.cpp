@@ -16,11 +16,11 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using zelt::test::click;
+using zelt::test::logText;
 using zelt::test::ModalScript;
 using zelt::test::ScriptedPeer;
 using zelt::test::TestPeers;
-using zelt::test::click;
-using zelt::test::logText;
 using zelt::test::textOf;
 
 namespace {
@@ -32,9 +32,13 @@ bool captionBecomes(const WManageConfiguration &window, const char *button, cons
 }
 
 // A POP3 mailbox of three messages, served without fault.
-const QHash<QByteArray, QByteArray> kThreeMessages{{"CAPA", "+OK\r\nUSER\r\n."}, {"USER", "+OK"},
-                                                   {"PASS", "+OK logged in"},    {"STAT", "+OK 3 300"},
-                                                   {"DELE", "+OK marked"},       {"QUIT", "+OK bye"}};
+const QHash<QByteArray, QByteArray> kThreeMessages{{"CAPA", "+OK\r\nSTLS\r\nUSER\r\n."},
+                                                   {"STLS", "+OK Begin TLS"},
+                                                   {"USER", "+OK"},
+                                                   {"PASS", "+OK logged in"},
+                                                   {"STAT", "+OK 3 300"},
+                                                   {"DELE", "+OK marked"},
+                                                   {"QUIT", "+OK bye"}};
 
 class MailTools : public zelt::test::SettingsWindowTest
 {
@@ -66,9 +70,13 @@ protected:
     }
 
     // Points the incoming server at a scripted peer on 127.0.0.1.
-    static void useScriptedPop3(const ScriptedPeer &peer)
+    // The scripted server is reached under the certificate's name; with tls it takes the session into TLS
+    // at STLS with the test peers' certificate (credentials never go out without it).
+    void useScriptedPop3(ScriptedPeer &peer, bool tls = false)
     {
-        App::ConfigDetails().set(u"POPServerAddress"_s, u"127.0.0.1"_s);
+        if (tls)
+            peer.offerTls(peers->runDir + u"/server.pem"_s, peers->runDir + u"/server.key"_s);
+        App::ConfigDetails().set(u"POPServerAddress"_s, u"localhost"_s);
         App::ConfigDetails().set(u"POPPort"_s, QString::number(peer.port()));
     }
 
@@ -84,7 +92,8 @@ TEST_F(MailTools, incomingCheckSucceedsAndARefusedLoginFails)
     click(*window, "BBCheckConnectionPOP");
     EXPECT_FALSE(window->control(u"BBCheckConnectionSMTP"_s)->isEnabled());
     EXPECT_TRUE(window->control(u"BBCheckConnectionPOPCancel"_s)->isEnabled());
-    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP", WManageConfiguration::SayServerConnectionOK()));
+    ASSERT_TRUE(
+        captionBecomes(*window, "BBCheckConnectionPOP", WManageConfiguration::SayServerConnectionOK()));
     EXPECT_FALSE(window->TimerThreadCheckConnection.isActive());
     EXPECT_TRUE(window->control(u"BBCheckConnectionSMTP"_s)->isEnabled());
     EXPECT_FALSE(window->control(u"BBCheckConnectionPOPCancel"_s)->isEnabled());
@@ -95,8 +104,10 @@ TEST_F(MailTools, incomingCheckSucceedsAndARefusedLoginFails)
     zelt::test::typeInto(*window, u"TFPOPUserName"_s, u"nobody-here"_s);
     zelt::test::typeInto(*window, u"TFPOPPassword"_s, u"wrong-secret"_s);
     click(*window, "BBCheckConnectionPOP");
-    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP", WManageConfiguration::SayServerConnectionFailed()));
-    EXPECT_TRUE(logText().contains(u"Error | WManageConfiguration.SocketReceiveMail.ServerError: Mail service error... "_s));
+    ASSERT_TRUE(
+        captionBecomes(*window, "BBCheckConnectionPOP", WManageConfiguration::SayServerConnectionFailed()));
+    EXPECT_TRUE(logText().contains(
+        u"Error | WManageConfiguration.SocketReceiveMail.ServerError: Mail service error... "_s));
     EXPECT_FALSE(logText().contains(u"wrong-secret"_s));
     EXPECT_FALSE(logText().contains(peers->password));
 }
@@ -106,13 +117,15 @@ TEST_F(MailTools, outgoingCheckSendsTheTestMail)
 {
     WManageConfiguration *window = WManageConfiguration::open();
     click(*window, "BBCheckConnectionSMTP");
-    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP", WManageConfiguration::SayServerConnectionOK()));
+    ASSERT_TRUE(
+        captionBecomes(*window, "BBCheckConnectionSMTP", WManageConfiguration::SayServerConnectionOK()));
     EXPECT_EQ(window->ThreadCheckConnectionCommunication->integer(u"SMTPStatus"_s), 30);
     ASSERT_TRUE(QTest::qWaitFor([&] { return peers->mailboxCount() >= 1; }, 10000));
     const QByteArray raw = peers->mailboxMessages().value(0);
     const auto mail = zelt::platform::mail::MailReader::read(raw);
     EXPECT_EQ(QString::fromUtf8(mail.rawSubject), u"SMTP connection check - ignore this mail"_s);
-    EXPECT_TRUE(raw.contains("X-Mailer: ORVI Redidaza - Studio Ruruzur | ORVI WORKSHOP - ")) << raw.constData();
+    EXPECT_TRUE(raw.contains("X-Mailer: ORVI Redidaza - Studio Ruruzur | ORVI WORKSHOP - "))
+        << raw.constData();
     EXPECT_EQ(mail.plainBody.trimmed(), MyIdentity::FullName());
     QFile journal(peers->smtpJournal);
     ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
@@ -136,7 +149,8 @@ TEST_F(MailTools, silentServerIsAbandonedAfterSixHundredTicks)
     QTest::qWait(300);
     EXPECT_EQ(textOf(*window, u"BBCheckConnectionPOP"_s), u"I'm working; please wait..."_s);
     clock.advance(1);
-    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP", WManageConfiguration::SayBBCheckConnectionPOP(), 2000));
+    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP",
+                               WManageConfiguration::SayBBCheckConnectionPOP(), 2000));
     EXPECT_FALSE(window->TimerThreadCheckConnection.isActive());
     EXPECT_TRUE(window->control(u"BBCheckConnectionSMTP"_s)->isEnabled());
     EXPECT_FALSE(window->control(u"BBCheckConnectionPOPCancel"_s)->isEnabled());
@@ -170,7 +184,8 @@ TEST_F(MailTools, cleanUpRemovesEveryMessageAndCancelKeepsThem)
         ModalScript confirm({u"BBAction1"_s});
         click(*window, "BBCleanMailAccount");
     }
-    ASSERT_TRUE(captionBecomes(*window, "BBCleanMailAccount", u"The mail account has been cleaned up (3 messages) !"_s));
+    ASSERT_TRUE(captionBecomes(*window, "BBCleanMailAccount",
+                               u"The mail account has been cleaned up (3 messages) !"_s));
     EXPECT_TRUE(window->control(u"BBCleanMailAccount"_s)->isEnabled());
     EXPECT_FALSE(window->control(u"BBCleanMailAccountCancel"_s)->isEnabled());
     EXPECT_EQ(peers->mailboxCount(), 0);
@@ -188,11 +203,17 @@ TEST_F(MailTools, deletionOrderAndRefusals)
         QStringList commands;
         QString caption;
     } cases[] = {
-        {"clean", {}, {u"C: DELE 3"_s, u"C: DELE 2"_s, u"C: DELE 1"_s, u"C: QUIT"_s},
+        {"clean",
+         {},
+         {u"C: DELE 3"_s, u"C: DELE 2"_s, u"C: DELE 1"_s, u"C: QUIT"_s},
          u"The mail account has been cleaned up (3 messages) !"_s},
-        {"DELE refused", {{"DELE#2", "-ERR no"}}, {u"C: DELE 3"_s, u"C: DELE 2"_s},
+        {"DELE refused",
+         {{"DELE#2", "-ERR no"}},
+         {u"C: DELE 3"_s, u"C: DELE 2"_s},
          WManageConfiguration::SayServerConnectionFailed()},
-        {"QUIT refused", {{"QUIT", "-ERR not now"}}, {u"C: DELE 3"_s, u"C: DELE 2"_s, u"C: DELE 1"_s, u"C: QUIT"_s},
+        {"QUIT refused",
+         {{"QUIT", "-ERR not now"}},
+         {u"C: DELE 3"_s, u"C: DELE 2"_s, u"C: DELE 1"_s, u"C: QUIT"_s},
          WManageConfiguration::SayServerConnectionFailed()},
     };
     for (const auto &c : cases) {
@@ -201,7 +222,7 @@ TEST_F(MailTools, deletionOrderAndRefusals)
         for (auto it = c.changes.cbegin(); it != c.changes.cend(); ++it)
             script.insert(it.key(), it.value());
         ScriptedPeer peer(ScriptedPeer::Scripted, "+OK ready\r\n", script);
-        useScriptedPop3(peer);
+        useScriptedPop3(peer, true);
         WManageConfiguration *window = WManageConfiguration::open();
         {
             ModalScript confirm({u"BBAction1"_s});
@@ -222,4 +243,3 @@ TEST_F(MailTools, deletionOrderAndRefusals)
 }
 
 } // namespace
-
