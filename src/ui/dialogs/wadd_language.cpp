@@ -8,7 +8,7 @@
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
 #include "ui/dialogs/key_rules.h"
-#include "ui/dialogs/mail_tasks.h"
+#include "ui/main/mail_tasks.h"
 #include "ui/dialogs/main_window_updates.h"
 
 #include <QLineEdit>
@@ -141,7 +141,7 @@ WAddLanguage::WAddLanguage() : AddDialogFrame(QStringLiteral("WAddLanguage"), Sa
         edits.append(QString::fromLatin1(field.name));
     build(kRows, edits);
     for (const MailField &field : mailFields())
-        zelt::ui::dialogs::installCommandTagMenu(control(QString::fromLatin1(field.name)), field.leftOut);
+        zelt::ui::installCommandTagMenu(control(QString::fromLatin1(field.name)), field.leftOut);
 }
 
 bool WAddLanguage::formComplete() const
@@ -185,10 +185,10 @@ void WAddLanguage::BBTasks_Action()
     tasks->setEnabled(false);
     tasks->repaint();
     if (tasks->menuValue() == 0)
-        zelt::ui::dialogs::validateLinks(this, shownBody());
+        zelt::ui::validateLinks(this, shownBody());
     else if (tasks->menuValue() == 1)
         // A system mail has no HTML body, and the preview carries no attachments.
-        zelt::ui::dialogs::startSendPreview(this, {shownSubject(), shownBody(), std::nullopt}, QString());
+        zelt::ui::startSendPreview(this, {shownSubject(), shownBody(), std::nullopt}, QString());
     tasks->setEnabled(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "ui/tools/wcode_generator.h"
+#include "ui/tools/wvalidate_links.h"
 
 namespace zelt::ui {
 
@@ -13,6 +14,8 @@ void RegisterToolWindows()
         window.raise();
         window.activateWindow();
     });
+    App::SetWindowTextsOpener(QStringLiteral("WValidateLinks"),
+                              [](const QStringList &links) { WValidateLinks::ShowMe(links); });
 }
 
 } // namespace zelt::ui

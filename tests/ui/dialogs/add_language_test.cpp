@@ -5,7 +5,7 @@
 #include "platform/network_status.h"
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
-#include "ui/dialogs/mail_tasks.h"
+#include "ui/main/mail_tasks.h"
 #include "ui/dialogs/wadd_language.h"
 
 #include <QAction>
@@ -107,7 +107,7 @@ TEST_F(AddLanguage, CommandTagMenusOfferWhatEachMailCanUse)
         {kBodies[4], numbers({1, 14, 15, 16, 17, 18, 19, 20, 21, 28})},
     };
     for (const auto &[name, entries] : cases)
-        EXPECT_EQ(zelt::ui::dialogs::commandTagMenuEntries(w.control<QWidget>(QString::fromLatin1(name))), entries)
+        EXPECT_EQ(zelt::ui::commandTagMenuEntries(w.control<QWidget>(QString::fromLatin1(name))), entries)
             << name;
 
     // A chosen tag replaces the selection, as typing does.
@@ -233,7 +233,7 @@ TEST(LinkSearch, FindsLinksByPatternUpToTheNextWhitespace)
         {u"no links here"_s, {}},
     };
     for (const auto &[body, links] : cases)
-        EXPECT_EQ(zelt::ui::dialogs::collectLinks(body), links) << body.toStdString();
+        EXPECT_EQ(zelt::ui::collectLinks(body), links) << body.toStdString();
 }
 
 TEST_F(AddLanguage, TasksRefuseWithoutNetworkLinksOrConfiguration)

@@ -1,4 +1,4 @@
-#include "ui/dialogs/mail_tasks.h"
+#include "ui/main/mail_tasks.h"
 
 #include "app/app.h"
 #include "app/generic_dialogues.h"
@@ -19,7 +19,7 @@
 #include <QAction>
 #include <QMenu>
 
-namespace zelt::ui::dialogs {
+namespace zelt::ui {
 
 namespace {
 
@@ -117,7 +117,7 @@ void validateLinks(QWidget *dialog, const QString &body)
                                           SayProject::WindowNotificationNoLinksFoundMessage(), Say1::Okay());
         return;
     }
-    // The link checker lives in the mailing tools' library, reached by its registered name.
+    // Through its registered name, so a test can stand in for the checker.
     App::ShowWindowWithTexts(QStringLiteral("WValidateLinks"), links);
 }
 
@@ -142,7 +142,8 @@ bool startSendPreview(QWidget *dialog, const engines::send_mailing::PreviewMaili
     auto *progress = new WThreadInformation;
     members.engines().WThreadSendMailingInfo = progress;
     progress->ShowMe(QStringLiteral("SendMailing"));
-    progress->setWindowTitle(WThreadInformation::SayTitle() + WThreadInformation::SayTitleSendMailingPreview());
+    progress->setWindowTitle(WThreadInformation::SayTitle() +
+                             WThreadInformation::SayTitleSendMailingPreview());
     if (PollTimer *timer = members.timer(QStringLiteral("TimerThreadSendMailing"))) {
         timer->setMode(2);
         timer->setEnabled(true);
@@ -150,4 +151,4 @@ bool startSendPreview(QWidget *dialog, const engines::send_mailing::PreviewMaili
     return window->sendEngine().StartPreview(preview, attachmentsFolder);
 }
 
-} // namespace zelt::ui::dialogs
+} // namespace zelt::ui

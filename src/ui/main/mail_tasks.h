@@ -9,9 +9,9 @@
 
 class QWidget;
 
-// What the add dialogs' mail fields and tasks menus share: the command-tag menus, the link search of
-// link validation and the start of a send preview.
-namespace zelt::ui::dialogs {
+// What the mail fields and tasks menus of the pages and the add dialogs share: the command-tag menus, the
+// link search of link validation and the start of a send preview.
+namespace zelt::ui {
 
 // Gives a text field or text area its command-tag menu: the command tags in their fixed order without
 // leftOut (numbers 1-28 of that order); choosing one puts it in place of the selection (an edit like
@@ -36,4 +36,4 @@ void validateLinks(QWidget *dialog, const QString &body);
 bool startSendPreview(QWidget *dialog, const engines::send_mailing::PreviewMailing &preview,
                       const QString &attachmentsFolder);
 
-} // namespace zelt::ui::dialogs
+} // namespace zelt::ui
