@@ -386,6 +386,27 @@ void ListBox::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
 }
 
+namespace {
+
+// The character codes the arrow keys are handed over as: 28 left, 29 right, 30 up, 31 down.
+QChar arrowKeyCharacter(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return QChar(28);
+    case Qt::Key_Right:
+        return QChar(29);
+    case Qt::Key_Up:
+        return QChar(30);
+    case Qt::Key_Down:
+        return QChar(31);
+    default:
+        return QChar();
+    }
+}
+
+} // namespace
+
 void ListBox::keyReleaseEvent(QKeyEvent *event)
 {
     if (keyUp && !event->isAutoRepeat()) {
@@ -395,6 +416,8 @@ void ListBox::keyReleaseEvent(QKeyEvent *event)
             keyUp(QString(QChar(8)));
         else if (!event->text().isEmpty())
             keyUp(event->text());
+        else if (const QChar arrow = arrowKeyCharacter(event->key()); !arrow.isNull())
+            keyUp(QString(arrow));
     }
     QTableView::keyReleaseEvent(event);
 }

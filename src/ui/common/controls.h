@@ -152,7 +152,8 @@ public:
 
     // Called on a mouse press on a cell, before the selection moves; true cancels the click.
     std::function<bool(int row, int column, int x, int y)> cellClick;
-    // Called when a key is released: the key's text, or Chr(127) for Delete and Chr(8) for Backspace.
+    // Called when a key is released: the key's text, Chr(127) for Delete, Chr(8) for Backspace, Chr(28)-Chr(31)
+    // for the arrow keys left, right, up and down.
     std::function<void(const QString &key)> keyUp;
     // Orders two model rows for the sorted column: true when it set result (<0, 0, >0). Asked only for
     // cells without a sort key of their own.

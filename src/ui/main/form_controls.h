@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 // Small steps on the main window's record forms, by control name; a name the window lacks is passed
@@ -82,11 +83,43 @@ inline void setStatusText(const WMain &window, const char *name, const QString &
     }
 }
 
-// Repaints a status sign (or any control) at once.
+// The evaluation of a status sign that its page judges (state, status line, Save and Reload); it runs
+// wherever the record routines repaint that sign.
+class SignEvaluation : public QObject
+{
+public:
+    SignEvaluation(QWidget *sign, std::function<void()> evaluate) : QObject(sign), m_evaluate(std::move(evaluate))
+    {
+        setObjectName(QStringLiteral("SignEvaluation"));
+    }
+    void run() const { m_evaluate(); }
+    static const SignEvaluation *of(const QWidget &sign)
+    {
+        return dynamic_cast<const SignEvaluation *>(
+            sign.findChild<QObject *>(QStringLiteral("SignEvaluation"), Qt::FindDirectChildrenOnly));
+    }
+
+private:
+    std::function<void()> m_evaluate;
+};
+
+// Evaluates a status sign that has an evaluation; any other control repaints, at once or soon.
+inline void refreshSign(const WMain &window, const char *name, bool now = false)
+{
+    if (QWidget *control = window.control(QString::fromLatin1(name))) {
+        if (const SignEvaluation *evaluation = SignEvaluation::of(*control))
+            evaluation->run();
+        else if (now)
+            control->repaint();
+        else
+            control->update();
+    }
+}
+
+// Repaints a status sign (or any control) at once; a sign with an evaluation is evaluated.
 inline void repaintNow(const WMain &window, const char *name)
 {
-    if (QWidget *control = window.control(QString::fromLatin1(name)))
-        control->repaint();
+    refreshSign(window, name, true);
 }
 
 // The first row of a pop-up whose text equals text, letter case aside; -1 when none does.

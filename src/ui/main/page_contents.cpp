@@ -5,6 +5,7 @@
 #include "storage/contents/page_rows.h"
 #include "storage/databases.h"
 #include "ui/common/controls.h"
+#include "ui/main/form_controls.h"
 #include "ui/main/record_load.h"
 #include "ui/main/wmain.h"
 
@@ -128,11 +129,7 @@ public:
         if (auto *panel = get<TabPanel>(name))
             panel->setValue(0);
     }
-    void repaint(const char *name) const
-    {
-        if (QWidget *control = get<QWidget>(name))
-            control->update();
-    }
+    void repaint(const char *name) const { zelt::ui::form::refreshSign(m_window, name); }
     void setDBStatus(const QString &tabName) const
     {
         m_window.DBStatus().set(QStringLiteral("DBKeyField") + tabName, QString());
@@ -421,6 +418,7 @@ struct RecordPageSetup
     const char *list;
     const char *countLabel; // nullptr: the page has none
     std::function<PageRows()> read;
+    const char *sign = nullptr; // the form's status sign, judged again once the list is refilled
 };
 
 const QList<RecordPageSetup> &recordPages()
@@ -428,13 +426,14 @@ const QList<RecordPageSetup> &recordPages()
     using Databases::ContentsPage;
     static const QList<RecordPageSetup> pages = {
         {ContentsPage::UserProfiles, RecordPage::UserProfiles, "TabUserProfiles", "Tab3LBRecords",
-         "Tab3STDBContents", [] { return storage::contents::userProfilesRows(App::DBUserProfiles()); }},
+         "Tab3STDBContents", [] { return storage::contents::userProfilesRows(App::DBUserProfiles()); },
+         "Tab3CSignForm"},
         {ContentsPage::Lists, RecordPage::Lists, "TabLists", "Tab4LBRecords", "Tab4STDBContents",
-         [] { return storage::contents::listsRows(App::DBMailingLists()); }},
+         [] { return storage::contents::listsRows(App::DBMailingLists()); }, "Tab4CSignForm"},
         {ContentsPage::Archive, RecordPage::Archive, "TabArchive", "Tab5LBRecords", "Tab5STDBContents",
          [] { return storage::contents::archiveRows(App::DBMailArchive()); }},
         {ContentsPage::Languages, RecordPage::Languages, "TabLanguages", "Tab6LBRecords", nullptr,
-         [] { return storage::contents::languagesRows(App::DBMailingLanguages()); }},
+         [] { return storage::contents::languagesRows(App::DBMailingLanguages()); }, "Tab6CSignForm"},
         {ContentsPage::Templates, RecordPage::Templates, "TabTemplates", "Tab7LBRecords", "Tab7STDBContents",
          [] { return storage::contents::templatesRows(App::DBMailingTemplates()); }},
         {ContentsPage::Scheduler, RecordPage::Scheduler, "TabScheduler", "Tab8LBRecords", "Tab8STDBContents",
@@ -487,6 +486,8 @@ bool refreshRecordPage(const Controls &c, const RecordPageSetup &setup)
         return false;
     if (*selected >= 0)
         Databases::RecordLoad(QString::fromLatin1(setup.tabName), key);
+    if (setup.sign)
+        c.repaint(setup.sign);
     return true;
 }
 
@@ -538,6 +539,8 @@ bool refreshKeepingForm(const Controls &c, const RecordPageSetup &setup)
     if (!list)
         return true;
     bool ok = refillRecordList(c, setup, *list, selectedKey(*list, setup.page)).has_value();
+    if (setup.sign)
+        c.repaint(setup.sign);
     if (setup.page == RecordPage::Scheduler) {
         const std::pair<const char *, std::pair<sql::Connection *, LabelTable>> popups[] = {
             {"Tab8PMMailingTemplate", {&App::DBMailingTemplates(), LabelTable::Templates}},

@@ -467,8 +467,11 @@ bool saveRecordForm(WMain &window, const QString &tabName, const std::function<v
         // The form is as it was when Save was pressed: ready to be saved again.
         form::setStatusText(window, page->status, QString());
         sign();
-        setEnabledNow(window, page->save, true);
-        setEnabledNow(window, page->reset, true);
+        // A page's own evaluation has offered Save as far as the form allows.
+        if (!evaluateSign) {
+            setEnabledNow(window, page->save, true);
+            setEnabledNow(window, page->reset, true);
+        }
         if (outcome == SaveOutcome::Failed)
             form::setStatus(status, kRefusalColor, SayProject::StatusRecordUpdateFailed());
         return false;

@@ -281,7 +281,9 @@ TEST_F(RecordSaving, aLanguageGetsItsMissingLinkTagsAndACaseOnlyRenameReachesEve
         pressSave("Tab6BBUpdateRecord");
         EXPECT_EQ(cancelled.asked(), QStringList{u"Missing command tags"_s});
     }
-    expectUnsaved("Tab6STStatus", "Tab6BBUpdateRecord", "Tab6BBResetRecord", "TabLanguages", QString());
+    // The page's sign judges the form again: this language's other mail fields are empty.
+    expectUnsaved("Tab6STStatus", "Tab6BBUpdateRecord", "Tab6BBResetRecord", "TabLanguages",
+                  u"Mandatory field - please ensure to provide this information."_s);
     EXPECT_EQ(text("Tab6TARecordOptInConfirmationBody"), optIn);
     EXPECT_EQ(text("Tab6TARecordOptOutConfirmationBody"), optOut);
     EXPECT_EQ(value(App::DBMailingLanguages(), u"SELECT COUNT(*) FROM Languages WHERE Label = 'german'"_s),

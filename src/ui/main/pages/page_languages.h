@@ -15,17 +15,21 @@ class PageLanguages : public WMainPage
 public:
     using WMainPage::WMainPage;
 
+    // The sign's evaluation runs wherever the record routines repaint it.
+    void controlsBuilt() override;
+
     // Rows alternate grey and white; the list then draws the cell's text over it.
     Q_INVOKABLE bool Tab6LBRecords_CellBackgroundPaint(QPainter *g, const QRect &cell, int row, int)
     {
         return paintAlternateRow(g, cell, row);
     }
-    Q_INVOKABLE bool Tab6LBRecords_CellClick(int, int, int, int) { return false; }
+    // Loads the clicked row's language, asking first over unsaved edits; true: the click is consumed.
+    Q_INVOKABLE bool Tab6LBRecords_CellClick(int row, int column, int x, int y);
     Q_INVOKABLE void Tab6LBRecords_KeyUp(const QString &key);
     // Shows the add dialog (its open one brought to the front).
     Q_INVOKABLE void Tab6BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddLanguage")); }
     Q_INVOKABLE void Tab6BBDeleteRecord_Action();
-    Q_INVOKABLE void Tab6BBResetRecord_Action() {}
+    Q_INVOKABLE void Tab6BBResetRecord_Action();
     // Saves the form (the record pages' one Save routine).
     Q_INVOKABLE void Tab6BBUpdateRecord_Action();
     Q_INVOKABLE bool Tab6TARecordOptInConfirmationBody_ContextualMenuAction(QAction *) { return false; }
@@ -77,7 +81,7 @@ public:
     }
     Q_INVOKABLE bool Tab6TARecordErrorNotificationBody_ContextualMenuAction(QAction *) { return false; }
     Q_INVOKABLE void Tab6TFRecordLabel_TextChange();
-    Q_INVOKABLE void Tab6CSignForm_Paint(QPainter *) {}
+    Q_INVOKABLE void Tab6CSignForm_Paint(QPainter *g);
     Q_INVOKABLE void Tab6BBTasks_Open() {}
     Q_INVOKABLE void Tab6BBTasks_Action() {}
 };

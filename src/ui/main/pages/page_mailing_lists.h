@@ -15,6 +15,9 @@ class PageMailingLists : public WMainPage
 public:
     using WMainPage::WMainPage;
 
+    // The sign's evaluation runs wherever the record routines repaint it.
+    void controlsBuilt() override;
+
     // Shows the add dialog (its open one brought to the front).
     Q_INVOKABLE void Tab4BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddList")); }
     Q_INVOKABLE void Tab4BBDeleteRecord_Action();
@@ -25,12 +28,13 @@ public:
     {
         return paintAlternateRow(g, cell, row);
     }
-    Q_INVOKABLE bool Tab4LBRecords_CellClick(int, int, int, int) { return false; }
+    // Loads the clicked row's list, asking first over unsaved edits; true: the click is consumed.
+    Q_INVOKABLE bool Tab4LBRecords_CellClick(int row, int column, int x, int y);
     Q_INVOKABLE void Tab4LBRecords_KeyUp(const QString &key);
-    Q_INVOKABLE void Tab4BBResetRecord_Action() {}
+    Q_INVOKABLE void Tab4BBResetRecord_Action();
     // Saves the form (the record pages' one Save routine).
     Q_INVOKABLE void Tab4BBUpdateRecord_Action();
-    Q_INVOKABLE void Tab4CSignForm_Paint(QPainter *) {}
+    Q_INVOKABLE void Tab4CSignForm_Paint(QPainter *g);
     Q_INVOKABLE void Tab4TAListDescription_TextChange();
     Q_INVOKABLE void Tab4CBInternalList_Action();
     Q_INVOKABLE void Tab4TFRecordLabel_TextChange();

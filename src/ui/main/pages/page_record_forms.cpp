@@ -12,6 +12,7 @@
 #include "ui/main/pages/page_templates.h"
 #include "ui/main/pages/page_user_profiles.h"
 #include "ui/main/record_delete.h"
+#include "ui/main/record_page_pattern.h"
 #include "ui/main/record_update.h"
 #include "ui/main/wmain.h"
 
@@ -21,12 +22,6 @@
 namespace zelt::ui {
 
 namespace {
-
-// The key texts a record list hands over for Delete and Backspace.
-bool isDeleteKey(const QString &key)
-{
-    return key == QString(QChar(127)) || key == QString(QChar(8));
-}
 
 // Fills a pop-up with rows and chooses none; its change handler does not hear of the filling.
 void fillPopup(const WMain &window, const char *name, const QStringList &rows)
@@ -72,17 +67,6 @@ void PageUserProfiles::Tab3BBDeleteRecords_Action()
     Databases::TabUserProfilesDeleteRecords();
 }
 
-void PageUserProfiles::Tab3BBUpdateRecord_Action()
-{
-    saveRecordForm(window(), QStringLiteral("TabUserProfiles"));
-}
-
-void PageUserProfiles::Tab3LBRecords_KeyUp(const QString &key)
-{
-    if (isDeleteKey(key) && confirmLoadOverUnsavedEdits(window(), QStringLiteral("TabUserProfiles")))
-        Databases::TabUserProfilesDeleteRecords();
-}
-
 void PageUserProfiles::Tab3PMRecordStatus_Open()
 {
     fillPopup(window(), "Tab3PMRecordStatus", texts::profileStatusEntries());
@@ -115,17 +99,6 @@ bool PageUserProfiles::Tab3LBRecordLists_CellClick(int, int, int, int)
 void PageMailingLists::Tab4BBDeleteRecord_Action()
 {
     Databases::TabListsDeleteRecord();
-}
-
-void PageMailingLists::Tab4BBUpdateRecord_Action()
-{
-    saveRecordForm(window(), QStringLiteral("TabLists"));
-}
-
-void PageMailingLists::Tab4LBRecords_KeyUp(const QString &key)
-{
-    if (isDeleteKey(key))
-        Databases::TabListsDeleteRecord();
 }
 
 void PageMailingLists::Tab4CBInternalList_Action()
@@ -163,17 +136,6 @@ void PageMailArchive::Tab5LBRecords_KeyUp(const QString &key)
 void PageLanguages::Tab6BBDeleteRecord_Action()
 {
     Databases::TabLanguagesDeleteRecord();
-}
-
-void PageLanguages::Tab6BBUpdateRecord_Action()
-{
-    saveRecordForm(window(), QStringLiteral("TabLanguages"));
-}
-
-void PageLanguages::Tab6LBRecords_KeyUp(const QString &key)
-{
-    if (isDeleteKey(key))
-        Databases::TabLanguagesDeleteRecord();
 }
 
 #define ZELT_LANGUAGE_FORM_CHANGE(handler)                                                                    \

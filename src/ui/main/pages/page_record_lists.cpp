@@ -2,6 +2,7 @@
 
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
+#include "ui/main/form_controls.h"
 #include "ui/main/pages/page_mail_archive.h"
 #include "ui/main/pages/page_mailing_lists.h"
 #include "ui/main/pages/page_scheduler.h"
@@ -23,8 +24,7 @@ void WMainPage::setListHeadings(const QString &list, const QStringList &headings
 void WMainPage::markUnsaved(const char *tabName, const char *sign) const
 {
     window().DBStatus().set(QStringLiteral("UnsavedActions") + QLatin1String(tabName), true);
-    if (QWidget *canvas = window().control(QString::fromLatin1(sign)))
-        canvas->update();
+    form::refreshSign(window(), sign);
 }
 
 void PageUserProfiles::Tab3LBRecords_Open()
