@@ -13,6 +13,7 @@
 #include "storage/sql/connection.h"
 #include "ui/main/attachment_list.h"
 #include "ui/main/background_members.h"
+#include "ui/main/engine_wiring.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/mail_tasks.h"
 #include "ui/progress/wthread_information.h"
@@ -290,6 +291,38 @@ TEST_F(MailingPage, aRefusedSendShowsItsNoticeWritesNothingAndEnablesSendAgain)
         platform::setNetworkStatusOverride(true);
         EngineRegistry::instance().setActive(EngineMember::ThreadDataImport, false);
     }
+}
+
+
+TEST_F(MailingPage, aStartWhoseArchiveWriteFailsKeepsTheComposedMailingForAnotherTry)
+{
+    compose();
+    sql::Connection &archive = App::DBMailArchive();
+    archive.execute(u"ALTER TABLE Archive RENAME TO ArchiveAside"_s);
+    ASSERT_FALSE(archive.hasError());
+    archive.commit();
+    const int archiveListRows = control<ui::ListBox>("Tab5LBRecords")->records()->rowCount();
+
+    click("Tab2BBRedidazAend");
+    EXPECT_TRUE(enabled("Tab2BBRedidazAend"));
+    ASSERT_TRUE(runEnded());
+    WThreadInformation *progress = window->background().engines().WThreadSendMailingInfo.data();
+    ASSERT_NE(progress, nullptr);
+    const auto *close = progress->findChild<QAbstractButton *>(u"BBCancelThread"_s);
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_TRUE(logText().contains(u"WMain.Tab2BBRedidazAend.Action: DB engine error"_s));
+
+    // Nothing of the composed mailing went: page, list and staging folder as they were.
+    EXPECT_EQ(text("Tab2TFSubject"), u"Hello <.FirstName>"_s);
+    EXPECT_EQ(control<QComboBox>("Tab2PMMailingList")->currentText(), u"News"_s);
+    EXPECT_EQ(filesIn(kStaging), (QStringList{u"_notes.txt"_s, u"agenda.txt"_s}));
+    EXPECT_EQ(control<ui::ListBox>("Tab2LBAttachments")->records()->rowCount(), 2);
+    EXPECT_EQ(control<ui::ListBox>("Tab5LBRecords")->records()->rowCount(), archiveListRows);
+    EXPECT_EQ(peers->mailboxCount(), 0);
+    archive.execute(u"ALTER TABLE ArchiveAside RENAME TO Archive"_s);
+    archive.commit();
+    EXPECT_EQ(archiveRows(), 0);
 }
 
 } // namespace
