@@ -19,6 +19,7 @@
 #include "ui/progress/wthread_information.h"
 
 #include <QMenu>
+#include <QTextCursor>
 #include <QPointer>
 #include <QTest>
 
@@ -323,6 +324,49 @@ TEST_F(MailingPage, aStartWhoseArchiveWriteFailsKeepsTheComposedMailingForAnothe
     archive.execute(u"ALTER TABLE ArchiveAside RENAME TO Archive"_s);
     archive.commit();
     EXPECT_EQ(archiveRows(), 0);
+}
+
+
+TEST_F(MailingPage, theCommandTagMenusOfferTheirFieldsTagsAndPutTheChoiceOverTheSelection)
+{
+    struct Case
+    {
+        const char *field;
+        qsizetype entries;
+        bool offersRemoval;
+    };
+    for (const Case &c : {Case{"Tab2TFSubject", 20, false}, Case{"Tab2TAMessageBodyText", 25, true},
+                          Case{"Tab2TAMessageBodyHTML", 25, true}}) {
+        SCOPED_TRACE(c.field);
+        QMenu menu;
+        QWidget *field = control(c.field);
+        auto *line = qobject_cast<ui::TextField *>(field);
+        auto *area = qobject_cast<ui::TextArea *>(field);
+        // Built through the field's bound handler, as the field's context menu does.
+        EXPECT_FALSE(line ? line->constructContextualMenu(&menu, 0, 0) : area->constructContextualMenu(&menu, 0, 0));
+        QStringList texts;
+        for (const QAction *action : menu.actions())
+            texts.append(action->text());
+        EXPECT_EQ(texts.size(), c.entries);
+        EXPECT_EQ(texts.contains(u"<.RemovalLink>"_s), c.offersRemoval);
+        EXPECT_FALSE(texts.contains(u"<.FoundErrors>"_s) || texts.contains(u"<.OptInConfirmationLink>"_s));
+        EXPECT_EQ(texts.contains(u"If/Then/Else Statement"_s), c.offersRemoval);
+
+        QTest::keyClicks(field, u"Dear NAME,"_s);
+        QAction *firstName = menu.actions().at(int(texts.indexOf(u"<.FirstName>"_s)));
+        if (line) {
+            line->setSelection(5, 4);
+            line->contextualMenuAction(firstName);
+        } else {
+            QTextCursor cursor = area->textCursor();
+            cursor.setPosition(5);
+            cursor.setPosition(9, QTextCursor::KeepAnchor);
+            area->setTextCursor(cursor);
+            area->contextualMenuAction(firstName);
+        }
+        EXPECT_EQ(text(c.field), u"Dear <.FirstName>,"_s);
+        EXPECT_TRUE(unsaved("TabMailing"));
+    }
 }
 
 } // namespace

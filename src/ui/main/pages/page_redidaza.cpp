@@ -26,6 +26,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <utility>
+
 namespace zelt::ui {
 
 namespace {
@@ -96,17 +98,33 @@ void PageRedidaza::installComposition()
     m_attachments = std::make_shared<AttachmentList>(window().control<ListBox>(QStringLiteral("Tab2LBAttachments")),
                                                      stagingFolder(), &window());
 
+    // The shared menus, kept here and reached through the fields' bound handlers.
+    const auto takeMenu = [this](QWidget *field, const QList<int> &leftOut,
+                                 const QList<std::pair<QString, std::function<void()>>> &extra, TagMenu &menu) {
+        const auto move = [&](auto *typed) {
+            const auto boundConstruct = typed->constructContextualMenu;
+            const auto boundAct = typed->contextualMenuAction;
+            installCommandTagMenu(field, leftOut, extra);
+            menu.construct = std::exchange(typed->constructContextualMenu, boundConstruct);
+            menu.act = std::exchange(typed->contextualMenuAction, boundAct);
+        };
+        if (auto *line = qobject_cast<TextField *>(field))
+            move(line);
+        else if (auto *area = qobject_cast<TextArea *>(field))
+            move(area);
+    };
     const QStringList confirmations{QStringLiteral("<.OptInConfirmationLink>"),
                                     QStringLiteral("<.OptInConfirmationSubject>"),
                                     QStringLiteral("<.OptOutConfirmationLink>"),
                                     QStringLiteral("<.OptOutConfirmationSubject>"), QStringLiteral("<.FoundErrors>")};
-    if (QWidget *subject = window().control(QStringLiteral("Tab2TFSubject"))) {
-        installCommandTagMenu(subject, tagNumbers(QStringList{QStringLiteral("<.ListDescription>"),
-                                                              QStringLiteral("<.RemovalLink>"),
-                                                              QStringLiteral("<.RemovalSubject>")} +
-                                                  confirmations));
-    }
-    for (const char *name : {"Tab2TAMessageBodyText", "Tab2TAMessageBodyHTML"}) {
+    takeMenu(window().control(QStringLiteral("Tab2TFSubject")),
+             tagNumbers(QStringList{QStringLiteral("<.ListDescription>"), QStringLiteral("<.RemovalLink>"),
+                                    QStringLiteral("<.RemovalSubject>")} +
+                        confirmations),
+             {}, m_subjectMenu);
+    const std::pair<const char *, TagMenu *> bodies[] = {{"Tab2TAMessageBodyText", &m_textMenu},
+                                                         {"Tab2TAMessageBodyHTML", &m_htmlMenu}};
+    for (const auto &[name, menu] : bodies) {
         auto *body = window().control<TextArea>(QString::fromLatin1(name));
         if (!body)
             continue;
@@ -116,8 +134,8 @@ void PageRedidaza::installComposition()
             if (!block.isEmpty())
                 body->insertPlainText(block);
         };
-        installCommandTagMenu(body, tagNumbers(confirmations),
-                              {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}});
+        takeMenu(body, tagNumbers(confirmations),
+                 {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}}, *menu);
     }
 }
 
