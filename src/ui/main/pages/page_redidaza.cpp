@@ -25,6 +25,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <utility>
 
@@ -48,6 +50,12 @@ bool chosen(const WMain &window, const char *popup)
 {
     const auto *menu = window.control<QComboBox>(QString::fromLatin1(popup));
     return menu && menu->currentIndex() >= 0;
+}
+
+bool bodyEmpty(const WMain &window, const char *area)
+{
+    const auto *body = window.control<QPlainTextEdit>(QString::fromLatin1(area));
+    return !body || body->document()->isEmpty();
 }
 
 // The numbers (from 1) of the named tags in the command tags' order.
@@ -151,8 +159,9 @@ void PageRedidaza::evaluateSign()
     const bool listChosen = chosen(w, "Tab2PMMailingList");
     const bool languageChosen = chosen(w, "Tab2PMMailingLanguage");
     const QString subject = form::text(w, "Tab2TFSubject");
-    const bool textEmpty = form::text(w, "Tab2TAMessageBodyText").isEmpty();
-    const bool htmlEmpty = form::text(w, "Tab2TAMessageBodyHTML").isEmpty();
+    // Asked of the documents, not their texts: a keystroke in a large body copies nothing.
+    const bool textEmpty = bodyEmpty(w, "Tab2TAMessageBodyText");
+    const bool htmlEmpty = bodyEmpty(w, "Tab2TAMessageBodyHTML");
 
     const bool empty = !listChosen && !languageChosen && subject.isEmpty() && textEmpty && htmlEmpty;
     const bool complete = !subject.isEmpty() && (!textEmpty || !htmlEmpty);
@@ -252,8 +261,7 @@ void PageRedidaza::Tab2PMMailingTemplate_Change()
     const WMain &w = window();
     const auto *attachments = w.control<ListBox>(QStringLiteral("Tab2LBAttachments"));
     const bool holdsSomething = !form::text(w, "Tab2TFSubject").isEmpty() ||
-                                !form::text(w, "Tab2TAMessageBodyText").isEmpty() ||
-                                !form::text(w, "Tab2TAMessageBodyHTML").isEmpty() ||
+                                !bodyEmpty(w, "Tab2TAMessageBodyText") || !bodyEmpty(w, "Tab2TAMessageBodyHTML") ||
                                 (attachments && attachments->records()->rowCount() > 0);
     if (holdsSomething &&
         WGenericTwoButtonDialogue::ShowMe(&window(), SayProject::WindowConfirmOverwriteFormHeadline(),
