@@ -234,7 +234,8 @@ TEST_F(SendEngineCancel, cancellingWhileAMessageIsUnderWayEndsCancelledAndKeepsT
     EXPECT_EQ(archiveField(identifier, u"RecipientsPending"_s), u"b@zelt.test|c@zelt.test|"_s);
     EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), u"PAUSED"_s);
     EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::UserRequestedCancellation());
-    EXPECT_EQ(harness.calls, (QStringList{u"clearMailingPage"_s, u"refreshLists"_s, u"disableTimer"_s}));
+    // Nothing was written or sent: the composed mailing stays on its page.
+    EXPECT_EQ(harness.calls, QStringList{u"disableTimer"_s});
 }
 
 } // namespace
@@ -277,7 +278,8 @@ TEST_F(SendEngineStart, aFailedArchiveWriteEndsTheRunAsADatabaseErrorWithoutStar
     EXPECT_TRUE(harness.engine.currentRun()->isFinished());
     EXPECT_EQ(harness.view.buttonCaption, Say1::Close());
     EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoDatabaseError());
-    EXPECT_EQ(harness.calls, (QStringList{u"clearMailingPage"_s, u"refreshLists"_s, u"disableTimer"_s}));
+    // Nothing was written or sent: the composed mailing stays on its page.
+    EXPECT_EQ(harness.calls, QStringList{u"disableTimer"_s});
 }
 
 } // namespace

@@ -369,5 +369,55 @@ TEST_F(MailingPage, theCommandTagMenusOfferTheirFieldsTagsAndPutTheChoiceOverThe
     }
 }
 
+
+TEST_F(MailingPage, aTemplateFillsTheFormOnlyWhenConfirmedAndAGoneOneLeavesItAlone)
+{
+    window.reset();
+    addTemplate(u"Offer"_s, u"Our offer"_s, volumeOf({u"price.pdf"_s}));
+    addTemplate(u"Gone"_s, u"Gone"_s);
+    open();
+    QTest::keyClicks(control("Tab2TFSubject"), u"Mine"_s);
+    {
+        Answers answers({u"BBAction2"_s});
+        choose("Tab2PMMailingTemplate", u"Offer"_s);
+        EXPECT_EQ(answers.asked(), QStringList{u"Do you want to use the contents of the template ?"_s});
+    }
+    EXPECT_EQ(control<QComboBox>("Tab2PMMailingTemplate")->currentIndex(), -1);
+    EXPECT_EQ(text("Tab2TFSubject"), u"Mine"_s);
+    {
+        Answers answers({u"BBAction1"_s});
+        choose("Tab2PMMailingTemplate", u"Offer"_s);
+    }
+    EXPECT_EQ(text("Tab2TFSubject"), u"Our offer"_s);
+    EXPECT_EQ(text("Tab2PMMailingTemplate"), u"Offer"_s);
+    EXPECT_EQ(filesIn(kStaging), QStringList{u"price.pdf"_s});
+    EXPECT_EQ(column(control<ui::ListBox>("Tab2LBAttachments"), 0), QStringList{u"0.00 MB | price.pdf"_s});
+    EXPECT_TRUE(unsaved("TabMailing"));
+
+    // Deleted while the pop-up still offers it: logged and shown, the form stays.
+    App::DBMailingTemplates().execute(u"DELETE FROM Templates WHERE Label = 'Gone'"_s);
+    App::DBMailingTemplates().commit();
+    {
+        Answers answers({u"BBAction1"_s});
+        choose("Tab2PMMailingTemplate", u"Gone"_s);
+    }
+    EXPECT_EQ(control<QComboBox>("Tab2PMMailingTemplate")->currentIndex(), -1);
+    EXPECT_EQ(text("Tab2TFSubject"), u"Our offer"_s);
+    EXPECT_EQ(filesIn(kStaging), QStringList{u"price.pdf"_s});
+    EXPECT_TRUE(logText().contains(u"the template \"Gone\" is no longer stored"_s));
+
+    // "-" follows the selection and deletes after its question.
+    EXPECT_FALSE(enabled("Tab2BBAttachmentsDelete"));
+    control<ui::ListBox>("Tab2LBAttachments")->setSelectedRow(0);
+    EXPECT_TRUE(enabled("Tab2BBAttachmentsDelete"));
+    {
+        Answers answers({u"BBAction1"_s});
+        click("Tab2BBAttachmentsDelete");
+    }
+    EXPECT_TRUE(filesIn(kStaging).isEmpty());
+    EXPECT_EQ(control<ui::ListBox>("Tab2LBAttachments")->records()->rowCount(), 0);
+    EXPECT_FALSE(enabled("Tab2BBAttachmentsDelete"));
+}
+
 } // namespace
 } // namespace zelt::test
