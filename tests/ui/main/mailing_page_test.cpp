@@ -7,6 +7,7 @@
 #include "modal_answerer.h"
 #include "test_peers.h"
 
+#include "app/app.h"
 #include "engines/engine_registry.h"
 #include "platform/attachment_volume.h"
 #include "platform/network_status.h"
@@ -417,6 +418,27 @@ TEST_F(MailingPage, aTemplateFillsTheFormOnlyWhenConfirmedAndAGoneOneLeavesItAlo
     EXPECT_TRUE(filesIn(kStaging).isEmpty());
     EXPECT_EQ(control<ui::ListBox>("Tab2LBAttachments")->records()->rowCount(), 0);
     EXPECT_FALSE(enabled("Tab2BBAttachmentsDelete"));
+}
+
+
+TEST_F(MailingPage, savingAsTemplateAndValidatingLinksLeaveTheComposedMailingAsItIs)
+{
+    compose();
+    click("Tab2BBRedidazAaveAsTemplate");
+    EXPECT_EQ(text("Tab2STStatus"), u"Saved as: Mailing0000"_s);
+    EXPECT_FALSE(enabled("Tab2BBRedidazAaveAsTemplate"));
+    EXPECT_FALSE(unsaved("TabMailing"));
+    EXPECT_EQ(App::DBMailingTemplates().count(u"SELECT COUNT(*) FROM Templates WHERE Label = 'Mailing0000'"_s), 1);
+
+    // The links of both bodies go to the link checker, the text body's first.
+    QStringList checked;
+    App::SetWindowTextsOpener(u"WValidateLinks"_s, [&checked](const QStringList &links) { checked = links; });
+    control<QPlainTextEdit>("Tab2TAMessageBodyHTML")->setPlainText(u"<a href=\"https://zelt.test/a\">a</a> end"_s);
+    control<ui::MenuButton>("Tab2BBTasks")->menu()->actions().at(0)->trigger();
+    App::SetWindowTextsOpener(u"WValidateLinks"_s, {});
+    EXPECT_EQ(checked, (QStringList{u"http://zelt.test/news"_s, u"https://zelt.test/a\">a</a>"_s}));
+    EXPECT_TRUE(enabled("Tab2BBTasks"));
+    EXPECT_EQ(text("Tab2TFSubject"), u"Hello <.FirstName>"_s);
 }
 
 } // namespace
