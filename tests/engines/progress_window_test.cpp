@@ -66,8 +66,10 @@ protected:
 TEST_F(ProgressWindowTest, aFreshWindowIsReadyInTheLowerRightCorner)
 {
     EXPECT_TRUE(window->isVisible());
-    const int bottomGap = screen().height() - (window->y() + window->height());
-    const int rightGap = screen().width() - (window->x() + window->width());
+    // The gaps are the window's outer ones: its frame's corner to the screen's.
+    const QRect outer = window->frameGeometry();
+    const int bottomGap = screen().height() - (outer.y() + outer.height());
+    const int rightGap = screen().width() - (outer.x() + outer.width());
     EXPECT_GE(bottomGap, 20);
     EXPECT_LE(bottomGap, 40);
     EXPECT_GE(rightGap, 20);

@@ -12,6 +12,11 @@
 #include "texts/say1.h"
 #include "texts/say_threads.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 using namespace Qt::StringLiterals;
 using namespace zelt::engines::send_mailing;
 
@@ -277,7 +282,41 @@ TEST_F(SendEngineStart, aFailedArchiveWriteEndsTheRunAsADatabaseErrorWithoutStar
     EXPECT_TRUE(harness.engine.currentRun()->isFinished());
     EXPECT_EQ(harness.view.buttonCaption, Say1::Close());
     EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoDatabaseError());
-    EXPECT_EQ(harness.calls, (QStringList{u"clearMailingPage"_s, u"refreshLists"_s, u"disableTimer"_s}));
+    // Nothing was written or sent: the composed mailing stays on its page.
+    EXPECT_EQ(harness.calls, QStringList{u"disableTimer"_s});
+}
+
+TEST_F(SendEngineStart, aStagingCopyThatFailsEndsTheStartBeforeTheArchiveWrite)
+{
+    addProfile(u"a@zelt.test"_s, u"Ann"_s, entry(u"News"_s));
+    QTemporaryDir attachments;
+    QFile file(attachments.filePath(u"agenda.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("agenda");
+    file.close();
+    // The delivery folder cannot be made: a file holds its place.
+    const QString delivery = SendMailingEngine::stagingFolder();
+    QDir(delivery).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(delivery).path()));
+    QFile blocker(delivery);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    SendHarness harness;
+    NewMailing mailing;
+    mailing.subject = u"Never sent"_s;
+    mailing.targetList = u"News"_s;
+    mailing.language = u"English"_s;
+    QString identifier;
+    EXPECT_FALSE(harness.engine.StartNewMailing(mailing, attachments.path(), &identifier));
+    EXPECT_FALSE(harness.engine.isWorkerRunning());
+    EXPECT_EQ(harness.value(Key::Status), kStatusDatabaseError);
+    EXPECT_TRUE(logText().contains(u"\"agenda.txt\" could not be staged"_s));
+    EXPECT_EQ(App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive"_s), 0);
+    harness.poller.tick();
+    EXPECT_TRUE(harness.engine.currentRun()->isFinished());
+    EXPECT_EQ(harness.calls, QStringList{u"disableTimer"_s});
+    QFile::remove(delivery);
 }
 
 } // namespace

@@ -34,7 +34,8 @@ protected:
     }
 
     // A run of source that has chosen `total` recipients and is sending.
-    void startRun(const QString &source, int total, int pending)
+    // workerStarted: the run got as far as its worker (false: its start failed before).
+    void startRun(const QString &source, int total, int pending, bool workerStarted = true)
     {
         run = std::make_shared<SendMailingRun>(std::make_shared<platform::SharedDictionary>(
             QVariantMap{{Key::Status, kStatusInitializing},
@@ -48,6 +49,8 @@ protected:
         if (source != Source::Preview)
             run->communication().set(Key::MailArchiveID, u"m1"_s);
         run->markSending();
+        if (workerStarted)
+            run->setWorkerStarted();
     }
 
     platform::SharedDictionary &dictionary() { return run->communication(); }
@@ -184,6 +187,7 @@ struct EndCase
     const char *rowAfter;
     const char *mailsTotalAfter;
     QStringList calls;
+    bool workerStarted = true;
 };
 
 void PrintTo(const EndCase &row, std::ostream *out)
@@ -199,7 +203,7 @@ TEST_P(SendPollerEnd, showsTheResultAndRefreshesThePagesAndSettlesOnlyAnUnsettle
 {
     const EndCase &row = GetParam();
     addArchiveRow(u"m1"_s, u"a@zelt.test|"_s, u"s@zelt.test|"_s, {}, QString::fromLatin1(row.rowBefore));
-    startRun(row.source, 3, 1);
+    startRun(row.source, 3, 1, row.workerStarted);
     if (row.settled)
         run->setSettled();
     run->end(row.status);
@@ -259,7 +263,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "ACTIVE",
                 "PAUSED",
                 "2",
-                {u"refreshLists"_s, u"disableTimer"_s}}),
+                {u"refreshLists"_s, u"disableTimer"_s}},
+        // A start that failed before its worker (a staging copy, the archive write) left no row to settle
+        // and keeps the composed mailing on its page.
+        EndCase{"MailingStartFailed",
+                Source::TabMailing,
+                kStatusDatabaseError,
+                false,
+                "OK",
+                "OK",
+                "0",
+                {u"disableTimer"_s},
+                false}),
     [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -26,7 +26,10 @@ qint64 characterCount(const QString &text)
 
 // Empties the staging folder and copies every file of source into it (names beginning with "_" or "."
 // too); returns the bytes copied. A copy that fails leaves that file out, as the starters always did.
-quint64 stageAttachments(const QString &source)
+// Empties the delivery folder and copies the files of source into it, adding their sizes to *bytes.
+// Links are never followed. False (with the reason) at the first copy that fails: a mailing is never
+// sent without one of its attachments.
+bool stageAttachments(const QString &source, quint64 *bytes, QString *error)
 {
     const QString staging = SendMailingEngine::stagingFolder();
     platform::ensureFolder(staging);
@@ -39,16 +42,21 @@ quint64 stageAttachments(const QString &source)
         else
             QFile::remove(entry.absoluteFilePath());
     }
-    quint64 bytes = 0;
+    *bytes = 0;
     if (source.isEmpty())
-        return bytes;
-    const QFileInfoList files =
-        QDir(source).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        return true;
+    const QFileInfoList files = QDir(source).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &file : files) {
-        QFile::copy(file.absoluteFilePath(), stagingDir.filePath(file.fileName()));
-        bytes += quint64(file.size());
+        QFile in(file.absoluteFilePath());
+        if (!in.copy(stagingDir.filePath(file.fileName()))) {
+            *error = QStringLiteral("the attachment \"") + file.fileName() +
+                     QStringLiteral("\" could not be staged: ") + in.errorString();
+            return false;
+        }
+        *bytes += quint64(file.size());
     }
-    return bytes;
+    return true;
 }
 
 } // namespace
@@ -132,10 +140,21 @@ std::shared_ptr<SendMailingRun> SendMailingEngine::beginRun(QVariantMap keys,
     const quint64 textSize = quint64(characterCount(keys.value(Key::Subject).toString()) +
                                      characterCount(keys.value(Key::MessageBodyText).toString()) +
                                      characterCount(keys.value(Key::MessageBodyHTML).toString()) + 1024);
-    dictionary.set(Key::RedidazAize, textSize + stageAttachments(attachmentsFolder));
+    quint64 attachmentBytes = 0;
+    QString error;
+    const bool staged = stageAttachments(attachmentsFolder, &attachmentBytes, &error);
+    dictionary.set(Key::RedidazAize, textSize + attachmentBytes);
 
-    std::lock_guard lock(m_mutex);
-    m_run = run;
+    {
+        std::lock_guard lock(m_mutex);
+        m_run = run;
+    }
+    if (!staged) {
+        // Nothing is written and no worker starts; the poller ends the run so its window can be closed.
+        MyLog::AddEntry(kError, keys.value(Key::Source).toString() + QStringLiteral(": ") + error, true);
+        run->end(kStatusDatabaseError);
+        return nullptr;
+    }
     return run;
 }
 
@@ -255,6 +274,7 @@ void SendMailingEngine::startWorker()
         run = m_run;
         options = m_options;
     }
+    run->setWorkerStarted();
     run->setWorkerRunning(true);
     EngineRegistry::instance().setActive(EngineMember::ThreadSendMailing, true);
     m_thread = std::thread([run, options] {

@@ -39,6 +39,11 @@ public:
     // The status as the dictionary holds it (0 when missing).
     int status() const;
 
+    // Set when the worker thread is started: a run that failed before (a staging copy, the archive write)
+    // never had a worker, so nothing of it is to be settled or cleared.
+    bool workerStarted() const { return m_workerStarted.load(); }
+    void setWorkerStarted() { m_workerStarted.store(true); }
+
     // Set by the worker once it has given the archive row its final counters and status.
     bool isSettled() const { return m_settled.load(); }
     void setSettled() { m_settled.store(true); }
@@ -48,6 +53,7 @@ private:
     mutable std::mutex m_statusMutex;
     std::atomic_bool m_reachedSending{false};
     std::atomic_bool m_settled{false};
+    std::atomic_bool m_workerStarted{false};
 };
 
 } // namespace zelt::engines::send_mailing

@@ -129,7 +129,9 @@ void SendMailingPoller::finish(const std::shared_ptr<SendMailingRun> &run, int s
     }
 
     bool clearance = status == kStatusAllSent;
-    if (source == Source::TabMailing || source == Source::TabArchive) {
+    // A run whose start failed wrote no archive row (or rolled its change back) and sent nothing: the
+    // composed mailing stays on its page for another try.
+    if (run->workerStarted() && (source == Source::TabMailing || source == Source::TabArchive)) {
         // The worker settles the row itself ("PAUSED" while recipients are pending, else "OK"), off this
         // thread: for a large mailing that is a long write. It could not when it never ran or lost its
         // connection; then the counters say nothing either, so the row is only recounted and becomes

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/network_status.h"
 #include "platform/regex.h"
+#include "storage/attachments.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
@@ -121,34 +122,71 @@ void validateLinks(QWidget *dialog, const QString &body)
     App::ShowWindowWithTexts(QStringLiteral("WValidateLinks"), links);
 }
 
-bool startSendPreview(QWidget *dialog, const engines::send_mailing::PreviewMailing &preview,
-                      const QString &attachmentsFolder)
+bool refuseWithoutMailSetup(QWidget *parent, std::span<const char *const> settings)
 {
-    for (const char *key : {"SystemMailAccountAddress", "SMTPServerAddress", "SMTPPort", "SMTPUserName",
-                            "SMTPPassword", "AdminEMailAddress"}) {
-        if (App::ConfigDetails().value(QString::fromLatin1(key)).toString().isEmpty()) {
+    for (const char *key : settings) {
+        if (App::ConfigDetails().text(QLatin1String(key)).isEmpty()) {
             WFeatureRequiresConfiguration::ShowMe(nullptr);
-            return false;
+            return true;
         }
     }
-    if (refuseWithoutNetwork(dialog))
-        return false;
-    if (refuseWhileBusy(dialog, engines::BusyTest::WithPoller))
-        return false;
+    return refuseWithoutNetwork(parent);
+}
+
+namespace {
+
+// The tests of every send start, then its progress window as the main window's send progress window
+// and the send poller on. Null when a test refused.
+// beforeWindow runs after the tests; when it fails nothing is opened.
+WMain *prepareSendStart(QWidget *parent, const QString &titleSuffix,
+                        const std::function<bool()> &beforeWindow = {})
+{
+    if (refuseWithoutMailSetup(parent, kSendSettings))
+        return nullptr;
+    if (refuseWhileBusy(parent, engines::BusyTest::WithPoller))
+        return nullptr;
     WMain *window = WMain::current();
-    if (!window)
-        return false;
+    if (!window || (beforeWindow && !beforeWindow()))
+        return nullptr;
     WMainBackground &members = window->background();
     auto *progress = new WThreadInformation;
     members.engines().WThreadSendMailingInfo = progress;
     progress->ShowMe(QStringLiteral("SendMailing"));
-    progress->setWindowTitle(WThreadInformation::SayTitle() +
-                             WThreadInformation::SayTitleSendMailingPreview());
+    progress->setWindowTitle(WThreadInformation::SayTitle() + titleSuffix);
     if (PollTimer *timer = members.timer(QStringLiteral("TimerThreadSendMailing"))) {
         timer->setMode(2);
         timer->setEnabled(true);
     }
-    return window->sendEngine().StartPreview(preview, attachmentsFolder);
+    return window;
+}
+
+} // namespace
+
+bool startSendMailing(QWidget *parent, const engines::send_mailing::NewMailing &mailing,
+                      const QString &attachmentsFolder, QString *identifier)
+{
+    engines::send_mailing::NewMailing packed = mailing;
+    // The archive keeps the files as one volume; one that cannot be made stops the start before anything
+    // is written or opened.
+    const auto pack = [&] {
+        QString error;
+        if (storage::packAttachments(attachmentsFolder, packed.attachmentsVolume, &error))
+            return true;
+        MyLog::AddEntry(QStringLiteral("Error"),
+                        QStringLiteral("WMain.Tab2BBRedidazAend.Action: the attachments could not be packed: ") +
+                            error,
+                        true);
+        return false;
+    };
+    WMain *window = prepareSendStart(parent, WThreadInformation::SayTitleSendMailing(), pack);
+    return window && window->sendEngine().StartNewMailing(packed, attachmentsFolder, identifier);
+}
+
+bool startSendPreview(QWidget *dialog, const engines::send_mailing::PreviewMailing &preview,
+                      const QString &attachmentsFolder)
+{
+    WMain *window = prepareSendStart(dialog, WThreadInformation::SayTitleSendMailingPreview());
+    return window && window->sendEngine().StartPreview(preview, attachmentsFolder);
 }
 
 } // namespace zelt::ui

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <span>
 
 class QWidget;
 
@@ -28,6 +29,25 @@ QStringList collectLinks(const QString &body);
 // Link validation of a body: the network test, the "no links" notice, else the links handed to the
 // link checker window. Notices are sheets of dialog.
 void validateLinks(QWidget *dialog, const QString &body);
+
+// The settings a send needs, in the order the configuration test reads them.
+inline constexpr const char *kSendSettings[] = {"SystemMailAccountAddress", "SMTPServerAddress", "SMTPPort",
+                                                "SMTPUserName", "SMTPPassword", "AdminEMailAddress"};
+
+// The configuration test over settings (the first one that is the empty text opens the configuration
+// notice, application-modal; blanks pass), then the network test (a notice as a sheet of parent). True
+// when either refused.
+bool refuseWithoutMailSetup(QWidget *parent, std::span<const char *const> settings);
+
+// "Send mailing now !": the configuration test (six keys), the network test, the busy test with the
+// remote-management poller, the attachments of attachmentsFolder packed for the archive (mailing's own
+// volume is not used; a failed packing is logged and shown, nothing else happens), then a progress
+// window titled "Activity - Send Mailing", the send poller on and the engine's new mailing started with
+// the files of attachmentsFolder. *identifier receives the new
+// archive row's key. False when a test refused or the start failed (then no archive row is left and the
+// progress window shows the failure).
+bool startSendMailing(QWidget *parent, const engines::send_mailing::NewMailing &mailing,
+                      const QString &attachmentsFolder, QString *identifier = nullptr);
 
 // The send preview of a mailing to the administrator: the configuration test (six keys), the network
 // test, the busy test with the remote-management poller, then a progress window titled "Activity -

@@ -14,6 +14,7 @@
 #include "ui/main/background_members.h"
 #include "ui/common/controls.h"
 #include "ui/main/engine_wiring.h"
+#include "ui/main/mail_tasks.h"
 #include "ui/main/window_frame.h"
 #include "ui/main/wmain.h"
 
@@ -205,18 +206,7 @@ void startRemoteManagementByHand(WMain &window)
         return;
     button->setEnabled(false);
 
-    const platform::SharedDictionary &config = App::ConfigDetails();
-    for (const char *key : kMailSettings) {
-        if (config.text(QLatin1String(key)).isEmpty()) {
-            WFeatureRequiresConfiguration::ShowMe(nullptr);
-            button->setEnabled(true);
-            return;
-        }
-    }
-    if (!platform::isNetworkAvailable()) {
-        WGenericOneButtonDialogue::ShowMe(
-            &window, SayProject::WindowNotificationDisconnectedFromNetworkHeadline(),
-            SayProject::WindowNotificationDisconnectedFromNetworkMessage(), Say1::Okay());
+    if (refuseWithoutMailSetup(&window, kMailSettings)) {
         button->setEnabled(true);
         return;
     }

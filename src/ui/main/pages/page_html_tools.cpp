@@ -70,6 +70,7 @@ ZELT_HTML_TOOL_BAR_HANDLERS(PageScheduler, Tab8)
 void PageRedidaza::controlsBuilt()
 {
     m_htmlTools = bindPage(window(), Editor::MailingPage, QStringLiteral("Tab2"), "Tab2TFSubject");
+    installComposition();
 }
 
 void PageTemplates::controlsBuilt()

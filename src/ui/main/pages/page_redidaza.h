@@ -2,11 +2,19 @@
 
 #include "ui/main/wmain_page.h"
 
+#include <functional>
+#include <memory>
+
 namespace GlobalGUI {
 class HTMLToolBar;
+// Counts the recipients of the mailing page's chosen list and language into its statistics line and
+// "MailingHasRecipients"; with either not chosen nothing changes.
+void GetMailingRecipients();
 }
 
 namespace zelt::ui {
+
+class AttachmentList;
 
 // Page 2, Redidaza: composing and sending a mailing.
 // The handlers of the page's controls, bound by name when the window is built; each does nothing
@@ -30,35 +38,63 @@ public:
     Q_INVOKABLE void Tab2BBFormatColours_Action();
     Q_INVOKABLE void Tab2BBFormatFonts_Open();
     Q_INVOKABLE void Tab2BBFormatFonts_Action();
-    Q_INVOKABLE void Tab2TFSubject_TextChange() {}
-    Q_INVOKABLE bool Tab2TFSubject_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE bool Tab2TFSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE void Tab2PMMailingLanguage_Change() {}
-    Q_INVOKABLE void Tab2PMMailingTemplate_Change() {}
-    Q_INVOKABLE void Tab2LBAttachments_Change() {}
-    Q_INVOKABLE void Tab2BBAttachmentsAdd_Action() {}
-    Q_INVOKABLE void Tab2BBAttachmentsDelete_Action() {}
+    Q_INVOKABLE void Tab2TFSubject_TextChange();
+    Q_INVOKABLE bool Tab2TFSubject_ContextualMenuAction(QAction *hit) { return m_subjectMenu.act(hit); }
+    Q_INVOKABLE bool Tab2TFSubject_ConstructContextualMenu(QMenu *base, int x, int y)
+    {
+        return m_subjectMenu.construct(base, x, y);
+    }
+    Q_INVOKABLE void Tab2PMMailingLanguage_Change();
+    Q_INVOKABLE void Tab2PMMailingTemplate_Change();
+    Q_INVOKABLE void Tab2LBAttachments_Change();
+    Q_INVOKABLE void Tab2BBAttachmentsAdd_Action();
+    Q_INVOKABLE void Tab2BBAttachmentsDelete_Action();
     Q_INVOKABLE void Tab2TPMailBodies_Change();
-    Q_INVOKABLE bool Tab2TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE void Tab2TAMessageBodyText_TextChange() {}
-    Q_INVOKABLE bool Tab2TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE void Tab2TAMessageBodyHTML_TextChange() {}
-    Q_INVOKABLE bool Tab2TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE bool Tab2TAMessageBodyHTML_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE void Tab2BBMailingReset_Action() {}
-    Q_INVOKABLE void Tab2BBRedidazAend_Action() {}
-    Q_INVOKABLE void Tab2BBRedidazAaveAsTemplate_Action() {}
-    Q_INVOKABLE void Tab2CSignForm_Paint(QPainter *) {}
-    Q_INVOKABLE void Tab2STStatistics_Open() {}
-    Q_INVOKABLE void Tab2PMMailingList_Change() {}
-    Q_INVOKABLE void Tab2BBTasks_Open() {}
-    Q_INVOKABLE void Tab2BBTasks_Action() {}
+    Q_INVOKABLE bool Tab2TAMessageBodyText_ContextualMenuAction(QAction *hit) { return m_textMenu.act(hit); }
+    Q_INVOKABLE void Tab2TAMessageBodyText_TextChange();
+    Q_INVOKABLE bool Tab2TAMessageBodyText_ConstructContextualMenu(QMenu *base, int x, int y)
+    {
+        return m_textMenu.construct(base, x, y);
+    }
+    Q_INVOKABLE void Tab2TAMessageBodyHTML_TextChange();
+    Q_INVOKABLE bool Tab2TAMessageBodyHTML_ConstructContextualMenu(QMenu *base, int x, int y)
+    {
+        return m_htmlMenu.construct(base, x, y);
+    }
+    Q_INVOKABLE bool Tab2TAMessageBodyHTML_ContextualMenuAction(QAction *hit) { return m_htmlMenu.act(hit); }
+    Q_INVOKABLE void Tab2BBMailingReset_Action();
+    Q_INVOKABLE void Tab2BBRedidazAend_Action();
+    Q_INVOKABLE void Tab2BBRedidazAaveAsTemplate_Action();
+    Q_INVOKABLE void Tab2CSignForm_Paint(QPainter *g);
+    Q_INVOKABLE void Tab2STStatistics_Open();
+    Q_INVOKABLE void Tab2PMMailingList_Change();
+    Q_INVOKABLE void Tab2BBTasks_Open();
+    Q_INVOKABLE void Tab2BBTasks_Action();
 
     // Binds the page's HTML tool bar to its controls once they exist.
     void controlsBuilt() override;
 
+    // The status sign's evaluation: the status line, its colour and the four action buttons from the
+    // form; the sign then only draws the colour found here. Never touches a database.
+    void evaluateSign();
+
 private:
+    // The command-tag menus and the attachment list, once the controls exist.
+    void installComposition();
+    // An edit of the form: the unsaved mark and the sign evaluated at once.
+    void markEdited();
+
+    // A field's command-tag menu: what builds it and what a chosen entry does.
+    struct TagMenu
+    {
+        std::function<bool(QMenu *, int, int)> construct = [](QMenu *, int, int) { return false; };
+        std::function<bool(QAction *)> act = [](QAction *) { return false; };
+    };
+    TagMenu m_subjectMenu, m_textMenu, m_htmlMenu;
+
     GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
+    std::shared_ptr<AttachmentList> m_attachments;
+    bool m_signReady = false;
 };
 
 } // namespace zelt::ui
