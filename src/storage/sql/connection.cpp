@@ -341,7 +341,8 @@ bool ConnectionImpl::bind(sqlite3_stmt *stmt, const QVariantList &params, const 
     return true;
 }
 
-bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordSet *into)
+bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordSet *into,
+                         const Connection::RowTexts *texts)
 {
     if (into)
         *into = RecordSet();
@@ -369,6 +370,7 @@ bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordS
     // Column names are read after the first step: a schema change since the statement was cached
     // re-prepares it there, and "SELECT *" may have gained columns.
     int columns = -1;
+    QList<QString> rowTexts;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -388,7 +390,14 @@ bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordS
         }
         if (rc == SQLITE_DONE)
             return true;
-        if (into) {
+        if (texts) {
+            rowTexts.resize(columns);
+            for (int c = 0; c < columns; ++c) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                rowTexts[c] = text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QString();
+            }
+            (*texts)(rowTexts.constData());
+        } else if (into) {
             QVariantList row;
             row.reserve(columns);
             for (int c = 0; c < columns; ++c)
@@ -417,6 +426,12 @@ bool ConnectionImpl::read(const QString &sql, const QVariantList &params, Record
     into->m_connection = weak_from_this();
     into->m_session = session;
     return true;
+}
+
+bool ConnectionImpl::readTexts(const QString &sql, const QVariantList &params, const Connection::RowTexts &row)
+{
+    startStatement();
+    return requireOpen("select") && run(sql, params, nullptr, &row);
 }
 
 bool ConnectionImpl::write(const QString &sql, const QVariantList &params)
@@ -555,6 +570,11 @@ RecordSet Connection::select(const QString &sql, const QVariantList &params)
     RecordSet rows;
     d->read(sql, params, &rows);
     return rows;
+}
+
+bool Connection::selectTexts(const QString &sql, const QVariantList &params, const RowTexts &row)
+{
+    return d->readTexts(sql, params, row);
 }
 
 RecordSet Connection::selectForUpdate(const QString &table, const QString &whereClause,
