@@ -2,6 +2,8 @@
 
 #include "storage/deliverability_score.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,17 +12,21 @@ class Connection;
 }
 
 // The per-message journal of a mailing being sent. Rewriting an archive row's recipient columns for
-// every answered message costs time in proportion to the mailing, so the send engine appends one small
-// row per answered message instead, committed before the next message goes out, and folds the journal
-// into the archive rows and the recipients' deliverability scores now and then: at least once a second
-// while sending, at the end of a run and at start-up after a crash.
+// every answered message costs time in proportion to the mailing, and even one committed row per message
+// costs a hundred microseconds in an encrypted database, so the sender appends one encrypted line per
+// answered message to a journal file (Workspace/Databases/RecipientJournal.dat) with one write() before
+// the next message goes out, and the journal is folded into the archive rows and the recipients'
+// deliverability scores now and then: while sending, at the end of a run and at start-up after a crash.
 //
-// The journal (table RecipientJournal) lives in UserProfiles.db, beside the scores: a row's score step
-// is applied and the row marked as applied in one transaction. The archive side keeps its own mark
-// (table RecipientJournalMark in MailArchive.db: the last journal row folded into the archive rows),
-// written in the same transaction as the columns. So a fold cut off at any point loses nothing and
-// applies nothing twice, and folding the archive rows never holds up the sender, whose journal writes go
-// to the other file. A row is deleted once both sides have it.
+// A line written is kept by the system even when the program is killed right after; a line cut off by a
+// kill in the middle of its write() is unreadable and skipped, so that one answer is sent again. Power
+// loss is not covered, as for the databases (synchronous=NORMAL).
+//
+// Each side keeps its own mark, table RecipientJournalMark (the last journal line folded into it): in
+// UserProfiles.db for the scores, in MailArchive.db for the archive rows, each written in the same
+// transaction as what it covers. So a fold cut off at any point loses nothing and applies nothing twice,
+// and folding never holds up the sender. The file is emptied once both sides have every line and no
+// sender has it open (senders hold a shared lock on it while they write).
 namespace zelt::storage {
 
 enum class RecipientOutcome
@@ -29,35 +35,88 @@ enum class RecipientOutcome
     Failed,    // the server refused it
 };
 
-// The number for the next journal row: above every row in the journal and above the archive's mark, so a
-// number is never used twice. -1 when a read failed (the connection holds the error). The one writer of
-// the journal (a run's sender) asks once and counts on from there.
-qint64 nextJournalSequence(sql::Connection &archive, sql::Connection &profiles);
+// Workspace/Databases/RecipientJournal.dat.
+QString recipientJournalPath();
 
-// Appends one answered message to the journal as row number sequence, inside the profiles connection's
-// transaction; the caller commits. False when the statement failed (the connection holds the error).
-bool appendRecipientOutcome(sql::Connection &profiles, qint64 sequence, const QString &identifier,
-                            const QString &address, RecipientOutcome outcome);
+// The number for the next journal line: above every line in the journal and above both marks, so a
+// number is never used twice. -1 when a read failed (the connection holds the error, or *fileError the
+// file's). The one writer of the journal (a run's sender) asks once and counts on from there.
+qint64 nextJournalSequence(sql::Connection &archive, sql::Connection &profiles, QString *fileError = nullptr);
 
-// Journal rows not yet folded into both the scores and the archive rows; -1 on failure.
-qint64 pendingJournalRows(sql::Connection &profiles);
+// A sender's end of the journal file.
+class RecipientJournalWriter
+{
+public:
+    RecipientJournalWriter() = default;
+    ~RecipientJournalWriter();
+    RecipientJournalWriter(const RecipientJournalWriter &) = delete;
+    RecipientJournalWriter &operator=(const RecipientJournalWriter &) = delete;
 
-// A database error met while folding, as the engine reported it.
+    // Opens (creates) the file for appending; false with the reason in *error.
+    bool open(QString *error);
+    bool isOpen() const { return m_fd >= 0; }
+    // Appends one answered message as line number sequence with one write(); false with the system's
+    // error (errno and text) when the line could not be written whole.
+    bool append(qint64 sequence, const QString &identifier, const QString &address, RecipientOutcome outcome,
+                int *errorCode, QString *errorMessage);
+    void close();
+
+private:
+    int m_fd = -1;
+    QByteArray m_key;
+};
+
+// A database or file error met while folding, as the engine reported it.
 struct JournalError
 {
     int code = 0;
     QString message;
 };
 
-// Folds the whole journal: applies the score step of every row not yet applied (commit on the profiles
-// file), then, for every mailing, moves each answered address out of RecipientsPending and
-// RecipientsFailed (every entry equal to it) and appends it to RecipientsSuccess or RecipientsFailed,
-// recounts MailsTotal and MailsSent and moves the archive's mark (commit on the archive file), then
-// deletes the rows both sides have. Rows of a mailing without archive row only move scores. The status
-// is left alone. Safe to run on any thread with that thread's connections, while the sender appends.
-// On a database error the failing connection is rolled back, *error (when given) receives the engine's
-// code and message, and false is returned; what was committed before stays consistent.
+// A journal line read back.
+struct JournalLine
+{
+    qint64 sequence = 0;
+    QString identifier;
+    QString address;
+    bool succeeded = false;
+};
+
+// Folds the journal into the scores and the archive rows, remembering how far it read the file, so a fold
+// does work in proportion to the lines added since the one before. One object per folding thread, with
+// that thread's connections.
+class RecipientJournalFold
+{
+public:
+    enum class Scope
+    {
+        // Everything read goes into both sides, and the file is emptied when no sender has it open.
+        Complete,
+        // While sending: the scores take every new line; an archive row, whose columns are rewritten
+        // whole, only once the waiting answers are at least an eighth of its entries, so rewriting it
+        // costs a constant share per answer however large the mailing is.
+        WhileSending,
+    };
+
+    // Applies the score step of every line after the scores' mark (commit on the profiles file), then,
+    // for every mailing, moves each answered address out of RecipientsPending and RecipientsFailed (every
+    // entry equal to it) and appends it to RecipientsSuccess or RecipientsFailed, recounts MailsTotal and
+    // MailsSent and moves the archive's mark (commit on the archive file). Lines of a mailing without
+    // archive row only move scores. The status is left alone. On an error the failing connection is
+    // rolled back, *error (when given) receives the code and message, and false is returned; what was
+    // committed before stays consistent.
+    bool fold(sql::Connection &archive, sql::Connection &profiles, Scope scope, JournalError *error = nullptr);
+
+private:
+    qint64 m_offset = 0;
+    QList<JournalLine> m_unfolded; // read, not yet in both sides
+};
+
+// A complete fold with a fresh reader (start-up recovery, tests).
 bool foldRecipientJournal(sql::Connection &archive, sql::Connection &profiles, JournalError *error = nullptr);
+
+// Journal lines not yet folded into both the scores and the archive rows; -1 on failure.
+qint64 pendingJournalRows(sql::Connection &archive, sql::Connection &profiles);
 
 // The addresses of a recipient column: the text between "|" characters, each entry ended by "|"; an
 // unterminated last piece and empty entries are not addresses.

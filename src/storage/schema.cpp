@@ -97,16 +97,8 @@ QList<FileSchema> buildSchema()
                                     {QStringLiteral("AdditionDate"), kDate}},
                                    {QStringLiteral("Identifier")}};
 
-    // The send engine's per-message journal and the archive's mark of it (see recipient_journal.h). The
-    // journal is written once per sent message, so it has no index beyond its key: it never holds more
-    // than a second's answers. The sender numbers its rows itself, never reusing a number.
-    const TableSchema recipientJournal{QStringLiteral("RecipientJournal"),
-                                       {{QStringLiteral("Sequence"), QStringLiteral("INTEGER PRIMARY KEY")},
-                                        {QStringLiteral("Identifier"), kText},
-                                        {QStringLiteral("EMailAddress"), kText},
-                                        {QStringLiteral("Outcome"), kText},
-                                        {QStringLiteral("ScoreApplied"), QStringLiteral("INTEGER")}},
-                                       {}};
+    // How far the send engine's journal file was folded into the file (see recipient_journal.h): kept in
+    // UserProfiles.db for the scores and in MailArchive.db for the archive rows.
     const TableSchema recipientJournalMark{QStringLiteral("RecipientJournalMark"),
                                            {{QStringLiteral("LastSequence"), QStringLiteral("INTEGER")}},
                                            {}};
@@ -125,7 +117,7 @@ QList<FileSchema> buildSchema()
                                      {}};
 
     return {
-        {DatabaseFile::UserProfiles, {userProfiles, recipientJournal, intakeHandOver}},
+        {DatabaseFile::UserProfiles, {userProfiles, recipientJournalMark, intakeHandOver}},
         {DatabaseFile::MailingLists, {lists}},
         {DatabaseFile::MailingTemplates, {templates}},
         {DatabaseFile::Scheduler, {redidaza, statistics}},

@@ -6,6 +6,9 @@
 #include "storage/recipient_journal.h"
 #include "storage/sql/connection.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 using zelt::storage::RecipientOutcome;
 
@@ -34,11 +37,13 @@ class RecipientJournalTest : public EngineDatabaseTest
 protected:
     static void journal(const QString &identifier, const QString &address, RecipientOutcome outcome)
     {
-        sql::Connection &profiles = App::DBUserProfiles();
-        const qint64 sequence = storage::nextJournalSequence(App::DBMailArchive(), profiles);
+        const qint64 sequence = storage::nextJournalSequence(App::DBMailArchive(), App::DBUserProfiles());
         ASSERT_GT(sequence, 0);
-        ASSERT_TRUE(storage::appendRecipientOutcome(profiles, sequence, identifier, address, outcome));
-        ASSERT_TRUE(profiles.commit());
+        storage::RecipientJournalWriter writer;
+        QString error;
+        ASSERT_TRUE(writer.open(&error)) << error.toStdString();
+        int code = 0;
+        ASSERT_TRUE(writer.append(sequence, identifier, address, outcome, &code, &error)) << error.toStdString();
     }
 
     static bool fold()
@@ -50,14 +55,26 @@ protected:
         return folded;
     }
 
-    static qint64 journalRows() { return storage::pendingJournalRows(App::DBUserProfiles()); }
+    static qint64 journalRows()
+    {
+        return storage::pendingJournalRows(App::DBMailArchive(), App::DBUserProfiles());
+    }
 
     static qint64 lastSequence()
     {
-        return App::DBUserProfiles()
-            .select(u"SELECT MAX(Sequence) AS Last FROM RecipientJournal"_s)
-            .integer(u"Last"_s);
+        return storage::nextJournalSequence(App::DBMailArchive(), App::DBUserProfiles()) - 1;
     }
+
+    // Moves one side's mark as a fold cut off after that side's commit leaves it.
+    static void markFolded(sql::Connection &side)
+    {
+        ASSERT_TRUE(side.execute(u"DELETE FROM RecipientJournalMark"_s));
+        ASSERT_TRUE(side.execute(u"INSERT INTO RecipientJournalMark (LastSequence) VALUES (?)"_s,
+                                 {lastSequence()}));
+        ASSERT_TRUE(side.commit());
+    }
+
+    static qint64 journalFileSize() { return QFileInfo(storage::recipientJournalPath()).size(); }
 };
 
 TEST_F(RecipientJournalTest, foldMovesEachAnsweredAddressAndItsScoreOnce)
@@ -111,8 +128,7 @@ TEST_F(RecipientJournalTest, aFoldCutOffAfterEitherSideAppliesNothingTwice)
     sql::Connection &profiles = App::DBUserProfiles();
     ASSERT_TRUE(profiles.execute(u"UPDATE UserProfiles SET Deliverability = '55' WHERE EMailAddress = ?"_s,
                                  {u"a@zelt.test"_s}));
-    ASSERT_TRUE(profiles.execute(u"UPDATE RecipientJournal SET ScoreApplied = 1"_s));
-    ASSERT_TRUE(profiles.commit());
+    markFolded(profiles);
     ASSERT_TRUE(fold());
     EXPECT_EQ(deliverability(u"a@zelt.test"_s), u"55"_s);
     EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsSuccess"_s), u"a@zelt.test|"_s);
@@ -122,9 +138,7 @@ TEST_F(RecipientJournalTest, aFoldCutOffAfterEitherSideAppliesNothingTwice)
     addProfile(u"b@zelt.test"_s, u"Bob"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"50"_s);
     addArchiveRow(u"m2"_s, {}, u"b@zelt.test|"_s, {}, u"ACTIVE"_s);
     journal(u"m2"_s, u"b@zelt.test"_s, RecipientOutcome::Succeeded);
-    sql::Connection &archive = App::DBMailArchive();
-    ASSERT_TRUE(archive.execute(u"UPDATE RecipientJournalMark SET LastSequence = ?"_s, {lastSequence()}));
-    ASSERT_TRUE(archive.commit());
+    markFolded(App::DBMailArchive());
     ASSERT_TRUE(fold());
     EXPECT_EQ(deliverability(u"b@zelt.test"_s), u"55"_s);
     EXPECT_EQ(archiveField(u"m2"_s, u"RecipientsSuccess"_s), u"b@zelt.test|"_s) << "not appended twice";
@@ -165,6 +179,66 @@ TEST_F(RecipientJournalTest, startUpRecoveryFoldsTheJournalBeforePausingTheRow)
     EXPECT_EQ(archiveField(u"m1"_s, u"MailsSent"_s), u"2"_s);
     EXPECT_EQ(deliverability(u"a@zelt.test"_s), u"100"_s);
     EXPECT_EQ(journalRows(), 0);
+}
+
+TEST_F(RecipientJournalTest, aLineCutOffByAKillCostsOnlyItsOwnAnswer)
+{
+    addArchiveRow(u"m1"_s, u"a@zelt.test|b@zelt.test|c@zelt.test|"_s, {}, {}, u"ACTIVE"_s);
+    journal(u"m1"_s, u"a@zelt.test"_s, RecipientOutcome::Succeeded);
+    journal(u"m1"_s, u"b@zelt.test"_s, RecipientOutcome::Succeeded);
+    // The last write() was cut off halfway: its line has no end.
+    QFile file(storage::recipientJournalPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray whole = file.readAll();
+    EXPECT_FALSE(whole.contains("a@zelt.test")) << "the addresses are not on disk in the clear";
+    ASSERT_TRUE(file.resize(whole.size() - 10));
+    file.close();
+    // The next run's first answer still counts.
+    journal(u"m1"_s, u"c@zelt.test"_s, RecipientOutcome::Failed);
+
+    ASSERT_TRUE(fold());
+    EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsPending"_s), u"b@zelt.test|"_s);
+    EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsSuccess"_s), u"a@zelt.test|"_s);
+    EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsFailed"_s), u"c@zelt.test|"_s);
+    EXPECT_EQ(journalFileSize(), 0) << "emptied once both sides have every line";
+}
+
+TEST_F(RecipientJournalTest, whileSendingALargeRowWaitsForAShareOfAnswersAndTheFileStaysInUse)
+{
+    addProfile(u"a@zelt.test"_s, u"Ann"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"50"_s);
+    QString pending;
+    for (int i = 0; i < 16; ++i)
+        pending += u"r%1@zelt.test|"_s.arg(i);
+    addArchiveRow(u"m1"_s, u"a@zelt.test|"_s + pending, {}, {}, u"ACTIVE"_s);
+    ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailsTotal = '17'"_s));
+    ASSERT_TRUE(App::DBMailArchive().commit());
+    storage::RecipientJournalWriter sender; // a sender still has the file open
+    QString error;
+    ASSERT_TRUE(sender.open(&error)) << error.toStdString();
+    journal(u"m1"_s, u"a@zelt.test"_s, RecipientOutcome::Succeeded);
+
+    storage::RecipientJournalFold bookkeeper;
+    storage::JournalError failure;
+    ASSERT_TRUE(bookkeeper.fold(App::DBMailArchive(), App::DBUserProfiles(),
+                                storage::RecipientJournalFold::Scope::WhileSending, &failure));
+    EXPECT_EQ(deliverability(u"a@zelt.test"_s), u"55"_s) << "scores follow at once";
+    EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsSuccess"_s), QString()) << "1 answer of 17 waits";
+
+    journal(u"m1"_s, u"r0@zelt.test"_s, RecipientOutcome::Succeeded);
+    journal(u"m1"_s, u"r1@zelt.test"_s, RecipientOutcome::Failed);
+    ASSERT_TRUE(bookkeeper.fold(App::DBMailArchive(), App::DBUserProfiles(),
+                                storage::RecipientJournalFold::Scope::WhileSending, &failure));
+    EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsSuccess"_s), u"a@zelt.test|r0@zelt.test|"_s);
+    EXPECT_EQ(archiveField(u"m1"_s, u"RecipientsFailed"_s), u"r1@zelt.test|"_s);
+    EXPECT_EQ(deliverability(u"a@zelt.test"_s), u"55"_s) << "no step applied twice";
+
+    ASSERT_TRUE(bookkeeper.fold(App::DBMailArchive(), App::DBUserProfiles(),
+                                storage::RecipientJournalFold::Scope::Complete, &failure));
+    EXPECT_GT(journalFileSize(), 0) << "never emptied under an open sender";
+    EXPECT_EQ(journalRows(), 0);
+    sender.close();
+    ASSERT_TRUE(fold());
+    EXPECT_EQ(journalFileSize(), 0);
 }
 
 TEST(RecipientColumn, entriesAreTheTerminatedNonEmptyPieces)

@@ -8,6 +8,7 @@
 #include "engines/send_mailing/send_mailing_keys.h"
 #include "platform/app_state.h"
 #include "storage/databases.h"
+#include "storage/recipient_journal.h"
 #include "storage/sql/connection.h"
 #include "texts/say1.h"
 #include "texts/say_threads.h"
@@ -76,10 +77,8 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
     for (const QString &address : row.recipients)
         addProfile(address, u"Member"_s, entry(u"News"_s));
     if (row.journalFails) {
-        ASSERT_TRUE(
-            App::DBUserProfiles().execute(u"CREATE TRIGGER Full BEFORE INSERT ON RecipientJournal "
-                                          u"BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s));
-        ASSERT_TRUE(App::DBUserProfiles().commit());
+        // The journal file on a full disk: it opens, but no line can be written.
+        ASSERT_TRUE(QFile::link(u"/dev/full"_s, storage::recipientJournalPath()));
     }
 
     SendWorkerOptions options;

@@ -103,7 +103,7 @@ TEST_F(SendEnginePeerTest, aNewMailingReachesItsSubscribersEachWithTheirOwnText)
     EXPECT_EQ(deliverability(u"ann@zelt.test"_s), u"100"_s);
     EXPECT_EQ(deliverability(u"bob@zelt.test"_s), u"55"_s);
     EXPECT_EQ(deliverability(u"rejectrex@zelt.test"_s), u"0"_s);
-    EXPECT_EQ(storage::pendingJournalRows(App::DBUserProfiles()), 0);
+    EXPECT_EQ(storage::pendingJournalRows(App::DBMailArchive(), App::DBUserProfiles()), 0);
 
     const QHash<QString, QByteArray> delivered = deliveredByRecipient();
     ASSERT_EQ(delivered.size(), 2);

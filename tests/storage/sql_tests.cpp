@@ -133,6 +133,25 @@ TEST_F(SqlTest, fileIsEncryptedAndOpensOnlyWithItsKey)
     EXPECT_EQ(connection.select(u"SELECT v FROM t"_s).field(u"v"_s), u"plain-marker-4711"_s);
 }
 
+TEST_F(SqlTest, selectTextsHandsEachRowsTextsInColumnOrder)
+{
+    Connection connection;
+    openDb(connection);
+    createSchema(connection, {u"CREATE TABLE p (a TEXT, b INTEGER, c TEXT)"_s});
+    ASSERT_TRUE(connection.execute(u"INSERT INTO p VALUES ('x', 7, NULL), ('\u00e9', NULL, 'z')"_s));
+    ASSERT_TRUE(connection.commit());
+
+    QList<QStringList> rows;
+    ASSERT_TRUE(connection.selectTexts(u"SELECT c, a, b FROM p ORDER BY rowid"_s, {},
+                                       [&rows](const QString *columns) {
+                                           rows.append({columns[0], columns[1], columns[2]});
+                                       }));
+    EXPECT_EQ(rows, (QList<QStringList>{{QString(), u"x"_s, u"7"_s}, {u"z"_s, u"\u00e9"_s, QString()}}));
+
+    EXPECT_FALSE(connection.selectTexts(u"SELECT nothing FROM p"_s, {}, [](const QString *) {}));
+    EXPECT_TRUE(connection.hasError());
+}
+
 TEST_F(SqlTest, unusableFilesFailWithAReasonAndStayUntouched)
 {
     const struct

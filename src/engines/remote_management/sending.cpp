@@ -230,20 +230,33 @@ bool Worker::recipientAnswered(const QString &address, bool accepted)
     adjustCounter(Key::StatsRecipientsPending, -1);
     adjustCounter(accepted ? Key::StatsRecipientsSuccess : Key::StatsRecipientsFailed, 1);
     // Durable before the next message goes out; the archive row and the score follow at the next fold.
-    sql::Connection &journal = m_databases.userProfiles();
-    if (!storage::appendRecipientOutcome(journal, m_nextSequence++, m_mailing, address,
-                                         accepted ? storage::RecipientOutcome::Succeeded
-                                                  : storage::RecipientOutcome::Failed) ||
-        !journal.commit())
-        return databaseFailure(accepted ? kMessageSentRoutine : kServerErrorRoutine, journal);
-    return true;
+    int code = 0;
+    QString message;
+    if (m_journal.append(m_nextSequence++, m_mailing, address,
+                         accepted ? storage::RecipientOutcome::Succeeded : storage::RecipientOutcome::Failed,
+                         &code, &message))
+        return true;
+    MyLog::AddEntry(kError,
+                    (accepted ? kMessageSentRoutine : kServerErrorRoutine) +
+                        QStringLiteral(": DB engine error... ") + QString::number(code) + QStringLiteral(": ") +
+                        message,
+                    true);
+    m_run.end(kStatusDatabaseError);
+    return false;
 }
 
-bool Worker::fold()
+bool Worker::journalFailure(const QString &reason)
+{
+    MyLog::AddEntry(kError, kPollerRoutine + QStringLiteral(": ") + reason, true);
+    m_run.end(kStatusDatabaseError);
+    return false;
+}
+
+bool Worker::fold(storage::RecipientJournalFold::Scope scope)
 {
     m_sinceFold.restart();
     storage::JournalError error;
-    if (storage::foldRecipientJournal(m_databases.mailArchive(), m_databases.userProfiles(), &error))
+    if (m_fold.fold(m_databases.mailArchive(), m_databases.userProfiles(), scope, &error))
         return true;
     const bool show = m_run.status() != kStatusDatabaseError;
     MyLog::AddEntry(kError,
@@ -342,9 +355,12 @@ bool Worker::deliverScheduledMailing(const QString &identifier)
     m_record.remove(Key::MailArchiveID);
     m_mailing.clear();
     if (m_nextSequence < 0) {
-        m_nextSequence = storage::nextJournalSequence(archive, profiles);
-        if (m_nextSequence < 0)
+        QString fileError;
+        m_nextSequence = storage::nextJournalSequence(archive, profiles, &fileError);
+        if (m_nextSequence < 0 && fileError.isEmpty())
             return databaseFailure(kPollerRoutine, archive.hasError() ? archive : profiles);
+        if (m_nextSequence < 0)
+            return journalFailure(fileError);
     }
     // Answers of an earlier run that ended before folding them belong in the row before it is read.
     if (!fold())
@@ -424,6 +440,9 @@ bool Worker::deliverScheduledMailing(const QString &identifier)
     sources.mailingLists = &m_databases.mailingLists();
     sources.remoteManagementCommunication = &m_record;
     sources.attachments = attachments;
+    QString journalError;
+    if (!m_journal.open(&journalError))
+        return journalFailure(journalError);
     m_sinceFold.restart();
     qsizetype answered = 0;
     for (const QString &address : recipients) {
@@ -448,10 +467,12 @@ bool Worker::deliverScheduledMailing(const QString &identifier)
         if (!recipientAnswered(address, outcome.result == SmtpOutcome::Accepted))
             break;
         ++answered;
-        if (m_sinceFold.elapsed() >= m_options.foldIntervalMs && !fold())
+        if (m_sinceFold.elapsed() >= m_options.foldIntervalMs &&
+            !fold(storage::RecipientJournalFold::Scope::WhileSending))
             break;
     }
     closeSmtp();
+    m_journal.close(); // lets the last fold empty the file
     const bool foldedAll = fold();
     if (!foldedAll || answered != recipients.size() || m_run.hasEnded())
         return false;

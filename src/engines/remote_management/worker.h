@@ -7,6 +7,7 @@
 #include "platform/mail/smtp_client.h"
 #include "platform/shared_dictionary.h"
 #include "storage/database_set.h"
+#include "storage/recipient_journal.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -97,8 +98,10 @@ private:
     void closeSmtp();
     // Folds the journal of answered messages into the archive rows and the scores; false after a
     // database error.
-    bool fold();
+    bool fold(storage::RecipientJournalFold::Scope scope = storage::RecipientJournalFold::Scope::Complete);
     bool databaseFailure(const QString &routine, sql::Connection &connection);
+    // Logs and shows a failure of the journal file and ends the run with a database error.
+    bool journalFailure(const QString &reason);
     void adjustCounter(const QString &key, qint64 delta);
 
     RemoteManagementRun &m_run;
@@ -117,6 +120,8 @@ private:
     // The scheduled mailing being delivered, its journal and the next journal row number.
     QString m_mailing;
     qint64 m_nextSequence = -1;
+    storage::RecipientJournalWriter m_journal;
+    storage::RecipientJournalFold m_fold;
     QElapsedTimer m_sinceFold;
 };
 

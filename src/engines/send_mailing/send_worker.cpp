@@ -181,8 +181,11 @@ private:
     QString m_identifier;
     sql::Connection m_profiles;
     sql::Connection m_archive;
-    // The number of the next journal row.
+    // The journal file and the number of its next line.
+    storage::RecipientJournalWriter m_journal;
     qint64 m_nextSequence = 0;
+    // How far the journal was read: the bookkeeper's while it runs, then the run's last fold's.
+    storage::RecipientJournalFold m_fold;
 };
 
 void SendWorker::databaseFailure(const QString &routine, sql::Connection &connection)
@@ -251,10 +254,11 @@ bool SendWorker::chooseRecipients(const QString &source, QStringList *recipients
     return false;
 }
 
-bool foldJournal(SendMailingRun &run, sql::Connection &archive, sql::Connection &profiles)
+bool foldJournal(SendMailingRun &run, storage::RecipientJournalFold &fold, sql::Connection &archive,
+                 sql::Connection &profiles, storage::RecipientJournalFold::Scope scope)
 {
     storage::JournalError error;
-    if (storage::foldRecipientJournal(archive, profiles, &error))
+    if (fold.fold(archive, profiles, scope, &error))
         return true;
     // After a database error already shown for this run, one window is enough.
     const bool show = run.status() != kStatusDatabaseError;
@@ -271,7 +275,10 @@ bool foldJournal(SendMailingRun &run, sql::Connection &archive, sql::Connection 
 class Bookkeeper
 {
 public:
-    Bookkeeper(SendMailingRun &run, int intervalMs) : m_run(run), m_intervalMs(intervalMs) {}
+    Bookkeeper(SendMailingRun &run, storage::RecipientJournalFold &fold, int intervalMs)
+        : m_run(run), m_fold(fold), m_intervalMs(intervalMs)
+    {
+    }
     ~Bookkeeper() { stop(); }
 
     void start()
@@ -310,7 +317,8 @@ private:
         while (
             !m_wake.wait_for(lock, std::chrono::milliseconds(m_intervalMs), [this] { return m_stopped; })) {
             lock.unlock();
-            const bool folded = foldJournal(m_run, archive, profiles);
+            const bool folded = foldJournal(m_run, m_fold, archive, profiles,
+                                            storage::RecipientJournalFold::Scope::WhileSending);
             lock.lock();
             if (!folded)
                 return;
@@ -318,6 +326,7 @@ private:
     }
 
     SendMailingRun &m_run;
+    storage::RecipientJournalFold &m_fold;
     const int m_intervalMs;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -327,7 +336,8 @@ private:
 
 bool SendWorker::fold()
 {
-    return m_identifier.isEmpty() || foldJournal(m_run, m_archive, m_profiles);
+    return m_identifier.isEmpty() || foldJournal(m_run, m_fold, m_archive, m_profiles,
+                                                 storage::RecipientJournalFold::Scope::Complete);
 }
 
 void SendWorker::settle()
@@ -355,9 +365,11 @@ bool SendWorker::bookAnswer(const QString &routine, const QString &recipient,
     if (m_identifier.isEmpty())
         return true;
     // Durable before the next message goes out; the archive row and the score follow at the next fold.
-    if (!storage::appendRecipientOutcome(m_profiles, m_nextSequence++, m_identifier, recipient, outcome) ||
-        !m_profiles.commit()) {
-        databaseFailure(routine, m_profiles);
+    int code = 0;
+    QString message;
+    if (!m_journal.append(m_nextSequence++, m_identifier, recipient, outcome, &code, &message)) {
+        MyLog::AddEntry(kError, databaseError(routine, code, message), true);
+        m_run.end(kStatusDatabaseError);
         return false;
     }
     return true;
@@ -521,7 +533,7 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
         }
     });
 
-    Bookkeeper bookkeeper(m_run, m_options.foldIntervalMs);
+    Bookkeeper bookkeeper(m_run, m_fold, m_options.foldIntervalMs);
     if (!m_identifier.isEmpty())
         bookkeeper.start();
 
@@ -546,6 +558,7 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
     sender.close();
     registry.setActive(EngineMember::SocketSendMailing, false);
     bookkeeper.stop();
+    m_journal.close(); // lets the last fold empty the file
     if (!fold())
         return false;
     if (sendQueue.answered() == recipients.size())
@@ -561,10 +574,16 @@ void SendWorker::run()
     if (!openConnections())
         return;
     if (!m_identifier.isEmpty()) {
-        m_nextSequence = storage::nextJournalSequence(m_archive, m_profiles);
-        if (m_nextSequence < 0) {
-            databaseFailure(QStringLiteral("WMain.ThreadSendMailing.Run"),
-                            m_archive.hasError() ? m_archive : m_profiles);
+        const QString routine = QStringLiteral("WMain.ThreadSendMailing.Run");
+        QString fileError;
+        m_nextSequence = storage::nextJournalSequence(m_archive, m_profiles, &fileError);
+        if (m_nextSequence < 0 && fileError.isEmpty()) {
+            databaseFailure(routine, m_archive.hasError() ? m_archive : m_profiles);
+            return;
+        }
+        if (m_nextSequence < 0 || !m_journal.open(&fileError)) {
+            MyLog::AddEntry(kError, routine + QStringLiteral(": ") + fileError, true);
+            m_run.end(kStatusDatabaseError);
             return;
         }
     }

@@ -82,21 +82,6 @@ private:
     QHash<QString, QString> m_days;
 };
 
-// The places of the profile list's columns in its record set, looked up once per refresh.
-struct ProfileColumns
-{
-    explicit ProfileColumns(const sql::RecordSet &records)
-        : email(records.columnPosition(QStringLiteral("EMailAddress"))),
-          firstName(records.columnPosition(QStringLiteral("FirstName"))),
-          lastName(records.columnPosition(QStringLiteral("LastName"))),
-          subscribedLists(records.columnPosition(QStringLiteral("SubscribedLists"))),
-          status(records.columnPosition(QStringLiteral("ProfileStatus"))),
-          deliverability(records.columnPosition(QStringLiteral("Deliverability"))),
-          updateDate(records.columnPosition(QStringLiteral("UpdateDate")))
-    {}
-    int email, firstName, lastName, subscribedLists, status, deliverability, updateDate;
-};
-
 // One row of the profile list, its short date taken from shortDates.
 ListRow buildProfileRow(const ProfileRowValues &values, ShortDates &shortDates)
 {
@@ -120,53 +105,42 @@ ListRow buildProfileRow(const ProfileRowValues &values, ShortDates &shortDates)
     return row;
 }
 
-// One row of the profile list from the record set's current row.
-ListRow profileRow(const sql::RecordSet &records, const ProfileColumns &columns, ShortDates &shortDates)
-{
-    return buildProfileRow(
-        ProfileRowValues{records.fieldAt(columns.email), records.fieldAt(columns.firstName),
-                         records.fieldAt(columns.lastName), records.fieldAt(columns.subscribedLists),
-                         records.fieldAt(columns.status), records.fieldAt(columns.deliverability),
-                         records.fieldAt(columns.updateDate)},
-        shortDates);
-}
-
 bool hasAttachmentsField(const sql::RecordSet &records)
 {
     return records.integer(QStringLiteral("HasAttachments")) != 0;
 }
 
-// Builds one row per record. A large table is split into consecutive parts built side by side, each on
-// a cursor of its own over the shared rows, into its own place of the result, so the order stays the
-// SELECT's. build(cursor, count, rows) makes count rows from cursor on.
-template <typename Build> QList<ListRow> buildRows(const sql::RecordSet &records, const Build &build)
+// Builds total rows, split into consecutive parts built side by side, each into its own place of the
+// result, so the order stays the source's. build(from, count, rows) makes count rows from row from on.
+template <typename Build> QList<ListRow> buildRowsInParts(qsizetype total, const Build &build)
 {
     constexpr qsizetype kRowsPerPart = 10000;
-    const qsizetype total = records.rowCount();
     QList<ListRow> rows(total);
     ListRow *out = rows.data();
     const qsizetype parts =
         qBound<qsizetype>(1, total / kRowsPerPart, qsizetype(qMax(1, QThread::idealThreadCount())));
     const qsizetype perPart = (total + parts - 1) / qMax<qsizetype>(1, parts);
-    std::vector<sql::RecordSet> cursors;
-    for (qsizetype from = 0; from < total; from += perPart) {
+    std::vector<std::thread> workers;
+    for (qsizetype from = perPart; from < total; from += perPart)
+        workers.emplace_back([&, from] { build(from, qMin(perPart, total - from), out + from); });
+    if (total > 0)
+        build(0, qMin(perPart, total), out);
+    for (std::thread &worker : workers)
+        worker.join();
+    return rows;
+}
+
+// One row per record, each part on a cursor of its own over the shared rows. build(cursor, count, rows)
+// makes count rows from cursor on.
+template <typename Build> QList<ListRow> buildRows(const sql::RecordSet &records, const Build &build)
+{
+    return buildRowsInParts(records.rowCount(), [&records, &build](qsizetype from, qsizetype count, ListRow *out) {
         sql::RecordSet cursor = records;
         cursor.moveFirst();
         for (qsizetype i = 0; i < from; ++i)
             cursor.next();
-        cursors.push_back(cursor);
-    }
-    std::vector<std::thread> workers;
-    for (qsizetype part = 1; part < qsizetype(cursors.size()); ++part) {
-        const qsizetype from = part * perPart;
-        workers.emplace_back(
-            [&, part, from] { build(cursors[part], qMin(perPart, total - from), out + from); });
-    }
-    if (!cursors.empty())
-        build(cursors[0], qMin(perPart, total), out);
-    for (std::thread &worker : workers)
-        worker.join();
-    return rows;
+        build(cursor, count, out);
+    });
 }
 
 } // namespace
@@ -313,23 +287,28 @@ bool isAttachmentVolume(const QVariant &attachments)
 
 PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale)
 {
-    sql::RecordSet records = profiles.select(
+    // Read straight into the values the rows are made of: no record set of a hundred thousand rows.
+    std::vector<ProfileRowValues> values;
+    const bool read = profiles.selectTexts(
         QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,Deliverability,"
-                       "UpdateDate FROM UserProfiles"));
-    if (profiles.hasError())
+                       "UpdateDate FROM UserProfiles"),
+        {}, [&values](const QString *columns) {
+            values.push_back({columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]});
+        });
+    if (!read)
         return failed(profiles);
 
     PageRows result;
     result.ok = true;
-    const ProfileColumns columns(records);
-    result.rows =
-        buildRows(records, [&locale, &columns](sql::RecordSet &cursor, qsizetype count, ListRow *rows) {
-            ShortDates shortDates(locale);
-            for (qsizetype i = 0; i < count; ++i, cursor.next())
-                rows[i] = profileRow(cursor, columns, shortDates);
-        });
+    result.rows = buildRowsInParts(qsizetype(values.size()), [&locale, &values](qsizetype from, qsizetype count,
+                                                                                ListRow *rows) {
+        ShortDates shortDates(locale);
+        for (qsizetype i = 0; i < count; ++i)
+            rows[i] = buildProfileRow(values[size_t(from + i)], shortDates);
+    });
     return result;
 }
+
 PageRows listsRows(sql::Connection &lists)
 {
     sql::RecordSet records =

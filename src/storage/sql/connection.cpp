@@ -3,10 +3,15 @@
 #include "storage/sql/connection_p.h"
 #include "storage/sql/sql_text.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <openssl/evp.h>
 
 #include <limits>
+#include <mutex>
 
 namespace zelt::sql {
 
@@ -19,6 +24,45 @@ namespace {
 QString fromUtf8(const char *text)
 {
     return QString::fromUtf8(text ? text : "");
+}
+
+// The key as SQLCipher is given it. Deriving the page key from a passphrase (PBKDF2, 64,000 rounds) takes
+// tens of milliseconds, and every connection of every file did it again; so the page key of an existing
+// file is derived here once per process for the file's salt (its first 16 bytes) and handed over raw
+// with the salt, which SQLCipher takes as the very same key. A new or unreadable file gets the
+// passphrase, as before. The derived keys stay in memory only, as SQLCipher's own copies do.
+QByteArray cipherKey(const QString &filePath, const QByteArray &passphrase)
+{
+    constexpr int kSaltSize = 16;
+    constexpr int kKeySize = 32;
+    constexpr int kRounds = 64000; // SQLCipher 3's default, which the files are made with
+    if (passphrase.startsWith("x'"))
+        return passphrase; // already a raw key
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return passphrase;
+    const QByteArray salt = file.read(kSaltSize);
+    if (salt.size() != kSaltSize || salt.startsWith("SQLite format 3"))
+        return passphrase;
+
+    static std::mutex mutex;
+    static QHash<QByteArray, QByteArray> derived;
+    const QByteArray lookup = QCryptographicHash::hash(passphrase, QCryptographicHash::Sha256) + salt;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = derived.constFind(lookup);
+        if (found != derived.cend())
+            return *found;
+    }
+    QByteArray key(kKeySize, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), int(passphrase.size()),
+                               reinterpret_cast<const unsigned char *>(salt.constData()), kSaltSize, kRounds,
+                               kKeySize, reinterpret_cast<unsigned char *>(key.data())) != 1)
+        return passphrase;
+    const QByteArray raw = "x'" + key.toHex() + salt.toHex() + "'";
+    std::lock_guard lock(mutex);
+    derived.insert(lookup, raw);
+    return raw;
 }
 
 // Binds one value; returns "" or the reason it cannot be bound.
@@ -176,7 +220,8 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
         return false;
     };
     // The key must come before anything reads the file; it is not kept anywhere after this call.
-    const int keyRc = sqlite3_key(m_db, key.constData(), int(key.size()));
+    const QByteArray cipher = cipherKey(filePath, key);
+    const int keyRc = sqlite3_key(m_db, cipher.constData(), int(cipher.size()));
     if (keyRc != SQLITE_OK) {
         failFromDb(keyRc, {});
         return abandon();
@@ -296,7 +341,8 @@ bool ConnectionImpl::bind(sqlite3_stmt *stmt, const QVariantList &params, const 
     return true;
 }
 
-bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordSet *into)
+bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordSet *into,
+                         const Connection::RowTexts *texts)
 {
     if (into)
         *into = RecordSet();
@@ -324,6 +370,7 @@ bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordS
     // Column names are read after the first step: a schema change since the statement was cached
     // re-prepares it there, and "SELECT *" may have gained columns.
     int columns = -1;
+    QList<QString> rowTexts;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -343,7 +390,14 @@ bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordS
         }
         if (rc == SQLITE_DONE)
             return true;
-        if (into) {
+        if (texts) {
+            rowTexts.resize(columns);
+            for (int c = 0; c < columns; ++c) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                rowTexts[c] = text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QString();
+            }
+            (*texts)(rowTexts.constData());
+        } else if (into) {
             QVariantList row;
             row.reserve(columns);
             for (int c = 0; c < columns; ++c)
@@ -372,6 +426,12 @@ bool ConnectionImpl::read(const QString &sql, const QVariantList &params, Record
     into->m_connection = weak_from_this();
     into->m_session = session;
     return true;
+}
+
+bool ConnectionImpl::readTexts(const QString &sql, const QVariantList &params, const Connection::RowTexts &row)
+{
+    startStatement();
+    return requireOpen("select") && run(sql, params, nullptr, &row);
 }
 
 bool ConnectionImpl::write(const QString &sql, const QVariantList &params)
@@ -510,6 +570,11 @@ RecordSet Connection::select(const QString &sql, const QVariantList &params)
     RecordSet rows;
     d->read(sql, params, &rows);
     return rows;
+}
+
+bool Connection::selectTexts(const QString &sql, const QVariantList &params, const RowTexts &row)
+{
+    return d->readTexts(sql, params, row);
 }
 
 RecordSet Connection::selectForUpdate(const QString &table, const QString &whereClause,

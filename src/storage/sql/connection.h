@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace zelt::sql {
@@ -65,6 +66,11 @@ public:
     // Runs a query with ? placeholders bound from params and returns all its rows (cursor on the first).
     // On failure the record set is empty and the error is set.
     RecordSet select(const QString &sql, const QVariantList &params = {});
+    // The texts of each row of a query (NULL as an empty text), handed to row column by column in the
+    // SELECT's order, without a record set: for a large list read once into its own storage. False on
+    // failure, with the error set.
+    using RowTexts = std::function<void(const QString *columns)>;
+    bool selectTexts(const QString &sql, const QVariantList &params, const RowTexts &row);
     // Selects the rows of one table with their rowid, so the record set can edit() and update() them.
     // whereClause follows WHERE verbatim (it may end with ORDER BY/LIMIT); empty selects every row.
     RecordSet selectForUpdate(const QString &table, const QString &whereClause = {},

@@ -44,6 +44,8 @@ public:
     void startStatement();
     // Checks that the connection is open, recording the misuse when it is not.
     bool requireOpen(const char *operation);
+    // A query whose rows go to row as texts (Connection::selectTexts).
+    bool readTexts(const QString &sql, const QVariantList &params, const Connection::RowTexts &row);
 
     QString path;
     int busyTimeoutMs = Connection::kDefaultBusyTimeoutMs;
@@ -60,7 +62,8 @@ public:
 private:
     bool ensureWriteTransaction();
     // Prepares (or takes from the cache), binds and steps one statement; rows go to into when given.
-    bool run(const QString &sql, const QVariantList &params, RecordSet *into);
+    bool run(const QString &sql, const QVariantList &params, RecordSet *into,
+             const Connection::RowTexts *texts = nullptr);
     sqlite3_stmt *prepare(const QString &sql);
     bool bind(sqlite3_stmt *stmt, const QVariantList &params, const QString &sql);
     void clearCache();
