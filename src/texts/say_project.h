@@ -51,6 +51,11 @@
     X(WindowConfirmReplaceAttachmentMessage,                                                           \
       "A file with the same name already exists. If you decide to continue, the current file will "    \
       "be replaced.")                                                                                  \
+    X(WindowNotificationAttachmentNameRefused,                                                         \
+      "The name of this file cannot be kept with the attachments of a mailing. Please rename the "     \
+      "file and add it again.")                                                                        \
+    X(WindowNotificationAttachmentCopyFailed,                                                          \
+      "The file could not be copied to the attachments; the attachments have not been changed.")       \
     X(WindowConfirmDeleteFileHeadline, "Do you really want to delete this file ?")                     \
     X(WindowConfirmDeleteFileMessage,                                                                  \
       "The selected file will be deleted from the list of attachments.")                               \

@@ -8,6 +8,7 @@
 #include "storage/databases.h"
 #include "storage/subscriptions.h"
 #include "texts/composition.h"
+#include "ui/main/attachment_list.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
 
@@ -395,25 +396,10 @@ void loadScheduled(const WMain &window, const QString &key)
 
 } // namespace
 
-QString attachmentSizeText(qint64 bytes)
-{
-    return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', 2);
-}
-
 void listAttachments(const WMain &window, const char *list, const QString &relativeFolder)
 {
-    auto *attachments = window.control<ListBox>(QString::fromLatin1(list));
-    if (!attachments)
-        return;
-    const QFileInfoList files = QDir(platform::workspaceFolder() + QLatin1Char('/') + relativeFolder)
-                                    .entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    QList<QList<RecordListModel::Cell>> rows;
-    rows.reserve(files.size());
-    for (const QFileInfo &file : files) {
-        const QString text = attachmentSizeText(file.size()) + QStringLiteral(" MB | ") + file.fileName();
-        rows.append({RecordListModel::Cell{text, file.fileName(), text}});
-    }
-    attachments->records()->setRows(std::move(rows));
+    if (auto *attachments = window.control<ListBox>(QString::fromLatin1(list)))
+        fillAttachmentList(*attachments, platform::workspaceFolder() + QLatin1Char('/') + relativeFolder);
 }
 
 } // namespace zelt::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/attachment_list.h"
+
 #include <QString>
 
 class WMain;
@@ -18,9 +20,6 @@ bool RecordLoad(const QString &tabName, const QString &key);
 } // namespace Databases
 
 namespace zelt::ui {
-
-// The size text of an attachment row: the length in MiB with two decimals and a point, no grouping.
-QString attachmentSizeText(qint64 bytes);
 
 // Fills an attachment list (Tab7LBAttachments, Tab8LBAttachments) with one row per file of a working
 // folder below Workspace, by name: "0.00 MB | name", the file name as the tag of column 0.
