@@ -13,6 +13,7 @@
 #include "ui/tools/wifthenelse_statement_tool.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -141,7 +142,10 @@ std::optional<QVariant> MailingDialog::packedAttachments()
 {
     QByteArray packed;
     QString error;
-    if (!storage::packAttachments(attachmentsFolder(), packed, &error)) {
+    // A working folder that is gone holds no file.
+    if (!QFileInfo(attachmentsFolder()).isDir())
+        packed = platform::kEmptyVolume;
+    else if (!storage::packAttachments(attachmentsFolder(), packed, &error)) {
         MyLog::AddEntry(QStringLiteral("Error"),
                         windowName() + QStringLiteral(".BBAddRecord.Action: The attachments could not be packed: ") +
                             error,

@@ -1,5 +1,6 @@
 #include "dialogs_fixture.h"
 
+#include "app/app.h"
 #include "mail/command_tags.h"
 #include "platform/network_status.h"
 #include "platform/paths.h"
@@ -290,12 +291,13 @@ TEST_F(AddTemplate, DatabaseFailuresAreLoggedAndChangeNothing)
     EXPECT_EQ(mainControl<ListBox>("Tab7LBRecords")->model()->rowCount(), 0);
     EXPECT_FALSE(App::DBMailingTemplates().inTransaction());
 
-    // A file that cannot be read stops the addition before the insert.
+    // A file a volume cannot carry stops the addition before the insert.
     ASSERT_TRUE(App::DBMailingTemplates().execute(u"DROP TRIGGER RefuseTemplates"_s));
     ASSERT_TRUE(App::DBMailingTemplates().commit());
-    QFile::setPermissions(QDir(folder()).filePath(u"kept.txt"_s), QFileDevice::Permissions());
+    QFile bad(QDir(folder()).filePath(u"bad\\name.txt"_s));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.close();
     save(w);
-    QFile::setPermissions(QDir(folder()).filePath(u"kept.txt"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(status(w), SayProject::StatusRecordAdditionFailed());
     EXPECT_TRUE(zelt::test::logText().contains(u"WAddTemplate.BBAddRecord.Action: The attachments could not be packed"_s));
     EXPECT_EQ(templates(), 0);
@@ -312,6 +314,7 @@ TEST_F(AddTemplate, ClosingAsksAboutInputAndEmptiesOnlyItsOwnFolder)
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
 
     const QString other = QDir(zelt::platform::workspaceFolder()).filePath(u"NewScheduledMailing/Attachments/b.txt"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).path()));
     QFile otherFile(other);
     ASSERT_TRUE(otherFile.open(QIODevice::WriteOnly));
     otherFile.close();
