@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace sql = zelt::sql;
 using zelt::storage::contents::LabelTable;
@@ -61,10 +62,20 @@ bool shortMonth(int month)
     return month == 1 || month == 3 || month == 5 || month == 8 || month == 10;
 }
 
+// Filling is no choice: the change handlers hear nothing of it, and no row is chosen.
+void fillRows(QComboBox *popup, const QStringList &rows)
+{
+    const QSignalBlocker quiet(popup);
+    popup->addItems(rows);
+    popup->setCurrentIndex(-1);
+}
+
 void fillNumbers(QComboBox *popup, int last)
 {
+    QStringList rows;
     for (int n = 1; n <= last; ++n)
-        popup->addItem(QString::number(n));
+        rows.append(QString::number(n));
+    fillRows(popup, rows);
 }
 
 // Fills a pop-up with a table's labels in engine order; a failed SELECT is logged and leaves it empty.
@@ -78,8 +89,7 @@ void fillLabels(QComboBox *popup, sql::Connection &connection, LabelTable table,
                         false);
         return;
     }
-    popup->addItems(labels.labels);
-    popup->setCurrentIndex(-1);
+    fillRows(popup, labels.labels);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
+using zelt::test::column;
 using zelt::test::comboRows;
 using zelt::test::settle;
 using zelt::ui::ListBox;
@@ -30,14 +31,6 @@ const char *const kHtmlTools[] = {"STLayoutHTML",        "STHTMLInsert",        
                                   "BBFormatInsertLink",  "BBFormatInsertTable",   "BBFormatInsertList",
                                   "BBFormatHTMLStructure", "BBFormatImportHTMLFile", "BBFormatColours",
                                   "BBFormatHTMLMenu",    "BBFormatFonts",         "BBPreviewHTML"};
-
-QStringList column(const ListBox *list, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < list->model()->rowCount(); ++row)
-        texts.append(list->model()->index(row, column).data().toString());
-    return texts;
-}
 
 class AddTemplate : public zelt::test::DialogsTest
 {
