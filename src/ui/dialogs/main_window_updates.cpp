@@ -7,6 +7,7 @@
 #include "ui/main/wmain.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QSet>
@@ -157,6 +158,32 @@ void languageAdded(const QString &label)
                              Databases::ContentsPage::DataExchange);
     refillPopup(*window, "Tab2PMMailingLanguage", App::DBMailingLanguages(), LabelTable::Languages,
                 hasUnsavedEdits(*window, "TabMailing"));
+}
+
+void templateAdded(const QString &label, const QString &subject, bool hasAttachments)
+{
+    WMain *window = WMain::current();
+    if (!window)
+        return;
+    if (auto *list = window->control<ListBox>(QStringLiteral("Tab7LBRecords"))) {
+        list->records()->appendRow(
+            storage::contents::templateRow(list->records()->rowCount() + 1, label, subject, hasAttachments));
+        list->sortByColumn(0, Qt::AscendingOrder);
+    }
+    writeCount(*window, "Tab7STDBContents", App::DBMailingTemplates(), QStringLiteral("Templates"));
+    refreshPagesKeepingEdits(Databases::ContentsPage::Scheduler);
+    refillPopup(*window, "Tab2PMMailingTemplate", App::DBMailingTemplates(), LabelTable::Templates,
+                hasUnsavedEdits(*window, "TabMailing"));
+}
+
+void scheduledMailingAdded(const storage::contents::SchedulerRowValues &values)
+{
+    WMain *window = WMain::current();
+    if (!window)
+        return;
+    if (auto *list = window->control<ListBox>(QStringLiteral("Tab8LBRecords")))
+        list->records()->appendRow(storage::contents::schedulerRow(values, QDate::currentDate().year()));
+    writeCount(*window, "Tab8STDBContents", App::DBScheduler(), QStringLiteral("Redidaza"));
 }
 
 } // namespace zelt::ui::dialogs

@@ -20,6 +20,11 @@ void listAdded(const QString &label, const QString &description);
 // Languages page: the new row at its sorted place; then the profiles, scheduler and data-exchange
 // pages and the mailing page's language pop-up.
 void languageAdded(const QString &label);
+// Templates page: the new row numbered after the last and the count label; then the scheduler page
+// (its template pop-up) and the mailing page's template pop-up.
+void templateAdded(const QString &label, const QString &subject, bool hasAttachments);
+// Scheduler page: the new row at its place by date rule, and the count label.
+void scheduledMailingAdded(const storage::contents::SchedulerRowValues &values);
 
 // Refreshes the record pages among pages (a page with unsaved edits only in its label controls) and
 // resets the mailing and data-exchange pages where asked.

@@ -13,19 +13,12 @@
 #include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
+using zelt::test::column;
 using zelt::test::comboRows;
 using zelt::test::settle;
 using zelt::ui::ListBox;
 
 namespace {
-
-QStringList column(const ListBox *list, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < list->model()->rowCount(); ++row)
-        texts.append(list->model()->index(row, column).data().toString());
-    return texts;
-}
 
 QColor statusColour(const QLabel *status)
 {

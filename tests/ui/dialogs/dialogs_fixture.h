@@ -3,6 +3,7 @@
 #include "contents_fixture.h"
 
 #include "platform/log.h"
+#include "ui/common/controls.h"
 #include "ui/dialogs/register_dialogs.h"
 #include "ui/main/wmain.h"
 
@@ -50,6 +51,15 @@ inline std::unique_ptr<NextModal> clickInNextModal(const QString &button)
         if (auto *found = modal->findChild<QAbstractButton *>(button))
             found->click();
     });
+}
+
+// The texts of a list's column, in the order shown.
+inline QStringList column(const ui::ListBox *list, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        texts.append(list->model()->index(row, column).data().toString());
+    return texts;
 }
 
 inline QStringList comboRows(const QComboBox *popup)
