@@ -82,17 +82,18 @@ private:
     QHash<QString, QString> m_days;
 };
 
-// The places of the profile list's columns in its record set, looked up once per refresh.
+// The places of the profile list's columns in its record set, looked up once per refresh; dateColumn
+// is the column shown as the row's date.
 struct ProfileColumns
 {
-    explicit ProfileColumns(const sql::RecordSet &records)
+    ProfileColumns(const sql::RecordSet &records, const QString &dateColumn)
         : email(records.columnPosition(QStringLiteral("EMailAddress"))),
           firstName(records.columnPosition(QStringLiteral("FirstName"))),
           lastName(records.columnPosition(QStringLiteral("LastName"))),
           subscribedLists(records.columnPosition(QStringLiteral("SubscribedLists"))),
           status(records.columnPosition(QStringLiteral("ProfileStatus"))),
           deliverability(records.columnPosition(QStringLiteral("Deliverability"))),
-          updateDate(records.columnPosition(QStringLiteral("UpdateDate")))
+          updateDate(records.columnPosition(dateColumn))
     {}
     int email, firstName, lastName, subscribedLists, status, deliverability, updateDate;
 };
@@ -311,17 +312,29 @@ bool isAttachmentVolume(const QVariant &attachments)
     return bytes != kNone.toLatin1();
 }
 
-PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale)
+namespace {
+
+// The profile rows of a SELECT of the seven profile columns (dateColumn the shown date). keep, when
+// given, is asked for each record's SubscribedLists and drops the records it refuses.
+PageRows profileRowsOf(sql::Connection &profiles, const QString &sql, const QVariantList &params,
+                       const QString &dateColumn, const std::function<bool(const QString &)> &keep,
+                       const QLocale &locale)
 {
-    sql::RecordSet records = profiles.select(
-        QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,Deliverability,"
-                       "UpdateDate FROM UserProfiles"));
+    sql::RecordSet records = profiles.select(sql, params);
     if (profiles.hasError())
         return failed(profiles);
 
     PageRows result;
     result.ok = true;
-    const ProfileColumns columns(records);
+    const ProfileColumns columns(records, dateColumn);
+    if (keep) {
+        ShortDates shortDates(locale);
+        for (; !records.eof(); records.next()) {
+            if (keep(records.fieldAt(columns.subscribedLists)))
+                result.rows.append(profileRow(records, columns, shortDates));
+        }
+        return result;
+    }
     result.rows =
         buildRows(records, [&locale, &columns](sql::RecordSet &cursor, qsizetype count, ListRow *rows) {
             ShortDates shortDates(locale);
@@ -330,6 +343,28 @@ PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale)
         });
     return result;
 }
+
+} // namespace
+
+PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale)
+{
+    return profileRowsOf(profiles,
+                         QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,"
+                                        "Deliverability,UpdateDate FROM UserProfiles"),
+                         {}, QStringLiteral("UpdateDate"), {}, locale);
+}
+
+PageRows foundProfilesRows(sql::Connection &profiles, const QString &condition, const QVariantList &params,
+                           const std::function<bool(const QString &subscribedLists)> &keep,
+                           const QLocale &locale)
+{
+    return profileRowsOf(profiles,
+                         QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,"
+                                        "Deliverability,AdditionDate FROM UserProfiles WHERE ") +
+                             condition,
+                         params, QStringLiteral("AdditionDate"), keep, locale);
+}
+
 PageRows listsRows(sql::Connection &lists)
 {
     sql::RecordSet records =
