@@ -59,7 +59,7 @@ void disableAtOnce(QWidget *button)
 void showFilterResult(WMain &window, const ProfileQuery &query, QWidget *pressed)
 {
     auto *list = window.control<ListBox>(QStringLiteral("Tab3LBRecords"));
-    const PageRows found = storage::contents::findProfiles(App::DBUserProfiles(), query);
+    PageRows found = storage::contents::findProfiles(App::DBUserProfiles(), query);
     if (pressed)
         pressed->setEnabled(true);
     if (!found.ok || !list) {
@@ -77,7 +77,7 @@ void showFilterResult(WMain &window, const ProfileQuery &query, QWidget *pressed
     }
     if (auto *count = window.control<QLabel>(QStringLiteral("Tab3STDBContents")))
         count->setText(countLabelText(found.rows.size()));
-    list->records()->setRows(found.rows);
+    list->records()->setRows(std::move(found.rows));
     form::setEnabled(window, {"Tab3BBFilterReset"});
     form::setStatusText(window, "Tab3STStatus", SayProject::StatusSelectRecord());
 }
