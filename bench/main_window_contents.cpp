@@ -7,7 +7,7 @@
 //
 // Measures on the offscreen platform: the window's construction and opening with every page filled, a
 // refill of the profiles page while it is shown (the selected profile found again) and its parts without
-// the window, and a start-page statistics run: how long the GUI thread spends starting it, how long the
+// the window, a search of 10,000 and of all profiles through the page's Search button, and a start-page statistics run: how long the GUI thread spends starting it, how long the
 // worker takes, and the longest the GUI thread's event loop waited for its turn meanwhile. Then loading a
 // list, a language and an archived mailing into their forms, saving a mailing with 20 MB of attachments
 // as a template, and (last, as they change the data) deleting 10,000 selected profiles, the list of
@@ -31,6 +31,8 @@
 #include "ui/main/wmain.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -227,6 +229,33 @@ void BM_ProfilesRows(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ProfilesRows)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A search of the profiles page pressed through its Search button, the found rows put into the list in
+// one reset and laid out: "ends with" 0@example.org finds 10,000 profiles, "contains" @example.org all.
+void BM_ProfilesSearch(benchmark::State &state, const QString &condition, const QString &text)
+{
+    WMain window;
+    window.show();
+    window.TPContents()->setValue(2);
+    QCoreApplication::processEvents();
+    auto *operators = window.control<QComboBox>(QStringLiteral("Tab3PMFilterOperator"));
+    operators->setCurrentIndex(operators->findText(condition));
+    window.control<QLineEdit>(QStringLiteral("Tab3TFFilterSearch"))->setText(text);
+    auto *search = window.control<QAbstractButton>(QStringLiteral("Tab3BBFilterSearch"));
+    auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        search->click();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["rows"] = list->records()->rowCount();
+    }
+}
+BENCHMARK_CAPTURE(BM_ProfilesSearch, TenThousandHits, QStringLiteral("ends with"), QStringLiteral("0@example.org"))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_ProfilesSearch, EveryProfile, QStringLiteral("contains"), QStringLiteral("@example.org"))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A shown window whose opening statistics run has ended, so it does not compete with what is measured.
 void waitForOpeningStatistics(WMain &window)

@@ -180,6 +180,7 @@
     X(StatusListAddedToAllProfiles, "All profiles are now successfully subscribed to this list.")      \
     X(StatusListDuplicated, "The mailing list has been duplicated successfully.")                      \
     X(StatusListMerged, "All subscriptions have been merged successfully to the target list.")         \
+    X(PleaseEnterWholeNumber, "Please enter a whole number.")                                          \
     /* Please-wait notices */                                                                          \
     X(PleaseWaitDBAccess, "Accessing the database; please wait...")                                    \
     X(PleaseWaitDBAccessShort, "Saving template...")                                                   \

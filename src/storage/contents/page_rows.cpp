@@ -130,19 +130,6 @@ template <typename Build> QList<ListRow> buildRowsInParts(qsizetype total, const
     return rows;
 }
 
-// One row per record, each part on a cursor of its own over the shared rows. build(cursor, count, rows)
-// makes count rows from cursor on.
-template <typename Build> QList<ListRow> buildRows(const sql::RecordSet &records, const Build &build)
-{
-    return buildRowsInParts(records.rowCount(), [&records, &build](qsizetype from, qsizetype count, ListRow *out) {
-        sql::RecordSet cursor = records;
-        cursor.moveFirst();
-        for (qsizetype i = 0; i < from; ++i)
-            cursor.next();
-        build(cursor, count, out);
-    });
-}
-
 } // namespace
 
 QString engineError(const sql::Connection &connection)
@@ -285,28 +272,55 @@ bool isAttachmentVolume(const QVariant &attachments)
     return bytes != kNone.toLatin1();
 }
 
-PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale)
+namespace {
+
+// The profile rows of a SELECT of the seven profile columns, the shown date last. keep, when given, is
+// asked for each record's SubscribedLists and drops the records it refuses.
+PageRows profileRowsOf(sql::Connection &profiles, const QString &sql, const QVariantList &params,
+                       const std::function<bool(const QString &)> &keep, const QLocale &locale)
 {
     // Read straight into the values the rows are made of: no record set of a hundred thousand rows.
     std::vector<ProfileRowValues> values;
-    const bool read = profiles.selectTexts(
-        QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,Deliverability,"
-                       "UpdateDate FROM UserProfiles"),
-        {}, [&values](const QString *columns) {
-            values.push_back({columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]});
-        });
+    const bool read = profiles.selectTexts(sql, params, [&values, &keep](const QString *columns) {
+        if (!keep || keep(columns[3]))
+            values.push_back(
+                {columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]});
+    });
     if (!read)
         return failed(profiles);
 
     PageRows result;
     result.ok = true;
-    result.rows = buildRowsInParts(qsizetype(values.size()), [&locale, &values](qsizetype from, qsizetype count,
-                                                                                ListRow *rows) {
-        ShortDates shortDates(locale);
-        for (qsizetype i = 0; i < count; ++i)
-            rows[i] = buildProfileRow(values[size_t(from + i)], shortDates);
-    });
+    result.rows = buildRowsInParts(qsizetype(values.size()),
+                                   [&locale, &values](qsizetype from, qsizetype count, ListRow *rows) {
+                                       ShortDates shortDates(locale);
+                                       for (qsizetype i = 0; i < count; ++i)
+                                           rows[i] = buildProfileRow(values[size_t(from + i)], shortDates);
+                                   });
     return result;
+}
+
+} // namespace
+
+PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale)
+{
+    return profileRowsOf(
+        profiles,
+        QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,"
+                       "Deliverability,UpdateDate FROM UserProfiles"),
+        {}, {}, locale);
+}
+
+PageRows foundProfilesRows(sql::Connection &profiles, const QString &condition, const QVariantList &params,
+                           const std::function<bool(const QString &subscribedLists)> &keep,
+                           const QLocale &locale)
+{
+    return profileRowsOf(
+        profiles,
+        QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,"
+                       "Deliverability,AdditionDate FROM UserProfiles WHERE ") +
+            condition,
+        params, keep, locale);
 }
 
 PageRows listsRows(sql::Connection &lists)

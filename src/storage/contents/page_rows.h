@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace zelt::sql {
@@ -46,6 +48,12 @@ QString rowKey(RecordPage page, const ListRow &row);
 // Profiles: state and deliverability (coloured by score), address, name, last update as short date
 // (sorting by the full date-time), subscription summary. Engine order.
 PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale = QLocale::system());
+// The profiles a search or filter finds, as userProfilesRows builds them except that the date column
+// shows the profile's addition date. condition follows WHERE with its values bound from params; keep,
+// when given, is asked for each found record's SubscribedLists and drops those it refuses.
+PageRows foundProfilesRows(sql::Connection &profiles, const QString &condition, const QVariantList &params,
+                           const std::function<bool(const QString &subscribedLists)> &keep = {},
+                           const QLocale &locale = QLocale::system());
 // Lists: running number, label, description; by label.
 PageRows listsRows(sql::Connection &lists);
 // Archive: running number with the status mark (coloured by status), date and time, target list and

@@ -59,12 +59,14 @@ public:
     Q_INVOKABLE void Tab3TFRecordSalutation_TextChange();
     Q_INVOKABLE void Tab3CSignForm_Paint(QPainter *g);
     Q_INVOKABLE bool Tab3LBRecordLists_CellClick(int row, int column, int x, int y);
-    Q_INVOKABLE void Tab3PMFilterTarget_Change() {}
-    Q_INVOKABLE void Tab3BBFilterReset_Action() {}
-    Q_INVOKABLE void Tab3BBFilterActions_Action() {}
-    Q_INVOKABLE void Tab3BBFilterActions_Open() {}
-    Q_INVOKABLE void Tab3BBFilterSearch_Action() {}
-    Q_INVOKABLE void Tab3TFFilterSearch_TextChange() {}
+    // The filter row: operators offered for the chosen target, Search enabled by the text, a search
+    // or predefined filter showing the found profiles, and the way back to every profile.
+    Q_INVOKABLE void Tab3PMFilterTarget_Change();
+    Q_INVOKABLE void Tab3BBFilterReset_Action();
+    Q_INVOKABLE void Tab3BBFilterActions_Action();
+    Q_INVOKABLE void Tab3BBFilterActions_Open();
+    Q_INVOKABLE void Tab3BBFilterSearch_Action();
+    Q_INVOKABLE void Tab3TFFilterSearch_TextChange();
 
 private:
     // The configured caption of custom field number (1-6), when one is configured.
