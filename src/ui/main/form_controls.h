@@ -24,6 +24,12 @@ inline void setEnabled(const WMain &window, std::initializer_list<const char *> 
     }
 }
 
+// The key texts a record list hands over for Delete and Backspace.
+inline bool isDeleteKey(const QString &key)
+{
+    return key == QString(QChar(127)) || key == QString(QChar(8));
+}
+
 // Sets the text of a text field, a text area or a label.
 inline void setText(const WMain &window, const char *name, const QString &text)
 {
@@ -82,10 +88,14 @@ inline void setStatusText(const WMain &window, const char *name, const QString &
     }
 }
 
-// Repaints a status sign (or any control) at once.
+// Brings a status sign up to date at once (its evaluation runs before the call returns), or repaints
+// another control at once.
 inline void repaintNow(const WMain &window, const char *name)
 {
-    if (QWidget *control = window.control(QString::fromLatin1(name)))
+    QWidget *control = window.control(QString::fromLatin1(name));
+    if (auto *canvas = qobject_cast<Canvas *>(control))
+        canvas->evaluateNow();
+    else if (control)
         control->repaint();
 }
 

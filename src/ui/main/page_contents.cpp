@@ -128,11 +128,8 @@ public:
         if (auto *panel = get<TabPanel>(name))
             panel->setValue(0);
     }
-    void repaint(const char *name) const
-    {
-        if (QWidget *control = get<QWidget>(name))
-            control->update();
-    }
+    // A status sign is evaluated at once; another control is repainted.
+    void repaint(const char *name) const { refreshNow(get<QWidget>(name)); }
     void setDBStatus(const QString &tabName) const
     {
         m_window.DBStatus().set(QStringLiteral("DBKeyField") + tabName, QString());

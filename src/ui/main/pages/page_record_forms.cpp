@@ -5,6 +5,7 @@
 #include "texts/composition.h"
 #include "texts/say1.h"
 #include "ui/common/controls.h"
+#include "ui/main/form_controls.h"
 #include "ui/main/pages/page_languages.h"
 #include "ui/main/pages/page_mail_archive.h"
 #include "ui/main/pages/page_mailing_lists.h"
@@ -21,12 +22,6 @@
 namespace zelt::ui {
 
 namespace {
-
-// The key texts a record list hands over for Delete and Backspace.
-bool isDeleteKey(const QString &key)
-{
-    return key == QString(QChar(127)) || key == QString(QChar(8));
-}
 
 // Fills a pop-up with rows and chooses none; its change handler does not hear of the filling.
 void fillPopup(const WMain &window, const char *name, const QStringList &rows)
@@ -79,7 +74,7 @@ void PageUserProfiles::Tab3BBUpdateRecord_Action()
 
 void PageUserProfiles::Tab3LBRecords_KeyUp(const QString &key)
 {
-    if (isDeleteKey(key) && confirmLoadOverUnsavedEdits(window(), QStringLiteral("TabUserProfiles")))
+    if (form::isDeleteKey(key) && confirmLoadOverUnsavedEdits(window(), QStringLiteral("TabUserProfiles")))
         Databases::TabUserProfilesDeleteRecords();
 }
 
@@ -124,7 +119,7 @@ void PageMailingLists::Tab4BBUpdateRecord_Action()
 
 void PageMailingLists::Tab4LBRecords_KeyUp(const QString &key)
 {
-    if (isDeleteKey(key))
+    if (form::isDeleteKey(key))
         Databases::TabListsDeleteRecord();
 }
 
@@ -152,11 +147,6 @@ void PageMailArchive::Tab5BBDeleteRecords_Action()
     Databases::TabArchiveDeleteRecords();
 }
 
-void PageMailArchive::Tab5LBRecords_KeyUp(const QString &key)
-{
-    if (isDeleteKey(key))
-        Databases::TabArchiveDeleteRecords();
-}
 
 // ---- Page 6
 
@@ -172,7 +162,7 @@ void PageLanguages::Tab6BBUpdateRecord_Action()
 
 void PageLanguages::Tab6LBRecords_KeyUp(const QString &key)
 {
-    if (isDeleteKey(key))
+    if (form::isDeleteKey(key))
         Databases::TabLanguagesDeleteRecord();
 }
 
@@ -198,16 +188,6 @@ void PageTemplates::Tab7BBDeleteRecord_Action()
     Databases::TabTemplatesDeleteRecord();
 }
 
-void PageTemplates::Tab7BBUpdateRecord_Action()
-{
-    saveRecordForm(window(), QStringLiteral("TabTemplates"));
-}
-
-void PageTemplates::Tab7LBRecords_KeyUp(const QString &key)
-{
-    if (isDeleteKey(key) && confirmLoadOverUnsavedEdits(window(), QStringLiteral("TabTemplates")))
-        Databases::TabTemplatesDeleteRecord();
-}
 
 #define ZELT_TEMPLATE_FORM_CHANGE(handler)                                                                    \
     void PageTemplates::handler() { markUnsaved("TabTemplates", "Tab7CSignForm"); }
@@ -224,16 +204,6 @@ void PageScheduler::Tab8BBDeleteRecord_Action()
     Databases::TabSchedulerDeleteRecord();
 }
 
-void PageScheduler::Tab8BBUpdateRecord_Action()
-{
-    saveRecordForm(window(), QStringLiteral("TabScheduler"));
-}
-
-void PageScheduler::Tab8LBRecords_KeyUp(const QString &key)
-{
-    if (isDeleteKey(key) && confirmLoadOverUnsavedEdits(window(), QStringLiteral("TabScheduler")))
-        Databases::TabSchedulerDeleteRecord();
-}
 
 void PageScheduler::Tab8PMDay_Open()
 {

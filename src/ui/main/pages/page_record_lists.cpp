@@ -23,8 +23,7 @@ void WMainPage::setListHeadings(const QString &list, const QStringList &headings
 void WMainPage::markUnsaved(const char *tabName, const char *sign) const
 {
     window().DBStatus().set(QStringLiteral("UnsavedActions") + QLatin1String(tabName), true);
-    if (QWidget *canvas = window().control(QString::fromLatin1(sign)))
-        canvas->update();
+    refreshNow(window().control(QString::fromLatin1(sign)));
 }
 
 void PageUserProfiles::Tab3LBRecords_Open()
