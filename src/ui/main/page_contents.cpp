@@ -471,6 +471,12 @@ std::optional<int> refillRecordList(const Controls &c, const RecordPageSetup &se
     return modelRow < 0 ? -1 : list.displayRow(modelRow);
 }
 
+// The page's status sign ("Tab7CSignForm" beside "Tab7LBRecords") is evaluated for the refilled list.
+void evaluateSign(const Controls &c, const RecordPageSetup &setup)
+{
+    c.repaint((QByteArray(setup.list).left(4) + "CSignForm").constData());
+}
+
 bool refreshRecordPage(const Controls &c, const RecordPageSetup &setup)
 {
     auto *list = c.get<ListBox>(setup.list);
@@ -484,6 +490,7 @@ bool refreshRecordPage(const Controls &c, const RecordPageSetup &setup)
         return false;
     if (*selected >= 0)
         Databases::RecordLoad(QString::fromLatin1(setup.tabName), key);
+    evaluateSign(c, setup);
     return true;
 }
 
@@ -544,6 +551,7 @@ bool refreshKeepingForm(const Controls &c, const RecordPageSetup &setup)
         for (const auto &[popup, source] : popups)
             ok = refillPopup(c.window(), popup, *source.first, source.second, true) && ok;
     }
+    evaluateSign(c, setup);
     return ok;
 }
 

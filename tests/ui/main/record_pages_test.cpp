@@ -530,7 +530,8 @@ TEST_F(RecordPages, aScheduledMailingIsSavedWithItsStoredTextsAndItsCurrentFiles
     EXPECT_EQ(popupRows(control<QComboBox>("Tab8PMMailingTemplate")), (QStringList{u"Mailing0000"_s, u"Mailing0001"_s}));
     EXPECT_EQ(popupRows(control<QComboBox>("Tab2PMMailingTemplate")), (QStringList{u"Mailing0000"_s, u"Mailing0001"_s}));
     EXPECT_EQ(control<ListBox>("Tab7LBRecords")->model()->rowCount(), 2);
-    EXPECT_EQ(text("Tab8STStatus"), u"Accessing the database; please wait..."_s);
+    // The refresh evaluates the kept form's sign (its list is not stored, so a field is missing).
+    EXPECT_EQ(text("Tab8STStatus"), u"Mandatory field - please ensure to provide this information."_s);
 
     // A shown record that is gone stores nothing.
     ASSERT_TRUE(App::DBScheduler().execute(u"DELETE FROM Redidaza"_s));
