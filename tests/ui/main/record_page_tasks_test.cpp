@@ -260,12 +260,14 @@ TEST_F(RecordPageTasks, theTemplateTasksAskWhileSaveIsOnAndTheExportNeverOverwri
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly | QIODevice::Truncate));
     existing.write("mine");
     existing.close();
-    clickRow("Tab7LBRecords", 0);
     QFile::remove(target.filePath(u"b.txt"_s));
     {
-        Answers answers({u"BBAction"_s});
+        // The form is still modified: the load question first, then no task question.
+        Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        clickRow("Tab7LBRecords", 0);
         choose("Tab7BBTasks", 1);
-        EXPECT_EQ(answers.asked(), QStringList{u"Exporting attachments"_s});
+        EXPECT_EQ(answers.asked(),
+                  (QStringList{u"Do you want to load the selected record ?"_s, u"Exporting attachments"_s}));
     }
     QFile kept(target.filePath(u"a.txt"_s));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
