@@ -314,6 +314,7 @@
     X(SendPreview, "Send preview to administrator")                                                    \
     X(SendPreviewActiveTab, "Send preview (of active tab) to administrator")                           \
     X(AttachmentsExported, "Attachments have been exported successfully.")                             \
+    X(AttachmentsNotExported, "These attachments could not be exported: ")                             \
     /* Link checks */                                                                                  \
     X(ValidatingLinks, "Validating links. Please be patient...")                                       \
     X(TaskCompleted, "The task has been successfully completed.")                                      \

@@ -450,6 +450,21 @@ void Canvas::paintEvent(QPaintEvent *)
     paint(&painter);
 }
 
+void Canvas::evaluateNow()
+{
+    if (evaluate)
+        evaluate();
+    update();
+}
+
+void refreshNow(QWidget *control)
+{
+    if (auto *canvas = qobject_cast<Canvas *>(control))
+        canvas->evaluateNow();
+    else if (control)
+        control->update();
+}
+
 Rectangle::Rectangle(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);

@@ -188,10 +188,20 @@ public:
     explicit Canvas(QWidget *parent = nullptr);
 
     std::function<void(QPainter *g)> paint;
+    // A status sign's evaluation: works out what the sign stands for (its colour, the form's status
+    // line and buttons) so that paint only draws. Run by evaluateNow(), never by a paint.
+    std::function<void()> evaluate;
+
+    // Runs the evaluation (when there is one) before returning, then schedules a paint.
+    void evaluateNow();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// Brings a control up to date at once: a canvas with an evaluation evaluates, any other control is
+// scheduled for a paint.
+void refreshNow(QWidget *control);
 
 // A filled box with a one-pixel grey frame; controls can lie on it.
 class Rectangle : public QWidget

@@ -25,6 +25,12 @@ inline void setEnabled(const WMain &window, std::initializer_list<const char *> 
     }
 }
 
+// The key texts a record list hands over for Delete and Backspace.
+inline bool isDeleteKey(const QString &key)
+{
+    return key == QString(QChar(127)) || key == QString(QChar(8));
+}
+
 // Sets the text of a text field, a text area or a label.
 inline void setText(const WMain &window, const char *name, const QString &text)
 {
@@ -83,43 +89,15 @@ inline void setStatusText(const WMain &window, const char *name, const QString &
     }
 }
 
-// The evaluation of a status sign that its page judges (state, status line, Save and Reload); it runs
-// wherever the record routines repaint that sign.
-class SignEvaluation : public QObject
-{
-public:
-    SignEvaluation(QWidget *sign, std::function<void()> evaluate) : QObject(sign), m_evaluate(std::move(evaluate))
-    {
-        setObjectName(QStringLiteral("SignEvaluation"));
-    }
-    void run() const { m_evaluate(); }
-    static const SignEvaluation *of(const QWidget &sign)
-    {
-        return dynamic_cast<const SignEvaluation *>(
-            sign.findChild<QObject *>(QStringLiteral("SignEvaluation"), Qt::FindDirectChildrenOnly));
-    }
-
-private:
-    std::function<void()> m_evaluate;
-};
-
-// Evaluates a status sign that has an evaluation; any other control repaints, at once or soon.
-inline void refreshSign(const WMain &window, const char *name, bool now = false)
-{
-    if (QWidget *control = window.control(QString::fromLatin1(name))) {
-        if (const SignEvaluation *evaluation = SignEvaluation::of(*control))
-            evaluation->run();
-        else if (now)
-            control->repaint();
-        else
-            control->update();
-    }
-}
-
-// Repaints a status sign (or any control) at once; a sign with an evaluation is evaluated.
+// Brings a status sign up to date at once (its evaluation runs before the call returns), or repaints
+// another control at once.
 inline void repaintNow(const WMain &window, const char *name)
 {
-    refreshSign(window, name, true);
+    QWidget *control = window.control(QString::fromLatin1(name));
+    if (auto *canvas = qobject_cast<Canvas *>(control))
+        canvas->evaluateNow();
+    else if (control)
+        control->repaint();
 }
 
 // The first row of a pop-up whose text equals text, letter case aside; -1 when none does.

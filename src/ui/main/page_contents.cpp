@@ -129,7 +129,8 @@ public:
         if (auto *panel = get<TabPanel>(name))
             panel->setValue(0);
     }
-    void repaint(const char *name) const { zelt::ui::form::refreshSign(m_window, name); }
+    // A status sign is evaluated at once; another control is repainted.
+    void repaint(const char *name) const { refreshNow(get<QWidget>(name)); }
     void setDBStatus(const QString &tabName) const
     {
         m_window.DBStatus().set(QStringLiteral("DBKeyField") + tabName, QString());
@@ -473,6 +474,12 @@ std::optional<int> refillRecordList(const Controls &c, const RecordPageSetup &se
     return modelRow < 0 ? -1 : list.displayRow(modelRow);
 }
 
+// The page's status sign ("Tab7CSignForm" beside "Tab7LBRecords") is evaluated for the refilled list.
+void evaluateSign(const Controls &c, const RecordPageSetup &setup)
+{
+    c.repaint((QByteArray(setup.list).left(4) + "CSignForm").constData());
+}
+
 bool refreshRecordPage(const Controls &c, const RecordPageSetup &setup)
 {
     auto *list = c.get<ListBox>(setup.list);
@@ -486,8 +493,7 @@ bool refreshRecordPage(const Controls &c, const RecordPageSetup &setup)
         return false;
     if (*selected >= 0)
         Databases::RecordLoad(QString::fromLatin1(setup.tabName), key);
-    if (setup.sign)
-        c.repaint(setup.sign);
+    evaluateSign(c, setup);
     return true;
 }
 
@@ -550,6 +556,7 @@ bool refreshKeepingForm(const Controls &c, const RecordPageSetup &setup)
         for (const auto &[popup, source] : popups)
             ok = refillPopup(c.window(), popup, *source.first, source.second, true) && ok;
     }
+    evaluateSign(c, setup);
     return ok;
 }
 
@@ -580,8 +587,8 @@ bool refreshPages(ContentsPages pages, bool keepEditedForms)
     for (const zelt::ui::RecordPageSetup &setup : zelt::ui::recordPages()) {
         if (!pages.testFlag(setup.flag))
             continue;
-        const bool edited = keepEditedForms && window->DBStatus().boolean(
-                                                   QStringLiteral("UnsavedActions") + QLatin1String(setup.tabName));
+        const bool edited = keepEditedForms && window->DBStatus().boolean(QStringLiteral("UnsavedActions") +
+                                                                          QLatin1String(setup.tabName));
         ok = (edited ? zelt::ui::refreshKeepingForm(c, setup) : zelt::ui::refreshRecordPage(c, setup)) && ok;
     }
     if (pages.testFlag(ContentsPage::DataExchange))

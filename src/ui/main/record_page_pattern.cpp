@@ -78,7 +78,8 @@ void loadRow(WMain &window, const RecordPageValues &values, const ListBox &list,
     if (modelRow < 0)
         return;
     window.DBStatus().set(QStringLiteral("SelectedEntry") + values.tabName, displayRow);
-    Databases::RecordLoad(values.tabName, storage::contents::rowKey(values.page, list.records()->row(modelRow)));
+    Databases::RecordLoad(values.tabName,
+                          storage::contents::rowKey(values.page, list.records()->row(modelRow)));
 }
 
 } // namespace
@@ -117,7 +118,8 @@ void installRecordSign(WMain &window, const RecordPageValues &values)
     if (!sign)
         return;
     const auto evaluate = [&window, values] { evaluateRecordSign(window, values); };
-    new form::SignEvaluation(sign, evaluate);
+    if (auto *canvas = qobject_cast<Canvas *>(sign))
+        canvas->evaluate = evaluate;
     // Whoever adds or removes rows (an add dialog, a search, a task) changes what the sign says.
     if (const auto *list = window.control<ListBox>(QString::fromLatin1(values.list))) {
         QObject::connect(list->records(), &QAbstractItemModel::modelReset, sign, evaluate);
@@ -146,7 +148,8 @@ void recordListKeyUp(WMain &window, const RecordPageValues &values, const QStrin
             values.deleteRecords();
         return;
     }
-    if (const auto *list = window.control<ListBox>(QString::fromLatin1(values.list)); list && list->selectedRow() >= 0)
+    if (const auto *list = window.control<ListBox>(QString::fromLatin1(values.list));
+        list && list->selectedRow() >= 0)
         loadRow(window, values, *list, list->selectedRow());
     evaluateRecordSign(window, values);
 }
@@ -158,13 +161,13 @@ void saveRecordPage(WMain &window, const RecordPageValues &values)
 
 void reloadRecordPage(WMain &window, const RecordPageValues &values)
 {
-    const QString answer =
-        WGenericTwoButtonDialogue::ShowMe(&window, SayProject::WindowDiscardRecordHeadline(),
-                                          SayProject::WindowDiscardInputMessage(),
-                                          SayProject::ButtonConfirmProceed(), Say1::Cancel());
+    const QString answer = WGenericTwoButtonDialogue::ShowMe(
+        &window, SayProject::WindowDiscardRecordHeadline(), SayProject::WindowDiscardInputMessage(),
+        SayProject::ButtonConfirmProceed(), Say1::Cancel());
     if (answer.toInt() != 1)
         return;
-    Databases::RecordLoad(values.tabName, window.DBStatus().text(QStringLiteral("DBKeyField") + values.tabName));
+    Databases::RecordLoad(values.tabName,
+                          window.DBStatus().text(QStringLiteral("DBKeyField") + values.tabName));
     evaluateRecordSign(window, values);
 }
 

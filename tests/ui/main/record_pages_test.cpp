@@ -313,7 +313,14 @@ TEST_F(RecordPages, theDeleteKeyDeletesTheSelectedArchiveRowsAndSelectsTheNextOn
         addMailing(u"m%1"_s.arg(number), number == 5 ? u"ACTIVE"_s : u"OK"_s, u"1"_s, u"1"_s, u"None"_s);
     open();
     auto *list = control<ListBox>("Tab5LBRecords");
+    // Nothing shown yet: the delete button is off, and so are the keys.
     selectRows("Tab5LBRecords", {2, 4});
+    {
+        Answers answers({u"BBAction1"_s});
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(answers.asked().isEmpty());
+    }
+    Databases::RecordLoad(u"TabArchive"_s, u"m2"_s);
     {
         Answers answers({u"BBAction2"_s});
         QTest::keyClick(list, Qt::Key_Delete);
@@ -321,8 +328,16 @@ TEST_F(RecordPages, theDeleteKeyDeletesTheSelectedArchiveRowsAndSelectsTheNextOn
     }
     EXPECT_EQ(list->model()->rowCount(), 10);
 
-    // The running mailing (row 5) stays in the list.
+    // A selection holding the running mailing (row 5) is not deleted by the keys.
     selectRows("Tab5LBRecords", {2, 4, 5});
+    {
+        Answers answers({u"BBAction1"_s});
+        QTest::keyClick(list, Qt::Key_Backspace);
+        EXPECT_TRUE(answers.asked().isEmpty());
+    }
+    EXPECT_EQ(list->model()->rowCount(), 10);
+
+    selectRows("Tab5LBRecords", {2, 4});
     {
         Answers answers({u"BBAction1"_s});
         QTest::keyClick(list, Qt::Key_Backspace);
@@ -330,8 +345,8 @@ TEST_F(RecordPages, theDeleteKeyDeletesTheSelectedArchiveRowsAndSelectsTheNextOn
     EXPECT_EQ(list->model()->rowCount(), 8);
     EXPECT_EQ(text("Tab5STDBContents"), u"8 records in database."_s);
     EXPECT_EQ(column(list, 1).size(), 8);
-    EXPECT_EQ(list->selectedRow(), 5);
-    EXPECT_EQ(key("TabArchive"), u"m7"_s);
+    EXPECT_EQ(list->selectedRow(), 4);
+    EXPECT_EQ(key("TabArchive"), u"m6"_s);
     EXPECT_EQ(text("Tab5STRecordStatistics"), u"Marked records successfully deleted."_s);
     EXPECT_EQ(App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive WHERE Identifier IN ('m2','m4')"_s), 0);
 
@@ -515,7 +530,8 @@ TEST_F(RecordPages, aScheduledMailingIsSavedWithItsStoredTextsAndItsCurrentFiles
     EXPECT_EQ(popupRows(control<QComboBox>("Tab8PMMailingTemplate")), (QStringList{u"Mailing0000"_s, u"Mailing0001"_s}));
     EXPECT_EQ(popupRows(control<QComboBox>("Tab2PMMailingTemplate")), (QStringList{u"Mailing0000"_s, u"Mailing0001"_s}));
     EXPECT_EQ(control<ListBox>("Tab7LBRecords")->model()->rowCount(), 2);
-    EXPECT_EQ(text("Tab8STStatus"), u"Accessing the database; please wait..."_s);
+    // The refresh evaluates the kept form's sign (its list is not stored, so a field is missing).
+    EXPECT_EQ(text("Tab8STStatus"), u"Mandatory field - please ensure to provide this information."_s);
 
     // A shown record that is gone stores nothing.
     ASSERT_TRUE(App::DBScheduler().execute(u"DELETE FROM Redidaza"_s));

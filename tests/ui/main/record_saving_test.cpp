@@ -330,6 +330,8 @@ TEST_F(RecordSaving, aTemplateSaveRefreshesThePopUpsAndKeepsAnEditedSchedulerFor
     putFile(u"CurrentTemplate/Attachments"_s, u"price.pdf"_s, "pdf");
     type("Tab7TFRecordLabel", u"Sale"_s);
     type("Tab7TFRecordSubject", u"New subject"_s);
+    // A complete form: the sign offers Save again after a failed save.
+    type("Tab7TAMessageBodyText", u"Body"_s);
     control<QComboBox>("Tab2PMMailingTemplate")->setCurrentIndex(0);
     pressSave("Tab7BBUpdateRecord");
 

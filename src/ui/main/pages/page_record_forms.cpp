@@ -5,6 +5,7 @@
 #include "texts/composition.h"
 #include "texts/say1.h"
 #include "ui/common/controls.h"
+#include "ui/main/form_controls.h"
 #include "ui/main/pages/page_languages.h"
 #include "ui/main/pages/page_mail_archive.h"
 #include "ui/main/pages/page_mailing_lists.h"
@@ -125,11 +126,6 @@ void PageMailArchive::Tab5BBDeleteRecords_Action()
     Databases::TabArchiveDeleteRecords();
 }
 
-void PageMailArchive::Tab5LBRecords_KeyUp(const QString &key)
-{
-    if (isDeleteKey(key))
-        Databases::TabArchiveDeleteRecords();
-}
 
 // ---- Page 6
 
@@ -160,16 +156,6 @@ void PageTemplates::Tab7BBDeleteRecord_Action()
     Databases::TabTemplatesDeleteRecord();
 }
 
-void PageTemplates::Tab7BBUpdateRecord_Action()
-{
-    saveRecordForm(window(), QStringLiteral("TabTemplates"));
-}
-
-void PageTemplates::Tab7LBRecords_KeyUp(const QString &key)
-{
-    if (isDeleteKey(key) && confirmLoadOverUnsavedEdits(window(), QStringLiteral("TabTemplates")))
-        Databases::TabTemplatesDeleteRecord();
-}
 
 #define ZELT_TEMPLATE_FORM_CHANGE(handler)                                                                    \
     void PageTemplates::handler() { markUnsaved("TabTemplates", "Tab7CSignForm"); }
@@ -186,16 +172,6 @@ void PageScheduler::Tab8BBDeleteRecord_Action()
     Databases::TabSchedulerDeleteRecord();
 }
 
-void PageScheduler::Tab8BBUpdateRecord_Action()
-{
-    saveRecordForm(window(), QStringLiteral("TabScheduler"));
-}
-
-void PageScheduler::Tab8LBRecords_KeyUp(const QString &key)
-{
-    if (isDeleteKey(key) && confirmLoadOverUnsavedEdits(window(), QStringLiteral("TabScheduler")))
-        Databases::TabSchedulerDeleteRecord();
-}
 
 void PageScheduler::Tab8PMDay_Open()
 {

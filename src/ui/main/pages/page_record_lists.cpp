@@ -24,7 +24,7 @@ void WMainPage::setListHeadings(const QString &list, const QStringList &headings
 void WMainPage::markUnsaved(const char *tabName, const char *sign) const
 {
     window().DBStatus().set(QStringLiteral("UnsavedActions") + QLatin1String(tabName), true);
-    form::refreshSign(window(), sign);
+    refreshNow(window().control(QString::fromLatin1(sign)));
 }
 
 void PageUserProfiles::Tab3LBRecords_Open()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app.h"
+#include "ui/main/record_sign.h"
 #include "ui/main/wmain_page.h"
 
 namespace GlobalGUI {
@@ -25,7 +26,8 @@ public:
     Q_INVOKABLE void Tab8LBAttachments_Change() {}
     Q_INVOKABLE void Tab8BBAttachmentsAdd_Action() {}
     Q_INVOKABLE void Tab8BBAttachmentsDelete_Action() {}
-    Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *) {}
+    // Draws the sign of the last evaluation.
+    Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *g) { drawSign(g, m_sign); }
     Q_INVOKABLE void Tab8TPMailBodies_Change();
     Q_INVOKABLE void Tab8TAMessageBodyText_TextChange();
     Q_INVOKABLE bool Tab8TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
@@ -35,7 +37,7 @@ public:
     Q_INVOKABLE bool Tab8TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
     // Saves the form (the record pages' one Save routine).
     Q_INVOKABLE void Tab8BBUpdateRecord_Action();
-    Q_INVOKABLE void Tab8BBResetRecord_Action() {}
+    Q_INVOKABLE void Tab8BBResetRecord_Action();
     Q_INVOKABLE void Tab8BBFormatInsertTable_Action();
     Q_INVOKABLE void Tab8BBFormatInsertLink_Action();
     Q_INVOKABLE void Tab8BBFormatInsertImage_Action();
@@ -63,8 +65,8 @@ public:
     Q_INVOKABLE void Tab8PMMailingTemplate_Change() {}
     Q_INVOKABLE void Tab8PMMailingTemplate_Open() {}
     Q_INVOKABLE void Tab8PMMailingLanguage_Change();
-    Q_INVOKABLE void Tab8BBTasks_Action() {}
-    Q_INVOKABLE void Tab8BBTasks_Open() {}
+    Q_INVOKABLE void Tab8BBTasks_Action();
+    Q_INVOKABLE void Tab8BBTasks_Open();
     // Sets the list's column headings.
     Q_INVOKABLE void Tab8LBRecords_Open();
     // Rows alternate grey and white; the list then draws the cell's text over it.
@@ -72,7 +74,7 @@ public:
     {
         return paintAlternateRow(g, cell, row);
     }
-    Q_INVOKABLE bool Tab8LBRecords_CellClick(int, int, int, int) { return false; }
+    Q_INVOKABLE bool Tab8LBRecords_CellClick(int row, int, int, int);
     Q_INVOKABLE bool Tab8LBRecords_CompareRows(int, int, int, int *) { return false; }
     Q_INVOKABLE void Tab8LBRecords_KeyUp(const QString &key);
     Q_INVOKABLE void Tab8PMMailingList_Change();
@@ -80,7 +82,12 @@ public:
     // Binds the page's HTML tool bar to its controls once they exist.
     void controlsBuilt() override;
 
+    // The status sign's evaluation: the form's state, its status line and Save and Reload.
+    void evaluateSign();
+
 private:
+    RecordPageFlow flow();
+    FormSignState m_sign = FormSignState::NoRecords;
     void correctDay() const;
     GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app.h"
+#include "ui/main/record_sign.h"
 #include "ui/main/wmain_page.h"
 
 namespace GlobalGUI {
@@ -24,11 +25,15 @@ public:
     Q_INVOKABLE void Tab7BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddTemplate")); }
     // Sets the list's column headings.
     Q_INVOKABLE void Tab7LBRecords_Open();
-    Q_INVOKABLE bool Tab7LBRecords_CellBackgroundPaint(QPainter *, const QRect &, int, int) { return false; }
-    Q_INVOKABLE bool Tab7LBRecords_CellClick(int, int, int, int) { return false; }
+    // Rows alternate grey and white; the list then draws the cell's text over it.
+    Q_INVOKABLE bool Tab7LBRecords_CellBackgroundPaint(QPainter *g, const QRect &cell, int row, int)
+    {
+        return paintAlternateRow(g, cell, row);
+    }
+    Q_INVOKABLE bool Tab7LBRecords_CellClick(int row, int, int, int);
     Q_INVOKABLE void Tab7LBRecords_KeyUp(const QString &key);
-    Q_INVOKABLE void Tab7BBTasks_Open() {}
-    Q_INVOKABLE void Tab7BBTasks_Action() {}
+    Q_INVOKABLE void Tab7BBTasks_Open();
+    Q_INVOKABLE void Tab7BBTasks_Action();
     Q_INVOKABLE void Tab7BBFormatInsertTable_Action();
     Q_INVOKABLE void Tab7BBFormatInsertLink_Action();
     Q_INVOKABLE void Tab7BBFormatInsertImage_Action();
@@ -41,7 +46,7 @@ public:
     Q_INVOKABLE void Tab7BBFormatColours_Action();
     Q_INVOKABLE void Tab7BBFormatFonts_Action();
     Q_INVOKABLE void Tab7BBFormatFonts_Open();
-    Q_INVOKABLE void Tab7BBResetRecord_Action() {}
+    Q_INVOKABLE void Tab7BBResetRecord_Action();
     // Saves the form (the record pages' one Save routine).
     Q_INVOKABLE void Tab7BBUpdateRecord_Action();
     Q_INVOKABLE void Tab7LBAttachments_Change() {}
@@ -58,13 +63,20 @@ public:
     Q_INVOKABLE void Tab7TAMessageBodyHTML_TextChange();
     Q_INVOKABLE bool Tab7TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
     Q_INVOKABLE bool Tab7TAMessageBodyHTML_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE void Tab7CSignForm_Paint(QPainter *) {}
+    // Draws the sign of the last evaluation.
+    Q_INVOKABLE void Tab7CSignForm_Paint(QPainter *g) { drawSign(g, m_sign); }
+
+    // The status sign's evaluation: the form's state, its status line and Save and Reload.
+    void evaluateSign();
 
     // Binds the page's HTML tool bar to its controls once they exist.
     void controlsBuilt() override;
 
 private:
+    RecordPageFlow flow();
+
     GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
+    FormSignState m_sign = FormSignState::NoRecords;
 };
 
 } // namespace zelt::ui

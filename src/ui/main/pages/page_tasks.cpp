@@ -1,0 +1,204 @@
+#include "ui/main/pages/page_tasks.h"
+
+#include "app/generic_dialogues.h"
+#include "platform/paths.h"
+#include "texts/say1.h"
+#include "texts/say_project.h"
+#include "ui/common/controls.h"
+#include "ui/main/form_controls.h"
+#include "ui/main/mail_tasks.h"
+#include "ui/main/save_as_template.h"
+#include "ui/main/wmain.h"
+#include "ui/tools/wprint_mailing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+namespace zelt::ui::page_tasks {
+
+namespace {
+
+const QColor kInformation(22, 62, 255);
+
+QString chooseFolderByDialog(QWidget *parent)
+{
+    return QFileDialog::getExistingDirectory(
+        parent, QString(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+// Prints a text in the area's font, 760 high blocks in a 560 wide column, one block a page.
+void printText(QPrinter &printer, const QString &text, const QFont &font)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setPlainText(text);
+    document.setTextWidth(560);
+    QPainter painter(&printer);
+    const qreal height = document.size().height();
+    for (qreal top = 0; top < height; top += 760) {
+        if (top > 0)
+            printer.newPage();
+        painter.save();
+        painter.translate(0, -top);
+        document.drawContents(&painter, QRectF(0, top, 560, 760));
+        painter.restore();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+std::function<QString(QWidget *)> &exportFolderChooser()
+{
+    static std::function<QString(QWidget *)> chooser = chooseFolderByDialog;
+    return chooser;
+}
+
+TaskEnd printBody(WMain &window, const char *textBody, const char *htmlBody)
+{
+    const QString text = form::text(window, textBody);
+    const QString html = form::text(window, htmlBody);
+    QString choice;
+    if (!text.isEmpty() && !html.isEmpty()) {
+        choice = WPrintMailing::ShowMe();
+        if (choice == QLatin1String("2"))
+            return TaskEnd::Early;
+    } else {
+        choice = text.isEmpty() ? QStringLiteral("HTML") : QStringLiteral("Text");
+    }
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return TaskEnd::Normal;
+    const char *area = choice == QLatin1String("Text") ? textBody : htmlBody;
+    const QWidget *control = window.control(QString::fromLatin1(area));
+    printText(printer, choice == QLatin1String("Text") ? text : html, control ? control->font() : QFont());
+    return TaskEnd::Normal;
+}
+
+TaskEnd exportAttachments(WMain &window, const QString &relativeFolder, const char *statusLabel, bool recolour)
+{
+    const QDir source(platform::workspaceFolder() + QLatin1Char('/') + relativeFolder);
+    const QFileInfoList items = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
+                                                     QDir::System, QDir::NoSort);
+    if (items.isEmpty()) {
+        WGenericOneButtonDialogue::ShowMe(&window, SayProject::WindowNotificationAttachmentsHeadline(),
+                                          SayProject::WindowNotificationNoAttachmentsMessage(), Say1::Okay());
+        return TaskEnd::Early;
+    }
+    const QString target = exportFolderChooser()(&window);
+    if (target.isEmpty() || !QFileInfo(target).isDir())
+        return TaskEnd::Early;
+
+    // Regular files only, their content (a link is followed, never copied as a link); an existing name
+    // in the chosen folder is left alone.
+    QStringList notCopied;
+    for (const QFileInfo &item : items) {
+        const QString destination = QDir(target).filePath(item.fileName());
+        const bool copied = item.isFile() && !QFileInfo::exists(destination) &&
+                            QFile::copy(item.canonicalFilePath(), destination);
+        if (!copied)
+            notCopied.append(item.fileName());
+        QCoreApplication::processEvents();
+    }
+    if (!notCopied.isEmpty()) {
+        WGenericOneButtonDialogue::ShowMe(&window, SayProject::WindowNotificationAttachmentsHeadline(),
+                                          SayProject::AttachmentsNotExported() +
+                                              notCopied.join(QStringLiteral(", ")),
+                                          Say1::Okay());
+        return TaskEnd::Normal;
+    }
+    auto *label = window.control<QLabel>(QString::fromLatin1(statusLabel));
+    if (recolour)
+        form::setStatus(label, kInformation, SayProject::AttachmentsExported());
+    else
+        form::setStatusText(window, statusLabel, SayProject::AttachmentsExported());
+    return TaskEnd::Normal;
+}
+
+bool confirmTaskOverUnsavedEdits(WMain &window, const char *saveButton)
+{
+    const QWidget *save = window.control(QString::fromLatin1(saveButton));
+    if (!save || !save->isEnabled())
+        return true;
+    return WGenericTwoButtonDialogue::ShowMe(&window, SayProject::WindowImportantInformationHeadline(),
+                                             SayProject::WindowConfirmStartTaskMessage(), Say1::Proceed(),
+                                             Say1::Cancel())
+               .toInt() != 2;
+}
+
+void evaluateKeepingResult(WMain &window, const char *statusLabel, const std::function<void()> &evaluate)
+{
+    auto *label = window.control<QLabel>(QString::fromLatin1(statusLabel));
+    const QString result = label ? label->text() : QString();
+    const bool isResult = result == SayProject::AttachmentsExported() ||
+                          result.startsWith(SayProject::StatusTemplateAdded() + QLatin1Char(' '));
+    const QColor colour = label ? label->palette().color(QPalette::WindowText) : QColor();
+    evaluate();
+    if (isResult)
+        form::setStatus(label, colour, result);
+}
+
+void addFormTaskEntries(WMain &window, const FormTasksPage &page)
+{
+    if (auto *tasks = window.control<MenuButton>(QLatin1String(page.prefix) + QStringLiteral("BBTasks"))) {
+        for (const auto &task : page.tasks)
+            tasks->addRow(task.second);
+    }
+}
+
+void runFormTask(WMain &window, const FormTasksPage &page, const std::function<void()> &evaluate)
+{
+    const QString prefix = QLatin1String(page.prefix);
+    const auto name = [&prefix](const char *suffix) { return (prefix + QLatin1String(suffix)).toLatin1(); };
+    auto *tasks = window.control<MenuButton>(prefix + QStringLiteral("BBTasks"));
+    if (!tasks || !confirmTaskOverUnsavedEdits(window, name("BBUpdateRecord").constData()))
+        return;
+    tasks->setEnabled(false);
+    tasks->repaint();
+
+    const QByteArray textBody = name("TAMessageBodyText");
+    const QByteArray htmlBody = name("TAMessageBodyHTML");
+    const QByteArray status = name("STStatus");
+    const QString folder = platform::workspaceFolder() + QLatin1Char('/') + page.workingFolder;
+    TaskEnd end = TaskEnd::Normal;
+    const int index = tasks->menuValue();
+    switch (index >= 0 && index < page.tasks.size() ? page.tasks.at(index).first : FormTask(-1)) {
+    case FormTask::Print:
+        end = printBody(window, textBody.constData(), htmlBody.constData());
+        break;
+    case FormTask::SaveAsTemplate:
+        // The stored scheduled mailing (not the form's edits) with the files the folder holds now.
+        if (const std::optional<QString> label = Databases::SaveMailingAsTemplate(QStringLiteral("WMain.TabScheduler")))
+            form::setStatus(window.control<QLabel>(QString::fromLatin1(status)), kInformation,
+                            SayProject::StatusTemplateAdded() + QLatin1Char(' ') + *label);
+        break;
+    case FormTask::ExportAttachments:
+        // The templates page keeps the label's colour.
+        end = exportAttachments(window, page.workingFolder, status.constData(), prefix != QLatin1String("Tab7"));
+        break;
+    case FormTask::ValidateLinks:
+        validateLinks(&window, form::text(window, textBody.constData()) + QLatin1Char('\n') +
+                                   form::text(window, htmlBody.constData()));
+        break;
+    case FormTask::SendPreview:
+        startSendPreview(&window,
+                         {form::text(window, name("TFRecordSubject").constData()),
+                          form::text(window, textBody.constData()), form::text(window, htmlBody.constData())},
+                         folder);
+        break;
+    }
+    tasks->setEnabled(true);
+    if (end == TaskEnd::Normal)
+        evaluateKeepingResult(window, status.constData(), evaluate);
+}
+
+} // namespace zelt::ui::page_tasks

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+#include <functional>
+
+class QWidget;
+class WMain;
+
+// The tasks that the archive, templates and scheduler pages' tasks menus share.
+namespace zelt::ui::page_tasks {
+
+// How a task ended: Normal lets the menu's frame finish (button on, sign evaluated); Early means a
+// dialog was cancelled or the task refused, and the button only comes back on.
+enum class TaskEnd
+{
+    Normal,
+    Early,
+};
+
+// Prints one of two bodies (text areas by name): asks which when both hold text, else the one that
+// does (the HTML body when neither does); then the system print dialog; blocks of 760 in a column of
+// 560, each on its own page, in the area's font.
+TaskEnd printBody(WMain &window, const char *textBody, const char *htmlBody);
+
+// Copies the regular files of a working folder below Workspace into a folder the user chooses. No
+// file: the notice. A name the chosen folder already holds is never overwritten; a file that was not
+// copied is named in a notice instead of the success text. On success the status label gets
+// "Attachments have been exported successfully." (blue when recolour).
+TaskEnd exportAttachments(WMain &window, const QString &relativeFolder, const char *statusLabel, bool recolour);
+
+// Chooses the export's target folder (a folder dialog on the Desktop; tests replace it); empty when
+// none was chosen.
+std::function<QString(QWidget *parent)> &exportFolderChooser();
+
+// The modified-record question of the template and scheduler pages, asked while Save is enabled;
+// true to go on.
+bool confirmTaskOverUnsavedEdits(WMain &window, const char *saveButton);
+
+// The tasks of the template and scheduler pages' menus.
+enum class FormTask
+{
+    Print,
+    SaveAsTemplate,
+    ExportAttachments,
+    ValidateLinks,
+    SendPreview,
+};
+
+// One of those two pages: its control names begin with prefix ("Tab7"); its menu lists tasks with
+// their entry texts, in menu order.
+struct FormTasksPage
+{
+    const char *prefix;
+    QString workingFolder; // below Workspace: "CurrentTemplate/Attachments"
+    QList<std::pair<FormTask, QString>> tasks;
+};
+
+// The menu's Open: its entries.
+void addFormTaskEntries(WMain &window, const FormTasksPage &page);
+// The menu's Action: the modified-record question while Save is enabled, the button off while the
+// chosen task runs, then on again and, unless the task ended early, the sign evaluated with the
+// task's result text kept.
+void runFormTask(WMain &window, const FormTasksPage &page, const std::function<void()> &evaluate);
+
+// The end of a template or scheduler task: the page's sign is evaluated, and a result text that the
+// task wrote into the status label (export, save as template) is written again after it, so it stays.
+void evaluateKeepingResult(WMain &window, const char *statusLabel, const std::function<void()> &evaluate);
+
+} // namespace zelt::ui::page_tasks

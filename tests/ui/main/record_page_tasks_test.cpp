@@ -1,0 +1,279 @@
+// The archive, templates and scheduler pages driven through their controls: showing a record from the
+// list, the status signs through edit sequences, Reload, the tasks menus and their questions, the
+// export of attachments and the list of recipients, on the real main window over real files.
+
+#include "record_form_fixture.h"
+
+#include "ui/common/controls.h"
+#include "ui/main/pages/page_tasks.h"
+#include "ui/main/record_load.h"
+#include "ui/tools/wmailing_recipients.h"
+
+#include <QMenu>
+#include <QPalette>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using zelt::ui::ListBox;
+using zelt::ui::MenuButton;
+
+namespace {
+
+using namespace zelt::test;
+
+class RecordPageTasks : public RecordFormWindow
+{
+protected:
+    void TearDown() override
+    {
+        zelt::ui::page_tasks::exportFolderChooser() = {};
+        RecordFormWindow::TearDown();
+    }
+    static void addArchive(const QString &identifier, const QString &status, const QString &success,
+                           const QString &pending, const QString &failed, const QVariant &attachments = u"None"_s)
+    {
+        insert(App::DBMailArchive(), "Archive",
+               {{u"Identifier"_s, identifier}, {u"Subject"_s, u"Subject "_s + identifier},
+                {u"MessageBodyText"_s, u"text "_s + identifier}, {u"MessageBodyHTML"_s, u"<p>"_s + identifier},
+                {u"Attachments"_s, attachments}, {u"MailsTotal"_s, u"4"_s}, {u"MailsSent"_s, u"1"_s},
+                {u"RedidazAtatus"_s, status}, {u"MailingOrigin"_s, u"USER"_s},
+                {u"RecipientsSuccess"_s, success}, {u"RecipientsPending"_s, pending},
+                {u"RecipientsFailed"_s, failed}, {u"AdditionDate"_s, u"2010-05-03 09:00:00"_s}});
+    }
+    void clickRow(const char *listName, int row) const
+    {
+        auto *list = control<ListBox>(listName);
+        const QRect cell = list->visualRect(list->model()->index(row, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    void choose(const char *button, int row) const
+    {
+        auto *tasks = control<MenuButton>(button);
+        tasks->setMenuValue(row);
+        emit tasks->rowChosen(row);
+    }
+    QColor statusColour(const char *label) const
+    {
+        return control<QLabel>(label)->palette().color(QPalette::WindowText);
+    }
+};
+
+TEST_F(RecordPageTasks, clickAndArrowKeysShowTheArchivedMailingsOneAfterTheOther)
+{
+    addArchive(u"m1"_s, u"OK"_s, u"a@x.org|"_s, QString(), QString(), volumeOf({u"one.txt"_s}));
+    addArchive(u"m2"_s, u"PAUSED"_s, QString(), u"b@x.org|"_s, QString());
+    open();
+    auto *list = control<ListBox>("Tab5LBRecords");
+    EXPECT_FALSE(enabled("Tab5BBTasks"));
+
+    clickRow("Tab5LBRecords", 0);
+    EXPECT_EQ(text("Tab5TAMessageBodyText"), u"text m1"_s);
+    EXPECT_EQ(text("Tab5TAMessageBodyHTML"), u"<p>m1"_s);
+    EXPECT_EQ(text("Tab5STRecordStatistics"), u"Status: Completed | 4 recipients (25 % sent)"_s);
+    EXPECT_EQ(filesIn(u"CurrentArchive/Attachments"_s), QStringList{u"one.txt"_s});
+    EXPECT_EQ(window->DBStatus().value(u"SelectedEntryTabArchive"_s).toInt(), 0);
+    EXPECT_TRUE(enabled("Tab5BBTasks"));
+
+    // Any key shows the selected row.
+    selectRows("Tab5LBRecords", {1});
+    QTest::keyClick(list, Qt::Key_A);
+    EXPECT_EQ(key("TabArchive"), u"m2"_s);
+    EXPECT_EQ(text("Tab5TAMessageBodyText"), u"text m2"_s);
+    EXPECT_TRUE(filesIn(u"CurrentArchive/Attachments"_s).isEmpty());
+    EXPECT_EQ(window->DBStatus().value(u"SelectedEntryTabArchive"_s).toInt(), 1);
+}
+
+TEST_F(RecordPageTasks, theArchiveTasksMenuListsItsSixEntriesAndEveryEntryButResumeGivesTheButtonBack)
+{
+    addArchive(u"m1"_s, u"OK"_s, u"a@x.org|"_s, QString(), QString());
+    open();
+    auto *tasks = control<MenuButton>("Tab5BBTasks");
+    QStringList entries;
+    for (QAction *action : tasks->menu()->actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, (QStringList{u"Print mailing..."_s, u"Save as template"_s, u"Export attachments..."_s,
+                                    u"Show list of recipients..."_s, u"Load as new mailing for editing..."_s,
+                                    u"Resume / try failed deliveries again"_s}));
+    clickRow("Tab5LBRecords", 0);
+
+    // Nothing pending or refused: the notice, nothing changed, the button back on.
+    {
+        Answers answers({u"BBAction"_s});
+        choose("Tab5BBTasks", 5);
+        EXPECT_EQ(answers.asked(), QStringList{u"Resume / try failed deliveries again"_s});
+    }
+    EXPECT_TRUE(enabled("Tab5BBTasks"));
+    EXPECT_TRUE(enabled("Tab5BBDeleteRecords"));
+    EXPECT_EQ(App::DBMailArchive().select(u"SELECT RedidazAtatus FROM Archive"_s).field(u"RedidazAtatus"_s), u"OK"_s);
+
+    // Save as template: the new label in blue in the statistics line.
+    ASSERT_TRUE(QDir().mkpath(workspacePath(u"CurrentArchive/Attachments"_s)));
+    choose("Tab5BBTasks", 1);
+    EXPECT_EQ(text("Tab5STRecordStatistics"), u"Saved as: Mailing0000"_s);
+    EXPECT_EQ(statusColour("Tab5STRecordStatistics"), QColor(22, 62, 255));
+    EXPECT_TRUE(enabled("Tab5BBTasks"));
+}
+
+TEST_F(RecordPageTasks, theRecipientsWindowListsEveryAddressOnceWithTheWordOfItsLastColumn)
+{
+    addArchive(u"m1"_s, u"PAUSED"_s, u"a@x.org|b@x.org|"_s, u"c@x.org|b@x.org|"_s, u"b@x.org|d@x.org|"_s);
+    open();
+    clickRow("Tab5LBRecords", 0);
+    choose("Tab5BBTasks", 3);
+    WMailingRecipients *shown = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *recipients = qobject_cast<WMailingRecipients *>(top))
+            shown = recipients;
+    ASSERT_NE(shown, nullptr);
+    const auto *list = shown->findChild<ListBox *>(u"LBRecipients"_s);
+    ASSERT_NE(list, nullptr);
+    QStringList rows;
+    for (int row = 0; row < list->records()->rowCount(); ++row)
+        rows.append(list->records()->text(row, 1) + u'=' + list->records()->text(row, 0));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{u"a@x.org=Okay"_s, u"b@x.org=Error"_s, u"c@x.org=Pending"_s, u"d@x.org=Error"_s}));
+    EXPECT_TRUE(enabled("Tab5BBTasks"));
+    shown->close();
+}
+
+TEST_F(RecordPageTasks, theTemplateSignFollowsLoadsEditsAndSave)
+{
+    open();
+    EXPECT_EQ(text("Tab7STStatus"), u"There are no records available."_s);
+    window.reset();
+    addTemplate(u"Offer"_s, u"Our offer"_s);
+    addTemplate(u"Second"_s, u"Second"_s);
+    App::DBMailingTemplates().execute(u"UPDATE Templates SET MessageBodyText = 'body'"_s);
+    open();
+    EXPECT_EQ(text("Tab7STStatus"), u"Browse and search records or select an item from the list for editing."_s);
+    EXPECT_FALSE(enabled("Tab7BBUpdateRecord"));
+
+    clickRow("Tab7LBRecords", 0);
+    EXPECT_EQ(text("Tab7TFRecordSubject"), u"Our offer"_s);
+    EXPECT_EQ(text("Tab7STStatus"), QString());
+    EXPECT_FALSE(enabled("Tab7BBUpdateRecord"));
+    EXPECT_FALSE(unsaved("TabTemplates"));
+
+    auto *subject = control<QLineEdit>("Tab7TFRecordSubject");
+    subject->setFocus();
+    QTest::keyClicks(subject, u"!"_s);
+    EXPECT_TRUE(enabled("Tab7BBUpdateRecord"));
+    EXPECT_TRUE(enabled("Tab7BBResetRecord"));
+    EXPECT_EQ(statusColour("Tab7STStatus"), QColor(0, 194, 144));
+
+    subject->clear();
+    EXPECT_EQ(text("Tab7STStatus"), u"Mandatory field - please ensure to provide this information."_s);
+    EXPECT_EQ(statusColour("Tab7STStatus"), QColor(255, 0, 0));
+    EXPECT_FALSE(enabled("Tab7BBUpdateRecord"));
+
+    // Only the HTML body filled is complete; neither body is not.
+    subject->setText(u"New subject"_s);
+    control<QPlainTextEdit>("Tab7TAMessageBodyText")->clear();
+    EXPECT_FALSE(enabled("Tab7BBUpdateRecord"));
+    control<QPlainTextEdit>("Tab7TAMessageBodyHTML")->setPlainText(u"<p>x"_s);
+    EXPECT_TRUE(enabled("Tab7BBUpdateRecord"));
+
+    QTest::mouseClick(control<QAbstractButton>("Tab7BBUpdateRecord"), Qt::LeftButton);
+    EXPECT_EQ(text("Tab7STStatus"), u"Record successfully updated."_s);
+    EXPECT_FALSE(enabled("Tab7BBUpdateRecord"));
+    EXPECT_FALSE(unsaved("TabTemplates"));
+    EXPECT_EQ(App::DBMailingTemplates().select(u"SELECT Subject FROM Templates WHERE Label = 'Offer'"_s)
+                  .field(u"Subject"_s),
+              u"New subject"_s);
+}
+
+TEST_F(RecordPageTasks, aModifiedTemplateAsksBeforeAnotherRowOrReloadReplacesIt)
+{
+    addTemplate(u"Offer"_s, u"Our offer"_s);
+    addTemplate(u"Second"_s, u"Second"_s);
+    App::DBMailingTemplates().execute(u"UPDATE Templates SET MessageBodyText = 'body'"_s);
+    open();
+    clickRow("Tab7LBRecords", 0);
+    control<QLineEdit>("Tab7TFRecordSubject")->setText(u"Edited"_s);
+    {
+        Answers answers({u"BBAction2"_s});
+        clickRow("Tab7LBRecords", 1);
+        EXPECT_EQ(answers.asked(), QStringList{u"Do you want to load the selected record ?"_s});
+    }
+    EXPECT_EQ(text("Tab7TFRecordSubject"), u"Edited"_s);
+    EXPECT_EQ(key("TabTemplates"), u"Offer"_s);
+    {
+        Answers answers({u"BBAction1"_s});
+        QTest::mouseClick(control<QAbstractButton>("Tab7BBResetRecord"), Qt::LeftButton);
+        EXPECT_EQ(answers.asked(), QStringList{u"Do you want to reload the record ?"_s});
+    }
+    EXPECT_EQ(text("Tab7TFRecordSubject"), u"Our offer"_s);
+    EXPECT_FALSE(enabled("Tab7BBResetRecord"));
+    EXPECT_EQ(text("Tab7STStatus"), QString());
+}
+
+TEST_F(RecordPageTasks, theSchedulerSignNeedsACompleteDateRule)
+{
+    addList(u"News"_s);
+    addLanguage(u"English"_s);
+    addScheduled(u"s1"_s, u"10.3"_s);
+    App::DBScheduler().execute(u"UPDATE Redidaza SET MessageBodyText = 'body'"_s);
+    open();
+    clickRow("Tab8LBRecords", 0);
+    EXPECT_TRUE(enabled("Tab8TFRecordSubject"));
+    EXPECT_EQ(text("Tab8STStatus"), QString());
+    EXPECT_FALSE(enabled("Tab8BBUpdateRecord"));
+
+    control<QAbstractButton>("Tab8RBRelativeDate")->click();
+    EXPECT_EQ(text("Tab8STStatus"), u"Mandatory field - please ensure to provide this information."_s);
+    control<QComboBox>("Tab8PMDays")->setCurrentIndex(4);
+    EXPECT_EQ(text("Tab8STStatus"), QString());
+    EXPECT_TRUE(enabled("Tab8BBUpdateRecord"));
+    control<QComboBox>("Tab8PMMailingList")->setCurrentIndex(-1);
+    EXPECT_FALSE(enabled("Tab8BBUpdateRecord"));
+}
+
+TEST_F(RecordPageTasks, theTemplateTasksAskWhileSaveIsOnAndTheExportNeverOverwrites)
+{
+    addTemplate(u"Offer"_s, u"Our offer"_s, volumeOf({u"a.txt"_s, u"b.txt"_s}));
+    App::DBMailingTemplates().execute(u"UPDATE Templates SET MessageBodyText = 'body'"_s);
+    open();
+    QTemporaryDir target;
+    zelt::ui::page_tasks::exportFolderChooser() = [&target](QWidget *) { return target.path(); };
+    clickRow("Tab7LBRecords", 0);
+
+    control<QLineEdit>("Tab7TFRecordSubject")->setText(u"Edited"_s);
+    {
+        Answers answers({u"BBAction2"_s});
+        choose("Tab7BBTasks", 1);
+        EXPECT_EQ(answers.asked(), QStringList{u"Important information - please confirm !"_s});
+    }
+    EXPECT_TRUE(QDir(target.path()).isEmpty());
+    EXPECT_TRUE(enabled("Tab7BBTasks"));
+
+    {
+        Answers answers({u"BBAction1"_s});
+        choose("Tab7BBTasks", 1);
+    }
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files, QDir::Name), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    // The result stays after the sign's evaluation.
+    EXPECT_EQ(text("Tab7STStatus"), u"Attachments have been exported successfully."_s);
+    EXPECT_TRUE(enabled("Tab7BBUpdateRecord"));
+
+    // A name already there is kept and reported, never the success text.
+    QFile existing(target.filePath(u"a.txt"_s));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    existing.write("mine");
+    existing.close();
+    QFile::remove(target.filePath(u"b.txt"_s));
+    {
+        // The form is still modified: the load question first, then no task question.
+        Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        clickRow("Tab7LBRecords", 0);
+        choose("Tab7BBTasks", 1);
+        EXPECT_EQ(answers.asked(),
+                  (QStringList{u"Do you want to load the selected record ?"_s, u"Exporting attachments"_s}));
+    }
+    QFile kept(target.filePath(u"a.txt"_s));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+    EXPECT_TRUE(QFile::exists(target.filePath(u"b.txt"_s)));
+    EXPECT_NE(text("Tab7STStatus"), u"Attachments have been exported successfully."_s);
+}
+
+} // namespace
