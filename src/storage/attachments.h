@@ -12,8 +12,13 @@
 namespace zelt::storage {
 
 // The value to store for the files of folder: the volume's bytes, or "None" when the folder holds no
-// file. False (and the reason in *error) when a file cannot be read or its name cannot be carried.
+// file or is not there. False (and the reason in *error) when a file cannot be read or its name cannot
+// be carried.
 bool packAttachments(const QString &folder, QByteArray &value, QString *error = nullptr);
+
+// The value an Attachments column stores for a packed volume: "None" stays text, as every writer
+// stores it; a volume is stored as bytes.
+QVariant storedAttachments(const QByteArray &packed);
 
 // Writes the files of a stored Attachments value (bytes or text; NULL, empty and "None" hold nothing)
 // into folder, an existing folder. Entries that are not written (links, unsafe or duplicate names)

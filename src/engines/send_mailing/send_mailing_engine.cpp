@@ -1,5 +1,7 @@
 #include "engines/send_mailing/send_mailing_engine.h"
 
+#include "storage/attachments.h"
+
 #include "engines/engine_registry.h"
 #include "engines/send_mailing/send_mailing_keys.h"
 #include "platform/log.h"
@@ -188,8 +190,7 @@ bool SendMailingEngine::StartNewMailing(const NewMailing &mailing, const QString
     if (identifier)
         *identifier = id;
 
-    const QVariant volume = mailing.attachmentsVolume == "None" ? QVariant(QStringLiteral("None"))
-                                                                : QVariant(mailing.attachmentsVolume);
+    const QVariant volume = storage::storedAttachments(mailing.attachmentsVolume);
     sql::Connection &archive = App::DBMailArchive();
     archive.insertRecord(QStringLiteral("Archive"),
                          {{QStringLiteral("Identifier"), id},

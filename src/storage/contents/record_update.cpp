@@ -158,10 +158,7 @@ std::optional<RecordSave> startMailingWrite(std::initializer_list<FileWrite> fil
 {
     QString error;
     RecordSave save;
-    // A working folder that is not there holds no file.
-    if (!QFileInfo::exists(folder))
-        packed = platform::kEmptyVolume;
-    else if (!packAttachments(folder, packed, &error)) {
+    if (!packAttachments(folder, packed, &error)) {
         save.write.error = QStringLiteral("The attachments could not be packed: ") + error;
         return save;
     }

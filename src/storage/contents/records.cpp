@@ -1,5 +1,6 @@
 #include "storage/contents/records.h"
 
+#include "storage/attachments.h"
 #include "storage/contents/records_internal.h"
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
@@ -50,10 +51,10 @@ void rewriteListEntries(sql::Connection &profiles, const QString &label,
                         const std::function<int(SubscriptionList &entries)> &change)
 {
     // The LIKE only narrows the rows read; the entries themselves decide, by their whole label.
-    sql::RecordSet holders = profiles.select(
-        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles "
-                       "WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
-        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
+    sql::RecordSet holders =
+        profiles.select(QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles "
+                                       "WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
+                        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
     const int rowColumn = holders.columnPosition(QStringLiteral("ProfileRow"));
     const int listsColumn = holders.columnPosition(QStringLiteral("SubscribedLists"));
     const QString update = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ? WHERE rowid = ?");
@@ -68,19 +69,19 @@ QString failureText(const WriteOutcome &outcome)
 {
     if (outcome.committed.isEmpty())
         return outcome.error;
-    return outcome.error + QStringLiteral(" (already committed: ") + outcome.committed.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
+    return outcome.error + QStringLiteral(" (already committed: ") +
+           outcome.committed.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 RecordRead readRecord(sql::Connection &connection, RecordPage page, const QString &key)
 {
     const RecordTable &table = recordTable(page);
     RecordRead read;
-    read.row = connection.select(QStringLiteral("SELECT ") + fromLatin1(table.columns) +
-                                     QStringLiteral(" FROM ") + fromLatin1(table.table) +
-                                     QStringLiteral(" WHERE ") + fromLatin1(table.key) +
-                                     QStringLiteral(" = ? LIMIT 1"),
-                                 {key});
+    read.row =
+        connection.select(QStringLiteral("SELECT ") + fromLatin1(table.columns) + QStringLiteral(" FROM ") +
+                              fromLatin1(table.table) + QStringLiteral(" WHERE ") + fromLatin1(table.key) +
+                              QStringLiteral(" = ? LIMIT 1"),
+                          {key});
     if (connection.hasError()) {
         read.error = engineError(connection);
         return read;
@@ -101,7 +102,8 @@ std::optional<ListMemberCounts> countListMembers(sql::Connection &profiles, cons
     ListMemberCounts counts;
     const int column = records.columnPosition(QStringLiteral("SubscribedLists"));
     for (; !records.eof(); records.next()) {
-        const std::optional<SubscriptionEntry> entry = SubscriptionList::findIn(records.fieldAt(column), label);
+        const std::optional<SubscriptionEntry> entry =
+            SubscriptionList::findIn(records.fieldAt(column), label);
         if (!entry)
             continue;
         ++counts.members;
@@ -122,8 +124,8 @@ std::optional<LanguageCounts> countLanguageProfiles(sql::Connection &profiles, c
     counts.total = profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles"));
     if (profiles.hasError())
         return failed<LanguageCounts>(profiles, error);
-    counts.withLanguage = profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE Language = ?"),
-                                         {label});
+    counts.withLanguage =
+        profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE Language = ?"), {label});
     if (profiles.hasError())
         return failed<LanguageCounts>(profiles, error);
     return counts;
@@ -131,8 +133,8 @@ std::optional<LanguageCounts> countLanguageProfiles(sql::Connection &profiles, c
 
 std::optional<qint64> countRecords(sql::Connection &connection, RecordPage page, QString *error)
 {
-    const qint64 count = connection.count(QStringLiteral("SELECT COUNT(*) FROM ") +
-                                          fromLatin1(recordTable(page).table));
+    const qint64 count =
+        connection.count(QStringLiteral("SELECT COUNT(*) FROM ") + fromLatin1(recordTable(page).table));
     if (connection.hasError())
         return failed<qint64>(connection, error);
     return count;
@@ -153,8 +155,8 @@ DeleteOutcome deleteRecords(sql::Connection &connection, RecordPage page, const 
         for (; !active.eof(); active.next())
             kept.insert(active.field(QStringLiteral("Identifier")));
     }
-    const QString statement = QStringLiteral("DELETE FROM ") + fromLatin1(table.table) + QStringLiteral(" WHERE ") +
-                              fromLatin1(table.key) + QStringLiteral(" = ?");
+    const QString statement = QStringLiteral("DELETE FROM ") + fromLatin1(table.table) +
+                              QStringLiteral(" WHERE ") + fromLatin1(table.key) + QStringLiteral(" = ?");
     for (const QString &key : keys) {
         if (kept.contains(key)) {
             outcome.kept.insert(key);
@@ -181,7 +183,8 @@ WriteOutcome deleteList(sql::Connection &lists, sql::Connection &profiles, sql::
         return outcome;
     lists.execute(QStringLiteral("DELETE FROM Lists WHERE Label = ?"), {label});
 
-    rewriteListEntries(profiles, label, [&label](SubscriptionList &entries) { return entries.remove(label); });
+    rewriteListEntries(profiles, label,
+                       [&label](SubscriptionList &entries) { return entries.remove(label); });
     scheduler.execute(QStringLiteral("DELETE FROM Redidaza WHERE TargetList = ?"), {label});
     return finishAll(files);
 }
@@ -215,7 +218,8 @@ WriteOutcome deleteLanguage(sql::Connection &languages, sql::Connection &profile
                           {replacement});
     profiles.execute(QStringLiteral("UPDATE UserProfiles SET Language = ? WHERE Language = ?"),
                      {replacement, label});
-    scheduler.execute(QStringLiteral("UPDATE Redidaza SET Language = ? WHERE Language = ?"), {replacement, label});
+    scheduler.execute(QStringLiteral("UPDATE Redidaza SET Language = ? WHERE Language = ?"),
+                      {replacement, label});
 
     if (!languages.hasError() && defaultsBefore == 1 && languages.count(defaults) != 1)
         return refuse(files, QStringLiteral("The languages would not keep exactly one default language."));
@@ -228,10 +232,10 @@ std::optional<MailingTexts> readMailingTexts(sql::Connection &connection, Record
     if (error)
         error->clear();
     const RecordTable &table = recordTable(page);
-    sql::RecordSet row = connection.select(QStringLiteral("SELECT Subject,MessageBodyText,MessageBodyHTML FROM ") +
-                                               fromLatin1(table.table) + QStringLiteral(" WHERE ") +
-                                               fromLatin1(table.key) + QStringLiteral(" = ? LIMIT 1"),
-                                           {key});
+    sql::RecordSet row = connection.select(
+        QStringLiteral("SELECT Subject,MessageBodyText,MessageBodyHTML FROM ") + fromLatin1(table.table) +
+            QStringLiteral(" WHERE ") + fromLatin1(table.key) + QStringLiteral(" = ? LIMIT 1"),
+        {key});
     if (connection.hasError())
         return failed<MailingTexts>(connection, error);
     if (row.eof())
@@ -257,7 +261,8 @@ std::optional<QString> freeTemplateLabel(sql::Connection &templates, QString *er
     }
 }
 
-TemplateSaved saveTemplate(sql::Connection &templates, const MailingTexts &texts, const QByteArray &attachments)
+TemplateSaved saveTemplate(sql::Connection &templates, const MailingTexts &texts,
+                           const QByteArray &attachments)
 {
     TemplateSaved saved;
     const auto files = {FileWrite{templates, "MailingTemplates.db"}};

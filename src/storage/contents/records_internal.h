@@ -24,13 +24,6 @@ struct RecordTable
 };
 const RecordTable &recordTable(RecordPage page);
 
-// The value an Attachments column stores for a packed volume: "None" stays text, as every writer
-// stores it; a volume is stored as bytes.
-inline QVariant storedAttachments(const QByteArray &packed)
-{
-    return packed == platform::kEmptyVolume ? QVariant(QString::fromLatin1(packed)) : QVariant(packed);
-}
-
 // Rewrites the subscriptions of the profiles holding an entry of the list label: change edits one
 // profile's entries and returns how many it changed; only changed profiles are written, by rowid, their
 // UpdateDate kept.

@@ -3,7 +3,6 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "storage/attachments.h"
-#include "storage/contents/records_internal.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
@@ -37,8 +36,7 @@ const QList<int> kBodyLeftOut = {24, 25, 26, 27, 28};
 
 MailingDialog::MailingDialog(const QString &windowName, const QString &title, const QString &folder)
     : AddDialogFrame(windowName, title, QSize(900, 406)), m_folder(folder)
-{
-}
+{}
 
 QString MailingDialog::attachmentsFolder() const
 {
@@ -79,7 +77,8 @@ QList<ControlRow> MailingDialog::editorRows(int tabOffset)
     // clang-format on
 }
 
-void MailingDialog::buildMailingDialog(const QList<ControlRow> &rows, QStringList editControls, html::Editor editor)
+void MailingDialog::buildMailingDialog(const QList<ControlRow> &rows, QStringList editControls,
+                                       html::Editor editor)
 {
     editControls << QStringLiteral("TFRecordSubject") << QStringLiteral("TAMessageBodyText")
                  << QStringLiteral("TAMessageBodyHTML") << QStringLiteral("LBAttachments");
@@ -96,8 +95,9 @@ void MailingDialog::buildMailingDialog(const QList<ControlRow> &rows, QStringLis
         };
         installCommandTagMenu(body, kBodyLeftOut,
                               {{QString(), [replaceSelection] { replaceSelection(QString()); }},
-                               {SayProject::IfThenElseConditionsTool(),
-                                [replaceSelection] { replaceSelection(WIfThenElseStatementTool::ShowMe()); }}});
+                               {SayProject::IfThenElseConditionsTool(), [replaceSelection] {
+                                    replaceSelection(WIfThenElseStatementTool::ShowMe());
+                                }}});
     }
     GlobalGUI::HTMLToolBar::bind(editor, this, control<TextArea>(QStringLiteral("TAMessageBodyHTML")),
                                  control<TextField>(QStringLiteral("TFRecordSubject")),
@@ -142,18 +142,16 @@ std::optional<QVariant> MailingDialog::packedAttachments()
 {
     QByteArray packed;
     QString error;
-    // A working folder that is gone holds no file.
-    if (!QFileInfo(attachmentsFolder()).isDir())
-        packed = platform::kEmptyVolume;
-    else if (!storage::packAttachments(attachmentsFolder(), packed, &error)) {
+    if (!storage::packAttachments(attachmentsFolder(), packed, &error)) {
         MyLog::AddEntry(QStringLiteral("Error"),
-                        windowName() + QStringLiteral(".BBAddRecord.Action: The attachments could not be packed: ") +
+                        windowName() +
+                            QStringLiteral(".BBAddRecord.Action: The attachments could not be packed: ") +
                             error,
                         false);
         refuse(SayProject::StatusRecordAdditionFailed());
         return std::nullopt;
     }
-    return storage::contents::storedAttachments(packed);
+    return storage::storedAttachments(packed);
 }
 
 void MailingDialog::BBAttachmentsAdd_Action()
@@ -164,7 +162,8 @@ void MailingDialog::BBAttachmentsAdd_Action()
 
 void MailingDialog::BBAttachmentsDelete_Action()
 {
-    AttachmentList(control<ListBox>(QStringLiteral("LBAttachments")), attachmentsFolder(), this).removeSelected();
+    AttachmentList(control<ListBox>(QStringLiteral("LBAttachments")), attachmentsFolder(), this)
+        .removeSelected();
     if (QWidget *minus = control(QStringLiteral("BBAttachmentsDelete")))
         minus->setEnabled(false);
 }
@@ -173,8 +172,9 @@ void MailingDialog::LBAttachments_Change()
 {
     // The edit effect itself comes with the list's selection (bound by the frame).
     if (QWidget *minus = control(QStringLiteral("BBAttachmentsDelete")))
-        minus->setEnabled(AttachmentList(control<ListBox>(QStringLiteral("LBAttachments")), attachmentsFolder(), this)
-                              .hasSelection());
+        minus->setEnabled(
+            AttachmentList(control<ListBox>(QStringLiteral("LBAttachments")), attachmentsFolder(), this)
+                .hasSelection());
 }
 
 void MailingDialog::runValidateLinks()

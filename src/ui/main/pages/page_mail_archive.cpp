@@ -6,21 +6,22 @@
 #include "app/app.h"
 #include "app/generic_dialogues.h"
 #include "engines/engine_registry.h"
+#include "engines/send_mailing/send_mailing_engine.h"
 #include "platform/attachment_volume.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "storage/attachments.h"
-#include "engines/send_mailing/send_mailing_engine.h"
 #include "storage/databases.h"
+#include "storage/recipient_journal.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/record_set.h"
-#include "ui/main/engine_wiring.h"
 #include "texts/composition.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
 #include "ui/common/refuse_while_busy.h"
 #include "ui/main/background_members.h"
+#include "ui/main/engine_wiring.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/pages/page_tasks.h"
@@ -66,16 +67,17 @@ std::optional<sql::RecordSet> shownRow(const WMain &window, const QString &colum
 {
     const QString identifier = shownMailing(window);
     sql::Connection &archive = App::DBMailArchive();
-    sql::RecordSet row =
-        archive.select(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Archive WHERE Identifier = ?"),
-                       {identifier});
+    sql::RecordSet row = archive.select(QStringLiteral("SELECT ") + columns +
+                                            QStringLiteral(" FROM Archive WHERE Identifier = ?"),
+                                        {identifier});
     if (archive.hasError()) {
         logError(QStringLiteral("DB engine error... ") + QString::number(archive.errorCode()) +
                  QStringLiteral(": ") + archive.errorMessage());
         return std::nullopt;
     }
     if (row.eof()) {
-        logError(QStringLiteral("The archived mailing \"") + identifier + QStringLiteral("\" is no longer stored."));
+        logError(QStringLiteral("The archived mailing \"") + identifier +
+                 QStringLiteral("\" is no longer stored."));
         return std::nullopt;
     }
     return row;
@@ -136,9 +138,9 @@ void PageMailArchive::Tab5BBPreviewHTML_Action()
 void PageMailArchive::Tab5BBTasks_Open()
 {
     if (auto *tasks = window().control<MenuButton>(QStringLiteral("Tab5BBTasks"))) {
-        for (const QString &entry : {WMain::SayTab5BBTasksMenu1(), WMain::SayTab5BBTasksMenu2(),
-                                     WMain::SayTab5BBTasksMenu3(), WMain::SayTab5BBTasksMenu4(),
-                                     WMain::SayTab5BBTasksMenu5(), WMain::SayTab5BBTasksMenu6()})
+        for (const QString &entry :
+             {WMain::SayTab5BBTasksMenu1(), WMain::SayTab5BBTasksMenu2(), WMain::SayTab5BBTasksMenu3(),
+              WMain::SayTab5BBTasksMenu4(), WMain::SayTab5BBTasksMenu5(), WMain::SayTab5BBTasksMenu6()})
             tasks->addRow(entry);
     }
 }
@@ -201,15 +203,14 @@ void PageMailArchive::showRecipients()
         {"RecipientsFailed", texts::RecipientGroup::Failed},
     };
     for (const auto &[column, group] : columns) {
-        QStringList addresses = row->field(QString::fromLatin1(column)).split(QLatin1Char('|'));
-        addresses.removeLast();
         const QString word = texts::recipientStatusWord(group);
-        for (const QString &address : std::as_const(addresses))
+        for (const QString &address :
+             storage::recipientColumnEntries(row->field(QString::fromLatin1(column))))
             recipients.insert(address, word);
     }
-    WMailingRecipients::Open(recipients, row->field(QStringLiteral("MailsTotal")),
-                             row->field(QStringLiteral("MailsSent")), row->field(QStringLiteral("RedidazAtatus")),
-                             row->field(QStringLiteral("MailingOrigin")));
+    WMailingRecipients::Open(
+        recipients, row->field(QStringLiteral("MailsTotal")), row->field(QStringLiteral("MailsSent")),
+        row->field(QStringLiteral("RedidazAtatus")), row->field(QStringLiteral("MailingOrigin")));
 }
 
 void PageMailArchive::loadAsNewMailing()
@@ -246,8 +247,8 @@ void PageMailArchive::loadAsNewMailing()
         QFile::copy(file.canonicalFilePath(), QDir(target).filePath(file.fileName()));
     listAttachments(window(), "Tab2LBAttachments", QStringLiteral("NewMailing/Attachments"));
 
-    for (const auto &[popup, column] : {std::pair{"Tab2PMMailingList", "TargetList"},
-                                        std::pair{"Tab2PMMailingLanguage", "Language"}}) {
+    for (const auto &[popup, column] :
+         {std::pair{"Tab2PMMailingList", "TargetList"}, std::pair{"Tab2PMMailingLanguage", "Language"}}) {
         if (auto *menu = window().control<QComboBox>(QString::fromLatin1(popup))) {
             const int found = menu->findText(row->field(QString::fromLatin1(column)), Qt::MatchExactly);
             if (found >= 0)
