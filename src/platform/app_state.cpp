@@ -14,4 +14,23 @@ zelt::platform::SharedDictionary &DataExchange()
     return instance;
 }
 
+namespace {
+const QString kDeclinedMailDomains = QStringLiteral("DeclinedMailDomains");
+}
+
+QStringList DeclinedMailDomains()
+{
+    return ConfigDetails().text(kDeclinedMailDomains).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+}
+
+void SetDeclinedMailDomains(const QStringList &entries)
+{
+    QStringList kept;
+    for (const QString &entry : entries) {
+        if (!entry.isEmpty())
+            kept.append(entry);
+    }
+    ConfigDetails().set(kDeclinedMailDomains, kept.join(QLatin1Char('|')));
+}
+
 } // namespace App

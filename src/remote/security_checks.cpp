@@ -25,10 +25,7 @@ bool atDeclinedDomain(const QString &recipient)
 {
     RegexOptions options;
     options.greedy = false;
-    const QStringList entries = App::ConfigDetails()
-                                    .text(QStringLiteral("DeclinedMailDomains"))
-                                    .split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (const QString &entry : entries) {
+    for (const QString &entry : App::DeclinedMailDomains()) {
         if (Regex(zelt::platform::escape(entry), options).matches(recipient))
             return true;
     }

@@ -354,11 +354,8 @@ void WManageConfiguration::loadEditors()
     if (auto *list = control<ListBox>(QStringLiteral("LBDeclinedMailDomains"))) {
         const QSignalBlocker quiet(list);
         QList<QList<RecordListModel::Cell>> rows;
-        const QString stored = config.text(QStringLiteral("DeclinedMailDomains"));
-        if (!stored.isEmpty()) {
-            for (const QString &entry : stored.split(QLatin1Char('|')))
-                rows.append({RecordListModel::Cell{.text = entry}});
-        }
+        for (const QString &entry : App::DeclinedMailDomains())
+            rows.append({RecordListModel::Cell{.text = entry}});
         list->records()->setRows(rows);
     }
     if (auto *info = control<QLabel>(QStringLiteral("LBackupInfo"))) {
@@ -1051,12 +1048,9 @@ void WManageConfiguration::writeDeclinedDomains()
 {
     auto *list = control<ListBox>(QStringLiteral("LBDeclinedMailDomains"));
     QStringList entries;
-    for (int i = 0; list && i < list->records()->rowCount(); ++i) {
-        // An empty piece would refuse every address; the writer never makes one.
-        if (const QString entry = list->records()->text(i, 0); !entry.isEmpty())
-            entries.append(entry);
-    }
-    App::ConfigDetails().set(QStringLiteral("DeclinedMailDomains"), entries.join(QLatin1Char('|')));
+    for (int i = 0; list && i < list->records()->rowCount(); ++i)
+        entries.append(list->records()->text(i, 0));
+    App::SetDeclinedMailDomains(entries);
 }
 
 void WManageConfiguration::LBDeclinedMailDomains_Change()

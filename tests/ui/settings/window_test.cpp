@@ -396,7 +396,8 @@ TEST_F(SettingsWindowTest, declinedDomainsListAndItsSheet)
     config.set(u"DeclinedMailDomains"_s, u"a.b||c-d"_s);
     WManageConfiguration *window = WManageConfiguration::open();
     auto *list = window->control<zelt::ui::ListBox>(u"LBDeclinedMailDomains"_s);
-    ASSERT_EQ(list->records()->rowCount(), 3);
+    // The stored empty piece declines nothing and is not shown.
+    ASSERT_EQ(list->records()->rowCount(), 2);
 
     {
         ModalScript sheet;
@@ -424,7 +425,7 @@ TEST_F(SettingsWindowTest, declinedDomainsListAndItsSheet)
         closeBox.then([](QWidget *modal) { modal->close(); });
         EXPECT_EQ(WConfigAddDomain::ShowMe(window), u"*2"_s);
     }
-    EXPECT_EQ(list->records()->rowCount(), 4);
+    EXPECT_EQ(list->records()->rowCount(), 3);
 
     list->setSelectedRow(0);
     EXPECT_TRUE(enabled(*window, "BBDeclinedMailDomainsDelete"));
@@ -433,8 +434,8 @@ TEST_F(SettingsWindowTest, declinedDomainsListAndItsSheet)
         click(*window, "BBDeclinedMailDomainsDelete");
     }
     EXPECT_FALSE(enabled(*window, "BBDeclinedMailDomainsDelete"));
-    EXPECT_EQ(list->records()->rowCount(), 4);
-    list->setSelectedRow(3);
+    EXPECT_EQ(list->records()->rowCount(), 3);
+    list->setSelectedRow(2);
     {
         ModalScript confirm({u"BBAction1"_s});
         click(*window, "BBDeclinedMailDomainsDelete");
