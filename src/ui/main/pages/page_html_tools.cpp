@@ -76,6 +76,7 @@ void PageRedidaza::controlsBuilt()
 void PageTemplates::controlsBuilt()
 {
     m_htmlTools = bindPage(window(), Editor::TemplatesPage, QStringLiteral("Tab7"), "Tab7TFRecordSubject");
+    installEditor();
     if (auto *sign = window().control<Canvas>(QStringLiteral("Tab7CSignForm")))
         sign->evaluate = [this] { evaluateSign(); };
 }
@@ -83,6 +84,7 @@ void PageTemplates::controlsBuilt()
 void PageScheduler::controlsBuilt()
 {
     m_htmlTools = bindPage(window(), Editor::SchedulerPage, QStringLiteral("Tab8"), "Tab8TFRecordSubject");
+    installEditor();
     if (auto *sign = window().control<Canvas>(QStringLiteral("Tab8CSignForm")))
         sign->evaluate = [this] { evaluateSign(); };
 }
