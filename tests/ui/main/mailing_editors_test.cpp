@@ -483,4 +483,45 @@ TEST_F(MailingEditors, linkValidationSearchesBothBodiesPatternByPatternAndStopsE
     }
 }
 
+TEST_F(MailingEditors, theDeleteKeysOfBothRecordListsObeyTheirDeleteButtons)
+{
+    struct Page
+    {
+        const char *list, *remove, *tab;
+    };
+    addTemplate(u"Offer"_s, u"Our offer"_s);
+    addTemplate(u"Second"_s, u"Second"_s);
+    addList(u"News"_s);
+    addLanguage(u"English"_s);
+    addScheduled(u"2025-01"_s, u"10.3"_s);
+    addScheduled(u"2025-02"_s, u"1"_s);
+    open();
+    for (const Page &p : {Page{"Tab7LBRecords", "Tab7BBDeleteRecord", "TabTemplates"},
+                          Page{"Tab8LBRecords", "Tab8BBDeleteRecord", "TabScheduler"}}) {
+        SCOPED_TRACE(p.list);
+        auto *list = control<ListBox>(p.list);
+        list->setFocus();
+        ASSERT_FALSE(enabled(p.remove));
+        {
+            Answers answers({u"BBAction1"_s});
+            QTest::keyClick(list, Qt::Key_Delete);
+            QTest::qWait(50);
+            EXPECT_TRUE(answers.asked().isEmpty());
+        }
+        EXPECT_EQ(list->model()->rowCount(), 2);
+
+        clickRow(p.list, 0);
+        ASSERT_TRUE(enabled(p.remove));
+        const QString shown = key(p.tab);
+        {
+            // Only the deletion's own question: the form holds no edits.
+            Answers answers({u"BBAction1"_s});
+            QTest::keyClick(list, Qt::Key_Backspace);
+            EXPECT_EQ(answers.asked().size(), 1) << answers.asked().join(u" / "_s).toStdString();
+        }
+        EXPECT_EQ(list->model()->rowCount(), 1);
+        EXPECT_NE(key(p.tab), shown);
+    }
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "ui/main/mail_tasks.h"
-#include "ui/main/record_sign.h"
+#include "ui/main/record_page_pattern.h"
 #include "ui/main/wmain_page.h"
 
 namespace GlobalGUI {
@@ -29,7 +29,7 @@ public:
     Q_INVOKABLE void Tab8BBAttachmentsAdd_Action();
     Q_INVOKABLE void Tab8BBAttachmentsDelete_Action();
     // Draws the sign of the last evaluation.
-    Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *g) { drawSign(g, m_sign); }
+    Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *g) { paintRecordSign(g, window(), values()); }
     Q_INVOKABLE void Tab8TPMailBodies_Change();
     Q_INVOKABLE void Tab8TAMessageBodyText_TextChange();
     // The command-tag menus of the subject and the two bodies.
@@ -102,8 +102,8 @@ public:
     void evaluateSign();
 
 private:
-    RecordPageFlow flow();
-    FormSignState m_sign = FormSignState::NoRecords;
+    // The page's record list, form and sign.
+    static const RecordPageValues &values();
     void correctDay() const;
     // The command-tag menus (and on the scheduler page the list's selection keeping), once the controls exist.
     void installEditor();

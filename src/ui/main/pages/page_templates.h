@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "ui/main/mail_tasks.h"
-#include "ui/main/record_sign.h"
+#include "ui/main/record_page_pattern.h"
 #include "ui/main/wmain_page.h"
 
 namespace GlobalGUI {
@@ -76,7 +76,7 @@ public:
     }
     Q_INVOKABLE bool Tab7TAMessageBodyHTML_ContextualMenuAction(QAction *hit) { return m_menus.html.act(hit); }
     // Draws the sign of the last evaluation.
-    Q_INVOKABLE void Tab7CSignForm_Paint(QPainter *g) { drawSign(g, m_sign); }
+    Q_INVOKABLE void Tab7CSignForm_Paint(QPainter *g) { paintRecordSign(g, window(), values()); }
 
     // The status sign's evaluation: the form's state, its status line and Save and Reload.
     void evaluateSign();
@@ -85,14 +85,14 @@ public:
     void controlsBuilt() override;
 
 private:
-    RecordPageFlow flow();
+    // The page's record list, form and sign.
+    static const RecordPageValues &values();
 
     // The command-tag menus (and on the scheduler page the list's selection keeping), once the controls exist.
     void installEditor();
 
     GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
     MailingTagMenus m_menus;
-    FormSignState m_sign = FormSignState::NoRecords;
 };
 
 } // namespace zelt::ui
