@@ -129,10 +129,10 @@ QStringList collectLinks(const QString &body)
     QStringList links;
     for (const char *pattern : {"(http://.*)\\s", "(https://.*)\\s", "\\s(www\\..*)\\s"}) {
         const platform::Regex search(QString::fromLatin1(pattern), platform::RegexOptions{.greedy = false});
-        for (platform::RegexMatch match = search.match(body); match.hasMatch();
-             match = search.match(body, match.capturedEnd(0))) {
+        // Each search goes on from the end of the match before: the blank that ended a link cannot begin
+        // the next.
+        for (const platform::RegexMatch &match : search.matchAll(body))
             links.append(match.captured(1));
-        }
     }
     return links;
 }
