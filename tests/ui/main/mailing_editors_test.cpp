@@ -376,7 +376,9 @@ TEST_F(MailingEditors, theSchedulerListKeepsItsOrderAndTheShownMailingSelectedTh
     addScheduled(u"2024-b"_s, u"5.5"_s, u"None"_s, u"a"_s);
     addScheduled(u"2025-c"_s, u"2"_s, u"None"_s, u"b"_s);
     App::DBScheduler().execute(u"UPDATE Redidaza SET MessageBodyText = 'body'"_s);
+    App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
     open();
+    EXPECT_EQ(text("Tab8STRecordStatistics"), u"The scheduler is enabled."_s);
     auto *list = control<ListBox>("Tab8LBRecords");
     const QStringList ruleOrder = column(list, 0);
 
