@@ -148,6 +148,17 @@ RegexMatch Regex::match(const QString &subject, qsizetype from) const
     return RegexMatch(m_regex.match(subject, from), m_regex.captureCount());
 }
 
+QList<RegexMatch> Regex::matchAll(const QString &subject) const
+{
+    QList<RegexMatch> matches;
+    if (!m_regex.isValid())
+        return matches;
+    const int groups = m_regex.captureCount();
+    for (QRegularExpressionMatchIterator it = m_regex.globalMatch(subject); it.hasNext();)
+        matches.append(RegexMatch(it.next(), groups));
+    return matches;
+}
+
 bool Regex::matches(const QString &subject) const
 {
     return match(subject).hasMatch();

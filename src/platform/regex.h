@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRegularExpression>
+#include <QList>
 #include <QRegularExpressionMatch>
 #include <QString>
 
@@ -78,6 +79,9 @@ public:
 
     // Searches subject from offset `from` on (an earlier text still counts for ^, \b and look-behind).
     RegexMatch match(const QString &subject, qsizetype from = 0) const;
+    // Every match in subject from its start on, each search going on from the end of the one before. The
+    // subject is checked once, so a long text with many matches costs one pass, not one pass per match.
+    QList<RegexMatch> matchAll(const QString &subject) const;
     // True when the pattern is found anywhere in subject.
     bool matches(const QString &subject) const;
     // subject with the first match (every match with replaceAll) replaced by replacement.

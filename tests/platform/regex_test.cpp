@@ -215,6 +215,36 @@ TEST(RegexMatch, searchGoesOnFromTheEndOfThePreviousMatch)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("news"), QStringLiteral("Jobs")}));
 }
 
+TEST(RegexMatch, everyMatchGoesOnFromTheEndOfTheOneBefore)
+{
+    struct Case
+    {
+        QString pattern;
+        bool greedy;
+        QString text;
+        QStringList found; // group 1 of each match
+    };
+    const Case cases[] = {
+        // The blank that ends one match cannot begin the next.
+        {QStringLiteral("\\s(www\\..*)\\s"), false, QStringLiteral(" www.a www.b www.c "),
+         {QStringLiteral("www.a"), QStringLiteral("www.c")}},
+        {QStringLiteral("(http://.*)\\s"), false, QStringLiteral("HTTP://x y http://z\n"),
+         {QStringLiteral("HTTP://x"), QStringLiteral("http://z")}},
+        {QStringLiteral("(http://.*)\\s"), true, QStringLiteral("http://x y http://z\n"),
+         {QStringLiteral("http://x y http://z")}},
+        // Empty matches step on rather than loop.
+        {QStringLiteral("(x*)"), true, QStringLiteral("ab"), {QString(), QString(), QString()}},
+        {QStringLiteral("(q)"), true, QStringLiteral("abc"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pattern.toStdString() + " in " + c.text.toStdString());
+        QStringList found;
+        for (const RegexMatch &m : Regex(c.pattern, RegexOptions{.greedy = c.greedy}).matchAll(c.text))
+            found << m.captured(1);
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 TEST(RegexMatch, offsetKeepsAnchorsOnTheWholeText)
 {
     const Regex regex(QStringLiteral("^b"));

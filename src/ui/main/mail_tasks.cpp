@@ -16,6 +16,7 @@
 #include "ui/main/engine_wiring.h"
 #include "ui/main/wmain.h"
 #include "ui/progress/wthread_information.h"
+#include "ui/tools/wifthenelse_statement_tool.h"
 
 #include <QAction>
 #include <QMenu>
@@ -36,8 +37,8 @@ void insertAtSelection(QWidget *field, const QString &text)
 
 } // namespace
 
-void installCommandTagMenu(QWidget *field, const QList<int> &leftOut,
-                           const QList<std::pair<QString, std::function<void()>>> &extra)
+CommandTagMenu commandTagMenu(QWidget *field, const QList<int> &leftOut,
+                              const QList<std::pair<QString, std::function<void()>>> &extra)
 {
     QStringList entries;
     const QStringList tags = GlobalGUI::GetCommandTags();
@@ -67,13 +68,55 @@ void installCommandTagMenu(QWidget *field, const QList<int> &leftOut,
             insertAtSelection(field, hit->text());
         return false;
     };
+    return {construct, act};
+}
+
+void installCommandTagMenu(QWidget *field, const QList<int> &leftOut,
+                           const QList<std::pair<QString, std::function<void()>>> &extra)
+{
+    CommandTagMenu menu = commandTagMenu(field, leftOut, extra);
     if (auto *line = qobject_cast<TextField *>(field)) {
-        line->constructContextualMenu = construct;
-        line->contextualMenuAction = act;
+        line->constructContextualMenu = std::move(menu.construct);
+        line->contextualMenuAction = std::move(menu.act);
     } else if (auto *area = qobject_cast<TextArea *>(field)) {
-        area->constructContextualMenu = construct;
-        area->contextualMenuAction = act;
+        area->constructContextualMenu = std::move(menu.construct);
+        area->contextualMenuAction = std::move(menu.act);
     }
+}
+
+MailingTagMenus mailingTagMenus(QWidget *subject, QWidget *textBody, QWidget *htmlBody)
+{
+    // Numbers in the command tags' fixed order: the list description, the removal and the confirmation
+    // tags are left out of a subject, the confirmation tags out of a body.
+    static const QList<int> subjectLeftOut{13, 22, 23, 24, 25, 26, 27, 28};
+    static const QList<int> bodyLeftOut{24, 25, 26, 27, 28};
+    MailingTagMenus menus;
+    if (subject)
+        menus.subject = commandTagMenu(subject, subjectLeftOut);
+    const auto bodyMenu = [](QWidget *body) {
+        auto *area = qobject_cast<TextArea *>(body);
+        const auto buildBlock = [area] {
+            const QString block = WIfThenElseStatementTool::ShowMe();
+            if (area && !block.isEmpty())
+                area->insertPlainText(block);
+        };
+        CommandTagMenu menu =
+            commandTagMenu(body, bodyLeftOut, {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}});
+        // The entry without text divides the tags from the builder.
+        menu.construct = [construct = menu.construct](QMenu *base, int x, int y) {
+            const bool handled = construct(base, x, y);
+            for (QAction *entry : base->actions())
+                if (entry->text().isEmpty())
+                    entry->setSeparator(true);
+            return handled;
+        };
+        return menu;
+    };
+    if (textBody)
+        menus.text = bodyMenu(textBody);
+    if (htmlBody)
+        menus.html = bodyMenu(htmlBody);
+    return menus;
 }
 
 QStringList commandTagMenuEntries(QWidget *field)
@@ -86,10 +129,10 @@ QStringList collectLinks(const QString &body)
     QStringList links;
     for (const char *pattern : {"(http://.*)\\s", "(https://.*)\\s", "\\s(www\\..*)\\s"}) {
         const platform::Regex search(QString::fromLatin1(pattern), platform::RegexOptions{.greedy = false});
-        for (platform::RegexMatch match = search.match(body); match.hasMatch();
-             match = search.match(body, match.capturedEnd(0))) {
+        // Each search goes on from the end of the match before: the blank that ended a link cannot begin
+        // the next.
+        for (const platform::RegexMatch &match : search.matchAll(body))
             links.append(match.captured(1));
-        }
     }
     return links;
 }

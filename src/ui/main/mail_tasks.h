@@ -8,6 +8,8 @@
 #include <functional>
 #include <span>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 // What the mail fields and tasks menus of the pages and the add dialogs share: the command-tag menus, the
@@ -19,6 +21,24 @@ namespace zelt::ui {
 // typing). extra: entries appended after the tags, each run by its text instead of being inserted.
 void installCommandTagMenu(QWidget *field, const QList<int> &leftOut,
                            const QList<std::pair<QString, std::function<void()>>> &extra = {});
+// A field's command-tag menu held apart from the field: what builds it and what a chosen entry does, for
+// a window whose own bound handlers run it.
+struct CommandTagMenu
+{
+    std::function<bool(QMenu *base, int x, int y)> construct = [](QMenu *, int, int) { return false; };
+    std::function<bool(QAction *hit)> act = [](QAction *) { return false; };
+};
+// The menu installCommandTagMenu would give the field, without installing it.
+CommandTagMenu commandTagMenu(QWidget *field, const QList<int> &leftOut,
+                              const QList<std::pair<QString, std::function<void()>>> &extra = {});
+// The three menus of a mailing editor: the subject's tags (no list description, removal or confirmation
+// tags); each body's tags (no confirmation tags), a divider and the command-block builder, whose block
+// takes the selection's place; closed without a block, the selection stays.
+struct MailingTagMenus
+{
+    CommandTagMenu subject, text, html;
+};
+MailingTagMenus mailingTagMenus(QWidget *subject, QWidget *textBody, QWidget *htmlBody);
 // The entries of a field's command-tag menu, in order (for tests and the tasks).
 QStringList commandTagMenuEntries(QWidget *field);
 

@@ -406,6 +406,10 @@ void listAttachments(const WMain &window, const char *list, const QString &relat
 
 namespace Databases {
 
+namespace {
+int loadsRunning = 0;
+}
+
 bool RecordLoad(const QString &tabName, const QString &key)
 {
     const WMain *window = WMain::current();
@@ -416,11 +420,18 @@ bool RecordLoad(const QString &tabName, const QString &key)
         {&kProfiles, loadProfile},   {&kLists, loadList},         {&kArchive, loadArchived},
         {&kLanguages, loadLanguage}, {&kTemplates, loadTemplate}, {&kScheduler, loadScheduled},
     };
+    ++loadsRunning;
     for (const auto &[page, load] : loads) {
         if (tabName.compare(QLatin1String(page->tabName), Qt::CaseInsensitive) == 0)
             load(*window, key);
     }
+    --loadsRunning;
     return true;
+}
+
+bool RecordLoadRunning()
+{
+    return loadsRunning > 0;
 }
 
 } // namespace Databases

@@ -17,6 +17,10 @@ namespace Databases {
 // Always true.
 bool RecordLoad(const QString &tabName, const QString &key);
 
+// True while RecordLoad fills a form: change handlers that correct the user's choices leave the stored
+// values as they are.
+bool RecordLoadRunning();
+
 } // namespace Databases
 
 namespace zelt::ui {

@@ -68,6 +68,8 @@ SignState stateOf(const WMain &window, const RecordPageValues &values)
         if (!filled(window, name))
             return SignState::RequiredMissing;
     }
+    if (values.requiredMissing && values.requiredMissing(window))
+        return SignState::RequiredMissing;
     return SignState::Ready;
 }
 
@@ -141,6 +143,11 @@ bool recordListClick(WMain &window, const RecordPageValues &values, int displayR
 
 void recordListKeyUp(WMain &window, const RecordPageValues &values, const QString &key)
 {
+    if (isDeleteKey(key) && values.deleteButton) {
+        const QWidget *remove = window.control(QString::fromLatin1(values.deleteButton));
+        if (!remove || !remove->isEnabled())
+            return;
+    }
     if (!confirmLoadOverUnsavedEdits(window, values.tabName))
         return;
     if (isDeleteKey(key)) {

@@ -12,10 +12,10 @@ class QPainter;
 class QWidget;
 class WMain;
 
-// The record list and record form that the profiles, lists and languages pages share: a click or a
-// key in the list loads the row's record (asking first when the form holds unsaved edits), the status
-// sign judges the form and alone offers Save and Reload, Reload asks before it reloads. Each page
-// gives its own values; nothing here is written three times.
+// The record list and record form that the profiles, lists, languages, templates and scheduler pages
+// share: a click or a key in the list loads the row's record (asking first when the form holds unsaved
+// edits), the status sign judges the form and alone offers Save and Reload, Reload asks before it
+// reloads. Each page gives its own values; nothing here is written once per page.
 namespace zelt::ui {
 
 struct RecordPageValues
@@ -30,6 +30,11 @@ struct RecordPageValues
     const char *save;
     const char *reset;
     std::function<bool()> deleteRecords; // the page's delete routine
+    // The page's own test beyond required (one of two bodies, a complete date rule): true while something
+    // required is missing.
+    std::function<bool(const WMain &)> requiredMissing = {};
+    // When set, Delete and Backspace in the list act only while this button is enabled.
+    const char *deleteButton = nullptr;
 };
 
 // The sign's five states, first that holds wins.

@@ -4,6 +4,7 @@
 #include "app/generic_dialogues.h"
 #include "platform/app_state.h"
 #include "platform/ticks.h"
+#include "texts/composition.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
@@ -145,9 +146,8 @@ void pageChecks(WMain &window)
         break;
     case 7:
         if (auto *line = window.control<QLabel>(QStringLiteral("Tab8STRecordStatistics"))) {
-            line->setText(App::ConfigDetails().boolean(QStringLiteral("ScheduledRedidazaStatus"))
-                              ? SayProject::SchedulerEnabled()
-                              : SayProject::SchedulerDisabled());
+            line->setText(
+                texts::schedulerSentence(App::ConfigDetails().boolean(QStringLiteral("ScheduledRedidazaStatus"))));
         }
         break;
     default:

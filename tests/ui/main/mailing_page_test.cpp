@@ -2,10 +2,9 @@
 // through "+", then "Send mailing now !" or the preview, against the real SMTP peer of the test run and
 // real encrypted files; and the refusals that keep everything as it was.
 
-#include "record_form_fixture.h"
+#include "send_peer_fixture.h"
 
 #include "modal_answerer.h"
-#include "test_peers.h"
 
 #include "app/app.h"
 #include "engines/engine_registry.h"
@@ -31,7 +30,6 @@ using zelt::engines::EngineRegistry;
 namespace zelt::test {
 namespace {
 
-constexpr int kRunDeadlineMs = 60000;
 const QString kStaging = u"NewMailing/Attachments"_s;
 const QString kDelivery = u"ActiveMailing/Attachments"_s;
 
@@ -40,26 +38,14 @@ QString entry(const QString &list, const QString &state)
     return list + u',' + state + u",2026-12-01 10:00:00|"_s;
 }
 
-class MailingPage : public RecordFormWindow
+class MailingPage : public SendPeerWindow
 {
 protected:
     void SetUp() override
     {
-        RecordFormWindow::SetUp();
-        EngineRegistry::instance().reset();
-        peers = TestPeers::get();
-        ASSERT_NE(peers, nullptr);
-        peers->clearMailbox();
-        qputenv("ZELT_MAIL_CA_FILE", peers->caFile.toUtf8());
-        platform::SharedDictionary &config = App::ConfigDetails();
-        config.set(u"SystemMailAccountAddress"_s, u"list@zelt.test"_s);
-        config.set(u"AdminEMailAddress"_s, u"owner@zelt.test"_s);
-        config.set(u"SMTPServerAddress"_s, peers->host);
-        config.set(u"SMTPPort"_s, QString::number(peers->smtpStarttlsPort));
-        config.set(u"SMTPUserName"_s, peers->user);
-        config.set(u"SMTPPassword"_s, peers->password);
-        config.set(u"SMTPConnectionMethod"_s, 0);
-
+        SendPeerWindow::SetUp();
+        if (HasFatalFailure())
+            return;
         addList(u"News"_s);
         addList(u"MyNews"_s);
         addLanguage(u"English"_s);
@@ -79,19 +65,7 @@ protected:
     void TearDown() override
     {
         ui::setAttachmentFileChooser({});
-        if (window)
-            window->sendEngine().waitForWorker(kRunDeadlineMs);
-        window.reset();
-        QList<QPointer<WThreadInformation>> views;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *view = qobject_cast<WThreadInformation *>(widget))
-                views.append(view);
-        }
-        for (const QPointer<WThreadInformation> &view : std::as_const(views))
-            delete view.data();
-        EngineRegistry::instance().reset();
-        qunsetenv("ZELT_MAIL_CA_FILE");
-        RecordFormWindow::TearDown();
+        SendPeerWindow::TearDown();
     }
 
     void choose(const char *popupName, const QString &label) const
@@ -122,16 +96,9 @@ protected:
         file.write(bytes);
         return file.fileName();
     }
-    bool runEnded() const
-    {
-        ui::PollTimer *timer = window->background().timer(u"TimerThreadSendMailing"_s);
-        return QTest::qWaitFor([timer] { return !timer->isActive(); }, kRunDeadlineMs);
-    }
     static qint64 archiveRows() { return App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive"_s); }
 
-    const TestPeers *peers = nullptr;
     QTemporaryDir picked;
-    const platform::ScopedNetworkStatusOverride network{true};
 };
 
 TEST_F(MailingPage, theRecipientCountIsTheEnginesChoiceAndTheSignFollowsTheForm)

@@ -276,4 +276,47 @@ TEST_F(RecordPageTasks, theTemplateTasksAskWhileSaveIsOnAndTheExportNeverOverwri
     EXPECT_NE(text("Tab7STStatus"), u"Attachments have been exported successfully."_s);
 }
 
+TEST_F(RecordPageTasks, badStoredValuesShowAsStoredWithoutTasksOrFilesAndNeverCrash)
+{
+    struct Case
+    {
+        QString identifier, status, total, sent;
+        QVariant attachments;
+        QString statistics;
+        bool tasks; // only completed and paused mailings offer tasks
+    };
+    const Case cases[] = {
+        {u"m1"_s, u"WEIRD"_s, u"4"_s, u"1"_s, u"None"_s, u"Status:  | 4 recipients (25 % sent)"_s, false},
+        {u"m2"_s, u"OK"_s, u"0"_s, u"0"_s, u"None"_s, u"Status: Completed | 0 recipients (0 % sent)"_s, true},
+        {u"m3"_s, u"OK"_s, u"abc"_s, u"1"_s, u"None"_s, u"Status: Completed | abc recipients (0 % sent)"_s, true},
+        {u"m4"_s, u"PAUSED"_s, u"4"_s, u"1"_s, QVariant(), u"Status: Paused | 4 recipients (25 % sent)"_s, true},
+        {u"m5"_s, u"PAUSED"_s, u"4"_s, u"1"_s, QByteArray("not a volume"), u"Status: Paused | 4 recipients (25 % sent)"_s,
+         true},
+    };
+    for (const Case &c : cases) {
+        insert(App::DBMailArchive(), "Archive",
+               {{u"Identifier"_s, c.identifier}, {u"Subject"_s, c.identifier}, {u"MessageBodyText"_s, c.identifier},
+                {u"Attachments"_s, c.attachments}, {u"MailsTotal"_s, c.total}, {u"MailsSent"_s, c.sent},
+                {u"RedidazAtatus"_s, c.status}, {u"MailingOrigin"_s, u"USER"_s},
+                {u"AdditionDate"_s, u"2010-05-03 09:00:00"_s}});
+    }
+    putFile(u"CurrentArchive/Attachments"_s, u"left.txt"_s);
+    open();
+    auto *list = control<ListBox>("Tab5LBRecords");
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        clickRow("Tab5LBRecords", row);
+        const QString shown = key("TabArchive");
+        const auto found = std::find_if(std::begin(cases), std::end(cases),
+                                        [&shown](const Case &c) { return c.identifier == shown; });
+        ASSERT_NE(found, std::end(cases));
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_EQ(text("Tab5TAMessageBodyText"), shown);
+        EXPECT_TRUE(filesIn(u"CurrentArchive/Attachments"_s).isEmpty());
+        EXPECT_EQ(enabled("Tab5BBTasks"), found->tasks);
+        // An unknown status has no word; a total of 0 or no number counts as none sent.
+        EXPECT_EQ(text("Tab5STRecordStatistics"), found->statistics);
+    }
+    EXPECT_TRUE(logText().contains(u"could not be unpacked"_s)) << logText().toStdString();
+}
+
 } // namespace

@@ -76,15 +76,15 @@ void PageRedidaza::controlsBuilt()
 void PageTemplates::controlsBuilt()
 {
     m_htmlTools = bindPage(window(), Editor::TemplatesPage, QStringLiteral("Tab7"), "Tab7TFRecordSubject");
-    if (auto *sign = window().control<Canvas>(QStringLiteral("Tab7CSignForm")))
-        sign->evaluate = [this] { evaluateSign(); };
+    installEditor();
+    installRecordSign(window(), values());
 }
 
 void PageScheduler::controlsBuilt()
 {
     m_htmlTools = bindPage(window(), Editor::SchedulerPage, QStringLiteral("Tab8"), "Tab8TFRecordSubject");
-    if (auto *sign = window().control<Canvas>(QStringLiteral("Tab8CSignForm")))
-        sign->evaluate = [this] { evaluateSign(); };
+    installEditor();
+    installRecordSign(window(), values());
 }
 
 void PageRedidaza::Tab2TPMailBodies_Change()

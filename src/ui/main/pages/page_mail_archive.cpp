@@ -276,6 +276,11 @@ bool PageMailArchive::resume()
     }
 
     // The resumed mailing's own files, unpacked afresh, whatever the working folder holds.
+    QString problem;
+    if (!platform::ensureFolder(platform::temporaryFolder(), &problem)) {
+        logError(QStringLiteral("No scratch folder for the attachments: ") + problem);
+        return false;
+    }
     QTemporaryDir scratch(platform::temporaryFolder() + QStringLiteral("/ResumeXXXXXX"));
     const QVariant stored = row->value(QStringLiteral("Attachments"));
     if (!scratch.isValid()) {

@@ -13,6 +13,7 @@
 #include "ui/main/pages/page_templates.h"
 #include "ui/main/pages/page_user_profiles.h"
 #include "ui/main/record_delete.h"
+#include "ui/main/record_load.h"
 #include "ui/main/record_page_pattern.h"
 #include "ui/main/record_update.h"
 #include "ui/main/wmain.h"
@@ -215,6 +216,8 @@ void PageScheduler::Tab8RBRelativeDate_Action()
 // A day the chosen month does not have becomes its last day (the 29th for February).
 void PageScheduler::correctDay() const
 {
+    if (Databases::RecordLoadRunning())
+        return; // a loaded record shows its stored date
     auto *day = window().control<QComboBox>(QStringLiteral("Tab8PMDay"));
     const auto *month = window().control<QComboBox>(QStringLiteral("Tab8PMMonth"));
     if (!day || !month)

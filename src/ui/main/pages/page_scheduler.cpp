@@ -7,22 +7,11 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_delete.h"
-#include "ui/main/record_update.h"
 #include "ui/main/wmain.h"
 
 namespace zelt::ui {
 
 namespace {
-
-QString scheduledMailingKey(const ListBox &list, int modelRow)
-{
-    return list.records()->tag(modelRow, 0).toString();
-}
-
-bool deleteScheduledMailing()
-{
-    return Databases::TabSchedulerDeleteRecord();
-}
 
 page_tasks::FormTasksPage tasksPage()
 {
@@ -38,52 +27,58 @@ page_tasks::FormTasksPage tasksPage()
 
 } // namespace
 
-RecordPageFlow PageScheduler::flow()
+const RecordPageValues &PageScheduler::values()
 {
-    return {{"TabScheduler", "Tab8CSignForm", "Tab8LBRecords", "Tab8TFRecordSubject", "Tab8STStatus", "Tab8BBUpdateRecord",
-             "Tab8BBResetRecord"},
-            "SelectedEntryTabScheduler",
-            "DBKeyFieldTabScheduler",
-            scheduledMailingKey,
-            "Tab8BBDeleteRecord",
-            deleteScheduledMailing,
-            [this] { evaluateSign(); }};
+    // Required: subject, language, list, one of the two bodies and a complete date rule.
+    static const RecordPageValues values{
+        .tabName = QStringLiteral("TabScheduler"),
+        .page = storage::contents::RecordPage::Scheduler,
+        .list = "Tab8LBRecords",
+        .keyField = "Tab8TFRecordSubject",
+        .required = {"Tab8TFRecordSubject", "Tab8PMMailingLanguage", "Tab8PMMailingList"},
+        .status = "Tab8STStatus",
+        .sign = "Tab8CSignForm",
+        .save = "Tab8BBUpdateRecord",
+        .reset = "Tab8BBResetRecord",
+        .deleteRecords = [] { return Databases::TabSchedulerDeleteRecord(); },
+        .requiredMissing =
+            [](const WMain &w) {
+                const bool absolute = form::isChecked(w, "Tab8RBAbsoluteDate");
+                const bool relative = form::isChecked(w, "Tab8RBRelativeDate");
+                const auto unchosen = [&w](const char *popup) { return form::popupText(w, popup).isEmpty(); };
+                return (form::text(w, "Tab8TAMessageBodyText").isEmpty() &&
+                        form::text(w, "Tab8TAMessageBodyHTML").isEmpty()) ||
+                       (!absolute && !relative) || (absolute && (unchosen("Tab8PMDay") || unchosen("Tab8PMMonth"))) ||
+                       (relative && unchosen("Tab8PMDays"));
+            },
+        .deleteButton = "Tab8BBDeleteRecord",
+    };
+    return values;
 }
 
-// Required: subject, language, list, one of the two bodies and a complete date rule.
 void PageScheduler::evaluateSign()
 {
-    const WMain &w = window();
-    const bool absolute = form::isChecked(w, "Tab8RBAbsoluteDate");
-    const bool relative = form::isChecked(w, "Tab8RBRelativeDate");
-    const auto unchosen = [&w](const char *popup) { return form::popupText(w, popup).isEmpty(); };
-    const bool missing =
-        form::text(w, "Tab8TFRecordSubject").isEmpty() || unchosen("Tab8PMMailingLanguage") ||
-        unchosen("Tab8PMMailingList") ||
-        (form::text(w, "Tab8TAMessageBodyText").isEmpty() && form::text(w, "Tab8TAMessageBodyHTML").isEmpty()) ||
-        (!absolute && !relative) || (absolute && (unchosen("Tab8PMDay") || unchosen("Tab8PMMonth"))) ||
-        (relative && unchosen("Tab8PMDays"));
-    m_sign = evaluateRecordSign(w, flow().names, missing);
+    evaluateRecordSign(window(), values());
 }
 
 bool PageScheduler::Tab8LBRecords_CellClick(int row, int, int, int)
 {
-    return recordListClick(window(), flow(), row);
+    return recordListClick(window(), values(), row);
 }
 
 void PageScheduler::Tab8LBRecords_KeyUp(const QString &key)
 {
-    recordListKeyUp(window(), flow(), key);
+    recordListKeyUp(window(), values(), key);
 }
 
 void PageScheduler::Tab8BBResetRecord_Action()
 {
-    recordReload(window(), flow());
+    reloadRecordPage(window(), values());
 }
 
 void PageScheduler::Tab8BBUpdateRecord_Action()
 {
-    saveRecordForm(window(), QStringLiteral("TabScheduler"), [this] { evaluateSign(); });
+    saveRecordPage(window(), values());
 }
 
 void PageScheduler::Tab8BBTasks_Open()

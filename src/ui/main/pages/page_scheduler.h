@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/app.h"
-#include "ui/main/record_sign.h"
+#include "ui/main/mail_tasks.h"
+#include "ui/main/record_page_pattern.h"
 #include "ui/main/wmain_page.h"
 
 namespace GlobalGUI {
@@ -23,18 +24,26 @@ public:
     Q_INVOKABLE void Tab8BBDeleteRecord_Action();
     // Shows the add dialog (its open one brought to the front).
     Q_INVOKABLE void Tab8BBAddRecord_Action() { App::ShowWindow(QStringLiteral("WAddScheduledMailing")); }
-    Q_INVOKABLE void Tab8LBAttachments_Change() {}
-    Q_INVOKABLE void Tab8BBAttachmentsAdd_Action() {}
-    Q_INVOKABLE void Tab8BBAttachmentsDelete_Action() {}
+    // "-" follows the selection; "+" and "-" change the working folder and the list together.
+    Q_INVOKABLE void Tab8LBAttachments_Change();
+    Q_INVOKABLE void Tab8BBAttachmentsAdd_Action();
+    Q_INVOKABLE void Tab8BBAttachmentsDelete_Action();
     // Draws the sign of the last evaluation.
-    Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *g) { drawSign(g, m_sign); }
+    Q_INVOKABLE void Tab8CSignForm_Paint(QPainter *g) { paintRecordSign(g, window(), values()); }
     Q_INVOKABLE void Tab8TPMailBodies_Change();
     Q_INVOKABLE void Tab8TAMessageBodyText_TextChange();
-    Q_INVOKABLE bool Tab8TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE bool Tab8TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE bool Tab8TAMessageBodyHTML_ContextualMenuAction(QAction *) { return false; }
+    // The command-tag menus of the subject and the two bodies.
+    Q_INVOKABLE bool Tab8TAMessageBodyText_ConstructContextualMenu(QMenu *base, int x, int y)
+    {
+        return m_menus.text.construct(base, x, y);
+    }
+    Q_INVOKABLE bool Tab8TAMessageBodyText_ContextualMenuAction(QAction *hit) { return m_menus.text.act(hit); }
+    Q_INVOKABLE bool Tab8TAMessageBodyHTML_ContextualMenuAction(QAction *hit) { return m_menus.html.act(hit); }
     Q_INVOKABLE void Tab8TAMessageBodyHTML_TextChange();
-    Q_INVOKABLE bool Tab8TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
+    Q_INVOKABLE bool Tab8TAMessageBodyHTML_ConstructContextualMenu(QMenu *base, int x, int y)
+    {
+        return m_menus.html.construct(base, x, y);
+    }
     // Saves the form (the record pages' one Save routine).
     Q_INVOKABLE void Tab8BBUpdateRecord_Action();
     Q_INVOKABLE void Tab8BBResetRecord_Action();
@@ -50,7 +59,8 @@ public:
     Q_INVOKABLE void Tab8BBFormatColours_Action();
     Q_INVOKABLE void Tab8BBFormatFonts_Action();
     Q_INVOKABLE void Tab8BBFormatFonts_Open();
-    Q_INVOKABLE void Tab8STRecordStatistics_Open() {}
+    // Whether the scheduler runs.
+    Q_INVOKABLE void Tab8STRecordStatistics_Open();
     Q_INVOKABLE void Tab8RBAbsoluteDate_Action();
     Q_INVOKABLE void Tab8RBRelativeDate_Action();
     Q_INVOKABLE void Tab8PMDays_Open();
@@ -60,10 +70,15 @@ public:
     Q_INVOKABLE void Tab8PMMonth_Open();
     Q_INVOKABLE void Tab8PMMonth_Change();
     Q_INVOKABLE void Tab8TFRecordSubject_TextChange();
-    Q_INVOKABLE bool Tab8TFRecordSubject_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE bool Tab8TFRecordSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE void Tab8PMMailingTemplate_Change() {}
-    Q_INVOKABLE void Tab8PMMailingTemplate_Open() {}
+    Q_INVOKABLE bool Tab8TFRecordSubject_ContextualMenuAction(QAction *hit) { return m_menus.subject.act(hit); }
+    Q_INVOKABLE bool Tab8TFRecordSubject_ConstructContextualMenu(QMenu *base, int x, int y)
+    {
+        return m_menus.subject.construct(base, x, y);
+    }
+    // Fills the form from the chosen template (after a question when the form holds something).
+    Q_INVOKABLE void Tab8PMMailingTemplate_Change();
+    // The templates' labels.
+    Q_INVOKABLE void Tab8PMMailingTemplate_Open();
     Q_INVOKABLE void Tab8PMMailingLanguage_Change();
     Q_INVOKABLE void Tab8BBTasks_Action();
     Q_INVOKABLE void Tab8BBTasks_Open();
@@ -75,7 +90,8 @@ public:
         return paintAlternateRow(g, cell, row);
     }
     Q_INVOKABLE bool Tab8LBRecords_CellClick(int row, int, int, int);
-    Q_INVOKABLE bool Tab8LBRecords_CompareRows(int, int, int, int *) { return false; }
+    // Column 0 without a sort key of its own: by the year the scheduled mailing was made in.
+    Q_INVOKABLE bool Tab8LBRecords_CompareRows(int row1, int row2, int column, int *result);
     Q_INVOKABLE void Tab8LBRecords_KeyUp(const QString &key);
     Q_INVOKABLE void Tab8PMMailingList_Change();
 
@@ -86,10 +102,14 @@ public:
     void evaluateSign();
 
 private:
-    RecordPageFlow flow();
-    FormSignState m_sign = FormSignState::NoRecords;
+    // The page's record list, form and sign.
+    static const RecordPageValues &values();
     void correctDay() const;
+    // The command-tag menus (and on the scheduler page the list's selection keeping), once the controls exist.
+    void installEditor();
+
     GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
+    MailingTagMenus m_menus;
 };
 
 } // namespace zelt::ui

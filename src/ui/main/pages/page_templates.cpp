@@ -7,22 +7,11 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_delete.h"
-#include "ui/main/record_update.h"
 #include "ui/main/wmain.h"
 
 namespace zelt::ui {
 
 namespace {
-
-QString templateKey(const ListBox &list, int modelRow)
-{
-    return list.records()->text(modelRow, 1);
-}
-
-bool deleteTemplate()
-{
-    return Databases::TabTemplatesDeleteRecord();
-}
 
 page_tasks::FormTasksPage tasksPage()
 {
@@ -37,47 +26,53 @@ page_tasks::FormTasksPage tasksPage()
 
 } // namespace
 
-RecordPageFlow PageTemplates::flow()
+const RecordPageValues &PageTemplates::values()
 {
-    return {{"TabTemplates", "Tab7CSignForm", "Tab7LBRecords", "Tab7TFRecordLabel", "Tab7STStatus", "Tab7BBUpdateRecord",
-             "Tab7BBResetRecord"},
-            "SelectedEntryTabTemplates",
-            "DBKeyFieldTabTemplates",
-            templateKey,
-            "Tab7BBDeleteRecord",
-            deleteTemplate,
-            [this] { evaluateSign(); }};
+    // Required: label, subject and one of the two bodies.
+    static const RecordPageValues values{
+        .tabName = QStringLiteral("TabTemplates"),
+        .page = storage::contents::RecordPage::Templates,
+        .list = "Tab7LBRecords",
+        .keyField = "Tab7TFRecordLabel",
+        .required = {"Tab7TFRecordLabel", "Tab7TFRecordSubject"},
+        .status = "Tab7STStatus",
+        .sign = "Tab7CSignForm",
+        .save = "Tab7BBUpdateRecord",
+        .reset = "Tab7BBResetRecord",
+        .deleteRecords = [] { return Databases::TabTemplatesDeleteRecord(); },
+        .requiredMissing =
+            [](const WMain &w) {
+                return form::text(w, "Tab7TAMessageBodyText").isEmpty() &&
+                       form::text(w, "Tab7TAMessageBodyHTML").isEmpty();
+            },
+        .deleteButton = "Tab7BBDeleteRecord",
+    };
+    return values;
 }
 
-// Required: label, subject and one of the two bodies.
 void PageTemplates::evaluateSign()
 {
-    const WMain &w = window();
-    const bool missing = form::text(w, "Tab7TFRecordLabel").isEmpty() ||
-                         form::text(w, "Tab7TFRecordSubject").isEmpty() ||
-                         (form::text(w, "Tab7TAMessageBodyText").isEmpty() &&
-                          form::text(w, "Tab7TAMessageBodyHTML").isEmpty());
-    m_sign = evaluateRecordSign(w, flow().names, missing);
+    evaluateRecordSign(window(), values());
 }
 
 bool PageTemplates::Tab7LBRecords_CellClick(int row, int, int, int)
 {
-    return recordListClick(window(), flow(), row);
+    return recordListClick(window(), values(), row);
 }
 
 void PageTemplates::Tab7LBRecords_KeyUp(const QString &key)
 {
-    recordListKeyUp(window(), flow(), key);
+    recordListKeyUp(window(), values(), key);
 }
 
 void PageTemplates::Tab7BBResetRecord_Action()
 {
-    recordReload(window(), flow());
+    reloadRecordPage(window(), values());
 }
 
 void PageTemplates::Tab7BBUpdateRecord_Action()
 {
-    saveRecordForm(window(), QStringLiteral("TabTemplates"), [this] { evaluateSign(); });
+    saveRecordPage(window(), values());
 }
 
 void PageTemplates::Tab7BBTasks_Open()

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/app.h"
-#include "ui/main/record_sign.h"
+#include "ui/main/mail_tasks.h"
+#include "ui/main/record_page_pattern.h"
 #include "ui/main/wmain_page.h"
 
 namespace GlobalGUI {
@@ -49,22 +50,33 @@ public:
     Q_INVOKABLE void Tab7BBResetRecord_Action();
     // Saves the form (the record pages' one Save routine).
     Q_INVOKABLE void Tab7BBUpdateRecord_Action();
-    Q_INVOKABLE void Tab7LBAttachments_Change() {}
-    Q_INVOKABLE void Tab7BBAttachmentsAdd_Action() {}
-    Q_INVOKABLE void Tab7BBAttachmentsDelete_Action() {}
+    // "-" follows the selection; "+" and "-" change the working folder and the list together.
+    Q_INVOKABLE void Tab7LBAttachments_Change();
+    Q_INVOKABLE void Tab7BBAttachmentsAdd_Action();
+    Q_INVOKABLE void Tab7BBAttachmentsDelete_Action();
     Q_INVOKABLE void Tab7TFRecordSubject_TextChange();
-    Q_INVOKABLE bool Tab7TFRecordSubject_ContextualMenuAction(QAction *) { return false; }
-    Q_INVOKABLE bool Tab7TFRecordSubject_ConstructContextualMenu(QMenu *, int, int) { return false; }
+    // The command-tag menus of the subject and the two bodies.
+    Q_INVOKABLE bool Tab7TFRecordSubject_ContextualMenuAction(QAction *hit) { return m_menus.subject.act(hit); }
+    Q_INVOKABLE bool Tab7TFRecordSubject_ConstructContextualMenu(QMenu *base, int x, int y)
+    {
+        return m_menus.subject.construct(base, x, y);
+    }
     Q_INVOKABLE void Tab7TFRecordLabel_TextChange();
     Q_INVOKABLE void Tab7TPMailBodies_Change();
     Q_INVOKABLE void Tab7TAMessageBodyText_TextChange();
-    Q_INVOKABLE bool Tab7TAMessageBodyText_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE bool Tab7TAMessageBodyText_ContextualMenuAction(QAction *) { return false; }
+    Q_INVOKABLE bool Tab7TAMessageBodyText_ConstructContextualMenu(QMenu *base, int x, int y)
+    {
+        return m_menus.text.construct(base, x, y);
+    }
+    Q_INVOKABLE bool Tab7TAMessageBodyText_ContextualMenuAction(QAction *hit) { return m_menus.text.act(hit); }
     Q_INVOKABLE void Tab7TAMessageBodyHTML_TextChange();
-    Q_INVOKABLE bool Tab7TAMessageBodyHTML_ConstructContextualMenu(QMenu *, int, int) { return false; }
-    Q_INVOKABLE bool Tab7TAMessageBodyHTML_ContextualMenuAction(QAction *) { return false; }
+    Q_INVOKABLE bool Tab7TAMessageBodyHTML_ConstructContextualMenu(QMenu *base, int x, int y)
+    {
+        return m_menus.html.construct(base, x, y);
+    }
+    Q_INVOKABLE bool Tab7TAMessageBodyHTML_ContextualMenuAction(QAction *hit) { return m_menus.html.act(hit); }
     // Draws the sign of the last evaluation.
-    Q_INVOKABLE void Tab7CSignForm_Paint(QPainter *g) { drawSign(g, m_sign); }
+    Q_INVOKABLE void Tab7CSignForm_Paint(QPainter *g) { paintRecordSign(g, window(), values()); }
 
     // The status sign's evaluation: the form's state, its status line and Save and Reload.
     void evaluateSign();
@@ -73,10 +85,14 @@ public:
     void controlsBuilt() override;
 
 private:
-    RecordPageFlow flow();
+    // The page's record list, form and sign.
+    static const RecordPageValues &values();
+
+    // The command-tag menus (and on the scheduler page the list's selection keeping), once the controls exist.
+    void installEditor();
 
     GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
-    FormSignState m_sign = FormSignState::NoRecords;
+    MailingTagMenus m_menus;
 };
 
 } // namespace zelt::ui

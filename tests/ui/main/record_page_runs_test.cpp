@@ -1,0 +1,147 @@
+// The runs the archive and templates pages start, against the real SMTP peer of the test run: resuming an
+// archived mailing, a failed resume, the send preview of a template; the delivered messages read back from
+// the peer's Maildir.
+
+#include "send_peer_fixture.h"
+
+#include "platform/mail/mail_reader.h"
+#include "ui/common/controls.h"
+
+#include <QProgressBar>
+
+using namespace Qt::StringLiterals;
+
+namespace zelt::test {
+namespace {
+
+class RecordPageRuns : public SendPeerWindow
+{
+protected:
+    void SetUp() override
+    {
+        SendPeerWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        addList(u"News"_s);
+        addLanguage(u"English"_s);
+        const QString subscribed = u"News,OK,2026-12-01 10:00:00|"_s;
+        addProfile({.email = u"ann@zelt.test"_s, .firstName = u"Ann"_s, .subscribedLists = subscribed});
+        addProfile({.email = u"bob@zelt.test"_s, .firstName = u"Bob"_s, .subscribedLists = subscribed});
+    }
+    // An archived mailing with a merge field in both bodies and one attachment.
+    static void archive(const QString &identifier, const QString &pending, const QString &failed)
+    {
+        insert(App::DBMailArchive(), "Archive",
+               {{u"Identifier"_s, identifier}, {u"Subject"_s, u"Hello <.FirstName>"_s},
+                {u"MessageBodyText"_s, u"<.FirstName>Okay"_s}, {u"MessageBodyHTML"_s, u"<p><.FirstName>Okay</p>"_s},
+                {u"Attachments"_s, volumeOf({u"agenda.txt"_s})}, {u"MailsTotal"_s, u"3"_s},
+                {u"MailsSent"_s, u"1"_s}, {u"RedidazAtatus"_s, u"PAUSED"_s}, {u"MailingOrigin"_s, u"USER"_s},
+                {u"TargetList"_s, u"News"_s}, {u"Language"_s, u"English"_s},
+                {u"RecipientsSuccess"_s, u"carl@zelt.test|"_s}, {u"RecipientsPending"_s, pending},
+                {u"RecipientsFailed"_s, failed}, {u"AdditionDate"_s, u"2010-05-03 09:00:00"_s}});
+    }
+    void clickRow(const char *listName, int row) const
+    {
+        auto *list = control<ui::ListBox>(listName);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 1)).center());
+    }
+    void choose(const char *button, int row) const
+    {
+        auto *tasks = control<ui::MenuButton>(button);
+        tasks->setMenuValue(row);
+        emit tasks->rowChosen(row);
+    }
+    static QString archiveStatus(const QString &identifier)
+    {
+        return App::DBMailArchive()
+            .select(u"SELECT RedidazAtatus FROM Archive WHERE Identifier = ?"_s, {identifier})
+            .field(u"RedidazAtatus"_s);
+    }
+    // The delivered messages: recipient address found in the message, then its plain body.
+    QMap<QString, QString> delivered() const
+    {
+        QMap<QString, QString> messages;
+        for (const QByteArray &raw : peers->mailboxMessages()) {
+            EXPECT_TRUE(raw.contains("agenda.txt"));
+            const platform::mail::MailContent content = platform::mail::MailReader::read(raw);
+            QString to = u"?"_s;
+            for (const QString &address : {u"ann@zelt.test"_s, u"bob@zelt.test"_s, u"owner@zelt.test"_s})
+                if (raw.contains(address.toUtf8()))
+                    to = address;
+            messages.insert(to, content.plainBody.trimmed());
+        }
+        return messages;
+    }
+
+};
+
+TEST_F(RecordPageRuns, resumingDeliversThePendingAndFailedRecipientsWithTheMailingsOwnFiles)
+{
+    archive(u"m1"_s, u"ann@zelt.test|"_s, u"bob@zelt.test|"_s);
+    open();
+    clickRow("Tab5LBRecords", 0);
+    // Whatever the working folder holds, the mailing's own volume is sent.
+    QFile::remove(workspacePath(u"CurrentArchive/Attachments/agenda.txt"_s));
+    choose("Tab5BBTasks", 5);
+    EXPECT_EQ(control<ui::ListBox>("Tab5LBRecords")->records()->tag(0, 0).toString(), u"ACTIVE"_s) << logText().toStdString();
+    EXPECT_FALSE(enabled("Tab5BBTasks"));
+    ASSERT_TRUE(runEnded()) << logText().toStdString();
+    ASSERT_TRUE(peers->waitForMailboxCount(2)) << logText().toStdString();
+    const QMap<QString, QString> messages = delivered();
+    EXPECT_EQ(messages.keys(), (QStringList{u"ann@zelt.test"_s, u"bob@zelt.test"_s}));
+    EXPECT_EQ(messages.value(u"ann@zelt.test"_s), u"AnnOkay"_s);
+    EXPECT_EQ(messages.value(u"bob@zelt.test"_s), u"BobOkay"_s);
+    EXPECT_EQ(archiveStatus(u"m1"_s), u"OK"_s);
+}
+
+TEST_F(RecordPageRuns, aResumeWhoseStartFailsEndsThroughItsWindowAndLeavesTheRowAsItWas)
+{
+    archive(u"m1"_s, u"ann@zelt.test|"_s, QString());
+    // The archive refuses to mark the mailing active.
+    App::DBMailArchive().execute(u"CREATE TRIGGER refuseActive BEFORE UPDATE OF RedidazAtatus ON Archive "
+                                 "WHEN NEW.RedidazAtatus = 'ACTIVE' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    ASSERT_TRUE(App::DBMailArchive().commit());
+    open();
+    clickRow("Tab5LBRecords", 0);
+    const QString rowText = control<ui::ListBox>("Tab5LBRecords")->records()->text(0, 0);
+    choose("Tab5BBTasks", 5);
+    ASSERT_TRUE(runEnded()) << logText().toStdString();
+
+    WThreadInformation *progress = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *view = qobject_cast<WThreadInformation *>(widget))
+            progress = view;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->findChild<QAbstractButton *>(u"BBCancelThread"_s)->text(), u"Close"_s);
+    const QString shown = progress->findChild<QLabel *>(u"STThreadInformation"_s)->text() + u' ' +
+                          progress->findChild<QLabel *>(u"STThreadStatus"_s)->text();
+    EXPECT_TRUE(shown.contains(u"database"_s, Qt::CaseInsensitive)) << shown.toStdString();
+    EXPECT_NE(progress->findChild<QProgressBar *>(u"PBTask"_s)->value(), 100);
+
+    EXPECT_EQ(archiveStatus(u"m1"_s), u"PAUSED"_s);
+    EXPECT_EQ(control<ui::ListBox>("Tab5LBRecords")->records()->text(0, 0), rowText);
+    EXPECT_TRUE(enabled("Tab5BBTasks"));
+    EXPECT_TRUE(enabled("Tab5BBDeleteRecords"));
+    EXPECT_EQ(peers->mailboxCount(), 0);
+}
+
+TEST_F(RecordPageRuns, theTemplatePreviewGoesToTheAdministratorWithTheTemplatesFiles)
+{
+    addTemplate(u"Offer"_s, u"Hello <.FirstName>"_s, volumeOf({u"agenda.txt"_s}));
+    App::DBMailingTemplates().execute(
+        u"UPDATE Templates SET MessageBodyText = '<.FirstName>Okay', MessageBodyHTML = '<p>x</p>'"_s);
+    open();
+    clickRow("Tab7LBRecords", 0);
+    choose("Tab7BBTasks", 3);
+    ASSERT_TRUE(runEnded()) << logText().toStdString();
+    ASSERT_TRUE(peers->waitForMailboxCount(1)) << logText().toStdString();
+    const QMap<QString, QString> messages = delivered();
+    EXPECT_EQ(messages.keys(), QStringList{u"owner@zelt.test"_s});
+    EXPECT_TRUE(messages.first().endsWith(u"Okay"_s)) << messages.first().toStdString();
+    EXPECT_EQ(App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive"_s), 0);
+    EXPECT_TRUE(enabled("Tab7BBTasks"));
+    EXPECT_FALSE(unsaved("TabTemplates"));
+}
+
+} // namespace
+} // namespace zelt::test
