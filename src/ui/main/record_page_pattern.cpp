@@ -86,11 +86,6 @@ void loadRow(WMain &window, const RecordPageValues &values, const ListBox &list,
 
 } // namespace
 
-bool isDeleteKey(const QString &key)
-{
-    return key == QString(QChar(127)) || key == QString(QChar(8));
-}
-
 SignState evaluateRecordSign(WMain &window, const RecordPageValues &values)
 {
     const SignState state = stateOf(window, values);
@@ -143,14 +138,14 @@ bool recordListClick(WMain &window, const RecordPageValues &values, int displayR
 
 void recordListKeyUp(WMain &window, const RecordPageValues &values, const QString &key)
 {
-    if (isDeleteKey(key) && values.deleteButton) {
+    if (form::isDeleteKey(key) && values.deleteButton) {
         const QWidget *remove = window.control(QString::fromLatin1(values.deleteButton));
         if (!remove || !remove->isEnabled())
             return;
     }
     if (!confirmLoadOverUnsavedEdits(window, values.tabName))
         return;
-    if (isDeleteKey(key)) {
+    if (form::isDeleteKey(key)) {
         if (values.deleteRecords)
             values.deleteRecords();
         return;

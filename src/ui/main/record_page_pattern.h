@@ -68,7 +68,4 @@ void saveRecordPage(WMain &window, const RecordPageValues &values);
 // Reload: always asks; on yes the shown record is read again and the sign evaluated.
 void reloadRecordPage(WMain &window, const RecordPageValues &values);
 
-// The key texts a record list hands over for Delete and Backspace.
-bool isDeleteKey(const QString &key);
-
 } // namespace zelt::ui
