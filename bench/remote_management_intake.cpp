@@ -45,17 +45,26 @@ struct Options
     qint64 mailSize = 0;
 };
 
-// The process's peak resident memory so far (VmHWM), in KiB; -1 when unknown.
-qint64 peakResidentKb()
+// A field of /proc/self/status in KiB ("VmHWM": the peak resident memory, "VmRSS": the present one);
+// -1 when unknown.
+qint64 statusKb(const QByteArray &field)
 {
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// Starts the peak anew at the present resident memory, so that building the padded mails before the
+// run does not hide what the intake needs. False when the kernel does not allow it.
+bool resetPeakResident()
+{
+    QFile refs(u"/proc/self/clear_refs"_s);
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 // The mail with its body's first lines filled up to about size bytes (lines of 64 KiB).
@@ -193,7 +202,8 @@ int runRound(const Options &options, const zelt::test::TestPeers &peers)
 
     RemoteManagementEngine engine;
     RemoteManagementPoller poller(engine, {});
-    const qint64 peakBefore = peakResidentKb();
+    const bool peakReset = resetPeakResident();
+    const qint64 peakBefore = statusKb("VmHWM");
     QElapsedTimer clock;
     clock.start();
     engine.StartRun(RunOrigin::StartPage);
@@ -210,7 +220,7 @@ int runRound(const Options &options, const zelt::test::TestPeers &peers)
         status = int(record->integer(Key::Status));
     }
     const qint64 handedOver = clock.nsecsElapsed();
-    const qint64 peakAfter = peakResidentKb();
+    const qint64 peakAfter = statusKb("VmHWM");
     engine.Cancel();
     engine.waitForWorker(60000);
     while (!engine.currentRun()->isFinished())
@@ -233,9 +243,10 @@ int runRound(const Options &options, const zelt::test::TestPeers &peers)
         options.mails, options.profiles + 4 * options.mails, seconds, options.mails / seconds,
         double(counted) / 1e9, double(fetched - counted) / 1e9, double(handedOver - fetched) / 1e9, status,
         static_cast<long long>(queued), peers.mailboxCount());
-    std::printf("peak memory before the run %lld KiB, after the intake %lld KiB: growth %lld KiB\n",
-                static_cast<long long>(peakBefore), static_cast<long long>(peakAfter),
-                static_cast<long long>(peakAfter - peakBefore));
+    std::printf("peak memory before the run %lld KiB%s, after the intake %lld KiB: growth %lld KiB\n",
+                static_cast<long long>(peakBefore),
+                peakReset ? " (peak reset at the start)" : " (peak NOT reset: includes building the mails)",
+                static_cast<long long>(peakAfter), static_cast<long long>(peakAfter - peakBefore));
     Databases::Disconnect();
     return status == kStatusIntakeDone || status == kStatusSendingReplies || status == kStatusNetworkError
                ? 0

@@ -4,9 +4,12 @@
 #include "mail/message.h"
 #include "platform/log.h"
 #include "platform/mail/message_builder.h"
+#include "platform/mail/smtp_queue_sender.h"
 #include "platform/mail/transcript.h"
 #include "platform/network_status.h"
 #include "platform/shared_dictionary.h"
+
+#include <optional>
 
 namespace zelt::engines {
 
@@ -78,11 +81,60 @@ void checkIncoming(SharedDictionary &communication, const std::atomic_bool &stop
     if (!loggedIn) {
         setStatus(communication, status, -1);
         logServerError(QStringLiteral("SocketReceiveMail"), int(client.lastError()), pop3Reason(client));
+        logCredentialsNotSent(QStringLiteral("WManageConfiguration.SocketReceiveMail.ServerError"),
+                              client.lastError(), client.lastErrorText());
         return;
     }
     setStatus(communication, status, 10);
     client.quit();
 }
+
+// The SMTP check's failure: a reply of the server is its refusal; a connection lost (code 102) says
+// nothing, as a line that closes is no answer; any other failure of the connection is the network
+// error, followed by the transport's own reason.
+void smtpFailure(SharedDictionary &communication, MailError error, const QString &errorText, int serverCode,
+                 const QString &serverText)
+{
+    if (serverCode == 0 && error == MailError::ConnectionClosed)
+        return;
+    setStatus(communication, QStringLiteral("SMTPStatus"), -1);
+    if (serverCode != 0)
+        return logServerError(QStringLiteral("SocketSendMail"), serverCode, serverText);
+    const QString routine = QStringLiteral("WManageConfiguration.SocketSendMail.Error");
+    MyLog::AddEntry(kError, routine + QStringLiteral(": An unspecified network error occurred."), false);
+    // A password held back for want of encryption is shown, as the engines show it.
+    if (error == MailError::CredentialsNeedTls)
+        return logCredentialsNotSent(routine, error, errorText);
+    MyLog::AddEntry(kError,
+                    routine + QStringLiteral(": ") + mailErrorName(error) + QStringLiteral(" (") +
+                        QString::number(int(error)) + QStringLiteral("): ") + errorText,
+                    false);
+}
+
+// Hands out the test mail once and keeps the server's answer to it.
+class TestMailQueue final : public SmtpQueue
+{
+public:
+    explicit TestMailQueue(SmtpMessage message) : m_message(std::move(message)) {}
+    bool next(SmtpMessage *message) override
+    {
+        if (m_handedOut)
+            return false;
+        m_handedOut = true;
+        *message = m_message;
+        return true;
+    }
+    bool answered(const SmtpOutcome &outcome) override
+    {
+        answer = outcome;
+        return true;
+    }
+    std::optional<SmtpOutcome> answer;
+
+private:
+    SmtpMessage m_message;
+    bool m_handedOut = false;
+};
 
 void checkOutgoing(SharedDictionary &communication, const std::atomic_bool &stop, const QString &body)
 {
@@ -97,31 +149,33 @@ void checkOutgoing(SharedDictionary &communication, const std::atomic_bool &stop
     message.appendHeader(QStringLiteral("X-Mailer"), zelt::mail::mailerText());
     message.setSubject(QByteArrayLiteral("SMTP connection check - ignore this mail"));
     message.setPlainBody(body);
+    SmtpMessage mail = message.toSmtpMessage();
+    if (mail.envelopeRecipients.isEmpty())
+        return smtpFailure(communication, MailError::Other,
+                           QStringLiteral("The test mail has no recipient: the system address is not one "
+                                          "mailbox"),
+                           0, {});
 
     AnswerSink answered(communication, stop);
-    SmtpClient client(smtpServerFrom(communication, kCheckConnectTimeoutMs, kCheckIoTimeoutMs), &answered);
-    client.setStopFlag(&stop);
-    const SmtpOutcome outcome = client.send(message.toSmtpMessage());
+    SmtpQueueSender sender(smtpServerFrom(communication, kCheckConnectTimeoutMs, kCheckIoTimeoutMs), &answered);
+    sender.setStopFlag(&stop);
+    TestMailQueue queue(std::move(mail));
+    const SmtpQueueEnd end = sender.send(queue);
     if (stop.load())
         return;
-    if (outcome.result == SmtpOutcome::Accepted) {
-        setStatus(communication, status, 20);
-        client.close();
-        if (!stop.load())
-            setStatus(communication, status, 30);
+    if (end.result != SmtpQueueEnd::Finished || !queue.answer)
+        return smtpFailure(communication, end.errorCode, end.errorText, end.serverCode, end.serverText);
+    if (queue.answer->result != SmtpOutcome::Accepted)
+        return smtpFailure(communication, MailError::None, queue.answer->errorText, queue.answer->serverCode,
+                           queue.answer->serverText);
+    setStatus(communication, status, 20);
+    // Success needs the clean close too: QUIT answered by the server.
+    const SmtpOutcome closed = sender.close();
+    if (stop.load())
         return;
-    }
-    if (outcome.result == SmtpOutcome::Failed && outcome.errorCode == MailError::ConnectionClosed &&
-        outcome.serverCode == 0)
-        return;
-    setStatus(communication, status, -1);
-    if (outcome.serverCode != 0)
-        logServerError(QStringLiteral("SocketSendMail"), outcome.serverCode, outcome.serverText);
-    else
-        MyLog::AddEntry(kError,
-                        QStringLiteral("WManageConfiguration.SocketSendMail.Error: An unspecified network "
-                                       "error occurred."),
-                        false);
+    if (closed.result == SmtpOutcome::Accepted)
+        return setStatus(communication, status, 30);
+    smtpFailure(communication, closed.errorCode, closed.errorText, closed.serverCode, closed.serverText);
 }
 
 } // namespace
@@ -155,6 +209,8 @@ void runMailboxCleanup(SharedDictionary &communication, const std::atomic_bool &
             return end(99);
         communication.set(kPopStatus, -1);
         logServerError(QStringLiteral("SocketCleanMailAccount"), int(client.lastError()), pop3Reason(client));
+        logCredentialsNotSent(QStringLiteral("WManageConfiguration.SocketCleanMailAccount.ServerError"),
+                              client.lastError(), client.lastErrorText());
         end(94);
     };
 

@@ -20,9 +20,12 @@ namespace zelt::engines {
 // (then QUIT), -1 on any failure with an Error line. "ServerType" "SMTP": sends one test mail from
 // "SystemMailAccountAddress" to it (and to "AdminEMailAddress" when not empty) with the subject
 // "SMTP connection check - ignore this mail", the program's X-Mailer and body as the plain text;
-// "SMTPStatus" 10 when the server answered, 20 when it accepted the mail, 30 after the connection was
-// closed with QUIT, -1 on a refusal or a failed connection (a closed connection, code 102, changes
-// nothing). A -1 is never replaced by a later status.
+// "SMTPStatus" 10 when the server answered, 20 when it accepted the mail, 30 only once it answered QUIT
+// (a clean close), -1 on a refusal (QUIT included, logged with the server's reply) or a failed connection
+// (logged as the network error followed by the transport's reason: an untrusted certificate, a wrong
+// host name ...). A connection that closes (code 102), also at QUIT, changes nothing: the window abandons
+// the check in time. A -1 is never replaced by a later status. A password held back because the server
+// offers no encryption is also logged as a shown Error, as the engines do, for either server.
 void runConnectionCheck(platform::SharedDictionary &communication, const std::atomic_bool &stop,
                         const QString &body);
 
@@ -31,7 +34,8 @@ void runConnectionCheck(platform::SharedDictionary &communication, const std::at
 // highest number down to 1, one DELE outstanding, each confirmed deletion stored as
 // "LastMessageIDDeleted" and counted off "InboxMessagesLeft". After the last one it says QUIT, which
 // commits the deletions, and only a confirmed QUIT gives "Status" 89. A refused login, DELE or QUIT, a
-// dropped line or a lost network gives 94 (the refusals with an Error line); the stop flag gives 99.
+// dropped line or a lost network gives 94 (the refusals with an Error line, a password held back for
+// want of encryption also with a shown one); the stop flag gives 99.
 // Anything but 89 leaves the mailbox as it was.
 void runMailboxCleanup(platform::SharedDictionary &communication, const std::atomic_bool &stop);
 

@@ -109,8 +109,14 @@ bool SmtpQueueSender::command(const QByteArray &line, Reply *reply)
 
 bool SmtpQueueSender::failOpen(MailError error, const QString &text)
 {
+    return failOpen(error, text, Reply());
+}
+
+bool SmtpQueueSender::failOpen(MailError error, const QString &text, const Reply &reply)
+{
     m_error = error;
     m_errorText = text;
+    m_refusal = reply;
     cut();
     return false;
 }
@@ -131,7 +137,7 @@ bool SmtpQueueSender::greet()
             return false;
         if (!isPositive(reply.code))
             return failOpen(MailError::Other,
-                            QStringLiteral("The server refused HELO: ") + QString::fromUtf8(reply.text));
+                            QStringLiteral("The server refused HELO: ") + QString::fromUtf8(reply.text), reply);
         return true;
     }
     const QList<QByteArray> lines = reply.text.split('\n');
@@ -196,8 +202,9 @@ bool SmtpQueueSender::login()
             return false;
     }
     if (reply.code != 235)
-        return failOpen(MailError::LoginFailed, QStringLiteral("The SMTP server refused the login: ") +
-                                                    QString::fromUtf8(reply.text));
+        return failOpen(MailError::LoginFailed,
+                        QStringLiteral("The SMTP server refused the login: ") + QString::fromUtf8(reply.text),
+                        reply);
     return true;
 }
 
@@ -205,6 +212,7 @@ bool SmtpQueueSender::open()
 {
     m_error = MailError::None;
     m_errorText.clear();
+    m_refusal = {};
     m_stream =
         std::make_unique<detail::MailStream>(m_settings, m_server.connectTimeoutMs, m_server.ioTimeoutMs);
     m_stream->setStopFlag(m_stop);
@@ -219,7 +227,7 @@ bool SmtpQueueSender::open()
         return false;
     if (reply.code != 220)
         return failOpen(MailError::Other,
-                        QStringLiteral("The server did not greet: ") + QString::fromUtf8(reply.text));
+                        QStringLiteral("The server did not greet: ") + QString::fromUtf8(reply.text), reply);
     if (!greet())
         return false;
     if (!implicitTls && m_startTls) {
@@ -248,6 +256,8 @@ SmtpQueueEnd SmtpQueueSender::failure() const
     end.result = SmtpQueueEnd::Failed;
     end.errorCode = m_error;
     end.errorText = m_errorText;
+    end.serverCode = m_refusal.code;
+    end.serverText = QString::fromUtf8(m_refusal.text);
     if (end.errorCode == MailError::None && m_stream) {
         end.errorCode = m_stream->error();
         end.errorText = m_stream->errorText();
@@ -279,7 +289,9 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
     };
     const auto stoppedByQueue = [this] {
         cut();
-        return SmtpQueueEnd{SmtpQueueEnd::StoppedByQueue, MailError::None, QString()};
+        SmtpQueueEnd end;
+        end.result = SmtpQueueEnd::StoppedByQueue;
+        return end;
     };
 
     SmtpMessage next;
@@ -438,18 +450,39 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
         return fail();
     if (m_recorder)
         m_recorder->flush();
-    return {SmtpQueueEnd::Finished, MailError::None, QString()};
+    SmtpQueueEnd end;
+    end.result = SmtpQueueEnd::Finished;
+    return end;
 }
 
-void SmtpQueueSender::close()
+SmtpOutcome SmtpQueueSender::close()
 {
-    if (m_stream && m_stream->isOpen()) {
-        // Polite, but bounded: the answer to QUIT decides nothing.
-        Reply reply;
-        if (writeProtocol("QUIT\r\n"))
-            readReply(&reply);
+    SmtpOutcome outcome;
+    outcome.result = SmtpOutcome::Failed;
+    if (!m_stream || !m_stream->isOpen()) {
+        outcome.errorCode = MailError::ConnectionClosed;
+        outcome.errorText = QStringLiteral("No connection is open");
+        cut();
+        return outcome;
+    }
+    m_error = MailError::None;
+    m_errorText.clear();
+    // Bounded by the time-out like every other answer.
+    Reply reply;
+    if (writeProtocol("QUIT\r\n") && readReply(&reply)) {
+        outcome.result = isPositive(reply.code) ? SmtpOutcome::Accepted : SmtpOutcome::Refused;
+        outcome.serverCode = reply.code;
+        outcome.serverText = QString::fromUtf8(reply.text);
+    } else {
+        outcome.errorCode = m_error != MailError::None ? m_error : m_stream->error();
+        outcome.errorText = m_error != MailError::None ? m_errorText : m_stream->errorText();
+        if (outcome.errorCode == MailError::None) {
+            outcome.errorCode = MailError::ConnectionClosed;
+            outcome.errorText = QStringLiteral("The connection was lost");
+        }
     }
     cut();
+    return outcome;
 }
 
 } // namespace zelt::platform::mail

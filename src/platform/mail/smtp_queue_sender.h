@@ -48,6 +48,10 @@ struct SmtpQueueEnd
     Result result = Failed;
     MailError errorCode = MailError::None;
     QString errorText;
+    // The server's reply that ended a failed queue (a refused login or greeting), lines joined with "\n";
+    // code 0 when the connection failed without a refusing reply.
+    int serverCode = 0;
+    QString serverText;
 };
 
 // Sends a queue of prebuilt messages over one SMTP connection. When the server announces PIPELINING
@@ -74,8 +78,10 @@ public:
     void setStopFlag(const std::atomic_bool *stop);
     // Sends what queue hands out until it has no more, and reports every outcome through it.
     SmtpQueueEnd send(SmtpQueue &queue);
-    // Says QUIT and closes the connection.
-    void close();
+    // Says QUIT, waits for its answer and closes the connection. Accepted only when the server answered
+    // QUIT with 2xx: a clean close. Refused carries the server's refusing reply; Failed, with errorCode,
+    // a connection that was lost or silent at QUIT, or none open (ConnectionClosed).
+    SmtpOutcome close();
 
     // Connections opened since the sender was made.
     int connectionsOpened() const { return m_connectionsOpened; }
@@ -90,6 +96,7 @@ private:
     };
     bool open();
     bool failOpen(MailError error, const QString &text);
+    bool failOpen(MailError error, const QString &text, const Reply &reply);
     bool greet();
     bool login();
     bool writeProtocol(const QByteArray &bytes);
@@ -111,6 +118,7 @@ private:
     QList<QByteArray> m_authMechanisms;
     MailError m_error = MailError::None;
     QString m_errorText;
+    Reply m_refusal; // the reply a failOpen() ended on
 };
 
 } // namespace zelt::platform::mail

@@ -50,9 +50,11 @@ TEST_F(SmtpQueueSenderTest, deliversTheQueueInOrderWithTheRefusalInItsPlace)
     ListQueue queue(messagesTo({"a@example.net", "reject-b@example.net", "c@example.net"},
                                ".\r\n..two dots\r\n.one dot\r\n"));
     const SmtpQueueEnd end = sender.send(queue);
-    sender.close();
+    const SmtpOutcome closed = sender.close();
 
     ASSERT_EQ(end.result, SmtpQueueEnd::Finished) << end.errorText.toStdString();
+    EXPECT_EQ(closed.result, SmtpOutcome::Accepted) << closed.errorText.toStdString();
+    EXPECT_EQ(closed.serverCode, 221);
     ASSERT_EQ(queue.outcomes.size(), 3);
     EXPECT_EQ(queue.outcomes[0].result, SmtpOutcome::Accepted);
     EXPECT_EQ(queue.outcomes[1].result, SmtpOutcome::Refused);
@@ -120,6 +122,11 @@ TEST_P(SmtpQueueSenderSecurity, checksTheServerAndNeverSendsThePasswordInTheClea
         EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
         EXPECT_EQ(end.errorCode, row.error) << end.errorText.toStdString() << "\n" << dialogue;
         EXPECT_TRUE(queue.outcomes.isEmpty());
+        // Only a refused login ends on a reply of the server, which the caller can show.
+        EXPECT_EQ(end.serverCode, row.error == MailError::LoginFailed ? 535 : 0) << dialogue;
+        if (row.error == MailError::LoginFailed) {
+            EXPECT_TRUE(end.serverText.startsWith(QStringLiteral("535"))) << end.serverText.toStdString();
+        }
     }
     const QByteArray secret = server.password.toUtf8();
     for (const QString &line : secret.isEmpty() ? QStringList() : transcript.lines()) {
@@ -144,6 +151,47 @@ INSTANTIATE_TEST_SUITE_P(
                                MailError::CredentialsNeedTls},
                     SecureCase{"WrongPassword", SecureCase::Smtps, true, false, true, true, MailError::LoginFailed}),
     [](const testing::TestParamInfo<SecureCase> &info) { return std::string(info.param.name); });
+
+// close() tells a clean close (QUIT answered 2xx) from a refused QUIT and from a line dropped at QUIT.
+TEST(SmtpQueueSenderClose, reportsWhetherTheServerAnsweredQuit)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray quit;
+        SmtpOutcome::Result result;
+        int serverCode;
+        MailError error;
+    } cases[] = {
+        {"answered", "221 2.0.0 bye", SmtpOutcome::Accepted, 221, MailError::None},
+        {"refused", "554 5.0.0 not now", SmtpOutcome::Refused, 554, MailError::None},
+        {"dropped", test::ScriptedPeer::kClose, SmtpOutcome::Failed, 0, MailError::ConnectionClosed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n",
+                                {{"EHLO", "250-test\r\n250 PIPELINING"},
+                                 {"MAIL", "250 ok"},
+                                 {"RCPT", "250 ok"},
+                                 {"DATA", "354 go ahead"},
+                                 {".", "250 queued"},
+                                 {"QUIT", c.quit}});
+        SmtpServer server;
+        server.host = QStringLiteral("127.0.0.1");
+        server.port = peer.port();
+        server.ioTimeoutMs = 2000;
+        SmtpQueueSender sender(server);
+        ListQueue queue(messagesTo({"a@example.net"}));
+        ASSERT_EQ(sender.send(queue).result, SmtpQueueEnd::Finished);
+        const SmtpOutcome closed = sender.close();
+        EXPECT_EQ(closed.result, c.result) << closed.errorText.toStdString();
+        EXPECT_EQ(closed.serverCode, c.serverCode);
+        EXPECT_EQ(closed.errorCode, c.error);
+        EXPECT_TRUE(peer.transcript().contains(QStringLiteral("C: QUIT")));
+        // Nothing is open any more: a second close says so without a word to the server.
+        EXPECT_EQ(sender.close().result, SmtpOutcome::Failed);
+    }
+}
 
 // The end of one message's data goes out with the next message's envelope, and only after the previous
 // answer was taken; without PIPELINING every command waits for its answer.

@@ -13,7 +13,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
+
+#include <memory>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 using zelt::test::click;
@@ -49,6 +53,17 @@ protected:
         peers = TestPeers::get();
         ASSERT_NE(peers, nullptr);
         peers->clearMailbox();
+        configurePeers();
+    }
+    void TearDown() override
+    {
+        SettingsWindowTest::TearDown();
+        qunsetenv("ZELT_MAIL_CA_FILE");
+    }
+
+    // Both accounts on the test peers, as typed in the window; trusted through the test CA.
+    void configurePeers()
+    {
         qputenv("ZELT_MAIL_CA_FILE", peers->caFile.toUtf8());
         auto &config = App::ConfigDetails();
         config.set(u"SystemMailAccountAddress"_s, u"list@zelt.test"_s);
@@ -63,11 +78,6 @@ protected:
         config.set(u"SMTPUserName"_s, peers->user);
         config.set(u"SMTPPassword"_s, peers->password);
     }
-    void TearDown() override
-    {
-        SettingsWindowTest::TearDown();
-        qunsetenv("ZELT_MAIL_CA_FILE");
-    }
 
     // Points the incoming server at a scripted peer on 127.0.0.1.
     // The scripted server is reached under the certificate's name; with tls it takes the session into TLS
@@ -80,9 +90,54 @@ protected:
         App::ConfigDetails().set(u"POPPort"_s, QString::number(peer.port()));
     }
 
+    // Points the outgoing server at a scripted peer that takes the session into TLS at STARTTLS and
+    // accepts the login and the test mail; quit is its answer to QUIT.
+    std::unique_ptr<ScriptedPeer> scriptedSmtp(const QByteArray &quit)
+    {
+        auto peer = std::make_unique<ScriptedPeer>(ScriptedPeer::Scripted, "220 test ESMTP\r\n",
+                                                   QHash<QByteArray, QByteArray>{
+                                                       {"EHLO", "250-test\r\n250-STARTTLS\r\n250 AUTH PLAIN"},
+                                                       {"STARTTLS", "220 go ahead"},
+                                                       {"AUTH", "235 ok"},
+                                                       {"MAIL", "250 ok"},
+                                                       {"RCPT", "250 ok"},
+                                                       {"DATA", "354 go ahead"},
+                                                       {".", "250 queued"},
+                                                       {"QUIT", quit}});
+        peer->offerTls(peers->runDir + u"/server.pem"_s, peers->runDir + u"/server.key"_s);
+        App::ConfigDetails().set(u"SMTPServerAddress"_s, u"localhost"_s);
+        App::ConfigDetails().set(u"SMTPPort"_s, QString::number(peer->port()));
+        return peer;
+    }
+
+    // The messages handed to the error window (logged on the workers' threads).
+    QStringList shown() const
+    {
+        const std::lock_guard lock(m_shownMutex);
+        return m_shown;
+    }
+    void startRecordingShown()
+    {
+        MyLog::setShowHandler([this](const QString &message) {
+            const std::lock_guard lock(m_shownMutex);
+            m_shown.append(message);
+        });
+    }
+
     zelt::platform::ScopedNetworkStatusOverride network{true};
     const TestPeers *peers = nullptr;
+
+private:
+    mutable std::mutex m_shownMutex;
+    QStringList m_shown;
 };
+
+// Holds the DELE of message 2 unanswered: a clean-up of three messages stays in the middle of its work.
+const QHash<QByteArray, QByteArray> kHeldAtTheSecondDeletion = [] {
+    QHash<QByteArray, QByteArray> script = kThreeMessages;
+    script.insert("DELE#2", ScriptedPeer::kHold);
+    return script;
+}();
 
 // The incoming check logs in with the typed values; a refused login shows the failure, logs it without
 // the password, and never shows success.
@@ -240,6 +295,215 @@ TEST_F(MailTools, deletionOrderAndRefusals)
         }
         delete window;
     }
+}
+
+// Every failing check shows the failure caption and leaves the transport's own reason in the log: the
+// server's refusal with its code, the TLS failure of an untrusted certificate or a wrong host name after
+// the network-error line, and, shown in the error window as the engines show it, a password held back
+// because the server offers no encryption. No password reaches the log.
+TEST_F(MailTools, failedChecksLogTheReasonOfTheTransport)
+{
+    startRecordingShown();
+    const QHash<QByteArray, QByteArray> popWithoutStls{{"CAPA", "+OK\r\nUSER\r\n."}, {"QUIT", "+OK bye"}};
+    ScriptedPeer pop3WithoutTls(ScriptedPeer::Scripted, "+OK ready\r\n", popWithoutStls);
+    const auto toPop3WithoutTls = [&](WManageConfiguration &w) {
+        zelt::test::typeInto(w, u"TFPOPServerAddress"_s, u"localhost"_s);
+        zelt::test::typeInto(w, u"TFPOPPort"_s, QString::number(pop3WithoutTls.port()));
+    };
+    const struct
+    {
+        const char *name;
+        const char *button;
+        std::function<void(WManageConfiguration &)> setUp;
+        QStringList logged; // in this order
+        QString shown;      // empty: nothing shown
+    } cases[] = {
+        {"SMTP wrong password", "BBCheckConnectionSMTP",
+         [](WManageConfiguration &w) { zelt::test::typeInto(w, u"TFSMTPPassword"_s, u"wrong-secret"_s); },
+         {u"Error | WManageConfiguration.SocketSendMail.ServerError: Mail service error... 535: 535 "_s},
+         {}},
+        {"SMTP untrusted certificate", "BBCheckConnectionSMTP",
+         [](WManageConfiguration &) { qunsetenv("ZELT_MAIL_CA_FILE"); },
+         {u"Error | WManageConfiguration.SocketSendMail.Error: An unspecified network error occurred."_s,
+          u"Error | WManageConfiguration.SocketSendMail.Error: TlsFailed (106): TLS handshake with localhost "
+          "failed: "_s},
+         {}},
+        {"SMTP wrong host name", "BBCheckConnectionSMTP",
+         [](WManageConfiguration &w) { zelt::test::typeInto(w, u"TFSMTPServerAddress"_s, u"127.0.0.1"_s); },
+         {u"Error | WManageConfiguration.SocketSendMail.Error: An unspecified network error occurred."_s,
+          u"Error | WManageConfiguration.SocketSendMail.Error: TlsFailed (106): TLS handshake with 127.0.0.1 "
+          "failed: "_s},
+         {}},
+        {"SMTP without encryption", "BBCheckConnectionSMTP",
+         [this](WManageConfiguration &w) {
+             zelt::test::typeInto(w, u"TFSMTPPort"_s, QString::number(peers->smtpPlainPort));
+         },
+         {u"Error | WManageConfiguration.SocketSendMail.Error: An unspecified network error occurred."_s,
+          u"Error | WManageConfiguration.SocketSendMail.Error: The SMTP server localhost offers no encryption, "
+          "so the password was not sent."_s},
+         u"WManageConfiguration.SocketSendMail.Error: The SMTP server localhost offers no encryption, so the "
+         "password was not sent."_s},
+        {"POP untrusted certificate", "BBCheckConnectionPOP",
+         [](WManageConfiguration &) { qunsetenv("ZELT_MAIL_CA_FILE"); },
+         {u"Error | WManageConfiguration.SocketReceiveMail.ServerError: Mail service error... 106: "_s},
+         {}},
+        {"POP wrong host name", "BBCheckConnectionPOP",
+         [](WManageConfiguration &w) { zelt::test::typeInto(w, u"TFPOPServerAddress"_s, u"127.0.0.1"_s); },
+         {u"Error | WManageConfiguration.SocketReceiveMail.ServerError: Mail service error... 106: "_s},
+         {}},
+        {"POP without encryption", "BBCheckConnectionPOP",
+         toPop3WithoutTls,
+         {u"Error | WManageConfiguration.SocketReceiveMail.ServerError: Mail service error... 109: The POP3 "
+          "server localhost offers no encryption, so the password was not sent."_s},
+         u"WManageConfiguration.SocketReceiveMail.ServerError: The POP3 server localhost offers no encryption, "
+         "so the password was not sent."_s},
+        {"clean-up without encryption", "BBCleanMailAccount",
+         toPop3WithoutTls,
+         {u"Error | WManageConfiguration.SocketCleanMailAccount.ServerError: Mail service error... 109: The "
+          "POP3 server localhost offers no encryption, so the password was not sent."_s},
+         u"WManageConfiguration.SocketCleanMailAccount.ServerError: The POP3 server localhost offers no "
+         "encryption, so the password was not sent."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        configurePeers();
+        const qsizetype shownBefore = shown().size();
+        WManageConfiguration *window = WManageConfiguration::open();
+        c.setUp(*window);
+        const qsizetype logBefore = logText().size();
+        {
+            ModalScript confirm({u"BBAction1"_s});
+            click(*window, c.button);
+            EXPECT_TRUE(captionBecomes(*window, c.button, WManageConfiguration::SayServerConnectionFailed()));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning() && !window->cleanupRunning(); }, 20000));
+        const QString log = logText().mid(logBefore);
+        qsizetype at = 0;
+        for (const QString &line : c.logged) {
+            const qsizetype found = log.indexOf(line, at);
+            EXPECT_GE(found, 0) << "missing: " << line.toStdString() << "\nin:\n" << log.toStdString();
+            at = std::max(at, found);
+        }
+        EXPECT_FALSE(log.contains(u"wrong-secret"_s));
+        EXPECT_FALSE(log.contains(peers->password));
+        const QStringList shownNow = shown().mid(shownBefore);
+        ASSERT_EQ(shownNow.size(), c.shown.isEmpty() ? 0 : 1) << shownNow.join(u"\n"_s).toStdString();
+        if (!c.shown.isEmpty()) {
+            EXPECT_TRUE(shownNow.first().startsWith(c.shown)) << shownNow.first().toStdString();
+        }
+        delete window;
+    }
+    MyLog::setShowHandler({});
+}
+
+// The outgoing check succeeds only once the server answered QUIT: a refused QUIT is a failure with the
+// server's reply in the log; a line dropped at QUIT never shows success and the check is abandoned after
+// 600 ticks with the idle captions.
+TEST_F(MailTools, outgoingCheckSucceedsOnlyAfterACleanClose)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray quit;
+        int status;
+        QString caption;
+        QString logged;
+    } cases[] = {
+        {"answered", "221 bye", 30, WManageConfiguration::SayServerConnectionOK(), {}},
+        {"refused", "554 5.3.0 not now", -1, WManageConfiguration::SayServerConnectionFailed(),
+         u"Error | WManageConfiguration.SocketSendMail.ServerError: Mail service error... 554: 554 5.3.0 not "
+         "now"_s},
+        {"dropped", ScriptedPeer::kClose, 20, WManageConfiguration::SayBBCheckConnectionSMTP(), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<ScriptedPeer> peer = scriptedSmtp(c.quit);
+        zelt::platform::ManualTickSource clock(1000);
+        zelt::platform::TickSourceOverride useClock(clock);
+        WManageConfiguration *window = WManageConfiguration::open();
+        const qsizetype logBefore = logText().size();
+        click(*window, "BBCheckConnectionSMTP");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
+        EXPECT_TRUE(peer->transcript().contains(u"C: QUIT"_s)) << peer->transcript().join(u"\n"_s).toStdString();
+        EXPECT_EQ(window->ThreadCheckConnectionCommunication->integer(u"SMTPStatus"_s), c.status);
+        QTest::qWait(300);
+        if (c.status == 20) {
+            EXPECT_EQ(textOf(*window, u"BBCheckConnectionSMTP"_s), WManageConfiguration::SayServerMailSentOK());
+            clock.advance(601);
+        }
+        EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP", c.caption, 2000));
+        EXPECT_FALSE(window->TimerThreadCheckConnection.isActive());
+        const QString log = logText().mid(logBefore);
+        if (c.logged.isEmpty())
+            EXPECT_FALSE(log.contains(u"WManageConfiguration.SocketSendMail"_s)) << log.toStdString();
+        else
+            EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+        delete window;
+    }
+}
+
+// Cancelled while a deletion is unanswered, the clean-up cuts the connection without QUIT, so the server
+// deletes nothing; the window returns to its idle captions and the worker ends.
+TEST_F(MailTools, cancelInTheMiddleOfACleanUpDeletesNothing)
+{
+    ScriptedPeer peer(ScriptedPeer::Scripted, "+OK ready\r\n", kHeldAtTheSecondDeletion);
+    useScriptedPop3(peer, true);
+    WManageConfiguration *window = WManageConfiguration::open();
+    {
+        ModalScript confirm({u"BBAction1"_s});
+        click(*window, "BBCleanMailAccount");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); }, 20000));
+    EXPECT_EQ(window->ThreadCleanMailAccountCommunication->integer(u"LastMessageIDDeleted"_s), 3);
+    click(*window, "BBCleanMailAccountCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->cleanupRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerThreadCleanMailAccount.isActive(); }, 2000));
+    EXPECT_EQ(textOf(*window, u"BBCleanMailAccount"_s), WManageConfiguration::SayBBCleanMailAccount());
+    EXPECT_TRUE(window->control(u"BBCleanMailAccount"_s)->isEnabled());
+    EXPECT_FALSE(window->control(u"BBCleanMailAccountCancel"_s)->isEnabled());
+    EXPECT_EQ(window->ThreadCleanMailAccountCommunication->integer(u"Status"_s), 99);
+    EXPECT_FALSE(peer.transcript().contains(u"C: QUIT"_s)) << peer.transcript().join(u"\n"_s).toStdString();
+    EXPECT_FALSE(peer.transcript().contains(u"C: DELE 1"_s));
+    delete window;
+}
+
+// The close handling asks its questions without looking at a running job: a clean-up goes on while a
+// question is open and when the owner goes back to the window. When the window does close, its job ends
+// as a cancel ends it: the connection cut without QUIT, nothing deleted, no worker left.
+TEST_F(MailTools, closingTheWindowEndsARunningCleanUpLikeACancel)
+{
+    ScriptedPeer peer(ScriptedPeer::Scripted, "+OK ready\r\n", kHeldAtTheSecondDeletion);
+    useScriptedPop3(peer, true);
+    QPointer<WManageConfiguration> window = WManageConfiguration::open();
+    {
+        ModalScript confirm({u"BBAction1"_s});
+        click(*window, "BBCleanMailAccount");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); }, 20000));
+    // An emptied administrator address: the required-fields question comes up at closing.
+    zelt::test::typeInto(*window, u"TFAdminEMailAddress"_s, QString());
+    bool runningDuringQuestion = false;
+    {
+        ModalScript goBack;
+        goBack.then([&](QWidget *modal) {
+            runningDuringQuestion = window->cleanupRunning() && window->TimerThreadCleanMailAccount.isActive();
+            modal->findChild<QAbstractButton *>(u"BBAction1"_s)->click();
+        });
+        window->close();
+    }
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(runningDuringQuestion);
+    EXPECT_TRUE(window->cleanupRunning());
+    EXPECT_TRUE(window->TimerThreadCleanMailAccount.isActive());
+    {
+        // Ignore the missing field, then discard the edit.
+        ModalScript closeAnyway({u"BBAction2"_s, u"BBAction2"_s});
+        window->close();
+        EXPECT_EQ(closeAnyway.answered().size(), 2);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_FALSE(peer.transcript().contains(u"C: QUIT"_s)) << peer.transcript().join(u"\n"_s).toStdString();
+    EXPECT_FALSE(peer.transcript().contains(u"C: DELE 1"_s));
 }
 
 } // namespace
