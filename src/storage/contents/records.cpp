@@ -93,27 +93,25 @@ RecordRead readRecord(sql::Connection &connection, RecordPage page, const QStrin
 std::optional<ListMemberCounts> countListMembers(sql::Connection &profiles, const QString &label,
                                                  QString *error)
 {
-    // The LIKE only narrows the rows read; the entries themselves decide.
-    sql::RecordSet records = profiles.select(
-        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
-        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
-    if (profiles.hasError())
-        return failed<ListMemberCounts>(profiles, error);
+    // The LIKE only narrows the rows read to those with an entry that begins with the label and a comma;
+    // the entries themselves decide. The values pass by one at a time, never held all at once.
     ListMemberCounts counts;
-    const int column = records.columnPosition(QStringLiteral("SubscribedLists"));
-    for (; !records.eof(); records.next()) {
-        const std::optional<SubscriptionEntry> entry =
-            SubscriptionList::findIn(records.fieldAt(column), label);
-        if (!entry)
-            continue;
-        ++counts.members;
-        if (entry->state == kSubscriptionOk)
-            ++counts.subscribers;
-        else if (entry->state == kSubscriptionOptIn)
-            ++counts.optIns;
-        else if (entry->state == kSubscriptionOptOut)
-            ++counts.optOuts;
-    }
+    const bool read = profiles.selectTexts(
+        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE '|' || SubscribedLists LIKE ? ESCAPE '\\'"),
+        {QStringLiteral("%|") + sql::escapeLike(label) + QStringLiteral(",%")}, [&](const QString *columns) {
+            const std::optional<SubscriptionEntry> entry = SubscriptionList::findIn(columns[0], label);
+            if (!entry)
+                return;
+            ++counts.members;
+            if (entry->state == kSubscriptionOk)
+                ++counts.subscribers;
+            else if (entry->state == kSubscriptionOptIn)
+                ++counts.optIns;
+            else if (entry->state == kSubscriptionOptOut)
+                ++counts.optOuts;
+        });
+    if (!read || profiles.hasError())
+        return failed<ListMemberCounts>(profiles, error);
     return counts;
 }
 
@@ -124,8 +122,9 @@ std::optional<LanguageCounts> countLanguageProfiles(sql::Connection &profiles, c
     counts.total = profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles"));
     if (profiles.hasError())
         return failed<LanguageCounts>(profiles, error);
-    counts.withLanguage =
-        profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE Language = ?"), {label});
+    // Labels are unique ignoring letter case: a profile's language written in another case is this one.
+    counts.withLanguage = profiles.count(
+        QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE Language = ? COLLATE NOCASE"), {label});
     if (profiles.hasError())
         return failed<LanguageCounts>(profiles, error);
     return counts;
@@ -185,7 +184,7 @@ WriteOutcome deleteList(sql::Connection &lists, sql::Connection &profiles, sql::
 
     rewriteListEntries(profiles, label,
                        [&label](SubscriptionList &entries) { return entries.remove(label); });
-    scheduler.execute(QStringLiteral("DELETE FROM Redidaza WHERE TargetList = ?"), {label});
+    scheduler.execute(QStringLiteral("DELETE FROM Redidaza WHERE TargetList = ? COLLATE NOCASE"), {label});
     return finishAll(files);
 }
 
@@ -216,9 +215,10 @@ WriteOutcome deleteLanguage(sql::Connection &languages, sql::Connection &profile
     if (wasDefault)
         languages.execute(QStringLiteral("UPDATE Languages SET DefaultLanguage = 'TRUE' WHERE Label = ?"),
                           {replacement});
-    profiles.execute(QStringLiteral("UPDATE UserProfiles SET Language = ? WHERE Language = ?"),
+    // Labels are unique ignoring letter case: every spelling of the label is handed over.
+    profiles.execute(QStringLiteral("UPDATE UserProfiles SET Language = ? WHERE Language = ? COLLATE NOCASE"),
                      {replacement, label});
-    scheduler.execute(QStringLiteral("UPDATE Redidaza SET Language = ? WHERE Language = ?"),
+    scheduler.execute(QStringLiteral("UPDATE Redidaza SET Language = ? WHERE Language = ? COLLATE NOCASE"),
                       {replacement, label});
 
     if (!languages.hasError() && defaultsBefore == 1 && languages.count(defaults) != 1)
