@@ -18,6 +18,15 @@ QString fromLatin1(const char *text)
     return QString::fromLatin1(text);
 }
 
+// The rows a pass over the holders of a list reads: those whose value holds a piece that begins with the
+// label and a comma (letter case ignored). It only narrows the rows read; the entries themselves decide.
+const QString kHoldersCondition = QStringLiteral("'|' || SubscribedLists LIKE ? ESCAPE '\\'");
+
+QString holdersPattern(const QString &label)
+{
+    return QStringLiteral("%|") + sql::escapeLike(label) + QStringLiteral(",%");
+}
+
 template <typename T> std::optional<T> failed(const sql::Connection &connection, QString *error)
 {
     if (error)
@@ -50,11 +59,10 @@ const RecordTable &recordTable(RecordPage page)
 void rewriteListEntries(sql::Connection &profiles, const QString &label,
                         const std::function<int(SubscriptionList &entries)> &change)
 {
-    // The LIKE only narrows the rows read; the entries themselves decide, by their whole label.
-    sql::RecordSet holders =
-        profiles.select(QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles "
-                                       "WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
-                        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
+    // The entries themselves decide, by their whole label.
+    sql::RecordSet holders = profiles.select(
+        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles WHERE ") + kHoldersCondition,
+        {holdersPattern(label)});
     const int rowColumn = holders.columnPosition(QStringLiteral("ProfileRow"));
     const int listsColumn = holders.columnPosition(QStringLiteral("SubscribedLists"));
     const QString update = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ? WHERE rowid = ?");
@@ -93,12 +101,11 @@ RecordRead readRecord(sql::Connection &connection, RecordPage page, const QStrin
 std::optional<ListMemberCounts> countListMembers(sql::Connection &profiles, const QString &label,
                                                  QString *error)
 {
-    // The LIKE only narrows the rows read to those with an entry that begins with the label and a comma;
-    // the entries themselves decide. The values pass by one at a time, never held all at once.
+    // The values pass by one at a time, never held all at once.
     ListMemberCounts counts;
     const bool read = profiles.selectTexts(
-        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE '|' || SubscribedLists LIKE ? ESCAPE '\\'"),
-        {QStringLiteral("%|") + sql::escapeLike(label) + QStringLiteral(",%")}, [&](const QString *columns) {
+        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE ") + kHoldersCondition, {holdersPattern(label)},
+        [&](const QString *columns) {
             const std::optional<SubscriptionEntry> entry = SubscriptionList::findIn(columns[0], label);
             if (!entry)
                 return;
