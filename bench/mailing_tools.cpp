@@ -20,12 +20,22 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The processor time the calling thread has used, in milliseconds: apart from the wall time, it shows
+// what a step costs when other programs load the machine.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 void recipients(const QString &folder)
@@ -74,14 +84,21 @@ void logViewer()
     log.close();
     QElapsedTimer timer;
     timer.start();
+    double cpu = threadCpuMs();
     WViewLogs::showWindow();
-    std::printf("log viewer, 10 MB log: window made, loaded and counted %.1f ms\n", ms(timer));
+    QCoreApplication::processEvents();
+    std::printf("log viewer, 10 MB log: window made, loaded, counted and shown %.1f ms (GUI thread CPU %.1f ms)\n",
+                ms(timer), threadCpuMs() - cpu);
     WViewLogs *window = WViewLogs::current();
     auto *popup = window->findChild<QComboBox *>(QStringLiteral("PMAvailableLogs"));
     popup->setCurrentIndex(2);
+    QCoreApplication::processEvents();
     timer.restart();
+    cpu = threadCpuMs();
     popup->setCurrentIndex(1);
-    std::printf("log viewer, 10 MB log: load and count in the open window %.1f ms\n", ms(timer));
+    QCoreApplication::processEvents();
+    std::printf("log viewer, 10 MB log: load, count and show in the open window %.1f ms (GUI thread CPU %.1f ms)\n",
+                ms(timer), threadCpuMs() - cpu);
     timer.restart();
     for (int i = 0; i < 100; ++i)
         window->TimerUpdateWindow_Action();

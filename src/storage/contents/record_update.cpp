@@ -124,24 +124,31 @@ RecordSave finish(std::initializer_list<FileWrite> files, ListRow row)
     return save;
 }
 
-// The subscriptions of a profile after its form was saved with these lists selected.
+// The subscriptions of a profile after its form was saved with these lists selected. The stored value
+// is changed in place through the subscription module, so every piece it does not change (pieces that
+// are no entry included) stays as it was.
 QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedLists, const QString &saveTime)
 {
     QSet<QString> selected;
     for (const QString &label : selectedLists)
         selected.insert(label.toLower());
-    SubscriptionList rebuilt;
-    for (const SubscriptionEntry &entry : SubscriptionList::parse(stored).entries()) {
-        if (selected.contains(entry.label.toLower())) {
-            // An active subscription keeps the date its day-counted mailings count from.
-            const std::optional<SubscriptionEntry> kept = rebuilt.find(entry.label);
-            if (kept && kept->state == kSubscriptionOk)
-                continue;
-            rebuilt.set(entry.label, kSubscriptionOk, entry.state == kSubscriptionOk ? entry.date : saveTime);
-        } else if (entry.state != kSubscriptionOk) {
-            rebuilt.set(entry.label, entry.state, entry.date);
-        }
-    }
+    QSet<QString> done;
+    SubscriptionList rebuilt = SubscriptionList::parse(stored);
+    rebuilt.changeEntries([&](SubscriptionEntry &entry) {
+        const QString list = entry.label.toLower();
+        if (!selected.contains(list))
+            return entry.state == kSubscriptionOk ? EntryAction::Remove : EntryAction::Keep;
+        // A selected list keeps one entry: its first, active from now on unless it already was (an
+        // active subscription keeps the date its day-counted mailings count from).
+        if (done.contains(list))
+            return EntryAction::Remove;
+        done.insert(list);
+        if (entry.state == kSubscriptionOk)
+            return EntryAction::Keep;
+        entry.state = kSubscriptionOk;
+        entry.date = saveTime;
+        return EntryAction::Change;
+    });
     for (const QString &label : selectedLists) {
         if (!rebuilt.contains(label))
             rebuilt.set(label, kSubscriptionOk, saveTime);
@@ -281,7 +288,8 @@ RecordSave updateList(sql::Connection &lists, sql::Connection &profiles, sql::Co
             });
         });
     }
-    scheduler.execute(QStringLiteral("UPDATE Redidaza SET TargetList = ? WHERE TargetList = ?"),
+    // Labels are unique ignoring letter case, so a target written in another case is this list's too.
+    scheduler.execute(QStringLiteral("UPDATE Redidaza SET TargetList = ? WHERE TargetList = ? COLLATE NOCASE"),
                       {form.label, shownKey});
     return finish(files, listRow(0, form.label, form.description));
 }
@@ -306,16 +314,17 @@ RecordSave updateLanguage(sql::Connection &languages, sql::Connection &profiles,
                        "ErrorNotificationSubject = ?, ErrorNotificationMessageBody = ?, "
                        "UpdateDate = ? WHERE rowid = ?"),
         values);
-    // An unchanged label would only write every value back.
+    // An unchanged label would only write every value back. Labels are unique ignoring letter case, so
+    // a language written in another case is this language's too.
     if (form.label != shownKey) {
-        profiles.execute(QStringLiteral("UPDATE UserProfiles SET Language = ? WHERE Language = ?"),
+        profiles.execute(QStringLiteral("UPDATE UserProfiles SET Language = ? WHERE Language = ? COLLATE NOCASE"),
                          {form.label, shownKey});
-        scheduler.execute(QStringLiteral("UPDATE Redidaza SET Language = ? WHERE Language = ?"),
+        scheduler.execute(QStringLiteral("UPDATE Redidaza SET Language = ? WHERE Language = ? COLLATE NOCASE"),
                           {form.label, shownKey});
     }
     sql::RecordSet stored =
         languages.select(QStringLiteral("SELECT DefaultLanguage FROM Languages WHERE rowid = ?"), {rowid});
-    const bool isDefault = stored.field(QStringLiteral("DefaultLanguage")) == kTrue;
+    const bool isDefault = isTrue(stored.field(QStringLiteral("DefaultLanguage")));
     return finish(files, languageRow(form.label, isDefault));
 }
 

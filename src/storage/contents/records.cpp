@@ -18,6 +18,15 @@ QString fromLatin1(const char *text)
     return QString::fromLatin1(text);
 }
 
+// The rows a pass over the holders of a list reads: those whose value holds a piece that begins with the
+// label and a comma (letter case ignored). It only narrows the rows read; the entries themselves decide.
+const QString kHoldersCondition = QStringLiteral("'|' || SubscribedLists LIKE ? ESCAPE '\\'");
+
+QString holdersPattern(const QString &label)
+{
+    return QStringLiteral("%|") + sql::escapeLike(label) + QStringLiteral(",%");
+}
+
 template <typename T> std::optional<T> failed(const sql::Connection &connection, QString *error)
 {
     if (error)
@@ -50,11 +59,10 @@ const RecordTable &recordTable(RecordPage page)
 void rewriteListEntries(sql::Connection &profiles, const QString &label,
                         const std::function<int(SubscriptionList &entries)> &change)
 {
-    // The LIKE only narrows the rows read; the entries themselves decide, by their whole label.
-    sql::RecordSet holders =
-        profiles.select(QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles "
-                                       "WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
-                        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
+    // The entries themselves decide, by their whole label.
+    sql::RecordSet holders = profiles.select(
+        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles WHERE ") + kHoldersCondition,
+        {holdersPattern(label)});
     const int rowColumn = holders.columnPosition(QStringLiteral("ProfileRow"));
     const int listsColumn = holders.columnPosition(QStringLiteral("SubscribedLists"));
     const QString update = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ? WHERE rowid = ?");
@@ -93,27 +101,24 @@ RecordRead readRecord(sql::Connection &connection, RecordPage page, const QStrin
 std::optional<ListMemberCounts> countListMembers(sql::Connection &profiles, const QString &label,
                                                  QString *error)
 {
-    // The LIKE only narrows the rows read; the entries themselves decide.
-    sql::RecordSet records = profiles.select(
-        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
-        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
-    if (profiles.hasError())
-        return failed<ListMemberCounts>(profiles, error);
+    // The values pass by one at a time, never held all at once.
     ListMemberCounts counts;
-    const int column = records.columnPosition(QStringLiteral("SubscribedLists"));
-    for (; !records.eof(); records.next()) {
-        const std::optional<SubscriptionEntry> entry =
-            SubscriptionList::findIn(records.fieldAt(column), label);
-        if (!entry)
-            continue;
-        ++counts.members;
-        if (entry->state == kSubscriptionOk)
-            ++counts.subscribers;
-        else if (entry->state == kSubscriptionOptIn)
-            ++counts.optIns;
-        else if (entry->state == kSubscriptionOptOut)
-            ++counts.optOuts;
-    }
+    const bool read = profiles.selectTexts(
+        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE ") + kHoldersCondition, {holdersPattern(label)},
+        [&](const QString *columns) {
+            const std::optional<SubscriptionEntry> entry = SubscriptionList::findIn(columns[0], label);
+            if (!entry)
+                return;
+            ++counts.members;
+            if (entry->state == kSubscriptionOk)
+                ++counts.subscribers;
+            else if (entry->state == kSubscriptionOptIn)
+                ++counts.optIns;
+            else if (entry->state == kSubscriptionOptOut)
+                ++counts.optOuts;
+        });
+    if (!read || profiles.hasError())
+        return failed<ListMemberCounts>(profiles, error);
     return counts;
 }
 
@@ -124,8 +129,9 @@ std::optional<LanguageCounts> countLanguageProfiles(sql::Connection &profiles, c
     counts.total = profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles"));
     if (profiles.hasError())
         return failed<LanguageCounts>(profiles, error);
-    counts.withLanguage =
-        profiles.count(QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE Language = ?"), {label});
+    // Labels are unique ignoring letter case: a profile's language written in another case is this one.
+    counts.withLanguage = profiles.count(
+        QStringLiteral("SELECT COUNT(*) FROM UserProfiles WHERE Language = ? COLLATE NOCASE"), {label});
     if (profiles.hasError())
         return failed<LanguageCounts>(profiles, error);
     return counts;
@@ -185,7 +191,7 @@ WriteOutcome deleteList(sql::Connection &lists, sql::Connection &profiles, sql::
 
     rewriteListEntries(profiles, label,
                        [&label](SubscriptionList &entries) { return entries.remove(label); });
-    scheduler.execute(QStringLiteral("DELETE FROM Redidaza WHERE TargetList = ?"), {label});
+    scheduler.execute(QStringLiteral("DELETE FROM Redidaza WHERE TargetList = ? COLLATE NOCASE"), {label});
     return finishAll(files);
 }
 
@@ -216,9 +222,10 @@ WriteOutcome deleteLanguage(sql::Connection &languages, sql::Connection &profile
     if (wasDefault)
         languages.execute(QStringLiteral("UPDATE Languages SET DefaultLanguage = 'TRUE' WHERE Label = ?"),
                           {replacement});
-    profiles.execute(QStringLiteral("UPDATE UserProfiles SET Language = ? WHERE Language = ?"),
+    // Labels are unique ignoring letter case: every spelling of the label is handed over.
+    profiles.execute(QStringLiteral("UPDATE UserProfiles SET Language = ? WHERE Language = ? COLLATE NOCASE"),
                      {replacement, label});
-    scheduler.execute(QStringLiteral("UPDATE Redidaza SET Language = ? WHERE Language = ?"),
+    scheduler.execute(QStringLiteral("UPDATE Redidaza SET Language = ? WHERE Language = ? COLLATE NOCASE"),
                       {replacement, label});
 
     if (!languages.hasError() && defaultsBefore == 1 && languages.count(defaults) != 1)

@@ -20,6 +20,21 @@ LogSummaryCounts countLogSummary(const QString &text)
     return counts;
 }
 
+QString logViewText(QString text)
+{
+    constexpr int kLinesPerParagraph = 8;
+    int lines = 0;
+    QChar *at = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (at[i] != QLatin1Char('\n') || (i > 0 && at[i - 1] == QLatin1Char('\r')))
+            continue;
+        if (++lines % kLinesPerParagraph != 0)
+            at[i] = QChar::LineSeparator;
+    }
+    return text;
+}
+
 QString logSummaryText(const LogSummaryCounts &counts, const QString &entriesText, const QString &warningsText,
                        const QString &errorsText)
 {

@@ -145,7 +145,7 @@ bool WViewLogs::load(int number, bool keepView)
     const bool atEnd = scroll->value() >= scroll->maximum();
     const int place = scroll->value();
     m_shownText = text;
-    area->setPlainText(text);
+    area->setPlainText(zelt::ui::logViewText(text));
     if (keepView)
         scroll->setValue(atEnd ? scroll->maximum() : place);
     return true;

@@ -7,10 +7,7 @@ namespace zelt::ui {
 
 bool previewMayLoad(const QUrl &url, const QString &folder)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("data"))
-        return true;
-    if (scheme != QLatin1String("file") || folder.isEmpty())
+    if (url.scheme().toLower() != QLatin1String("file") || folder.isEmpty())
         return false;
     const QString base = QFileInfo(folder).canonicalFilePath();
     if (base.isEmpty())
@@ -21,13 +18,32 @@ bool previewMayLoad(const QUrl &url, const QString &folder)
     return path.startsWith(base + QLatin1Char('/'));
 }
 
+QString previewDocument(const QString &html)
+{
+    static const QString policy = QStringLiteral(
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src file:; "
+        "style-src file: 'unsafe-inline'\">");
+    // A document type stays first, or the page would be laid out in the compatibility mode.
+    qsizetype at = 0;
+    while (at < html.size() && html.at(at).isSpace())
+        ++at;
+    if (QStringView(html).mid(at).startsWith(QLatin1String("<!doctype"), Qt::CaseInsensitive)) {
+        const qsizetype end = html.indexOf(QLatin1Char('>'), at);
+        if (end >= 0)
+            return html.left(end + 1) + policy + html.mid(end + 1);
+    }
+    return policy + html;
+}
+
 PreviewRequestGuard::PreviewRequestGuard(const QString &folder, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent), m_folder(folder)
 {}
 
 void PreviewRequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    const bool allowed = previewMayLoad(info.requestUrl(), m_folder);
+    const bool ownDocument = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+                             info.requestUrl().scheme().toLower() == QLatin1String("data");
+    const bool allowed = ownDocument || previewMayLoad(info.requestUrl(), m_folder);
     info.block(!allowed);
     std::lock_guard lock(m_mutex);
     m_decisions.append((allowed ? QStringLiteral("allowed ") : QStringLiteral("blocked ")) +

@@ -9,15 +9,22 @@
 #include <mutex>
 
 // What keeps the preview's content to itself: only files inside one folder (the base of relative
-// references) and inline data may load; remote URLs and every other local file are refused; links are
-// not followed and no window opens.
+// references) may load; remote URLs, inline data and every other local file are refused; links are not
+// followed and no window opens.
 namespace zelt::ui {
 
 // Whether url may load in a preview whose base folder is folder: a file inside it (after resolving
-// "..", links included), or inline data.
+// "..", links included).
 bool previewMayLoad(const QUrl &url, const QString &folder);
 
-// Blocks every request previewMayLoad() refuses, and keeps a record of each decision.
+// The html as the preview loads it: behind a leading document type, a content policy that lets only
+// file: sources and inline styles load. Inline data in pictures, style sheets and fonts never passes a
+// request interceptor; the policy keeps it out, while files still pass the interceptor's test.
+QString previewDocument(const QString &html);
+
+// Blocks every request previewMayLoad() refuses, except the main frame's own document (the content the
+// window sets arrives as an inline-data URL; the page takes no other main-frame load), and keeps a
+// record of each decision.
 class PreviewRequestGuard : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT

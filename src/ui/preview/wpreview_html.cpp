@@ -118,7 +118,7 @@ void WPreviewHTML::load(const QString &subject, const QString &html)
     TFSubject()->setText(subject);
     const QString folder = desktopFolder();
     m_page->expectLoad();
-    m_page->setHtml(html, QUrl::fromLocalFile(folder + QLatin1Char('/')));
+    m_page->setHtml(zelt::ui::previewDocument(html), QUrl::fromLocalFile(folder + QLatin1Char('/')));
 }
 
 void WPreviewHTML::BBPrint_Action()

@@ -104,7 +104,7 @@ void LinkCheckRun::run()
         for (const QString &link : *list) {
             if (stopRequested())
                 return;
-            const LinkReply reply = fetchLink(link, timeoutMs, maxBodyBytes, &m_stop);
+            const LinkReply reply = fetch(link, timeoutMs, maxBodyBytes, &m_stop);
             if (stopRequested())
                 return;
             store(link, linkCheckResult(reply));

@@ -53,6 +53,10 @@ public:
     // Per-link time-out without progress (10 s) and the most of a body read (64 KiB).
     int timeoutMs = 10000;
     qint64 maxBodyBytes = 64 * 1024;
+    // How one link is fetched (fetchLink; tests put in their own).
+    using Fetch = std::function<LinkReply(const QString &url, int timeoutMs, qint64 maxBody,
+                                          const std::atomic<bool> *stop)>;
+    Fetch fetch = fetchLink;
 
     // The links after the scheme step (complete once finished()).
     QStringList links() const;

@@ -7,6 +7,7 @@
 #include "ui/common/document_window.h"
 #include "ui/tools/link_check.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -35,6 +36,40 @@ const ControlRow kLayout[] = {
 };
 
 const QColor kInformation(22, 62, 255);
+
+// Every worker started and not yet ended, whichever window started it. A worker removes itself from
+// the program when it ends; the program's end waits for those still running (each leaves at its next
+// look at its stop flag), so no thread outlives the application object.
+QList<QPointer<QThread>> &workers()
+{
+    static QList<QPointer<QThread>> running;
+    return running;
+}
+
+void waitForWorkersAtExit()
+{
+    for (const QPointer<QThread> &worker : std::as_const(workers())) {
+        if (worker)
+            worker->wait();
+    }
+    workers().clear();
+}
+
+QThread *startWorker(const std::shared_ptr<zelt::tools::LinkCheckRun> &run)
+{
+    static const bool waitsAtExit = [] {
+        qAddPostRoutine(waitForWorkersAtExit);
+        return true;
+    }();
+    Q_UNUSED(waitsAtExit);
+    QThread *worker = QThread::create([run] { run->run(); });
+    worker->setObjectName(QStringLiteral("ThreadVerifyLinks"));
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    workers().removeAll(nullptr);
+    workers().append(worker);
+    worker->start();
+    return worker;
+}
 
 QString say(const char *key, const char *english, const QString &language)
 {
@@ -82,8 +117,8 @@ WValidateLinks::WValidateLinks() : m_timer(new QTimer(this))
 
 WValidateLinks::~WValidateLinks()
 {
-    // Closing stops the worker; it leaves at its next check of the stop flag (at most a few
-    // milliseconds, also in the middle of a request).
+    // Closing stops the check; its worker leaves at its next look at the stop flag (also in the middle
+    // of a request) without the window waiting for it.
     stopWorker();
 }
 
@@ -112,15 +147,23 @@ bool WValidateLinks::isChecking() const
     return m_worker && m_worker->isRunning();
 }
 
+int WValidateLinks::workersRunning()
+{
+    int running = 0;
+    for (const QPointer<QThread> &worker : std::as_const(workers())) {
+        if (worker && !worker->isFinished())
+            ++running;
+    }
+    return running;
+}
+
 void WValidateLinks::stopWorker()
 {
+    // The worker holds its own share of the check, so the window may drop it at once.
     if (m_run)
         m_run->requestStop();
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-        m_worker = nullptr;
-    }
+    m_run.reset();
+    m_worker = nullptr;
 }
 
 void WValidateLinks::start(const QStringList &links)
@@ -130,19 +173,26 @@ void WValidateLinks::start(const QStringList &links)
     m_run = std::make_shared<zelt::tools::LinkCheckRun>(links);
     if (linkTimeoutMs() > 0)
         m_run->timeoutMs = linkTimeoutMs();
+    if (linkFetcher())
+        m_run->fetch = linkFetcher();
     auto *status = static_cast<QLabel *>(m_controls->byName.value(QStringLiteral("STStatus")));
     zelt::ui::setTextColor(status, kInformation);
     status->setText(SayProject::ValidatingLinks());
     m_timer->start();
-    m_worker = QThread::create([run = m_run] { run->run(); });
-    m_worker->setObjectName(QStringLiteral("ThreadVerifyLinks"));
-    m_worker->start();
+    m_worker = startWorker(m_run);
 }
 
 int &WValidateLinks::linkTimeoutMs()
 {
     static int timeout = 0;
     return timeout;
+}
+
+std::function<zelt::tools::LinkReply(const QString &, int, qint64, const std::atomic<bool> *)> &
+WValidateLinks::linkFetcher()
+{
+    static std::function<zelt::tools::LinkReply(const QString &, int, qint64, const std::atomic<bool> *)> fetch;
+    return fetch;
 }
 
 void WValidateLinks::TimerVerifyLinks_Action()

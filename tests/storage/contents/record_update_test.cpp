@@ -160,8 +160,18 @@ TEST_F(RecordUpdateTest, aProfileRebuildsItsSubscriptionsFromTheSelectedLists)
         {u"MyNews,OPTIN,"_s + kOld + u"|"_s,
          {u"Sport"_s, u"News"_s},
          u"MyNews,OPTIN,"_s + kOld + u"|Sport,OK,"_s + kSaveTime + u"|News,OK,"_s + kSaveTime + u"|"_s},
-        // Letter case aside, the stored spelling stays; a piece that is no entry goes.
-        {u"junk|news,OK,"_s + kOld + u"|"_s, {u"News"_s}, u"news,OK,"_s + kOld + u"|"_s},
+        // Letter case aside, the stored spelling stays; pieces that are no entry stay where they were.
+        {u"junk|news,OK,"_s + kOld + u"|"_s, {u"News"_s}, u"junk|news,OK,"_s + kOld + u"|"_s},
+        {u"Promo,OK,"_s + kOld + u"|Sport,,|News,optin,"_s + kOld + u"|"_s,
+         {},
+         u"Sport,,|News,optin,"_s + kOld + u"|"_s},
+        {u"News,OPTOUT,"_s + kOld + u"|Promo,OK,not a date|"_s,
+         {u"News"_s, u"Promo"_s},
+         u"News,OK,"_s + kSaveTime + u"|Promo,OK,not a date|Promo,OK,"_s + kSaveTime + u"|"_s},
+        // Of two entries of a selected list the first stays, active.
+        {u"News,OPTIN,"_s + kOld + u"|NEWS,OK,"_s + kOld + u"|"_s,
+         {u"News"_s},
+         u"News,OK,"_s + kSaveTime + u"|"_s},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(App::DBUserProfiles().execute(u"DELETE FROM UserProfiles"_s));
@@ -287,6 +297,8 @@ TEST_F(RecordUpdateTest, aConfirmedRenameCarriesActiveEntriesDropsPendingOnesAnd
         addProfile({.email = p.email, .subscribedLists = p.stored});
     addScheduledFor(u"s1"_s, u"News"_s, u"English"_s);
     addScheduledFor(u"s2"_s, u"MyNews"_s, u"English"_s);
+    // Labels are unique ignoring letter case: a target written in another case is this list.
+    addScheduledFor(u"s3"_s, u"NEWS"_s, u"English"_s);
     addArchived({.identifier = u"m1"_s, .list = u"News"_s});
 
     // Only the description: entries stay, the row is written.
@@ -315,6 +327,7 @@ TEST_F(RecordUpdateTest, aConfirmedRenameCarriesActiveEntriesDropsPendingOnesAnd
     EXPECT_EQ(row.field(u"UpdateDate"_s), kSaveTime);
     EXPECT_EQ(scheduled(u"s1"_s, "TargetList"), u"Daily"_s);
     EXPECT_EQ(scheduled(u"s2"_s, "TargetList"), u"MyNews"_s);
+    EXPECT_EQ(scheduled(u"s3"_s, "TargetList"), u"Daily"_s);
     EXPECT_EQ(scheduled(u"s1"_s, "UpdateDate"), kOld);
     EXPECT_EQ(field(App::DBMailArchive(), u"SELECT TargetList FROM Archive"_s), u"News"_s);
     EXPECT_EQ(save.row, listRow(0, u"Daily"_s, u"Every day"_s));
@@ -368,6 +381,7 @@ TEST_F(RecordUpdateTest, aLanguageRenameReachesProfilesAndScheduledMailingsButNo
     addProfile({.email = u"b@x.org"_s, .language = u"GERMAN"_s});
     addProfile({.email = u"c@x.org"_s, .language = u"English"_s});
     addScheduledFor(u"s1"_s, u"News"_s, u"german"_s);
+    addScheduledFor(u"s2"_s, u"News"_s, u"German"_s);
     addArchived({.identifier = u"m1"_s, .language = u"german"_s});
     LanguageForm form{u"Deutsch"_s, {}};
     for (int at = 0; at < 10; ++at)
@@ -378,9 +392,11 @@ TEST_F(RecordUpdateTest, aLanguageRenameReachesProfilesAndScheduledMailingsButNo
     ASSERT_EQ(save.status, SaveStatus::Saved) << save.write.error.toStdString();
     EXPECT_EQ(profile(u"a@x.org"_s, "Language"), u"Deutsch"_s);
     EXPECT_EQ(profile(u"a@x.org"_s, "UpdateDate"), u"2010-01-01 10:00:00"_s);
-    EXPECT_EQ(profile(u"b@x.org"_s, "Language"), u"GERMAN"_s);
+    // Labels are unique ignoring letter case: the language written in another case is this one.
+    EXPECT_EQ(profile(u"b@x.org"_s, "Language"), u"Deutsch"_s);
     EXPECT_EQ(profile(u"c@x.org"_s, "Language"), u"English"_s);
     EXPECT_EQ(scheduled(u"s1"_s, "Language"), u"Deutsch"_s);
+    EXPECT_EQ(scheduled(u"s2"_s, "Language"), u"Deutsch"_s);
     EXPECT_EQ(field(App::DBMailArchive(), u"SELECT Language FROM Archive"_s), u"german"_s);
     sql::RecordSet row =
         App::DBMailingLanguages().select(u"SELECT * FROM Languages WHERE Label = 'Deutsch'"_s);

@@ -158,6 +158,48 @@ TEST_F(RecordsTest, deletingALanguageHandsItsProfilesMailingsAndDefaultMarkToThe
     }
 }
 
+// Labels are unique ignoring letter case, so a language or target list written in another case belongs
+// to the label: it is counted with it and handed over or removed with it. Other labels stay.
+TEST_F(RecordsTest, languageCountsAndCascadesTakeTheLabelInAnyLetterCase)
+{
+    addList(u"News"_s);
+    addList(u"Alpha"_s);
+    addLanguage(u"English"_s, u"TRUE"_s);
+    addLanguage(u"German"_s);
+    const struct
+    {
+        QString email, language, afterDeletion;
+    } profiles[] = {
+        {u"a@x.org"_s, u"English"_s, u"German"_s},   {u"b@x.org"_s, u"english"_s, u"German"_s},
+        {u"c@x.org"_s, u"ENGLISH"_s, u"German"_s},   {u"d@x.org"_s, u"Englisch"_s, u"Englisch"_s},
+        {u"e@x.org"_s, u"German"_s, u"German"_s},    {u"f@x.org"_s, QString(), QString()},
+    };
+    for (const auto &p : profiles)
+        addProfile({.email = p.email, .language = p.language});
+    addScheduledFor(u"s1"_s, u"news"_s, u"english"_s);
+    addScheduledFor(u"s2"_s, u"NEWS"_s, u"English"_s);
+    addScheduledFor(u"s3"_s, u"Newsletter"_s, u"ENGLISH"_s);
+    addScheduledFor(u"s4"_s, u"Alpha"_s, u"Englisch"_s);
+
+    const auto english = countLanguageProfiles(App::DBUserProfiles(), u"English"_s);
+    ASSERT_TRUE(english);
+    EXPECT_EQ(english->withLanguage, 3);
+    EXPECT_EQ(english->total, 6);
+    EXPECT_EQ(countLanguageProfiles(App::DBUserProfiles(), u"german"_s)->withLanguage, 1);
+
+    ASSERT_TRUE(deleteList(App::DBMailingLists(), App::DBUserProfiles(), App::DBScheduler(), u"News"_s).ok);
+    EXPECT_EQ(rows(App::DBScheduler(), u"SELECT COUNT(*) FROM Redidaza WHERE Identifier IN ('s1', 's2')"_s), 0);
+    EXPECT_EQ(rows(App::DBScheduler(), u"SELECT COUNT(*) FROM Redidaza"_s), 2);
+
+    const WriteOutcome outcome = deleteLanguage(App::DBMailingLanguages(), App::DBUserProfiles(),
+                                                App::DBScheduler(), u"English"_s, u"German"_s);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    for (const auto &p : profiles)
+        EXPECT_EQ(profileColumn(p.email, "Language"), p.afterDeletion) << p.email.toStdString();
+    EXPECT_EQ(rows(App::DBScheduler(), u"SELECT COUNT(*) FROM Redidaza WHERE Identifier = 's3' AND Language = 'German'"_s), 1);
+    EXPECT_EQ(rows(App::DBScheduler(), u"SELECT COUNT(*) FROM Redidaza WHERE Identifier = 's4' AND Language = 'Englisch'"_s), 1);
+}
+
 TEST_F(RecordsTest, keysFromDataDeleteExactlyTheirOwnRowsAndMailingsBeingSentStay)
 {
     const QString keys[] = {u"o'brien@x.org"_s, u"100%@x.org"_s, u"a_b@x.org"_s};

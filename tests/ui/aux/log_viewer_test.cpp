@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,38 @@ TEST(LogSummary, countsNonEmptyLinesAndLevelMarksAnywhere)
               u"Total entries:  12 | Warnings:  3 | Errors:  1"_s);
 }
 
+// The area's text reads back as the log's (as a plain text area would give it) while a long log makes
+// one paragraph per eight lines.
+TEST(LogViewText, readsBackAsTheLogWithAParagraphPerEightLines)
+{
+    QString twenty;
+    for (int line = 0; line < 20; ++line)
+        twenty += u"2026-01-01 10:00:00 | Info | line "_s + QString::number(line) + u'\n';
+    struct Case
+    {
+        QString text;
+        int paragraphs;
+    };
+    const Case cases[] = {
+        {QString(), 1},
+        {u"one"_s, 1},
+        {u"one\n"_s, 1},
+        {u"a\n\n\nb\n\n"_s, 1},
+        {twenty, 3},
+        {twenty + u"no end"_s, 3},
+        {u"a\r\nb\r\nc\n\u2028d\re"_s, 4},
+    };
+    for (const Case &c : cases) {
+        QTextDocument plain;
+        plain.setPlainText(c.text);
+        QTextDocument shown;
+        shown.setPlainText(zelt::ui::logViewText(c.text));
+        EXPECT_EQ(shown.toPlainText(), plain.toPlainText()) << c.text.toStdString();
+        EXPECT_EQ(shown.characterCount(), plain.characterCount()) << c.text.toStdString();
+        EXPECT_EQ(shown.blockCount(), c.paragraphs) << c.text.toStdString();
+    }
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -63,6 +96,8 @@ TEST(WViewLogs, showsTheChosenLogWithItsSummaryAndFollowsTheActiveLog)
     EXPECT_EQ(popup->itemText(0), u"Please select..."_s);
     EXPECT_EQ(popup->currentIndex(), 1);
     EXPECT_EQ(summary->text(), u"Total entries:  2 | Warnings:  1 | Errors:  0"_s);
+    EXPECT_EQ(area->toPlainText(),
+              u"2026-01-01 10:00:00 | Info | one\n2026-01-01 10:00:01 | Warning | two\n"_s);
 
     popup->setCurrentIndex(3);
     EXPECT_TRUE(area->toPlainText().contains(QChar(QChar::ReplacementCharacter)));

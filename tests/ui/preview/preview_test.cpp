@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -34,7 +35,7 @@ bool showAndWait(const QString &subject, const QString &html)
     return loaded.wait(20000);
 }
 
-TEST(PreviewGuard, letsOnlyFilesInsideTheFolderAndInlineDataThrough)
+TEST(PreviewGuard, letsOnlyFilesInsideTheFolderThrough)
 {
     const QString folder = desktop();
     QFile inside(QDir(folder).filePath(u"in.png"_s));
@@ -46,7 +47,8 @@ TEST(PreviewGuard, letsOnlyFilesInsideTheFolderAndInlineDataThrough)
     ASSERT_TRUE(QFile::link(QFileInfo(outside).absoluteFilePath(), QDir(folder).filePath(u"sneaky.png"_s)));
 
     EXPECT_TRUE(zelt::ui::previewMayLoad(QUrl::fromLocalFile(QDir(folder).filePath(u"in.png"_s)), folder));
-    EXPECT_TRUE(zelt::ui::previewMayLoad(QUrl(u"data:image/png;base64,AAAA"_s), folder));
+    EXPECT_FALSE(zelt::ui::previewMayLoad(QUrl(u"data:image/png;base64,AAAA"_s), folder));
+    EXPECT_FALSE(zelt::ui::previewMayLoad(QUrl(u"data:text/html,<p>x</p>"_s), folder));
     EXPECT_FALSE(zelt::ui::previewMayLoad(QUrl::fromLocalFile(QDir(folder).filePath(u"../out.png"_s)), folder));
     EXPECT_FALSE(zelt::ui::previewMayLoad(QUrl::fromLocalFile(QDir(folder).filePath(u"sneaky.png"_s)), folder));
     EXPECT_FALSE(zelt::ui::previewMayLoad(QUrl::fromLocalFile(u"/etc/passwd"_s), folder));
@@ -54,8 +56,26 @@ TEST(PreviewGuard, letsOnlyFilesInsideTheFolderAndInlineDataThrough)
     EXPECT_FALSE(zelt::ui::previewMayLoad(QUrl(u"https://localhost/x.png"_s), folder));
 }
 
-// A body with a script, a remote image and a picture on the Desktop: the script does not run, nothing
-// remote is asked for, the Desktop picture loads.
+// The content policy goes first, behind a document type only.
+TEST(PreviewGuard, putsTheContentPolicyInFrontOfTheDocument)
+{
+    const QString policy = zelt::ui::previewDocument(QString());
+    ASSERT_TRUE(policy.startsWith(u"<meta http-equiv=\"Content-Security-Policy\""_s)) << policy.toStdString();
+    const struct
+    {
+        QString html, shown;
+    } cases[] = {
+        {u"<p>x</p>"_s, policy + u"<p>x</p>"_s},
+        {u"<!DOCTYPE html><html><body>x"_s, u"<!DOCTYPE html>"_s + policy + u"<html><body>x"_s},
+        {u"\n <!doctype html>\n<p>"_s, u"\n <!doctype html>"_s + policy + u"\n<p>"_s},
+        {u"<html><!DOCTYPE html>"_s, policy + u"<html><!DOCTYPE html>"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(zelt::ui::previewDocument(c.html), c.shown) << c.html.toStdString();
+}
+
+// A body with a script, a remote image, inline-data content and a picture on the Desktop: the script does
+// not run, nothing remote is asked for, no inline data shows, the Desktop picture loads.
 TEST(WPreviewHTML, runsNoScriptAndMakesNoRemoteRequest)
 {
     HttpTestServer server;
@@ -64,6 +84,10 @@ TEST(WPreviewHTML, runsNoScriptAndMakesNoRemoteRequest)
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(QDir(desktop()).filePath(u"pic.png"_s)));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    const QString redData = u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64());
 
     const QString remote = server.baseUrl();
     const QString html = u"<html><head><title>Static</title>"
@@ -71,7 +95,12 @@ TEST(WPreviewHTML, runsNoScriptAndMakesNoRemoteRequest)
                          u"<script>document.title='ran'; new Image().src='"_s + remote + u"/script.png';</script>"
                          u"<img src=\"pic.png\"><img src=\""_s + remote + u"/remote.png\">"
                          u"<iframe src=\""_s + remote + u"/frame.html\"></iframe>"
-                         u"<img src=\"../outside.png\"></body></html>"_s;
+                         u"<img src=\"../outside.png\">"
+                         u"<img style=\"position:absolute;left:0;top:0;width:60px;height:60px\" src=\""_s +
+                         redData + u"\">"
+                         u"<img style=\"position:absolute;left:100px;top:0;width:60px;height:60px\" "
+                         u"src=\"pic.png\">"
+                         u"<iframe src=\"data:text/html,<title>inner</title>\"></iframe></body></html>"_s;
     ASSERT_TRUE(showAndWait(u"Subject one"_s, html));
     WPreviewHTML *window = WPreviewHTML::current();
     ASSERT_TRUE(window);
@@ -82,8 +111,20 @@ TEST(WPreviewHTML, runsNoScriptAndMakesNoRemoteRequest)
     const QStringList decisions = window->requestDecisions();
     EXPECT_TRUE(decisions.contains(u"allowed "_s + QUrl::fromLocalFile(QDir(desktop()).filePath(u"pic.png"_s)).toString()))
         << decisions.join(u'\n').toStdString();
-    for (const QString &decision : decisions)
+    for (const QString &decision : decisions) {
         EXPECT_FALSE(decision.startsWith(u"allowed http"_s)) << decision.toStdString();
+        // Only the page's own document comes as inline data; the inline frame never loads.
+        EXPECT_FALSE(decision.startsWith(u"allowed data:text/html,"_s)) << decision.toStdString();
+    }
+    // The Desktop picture shows red; the inline red picture shows nothing.
+    QImage shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = window->HTMLContents()->grab().toImage();
+            return shown.pixelColor(130, 30) == QColor(Qt::red);
+        },
+        5000));
+    EXPECT_NE(shown.pixelColor(30, 30), QColor(Qt::red));
     EXPECT_TRUE(decisions.contains(u"blocked "_s + QUrl::fromLocalFile(QDir::cleanPath(desktop() + u"/../outside.png"_s)).toString()))
         << decisions.join(u'\n').toStdString();
 

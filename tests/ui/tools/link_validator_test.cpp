@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 using namespace zelt::tools;
@@ -59,6 +62,7 @@ protected:
             delete window;
         qunsetenv("ZELT_HTTP_CA_FILE");
         WValidateLinks::linkTimeoutMs() = 0;
+        WValidateLinks::linkFetcher() = {};
     }
 
     static QList<QStringList> rows(WValidateLinks &window)
@@ -167,6 +171,82 @@ TEST_F(LinkValidator, anEmptyListFinishesAtOnceAndClosingStopsTheWorker)
     EXPECT_LT(closing.elapsed(), 2000);
     QTest::qWait(200);
     EXPECT_EQ(plain.requestCount("/next"), 0);
+}
+
+// A fetch that holds every link ending in "/held" until the test lets it go (or ten seconds pass), and
+// answers every other link at once with 200 and a body; it ignores the stop flag, as a worker stuck in
+// a name look-up would.
+struct HeldFetch
+{
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool released = false;
+    QStringList fetched;
+    int holding = 0;
+
+    LinkReply operator()(const QString &url)
+    {
+        std::unique_lock lock(mutex);
+        fetched.append(url);
+        if (!url.endsWith(u"/held"_s))
+            return {200, true};
+        ++holding;
+        letGo.wait_for(lock, std::chrono::seconds(10), [this] { return released; });
+        --holding;
+        return {200, true};
+    }
+    int held()
+    {
+        std::lock_guard lock(mutex);
+        return holding;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        letGo.notify_all();
+    }
+};
+
+// A new check and a close leave a worker that is still busy behind without waiting for it: the GUI
+// thread goes on while the worker is held, the given-up check never lists a row nor fetches its next
+// link, and the workers end on their own once let go.
+TEST_F(LinkValidator, aNewCheckOrAClosingNeverWaitsForTheWorker)
+{
+    auto fetch = std::make_shared<HeldFetch>();
+    WValidateLinks::linkFetcher() = [fetch](const QString &url, int, qint64, const std::atomic<bool> *) {
+        return (*fetch)(url);
+    };
+    const QString site = u"http://links.example"_s;
+    WValidateLinks::ShowMe({site + u"/held"_s, site + u"/after"_s});
+    WValidateLinks *window = WValidateLinks::current();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->held() == 1; }, 5000));
+
+    // A new check while the first worker is held: it starts at once and finishes on its own.
+    WValidateLinks::ShowMe({site + u"/fine"_s});
+    EXPECT_EQ(fetch->held(), 1);
+    auto *status = child<QLabel>(window, "STStatus");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == SayProject::TaskCompleted(); }, 5000));
+    EXPECT_EQ(rows(*window), (QList<QStringList>{{u"1"_s, u"Okay (200)"_s, u"TRUE"_s, site + u"/fine"_s}}));
+    EXPECT_EQ(fetch->held(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return WValidateLinks::workersRunning() == 1; }, 5000));
+
+    // Closing while a second worker is held.
+    WValidateLinks::ShowMe({site + u"/held"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->held() == 2; }, 5000));
+    child<QPushButton>(window, "BBCancelClose")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(WValidateLinks::current(), nullptr);
+    EXPECT_EQ(fetch->held(), 2);
+    EXPECT_EQ(WValidateLinks::workersRunning(), 2);
+
+    fetch->release();
+    EXPECT_TRUE(QTest::qWaitFor([] { return WValidateLinks::workersRunning() == 0; }, 5000));
+    std::lock_guard lock(fetch->mutex);
+    EXPECT_EQ(fetch->fetched, (QStringList{site + u"/held"_s, site + u"/fine"_s, site + u"/held"_s}));
 }
 
 } // namespace
