@@ -10,6 +10,8 @@
 // from start to end code, the growth of the peak memory over the memory before the run (peak reset per
 // run), and the longest poller tick.
 
+#include "process_memory.h"
+
 #include "engines/data_exchange/data_exchange_keys.h"
 #include "engines/data_exchange/data_exchange_poller.h"
 #include "engines/data_exchange/export_run.h"
@@ -47,25 +49,8 @@ QString listLabel(int i)
     return QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0'));
 }
 
-// Resident and peak memory in KiB (/proc/self/status).
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
+using zelt::bench::resetPeak;
+using zelt::bench::statusKiB;
 
 class NullView : public zelt::engines::ProgressView
 {

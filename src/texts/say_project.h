@@ -56,6 +56,11 @@
       "file and add it again.")                                                                        \
     X(WindowNotificationAttachmentCopyFailed,                                                          \
       "The file could not be copied to the attachments; the attachments have not been changed.")       \
+    X(WindowNotificationAttachmentGone,                                                                \
+      "The chosen file does not exist any more; the attachments have not been changed.")               \
+    X(WindowNotificationAttachmentNotRegular,                                                          \
+      "Only ordinary files can be added to a mailing, not devices, pipes or other special files; the " \
+      "attachments have not been changed.")                                                            \
     X(WindowConfirmDeleteFileHeadline, "Do you really want to delete this file ?")                     \
     X(WindowConfirmDeleteFileMessage,                                                                  \
       "The selected file will be deleted from the list of attachments.")                               \
@@ -326,6 +331,7 @@
     X(HTMLFileCannotBeRead, "The file could not be read completely.")                                  \
     X(HTMLFileTooLarge, "The file is larger than 10 MB.")                                              \
     X(HTMLFileIsFolder, "This is a folder, not a file.")                                               \
+    X(HTMLFileGone, "The file does not exist any more.")                                               \
     X(HTMLTooManyElementsHeadline, "The table or list is too large !")                                 \
     X(HTMLTooManyElementsMessage,                                                                      \
       "A table can hold at most 10,000 cells and a list at most 10,000 items. Nothing has been "       \

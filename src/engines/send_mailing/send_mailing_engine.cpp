@@ -173,6 +173,16 @@ bool SendMailingEngine::failStart(const QString &routine, sql::Connection &conne
     return false;
 }
 
+bool SendMailingEngine::FailStart(const QString &source, const QString &routine, const QString &error)
+{
+    const auto run = beginRun({{Key::Source, source}}, QString());
+    if (!run)
+        return false;
+    MyLog::AddEntry(kError, routine + QStringLiteral(": ") + error, true);
+    run->end(kStatusDatabaseError);
+    return true;
+}
+
 bool SendMailingEngine::StartNewMailing(const NewMailing &mailing, const QString &attachmentsFolder,
                                         QString *identifier)
 {

@@ -73,6 +73,11 @@ public:
     // A send preview (source "Preview"); no database write. An empty attachmentsFolder only empties the
     // staging folder (previews of system mails carry no attachments).
     bool StartPreview(const PreviewMailing &preview, const QString &attachmentsFolder);
+    // A start the caller could not prepare after it made the progress window (the attachments could not
+    // be packed): logs and shows "routine: error", and ends a run of source without a worker (status 93),
+    // so the poller shows the failure and the window can be closed. Nothing is written. Refused (false)
+    // while the worker of an earlier run still runs.
+    bool FailStart(const QString &source, const QString &routine, const QString &error);
 
     // WMain.ThreadSendMailingCommunication: the current run's dictionary; null before the first run.
     std::shared_ptr<platform::SharedDictionary> ThreadSendMailingCommunication() const;

@@ -14,7 +14,6 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextCursor>
 
@@ -165,7 +164,7 @@ bool HTMLBodyImportFile(const QString &target)
     if (dialog.exec() != QDialog::Accepted)
         return true;
     const QString path = dialog.selectedFiles().value(0);
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return true;
 
     // The whole file is read before anything is asked or changed.

@@ -30,6 +30,10 @@ HtmlFile readHtmlFile(const QString &path)
 {
     HtmlFile result;
     const QFileInfo info(path);
+    if (!info.exists()) {
+        result.failure = SayProject::HTMLFileGone();
+        return result;
+    }
     if (info.isDir()) {
         result.failure = SayProject::HTMLFileIsFolder();
         return result;

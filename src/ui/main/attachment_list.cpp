@@ -15,6 +15,13 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zelt::ui {
 
 namespace {
@@ -49,12 +56,43 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Why a chosen file was not copied.
+enum class CopyFailure { None, Gone, NotRegular, Failed };
+
 // Copies source into a new file beside the folder's files (not yet under a name of the folder), so that
-// nothing of the folder changes until the copy is whole. Null with *error set when it failed.
-std::unique_ptr<QTemporaryFile> copyBeside(const QString &source, const QString &folder, QString *error)
+// nothing of the folder changes until the copy is whole. The source is opened before its kind is
+// trusted, without waiting, so a file swapped for a pipe or a device after it was chosen is refused
+// rather than read; a link is followed and its file's content copied. Null with *failure and *error set
+// when it failed.
+std::unique_ptr<QTemporaryFile> copyBeside(const QString &source, const QString &folder, CopyFailure *failure,
+                                           QString *error)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    *failure = CopyFailure::Failed;
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int problem = errno;
+        if (problem == ENOENT)
+            *failure = CopyFailure::Gone;
+        *error = QString::fromLocal8Bit(std::strerror(problem));
+        return nullptr;
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        *failure = CopyFailure::NotRegular;
+        *error = QStringLiteral("not an ordinary file");
+        return nullptr;
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         *error = in.errorString();
         return nullptr;
     }
@@ -79,6 +117,7 @@ std::unique_ptr<QTemporaryFile> copyBeside(const QString &source, const QString 
         return nullptr;
     }
     copy->close();
+    *failure = CopyFailure::None;
     return copy;
 }
 
@@ -142,10 +181,16 @@ AttachmentList::Change AttachmentList::add()
 AttachmentList::Change AttachmentList::addFile(const QString &path)
 {
     const QFileInfo source(path);
-    if (!source.exists())
-        return Change::None;
+    if (!source.exists()) {
+        notice(SayProject::WindowNotificationAttachmentGone());
+        return Change::Refused;
+    }
     if (source.isDir()) {
         notice(SayProject::WindowNotificationNoFolderUploads());
+        return Change::Refused;
+    }
+    if (!source.isFile()) {
+        notice(SayProject::WindowNotificationAttachmentNotRegular());
         return Change::Refused;
     }
     const QString name = source.fileName();
@@ -172,7 +217,8 @@ AttachmentList::Change AttachmentList::addFile(const QString &path)
 
     QString error;
     platform::ensureFolder(m_folder, &error);
-    std::unique_ptr<QTemporaryFile> copy = copyBeside(path, m_folder, &error);
+    CopyFailure failure = CopyFailure::None;
+    std::unique_ptr<QTemporaryFile> copy = copyBeside(path, m_folder, &failure, &error);
     const QString target = m_folder + QLatin1Char('/') + name;
     if (copy && !staged.isEmpty() && !QFile::remove(m_folder + QLatin1Char('/') + staged)) {
         error = QStringLiteral("the former file could not be deleted");
@@ -189,7 +235,9 @@ AttachmentList::Change AttachmentList::addFile(const QString &path)
         MyLog::AddEntry(QStringLiteral("Error"),
                         kRoutine + QStringLiteral("\"") + path + QStringLiteral("\" could not be added: ") + error,
                         true);
-        notice(SayProject::WindowNotificationAttachmentCopyFailed());
+        notice(failure == CopyFailure::Gone         ? SayProject::WindowNotificationAttachmentGone()
+               : failure == CopyFailure::NotRegular ? SayProject::WindowNotificationAttachmentNotRegular()
+                                                    : SayProject::WindowNotificationAttachmentCopyFailed());
         return Change::Refused;
     }
     copy->setAutoRemove(false);

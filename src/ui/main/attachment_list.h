@@ -45,23 +45,22 @@ public:
     AttachmentList(ListBox *list, QString folder, QWidget *parent);
 
     enum class Change {
-        None,     // nothing happened or was asked (cancelled choice, a vanished or the staged file itself)
-        Refused,  // a folder, a name a volume cannot carry, or a failed copy: a notice, nothing changed
+        None,     // nothing happened or was asked (a cancelled choice or the staged file itself)
+        Refused,  // a folder, a vanished or special file, a name a volume cannot carry, or a failed copy: a
+                  // notice, nothing changed
         Added,    // the file was copied in and its row appended
         Replaced, // the file of the same name (letter case aside) was replaced and its row rewritten
-        Kept,     // the replacement was asked and cancelled: nothing changed, but the form counts as edited
+        Kept,     // the replacement was asked and cancelled: nothing changed, the form not edited either
     };
     // True for the outcomes that mark the form as edited.
-    static bool marksEdited(Change change)
-    {
-        return change == Change::Added || change == Change::Replaced || change == Change::Kept;
-    }
+    static bool marksEdited(Change change) { return change == Change::Added || change == Change::Replaced; }
 
     // "+": asks the chooser for a file and adds it.
     Change add();
-    // Adds the file at path: refused for a folder or a name a volume cannot carry; a file of the same name
-    // (letter case aside) is replaced after a question, by a copy beside it and a rename, so a failed copy
-    // keeps the former file.
+    // Adds the file at path: refused with a notice for a folder, a file that is gone, anything but an
+    // ordinary file (a link counts as the file it points to, whose content is copied) or a name a volume
+    // cannot carry; a file of the same name (letter case aside) is replaced after a question, by a copy
+    // beside it and a rename, so a failed copy keeps the former file.
     Change addFile(const QString &path);
 
     // "-": after a question, deletes the selected row's file and the row. True when it went; a file that

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/generic_dialogues.h"
+#include "engines/send_mailing/send_mailing_keys.h"
 #include "mail/command_tags.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
@@ -180,16 +181,14 @@ namespace {
 
 // The tests of every send start, then its progress window as the main window's send progress window
 // and the send poller on. Null when a test refused.
-// beforeWindow runs after the tests; when it fails nothing is opened.
-WMain *prepareSendStart(QWidget *parent, const QString &titleSuffix,
-                        const std::function<bool()> &beforeWindow = {})
+WMain *prepareSendStart(QWidget *parent, const QString &titleSuffix)
 {
     if (refuseWithoutMailSetup(parent, kSendSettings))
         return nullptr;
     if (refuseWhileBusy(parent, engines::BusyTest::WithPoller))
         return nullptr;
     WMain *window = WMain::current();
-    if (!window || (beforeWindow && !beforeWindow()))
+    if (!window)
         return nullptr;
     WMainBackground &members = window->background();
     auto *progress = new WThreadInformation;
@@ -208,21 +207,20 @@ WMain *prepareSendStart(QWidget *parent, const QString &titleSuffix,
 bool startSendMailing(QWidget *parent, const engines::send_mailing::NewMailing &mailing,
                       const QString &attachmentsFolder, QString *identifier)
 {
-    engines::send_mailing::NewMailing packed = mailing;
-    // The archive keeps the files as one volume; one that cannot be made stops the start before anything
-    // is written or opened.
-    const auto pack = [&] {
-        QString error;
-        if (storage::packAttachments(attachmentsFolder, packed.attachmentsVolume, &error))
-            return true;
-        MyLog::AddEntry(QStringLiteral("Error"),
-                        QStringLiteral("WMain.Tab2BBRedidazAend.Action: the attachments could not be packed: ") +
-                            error,
-                        true);
+    WMain *window = prepareSendStart(parent, WThreadInformation::SayTitleSendMailing());
+    if (!window)
         return false;
-    };
-    WMain *window = prepareSendStart(parent, WThreadInformation::SayTitleSendMailing(), pack);
-    return window && window->sendEngine().StartNewMailing(packed, attachmentsFolder, identifier);
+    // The archive keeps the files as one volume; one that cannot be made fails the start before anything
+    // is written, and the progress window says so.
+    engines::send_mailing::NewMailing packed = mailing;
+    QString error;
+    if (!storage::packAttachments(attachmentsFolder, packed.attachmentsVolume, &error)) {
+        window->sendEngine().FailStart(engines::send_mailing::Source::TabMailing,
+                                       QStringLiteral("WMain.Tab2BBRedidazAend.Action"),
+                                       QStringLiteral("the attachments could not be packed: ") + error);
+        return false;
+    }
+    return window->sendEngine().StartNewMailing(packed, attachmentsFolder, identifier);
 }
 
 bool startSendPreview(QWidget *dialog, const engines::send_mailing::PreviewMailing &preview,

@@ -494,6 +494,20 @@ TEST_F(HtmlTools, importReplacesAppendsOrCancels)
     EXPECT_TRUE(notice.contains(u"large.html"_s)) << notice.toStdString();
     EXPECT_EQ(body()->toPlainText(), u"old"_s);
 
+    // A file that goes away between the dialog and the reading: a notice naming it and why.
+    notice.clear();
+    onNextModal(u"HTMLImportFileDialog"_s, [&](QWidget *w) {
+        onNextModal(u"WGenericOneButtonDialogue"_s, [&notice](QWidget *q) {
+            notice = child<QLabel>(q, "LMessage")->text();
+            click(q, "BBAction");
+        });
+        chooseFile(w, path);
+        QFile::remove(path);
+    });
+    EXPECT_TRUE(GlobalGUI::HTMLBodyImportFile(u"WMain.Tab2TAMessageBodyHTML"_s));
+    EXPECT_EQ(notice, QDir::toNativeSeparators(path) + u"\nThe file does not exist any more."_s);
+    EXPECT_EQ(body()->toPlainText(), u"old"_s);
+
     onNextModal(u"HTMLImportFileDialog"_s, [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
     EXPECT_TRUE(GlobalGUI::HTMLBodyImportFile(u"WMain.Tab2TAMessageBodyHTML"_s));
     EXPECT_EQ(body()->toPlainText(), u"old"_s);

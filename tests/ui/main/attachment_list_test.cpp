@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace zelt::test {
@@ -124,6 +126,9 @@ TEST_F(AttachmentListTest, refusesWhatCannotBeAttachedWithANoticeAndChangesNothi
 {
     EXPECT_EQ(attachments->addFile(source(u"kept.txt"_s, "kept")), Change::Added);
     QDir(picked.path()).mkdir(u"folder"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picked.filePath(u"pipe"_s)).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(picked.filePath(u"pipe"_s), picked.filePath(u"to-pipe"_s)));
+    ASSERT_TRUE(QFile::link(picked.filePath(u"nowhere"_s), picked.filePath(u"dangling"_s)));
     struct Case
     {
         QString path;
@@ -135,7 +140,12 @@ TEST_F(AttachmentListTest, refusesWhatCannotBeAttachedWithANoticeAndChangesNothi
     const Case cases[] = {
         {picked.filePath(u"folder"_s), {u"BBAction"_s}, Change::Refused, {headline}},
         {source(u"line\nbreak"_s, "x"), {u"BBAction"_s}, Change::Refused, {headline}},
-        {picked.filePath(u"vanished.txt"_s), {}, Change::None, {}},
+        // Gone, or not an ordinary file (read, a pipe would block the window): a notice, never a read.
+        {picked.filePath(u"vanished.txt"_s), {u"BBAction"_s}, Change::Refused, {headline}},
+        {picked.filePath(u"dangling"_s), {u"BBAction"_s}, Change::Refused, {headline}},
+        {picked.filePath(u"pipe"_s), {u"BBAction"_s}, Change::Refused, {headline}},
+        {picked.filePath(u"to-pipe"_s), {u"BBAction"_s}, Change::Refused, {headline}},
+        {u"/dev/null"_s, {u"BBAction"_s}, Change::Refused, {headline}},
         // A source whose reading fails: the replacement is confirmed, yet the former file stays and no
         // partial copy is left.
         {u"/proc/self/mem"_s, {u"BBAction1"_s, u"BBAction"_s}, Change::Refused,
@@ -152,6 +162,26 @@ TEST_F(AttachmentListTest, refusesWhatCannotBeAttachedWithANoticeAndChangesNothi
         EXPECT_EQ(staged(u"MEM"_s), QByteArray("former"));
         expectInAgreement();
     }
+}
+
+TEST_F(AttachmentListTest, aLinkIsAddedAsACopyOfTheFileItPointsTo)
+{
+    const QString target = source(u"target.bin"_s, "the content");
+    ASSERT_TRUE(QFile::link(target, picked.filePath(u"shortcut.txt"_s)));
+    EXPECT_EQ(attachments->addFile(picked.filePath(u"shortcut.txt"_s)), Change::Added);
+    const QFileInfo staged(workspacePath(kStaging) + u"/shortcut.txt"_s);
+    EXPECT_FALSE(staged.isSymLink());
+    EXPECT_TRUE(staged.isFile());
+    EXPECT_EQ(this->staged(u"shortcut.txt"_s), QByteArray("the content"));
+    EXPECT_EQ(column(list, 0), QStringList{u"0.00 MB | shortcut.txt"_s});
+
+    // A file that goes away after it was chosen: a notice, the list as it was.
+    QFile::remove(target);
+    Answers answers({u"BBAction"_s});
+    EXPECT_EQ(attachments->addFile(picked.filePath(u"shortcut.txt"_s)), Change::Refused);
+    EXPECT_EQ(answers.asked().size(), 1);
+    EXPECT_EQ(filesIn(kStaging), QStringList{u"shortcut.txt"_s});
+    expectInAgreement();
 }
 
 TEST_F(AttachmentListTest, removesTheSelectedFileOnlyWhenConfirmed)

@@ -96,6 +96,16 @@ protected:
         file.write(bytes);
         return file.fileName();
     }
+    // The send progress window of a run that ended without sending: the failure shown, closable.
+    void expectFailureShownAndClosable() const
+    {
+        WThreadInformation *progress = window->background().engines().WThreadSendMailingInfo.data();
+        ASSERT_NE(progress, nullptr);
+        const auto *close = progress->findChild<QAbstractButton *>(u"BBCancelThread"_s);
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->isEnabled());
+        EXPECT_EQ(close->text(), u"Close"_s);
+    }
     static qint64 archiveRows() { return App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive"_s); }
 
     QTemporaryDir picked;
@@ -250,7 +260,9 @@ TEST_F(MailingPage, aRefusedSendShowsItsNoticeWritesNothingAndEnablesSendAgain)
             ASSERT_EQ(answerer.answered().size(), 1);
             EXPECT_TRUE(answerer.answered().constFirst().startsWith(c.notice)) << answerer.answered().constFirst().toStdString();
         }
-        EXPECT_TRUE(enabled("Tab2BBRedidazAend"));
+        // The buttons come back as the sign says, not only Send.
+        for (const char *button : {"Tab2BBRedidazAend", "Tab2BBTasks", "Tab2BBMailingReset"})
+            EXPECT_TRUE(enabled(button)) << button;
         EXPECT_EQ(archiveRows(), 0);
         EXPECT_TRUE(filesIn(kDelivery).isEmpty());
         EXPECT_FALSE(window->background().timer(u"TimerThreadSendMailing"_s)->isActive());
@@ -275,11 +287,7 @@ TEST_F(MailingPage, aStartWhoseArchiveWriteFailsKeepsTheComposedMailingForAnothe
     click("Tab2BBRedidazAend");
     EXPECT_TRUE(enabled("Tab2BBRedidazAend"));
     ASSERT_TRUE(runEnded());
-    WThreadInformation *progress = window->background().engines().WThreadSendMailingInfo.data();
-    ASSERT_NE(progress, nullptr);
-    const auto *close = progress->findChild<QAbstractButton *>(u"BBCancelThread"_s);
-    ASSERT_NE(close, nullptr);
-    EXPECT_TRUE(close->isEnabled());
+    expectFailureShownAndClosable();
     EXPECT_TRUE(logText().contains(u"WMain.Tab2BBRedidazAend.Action: DB engine error"_s));
 
     // Nothing of the composed mailing went: page, list and staging folder as they were.
@@ -294,6 +302,52 @@ TEST_F(MailingPage, aStartWhoseArchiveWriteFailsKeepsTheComposedMailingForAnothe
     EXPECT_EQ(archiveRows(), 0);
 }
 
+
+TEST_F(MailingPage, attachmentsThatCannotBePackedFailTheStartInItsProgressWindowAndKeepTheMailing)
+{
+    compose();
+    // A file put beside the listed ones under a name no volume can carry.
+    putFile(kStaging, u"line\nbreak"_s);
+
+    click("Tab2BBRedidazAend");
+    ASSERT_TRUE(runEnded());
+    expectFailureShownAndClosable();
+    EXPECT_TRUE(logText().contains(u"WMain.Tab2BBRedidazAend.Action: the attachments could not be packed"_s))
+        << logText().toStdString();
+
+    for (const char *button : {"Tab2BBRedidazAend", "Tab2BBTasks", "Tab2BBMailingReset"})
+        EXPECT_TRUE(enabled(button)) << button;
+    EXPECT_EQ(text("Tab2TFSubject"), u"Hello <.FirstName>"_s);
+    EXPECT_EQ(filesIn(kStaging), (QStringList{u"_notes.txt"_s, u"agenda.txt"_s, u"line\nbreak"_s}));
+    EXPECT_EQ(archiveRows(), 0);
+    EXPECT_TRUE(filesIn(kDelivery).isEmpty());
+    EXPECT_EQ(peers->mailboxCount(), 0);
+}
+
+TEST_F(MailingPage, aCancelledReplacementOfAnAttachmentLeavesTheFormUnedited)
+{
+    compose();
+    window->DBStatus().set(u"UnsavedActionsTabMailing"_s, false);
+    QTemporaryDir other;
+    QFile file(other.filePath(u"AGENDA.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Another agenda.\n");
+    file.close();
+    ui::setAttachmentFileChooser([&file](QWidget *) { return file.fileName(); });
+    {
+        Answers answers({u"BBAction2"_s});
+        click("Tab2BBAttachmentsAdd");
+        EXPECT_EQ(answers.asked(), QStringList{u"Do you want to replace this file ?"_s});
+    }
+    EXPECT_FALSE(unsaved("TabMailing"));
+    EXPECT_EQ(filesIn(kStaging), (QStringList{u"_notes.txt"_s, u"agenda.txt"_s}));
+    {
+        Answers answers({u"BBAction1"_s});
+        click("Tab2BBAttachmentsAdd");
+    }
+    EXPECT_TRUE(unsaved("TabMailing"));
+    EXPECT_EQ(filesIn(kStaging), (QStringList{u"AGENDA.txt"_s, u"_notes.txt"_s}));
+}
 
 TEST_F(MailingPage, theCommandTagMenusOfferTheirFieldsTagsAndPutTheChoiceOverTheSelection)
 {

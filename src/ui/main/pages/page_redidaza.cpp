@@ -317,7 +317,8 @@ void PageRedidaza::Tab2BBRedidazAend_Action()
         form::popupText(w, "Tab2PMMailingLanguage"), {}};
     QString identifier;
     if (!startSendMailing(&window(), mailing, stagingFolder(), &identifier)) {
-        form::setEnabled(w, {"Tab2BBRedidazAend"}, true);
+        // Refused or failed before anything went: the form as it was, its buttons as its sign says.
+        evaluateSign();
         return;
     }
     showArchived(w, identifier);
