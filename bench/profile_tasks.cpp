@@ -15,6 +15,7 @@
 #include "storage/sql/connection.h"
 #include "ui/common/controls.h"
 #include "ui/common/record_pickers.h"
+#include "ui/main/form_controls.h"
 #include "ui/main/record_load.h"
 #include "ui/main/wmain.h"
 
@@ -170,6 +171,7 @@ void BM_TaskThroughMenu(benchmark::State &state)
     window.show();
     auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
     Databases::RecordLoad(QStringLiteral("TabUserProfiles"), email(0));
+    zelt::ui::form::repaintNow(window, "Tab3CSignForm");
     QItemSelection marked;
     for (int row = 0; row < list->model()->rowCount(); row += kProfiles / kMarked)
         marked.select(list->model()->index(row, 0), list->model()->index(row, 0));

@@ -19,8 +19,6 @@
 #include "ui/main/record_load.h"
 #include "ui/main/wmain.h"
 
-#include <QItemSelectionModel>
-
 #include <algorithm>
 #include <optional>
 
@@ -45,33 +43,32 @@ bool confirmed(WMain &window, const QString &message)
                .toInt() != 2;
 }
 
+// A picker's answer put into the task; false when the picker was cancelled.
+template <typename T> bool take(const std::optional<T> &answer, T &into)
+{
+    if (answer)
+        into = *answer;
+    return answer.has_value();
+}
+
 // The task of a menu position with what its own dialog chose; nothing when the dialog was cancelled.
 std::optional<ProfileTaskChange> chooseTask(WMain &window, ProfileTask task)
 {
     ProfileTaskChange change{.task = task};
     RecordPickers *pickers = recordPickers();
     switch (task) {
-    case ProfileTask::ManageSubscriptions: {
-        const std::optional<QStringList> lists = pickers ? pickers->userProfilesLists(&window) : std::nullopt;
-        if (!lists)
+    case ProfileTask::ManageSubscriptions:
+        if (!pickers || !take(pickers->userProfilesLists(&window), change.lists))
             return std::nullopt;
-        change.lists = *lists;
         break;
-    }
-    case ProfileTask::ChangeLanguage: {
-        const std::optional<QString> language = pickers ? pickers->userProfilesLanguage(&window) : std::nullopt;
-        if (!language)
+    case ProfileTask::ChangeLanguage:
+        if (!pickers || !take(pickers->userProfilesLanguage(&window), change.language))
             return std::nullopt;
-        change.language = *language;
         break;
-    }
-    case ProfileTask::ChangeStatus: {
-        const std::optional<int> status = pickers ? pickers->userProfilesStatus(&window) : std::nullopt;
-        if (!status)
+    case ProfileTask::ChangeStatus:
+        if (!pickers || !take(pickers->userProfilesStatus(&window), change.status))
             return std::nullopt;
-        change.status = *status;
         break;
-    }
     case ProfileTask::ConfirmOptIns:
         if (!confirmed(window, SayProject::WindowResetOptInMessage()))
             return std::nullopt;
@@ -90,8 +87,8 @@ std::optional<ProfileTaskChange> chooseTask(WMain &window, ProfileTask task)
 QList<int> markedRows(const ListBox &list)
 {
     QList<int> rows;
-    for (const QModelIndex &index : list.selectionModel()->selectedRows())
-        rows.append(list.modelRow(index.row()));
+    for (int displayRow : list.selectedRows())
+        rows.append(list.modelRow(displayRow));
     std::sort(rows.begin(), rows.end());
     return rows;
 }
