@@ -9,6 +9,7 @@
 // its key and rewritten); a confirmed rename of a list held by 50,000 profiles; a rename of a language of
 // 50,000 profiles; a template save with 20 MB of attachments.
 
+#include "filled_databases_main.h"
 #include "platform/app_state.h"
 #include "platform/paths.h"
 #include "storage/contents/record_update.h"
@@ -217,22 +218,5 @@ BENCHMARK(BM_TemplateSave20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("ZELT_HOME", home.path().toUtf8());
-    QApplication application(argc, argv);
-    App::ConfigDetails().reset();
-    if (!Databases::Create() || !Databases::Connect())
-        return 1;
-    QElapsedTimer filling;
-    filling.start();
-    if (!fillDatabases())
-        return 1;
-    std::printf("filled %d profiles and %d lists in %.1f s\n", kProfiles, kLists, filling.elapsed() / 1000.0);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Databases::Disconnect();
-    return 0;
+    return zelt::bench::runOverFilledDatabases(argc, argv, fillDatabases, "100,000 profiles and 50 lists");
 }

@@ -124,38 +124,6 @@ RecordSave finish(std::initializer_list<FileWrite> files, ListRow row)
     return save;
 }
 
-// The subscriptions of a profile after its form was saved with these lists selected. The stored value
-// is changed in place through the subscription module, so every piece it does not change (pieces that
-// are no entry included) stays as it was.
-QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedLists, const QString &saveTime)
-{
-    QSet<QString> selected;
-    for (const QString &label : selectedLists)
-        selected.insert(label.toLower());
-    QSet<QString> done;
-    SubscriptionList rebuilt = SubscriptionList::parse(stored);
-    rebuilt.changeEntries([&](SubscriptionEntry &entry) {
-        const QString list = entry.label.toLower();
-        if (!selected.contains(list))
-            return entry.state == kSubscriptionOk ? EntryAction::Remove : EntryAction::Keep;
-        // A selected list keeps one entry: its first, active from now on unless it already was (an
-        // active subscription keeps the date its day-counted mailings count from).
-        if (done.contains(list))
-            return EntryAction::Remove;
-        done.insert(list);
-        if (entry.state == kSubscriptionOk)
-            return EntryAction::Keep;
-        entry.state = kSubscriptionOk;
-        entry.date = saveTime;
-        return EntryAction::Change;
-    });
-    for (const QString &label : selectedLists) {
-        if (!rebuilt.contains(label))
-            rebuilt.set(label, kSubscriptionOk, saveTime);
-    }
-    return rebuilt.toString();
-}
-
 // The start of a mailing's save: its working folder packed (a file that cannot be packed ends the save
 // before anything is written, naming the file; a folder that is not there holds none), the file's
 // transaction opened and the shown record located.
@@ -193,6 +161,42 @@ bool isAddressKey(const QString &text)
     return !text.isEmpty() && !text.contains(u'\n') && pattern.matches(text);
 }
 
+QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedLists, const QString &saveTime)
+{
+    QSet<QString> selected;
+    for (const QString &label : selectedLists)
+        selected.insert(label.toLower());
+    QSet<QString> done;
+    SubscriptionList rebuilt = SubscriptionList::parse(stored);
+    rebuilt.changeEntries([&](SubscriptionEntry &entry) {
+        const QString list = entry.label.toLower();
+        if (!selected.contains(list))
+            return entry.state == kSubscriptionOk ? EntryAction::Remove : EntryAction::Keep;
+        // A selected list keeps one entry: its first, active from now on unless it already was (an
+        // active subscription keeps the date its day-counted mailings count from).
+        if (done.contains(list))
+            return EntryAction::Remove;
+        done.insert(list);
+        if (entry.state == kSubscriptionOk)
+            return EntryAction::Keep;
+        entry.state = kSubscriptionOk;
+        entry.date = saveTime;
+        return EntryAction::Change;
+    });
+    for (const QString &label : selectedLists) {
+        if (!rebuilt.contains(label))
+            rebuilt.set(label, kSubscriptionOk, saveTime);
+    }
+    return rebuilt.toString();
+}
+
+QString deliverabilityWithStatus(int status, const QString &stored)
+{
+    if (status > 0)
+        return QStringLiteral("-1");
+    return stored == QLatin1String("-1") ? QStringLiteral("100") : stored;
+}
+
 KeyTest testKey(sql::Connection &connection, RecordPage page, const QString &typed, const QString &shown)
 {
     const Located located = locate(connection, page, &typed, shown);
@@ -218,10 +222,7 @@ RecordSave updateProfile(sql::Connection &profiles, const QString &shownKey, con
     QString deliverability = stored.field(QStringLiteral("Deliverability"));
     if (form.status >= 0 && form.status <= 2) {
         status = QString::fromLatin1(texts::kProfileStatuses[form.status]);
-        if (form.status > 0)
-            deliverability = QStringLiteral("-1");
-        else if (deliverability == QLatin1String("-1"))
-            deliverability = QStringLiteral("100");
+        deliverability = deliverabilityWithStatus(form.status, deliverability);
     }
     QVariantList values{form.email, form.salutation, form.firstName, form.lastName};
     for (const QString &custom : form.customFields)

@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 
+#include <algorithm>
 #include <memory>
 
 namespace zelt::ui {
@@ -318,12 +319,20 @@ int ListBox::displayRow(int modelRow) const
 
 int ListBox::selectedRow() const
 {
-    int topmost = -1;
-    for (const QModelIndex &index : selectionModel()->selectedRows()) {
-        if (topmost < 0 || index.row() < topmost)
-            topmost = index.row();
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+QList<int> ListBox::selectedRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
     }
-    return topmost;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 void ListBox::setSelectedRow(int displayRow)

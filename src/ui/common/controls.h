@@ -140,6 +140,9 @@ public:
     int displayRow(int modelRow) const;
     // The topmost selected display row, -1 when none is selected.
     int selectedRow() const;
+    // The selected display rows in ascending order, read from the selection's ranges (asking row by row
+    // costs the number of ranges for each row, too slow for thousands of marks).
+    QList<int> selectedRows() const;
     // Selects only that display row (none for -1) and shows it, without any click or key handling.
     void setSelectedRow(int displayRow);
 

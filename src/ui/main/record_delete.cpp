@@ -89,11 +89,7 @@ void logFailure(const DeletePage &page, const WriteOutcome &outcome)
 // The display rows selected, in ascending order.
 QList<int> selectedRows(const ListBox &list)
 {
-    QList<int> rows;
-    for (const QModelIndex &index : list.selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return list.selectedRows();
 }
 
 QString keyOfShownRow(const ListBox &list, RecordPage page, int displayRow)

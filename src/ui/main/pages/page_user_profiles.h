@@ -33,8 +33,9 @@ public:
     Q_INVOKABLE bool Tab3LBRecords_CellClick(int row, int column, int x, int y);
     Q_INVOKABLE bool Tab3LBRecords_CompareRows(int, int, int, int *) { return false; }
     Q_INVOKABLE void Tab3LBRecords_KeyUp(const QString &key);
-    Q_INVOKABLE void Tab3BBTasks_Open() {}
-    Q_INVOKABLE void Tab3BBTasks_Action() {}
+    // The tasks menu's six bulk tasks on the marked profiles.
+    Q_INVOKABLE void Tab3BBTasks_Open();
+    Q_INVOKABLE void Tab3BBTasks_Action();
     Q_INVOKABLE void Tab3TFRecordEMail_TextChange();
     Q_INVOKABLE void Tab3TFRecordFirstName_TextChange();
     Q_INVOKABLE void Tab3TFRecordLastName_TextChange();

@@ -1,0 +1,145 @@
+#include "storage/contents/profile_tasks.h"
+
+#include "storage/contents/page_rows.h"
+#include "storage/contents/record_update.h"
+#include "storage/contents/records_internal.h"
+#include "storage/sql/connection.h"
+#include "storage/subscriptions.h"
+#include "texts/composition.h"
+
+#include <QSet>
+
+#include <vector>
+
+namespace zelt::storage::contents {
+
+namespace {
+
+// A marked profile as read, then as the task leaves it.
+struct MarkedProfile
+{
+    qint64 rowid = -1;
+    ProfileRowValues row;
+    QString language;
+};
+
+// The pending opt-ins of a column made active at taskTime, in place; one of a list already active goes,
+// so the active entry keeps its date. Nothing when the column holds no opt-in.
+std::optional<QString> confirmedOptIns(const QString &stored, const QString &taskTime)
+{
+    SubscriptionList entries = SubscriptionList::parse(stored);
+    QSet<QString> active;
+    for (const SubscriptionEntry &entry : entries.entries()) {
+        if (entry.state == kSubscriptionOk)
+            active.insert(entry.label.toLower());
+    }
+    const int changed = entries.changeEntries([&](SubscriptionEntry &entry) {
+        if (entry.state != kSubscriptionOptIn)
+            return EntryAction::Keep;
+        if (active.contains(entry.label.toLower()))
+            return EntryAction::Remove;
+        active.insert(entry.label.toLower());
+        entry.state = kSubscriptionOk;
+        entry.date = taskTime;
+        return EntryAction::Change;
+    });
+    return changed > 0 ? std::optional<QString>(entries.toString()) : std::nullopt;
+}
+
+std::optional<QString> withoutOptIns(const QString &stored)
+{
+    SubscriptionList entries = SubscriptionList::parse(stored);
+    const int removed = entries.changeEntries([](SubscriptionEntry &entry) {
+        return entry.state == kSubscriptionOptIn ? EntryAction::Remove : EntryAction::Keep;
+    });
+    return removed > 0 ? std::optional<QString>(entries.toString()) : std::nullopt;
+}
+
+// Applies the task to one profile's values; true when any column changed.
+bool apply(const ProfileTaskChange &change, const QString &taskTime, MarkedProfile &profile)
+{
+    ProfileRowValues &row = profile.row;
+    const auto assign = [](QString &column, const QString &value) {
+        if (column == value)
+            return false;
+        column = value;
+        return true;
+    };
+    switch (change.task) {
+    case ProfileTask::ManageSubscriptions:
+        return assign(row.subscribedLists, rebuiltSubscriptions(row.subscribedLists, change.lists, taskTime));
+    case ProfileTask::ChangeLanguage:
+        return assign(profile.language, change.language);
+    case ProfileTask::ChangeStatus: {
+        const bool status = assign(row.profileStatus, QString::fromLatin1(texts::kProfileStatuses[change.status]));
+        const bool rate = assign(row.deliverability, deliverabilityWithStatus(change.status, row.deliverability));
+        return status || rate;
+    }
+    case ProfileTask::ConfirmOptIns:
+        if (const std::optional<QString> confirmed = confirmedOptIns(row.subscribedLists, taskTime))
+            return assign(row.subscribedLists, *confirmed);
+        return false;
+    case ProfileTask::RemoveOptIns:
+        if (const std::optional<QString> kept = withoutOptIns(row.subscribedLists))
+            return assign(row.subscribedLists, *kept);
+        return false;
+    case ProfileTask::ResetDeliverability:
+        return assign(row.deliverability, QStringLiteral("100"));
+    }
+    return false;
+}
+
+} // namespace
+
+ProfileTaskOutcome runProfileTask(sql::Connection &profiles, const QStringList &keys,
+                                  const ProfileTaskChange &change, const QString &taskTime, const QLocale &locale)
+{
+    ProfileTaskOutcome outcome;
+    if (change.task == ProfileTask::ChangeStatus && (change.status < 0 || change.status > 2)) {
+        outcome.write.error = QStringLiteral("No profile status at position ") + QString::number(change.status) +
+                              QLatin1Char('.');
+        return outcome;
+    }
+    const auto files = {FileWrite{profiles, "UserProfiles.db"}};
+    if (!beginAll(files, outcome.write))
+        return outcome;
+
+    // The same two statements for every profile, so each is prepared once; the pass goes on past a
+    // failing profile and the transaction's first error decides at its end.
+    const QString read = QStringLiteral(
+        "SELECT rowid,EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,Deliverability,"
+        "UpdateDate,Language FROM UserProfiles WHERE EMailAddress = ? LIMIT 1");
+    const QString write = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ?, Language = ?, "
+                                         "ProfileStatus = ?, Deliverability = ?, UpdateDate = ? WHERE rowid = ?");
+    std::vector<MarkedProfile> found;
+    found.reserve(size_t(keys.size()));
+    int written = 0;
+    for (const QString &key : keys) {
+        MarkedProfile profile;
+        profiles.selectTexts(read, {key}, [&profile](const QString *columns) {
+            profile.rowid = columns[0].toLongLong();
+            profile.row = {columns[1], columns[2], columns[3], columns[4], columns[5], columns[6], columns[7]};
+            profile.language = columns[8];
+        });
+        if (profile.rowid < 0)
+            continue;
+        if (apply(change, taskTime, profile)) {
+            profile.row.updateDate = taskTime;
+            profiles.execute(write, {profile.row.subscribedLists, profile.language, profile.row.profileStatus,
+                                     profile.row.deliverability, taskTime, profile.rowid});
+            ++written;
+        }
+        found.push_back(std::move(profile));
+    }
+
+    outcome.write = finishAll(files);
+    if (!outcome.write.ok)
+        return outcome;
+    outcome.written = written;
+    outcome.rows.reserve(qsizetype(found.size()));
+    for (const MarkedProfile &profile : found)
+        outcome.rows.insert(profile.row.email, profileRow(profile.row, locale));
+    return outcome;
+}
+
+} // namespace zelt::storage::contents
