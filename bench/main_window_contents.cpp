@@ -105,6 +105,21 @@ void BM_ProfilesSelect(benchmark::State &state)
 }
 BENCHMARK(BM_ProfilesSelect)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The same SELECT read as the page reads it: straight into texts, without a record set.
+void BM_ProfilesSelectTexts(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::vector<QString> texts;
+        texts.reserve(size_t(kProfiles) * 7);
+        App::DBUserProfiles().selectTexts(
+            QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,Deliverability,"
+                           "UpdateDate FROM UserProfiles"),
+            {}, [&texts](const QString *columns) { texts.insert(texts.end(), columns, columns + 7); });
+        benchmark::DoNotOptimize(texts.size());
+    }
+}
+BENCHMARK(BM_ProfilesSelectTexts)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_ProfilesRows(benchmark::State &state)
 {
     for (auto _ : state) {

@@ -86,18 +86,25 @@ bool foldIntoRow(Connection &archive, const QString &identifier, const QList<Jou
     }
     std::reverse(latest.begin(), latest.end());
 
-    const QString pending = withoutEntries(row.field(QStringLiteral("RecipientsPending")), answered);
+    // The columns of a large mailing are megabytes: each stored text is let go as soon as its new one is
+    // made, and the succeeded column grows in place, so a fold holds little more than one row at a time.
+    const qint64 rowid = row.integer(QStringLiteral("ArchiveRow"));
+    QString pending = row.field(QStringLiteral("RecipientsPending"));
     QString success = row.field(QStringLiteral("RecipientsSuccess"));
-    QString failed = withoutEntries(row.field(QStringLiteral("RecipientsFailed")), answered);
+    QString failed = row.field(QStringLiteral("RecipientsFailed"));
+    row = RecordSet();
+    pending = withoutEntries(std::exchange(pending, {}), answered);
+    failed = withoutEntries(std::exchange(failed, {}), answered);
     for (const JournalLine &entry : std::as_const(latest))
         (entry.succeeded ? success : failed).append(entry.address).append(u'|');
 
     const qsizetype sent = recipientColumnCount(success) + recipientColumnCount(failed);
+    const qsizetype total = recipientColumnCount(pending) + sent;
     return archive.execute(
         QStringLiteral("UPDATE Archive SET RecipientsPending = ?, RecipientsSuccess = ?, "
                        "RecipientsFailed = ?, MailsTotal = ?, MailsSent = ? WHERE rowid = ?"),
-        {pending, success, failed, QString::number(recipientColumnCount(pending) + sent),
-         QString::number(sent), row.integer(QStringLiteral("ArchiveRow"))});
+        {std::exchange(pending, {}), std::exchange(success, {}), std::exchange(failed, {}),
+         QString::number(total), QString::number(sent), rowid});
 }
 
 // The mark of one side: the last journal line folded into it (0 before the first).

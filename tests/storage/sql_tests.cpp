@@ -432,6 +432,33 @@ TEST_F(SqlTest, awkwardTextIsStoredAndFoundLiterally)
     }
 }
 
+// Long texts (recipient columns run to megabytes) are bound another way than short ones: either way the
+// stored text is the text given, found again by equality, with characters of two, three and four bytes.
+TEST_F(SqlTest, longTextsAreStoredWhole)
+{
+    Connection c;
+    openDb(c);
+    createSchema(c, {u"CREATE TABLE t (v TEXT)"_s});
+    const QString piece = u"anna@example.org|Grüße|\u20AC|\U0001F600|"_s;
+    QStringList values;
+    for (const qsizetype length : {qsizetype(65535), qsizetype(65536), qsizetype(300000)}) {
+        QString text;
+        while (text.size() + piece.size() <= length)
+            text += piece;
+        values.append(text + QString(length - text.size(), u'x'));
+    }
+    for (const QString &v : values)
+        ASSERT_TRUE(c.insertRecord(u"t"_s, {{u"v"_s, v}})) << c.errorMessage().toStdString();
+    ASSERT_TRUE(c.commit());
+    for (const QString &v : values) {
+        SCOPED_TRACE(v.size());
+        const RecordSet equal = c.select(u"SELECT v, length(v) AS n FROM t WHERE v = ?"_s, {v});
+        ASSERT_EQ(equal.rowCount(), 1);
+        EXPECT_TRUE(equal.field(u"v"_s) == v);
+        EXPECT_EQ(equal.integer(u"n"_s), v.toUcs4().size());
+    }
+}
+
 TEST_F(SqlTest, valuesAreBoundByTypeAndReadBack)
 {
     Connection c;

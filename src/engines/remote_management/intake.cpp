@@ -1,5 +1,6 @@
 #include "engines/engine_registry.h"
 #include "engines/mail_servers.h"
+#include "engines/remote_management/mailbox_reader.h"
 #include "engines/remote_management/remote_management_keys.h"
 #include "engines/remote_management/remote_management_run.h"
 #include "engines/remote_management/worker.h"
@@ -16,7 +17,8 @@
 #include "storage/sql/connection.h"
 #include "texts/say_threads.h"
 
-#include <QCryptographicHash>
+
+#include <QScopeGuard>
 
 namespace zelt::engines::remote_management {
 namespace {
@@ -35,12 +37,6 @@ const QString kRunRoutine = QStringLiteral("WMain.ThreadRemoteManagement.Run");
 const QString kHandOverMail = QStringLiteral("Mail");
 const QString kHandOverReply = QStringLiteral("Reply");
 const QString kHandOverReturned = QStringLiteral("Returned");
-
-// What tells a mail apart from the others of the mailbox: a digest of what was read of it.
-QString mailDigest(const QByteArray &raw)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex());
-}
 
 Pop3Server pop3Server(const RemoteManagementOptions &options)
 {
@@ -84,8 +80,17 @@ void Worker::rollBackIntake()
     m_databases.mailArchive().rollback();
 }
 
+void Worker::stopReading()
+{
+    if (m_reader) {
+        m_reader->stop();
+        m_reader.reset();
+    }
+}
+
 bool Worker::abandonIntake(Pop3Client &pop3)
 {
+    stopReading();
     rollBackIntake();
     pop3.abort();
     return false;
@@ -93,6 +98,7 @@ bool Worker::abandonIntake(Pop3Client &pop3)
 
 bool Worker::pop3Failure(Pop3Client &pop3, bool keepWrites)
 {
+    stopReading();
     if (pop3.lastError() == MailError::Cancelled) {
         m_run.end(kStatusCancelled);
     } else {
@@ -129,6 +135,7 @@ bool Worker::pop3Failure(Pop3Client &pop3, bool keepWrites)
 bool Worker::intakeDatabaseFailure(Pop3Client &pop3, const QString &reason)
 {
     MyLog::AddEntry(kError, kRunRoutine + QStringLiteral(": ") + reason, true);
+    stopReading();
     rollBackIntake();
     pop3.setStopFlag(nullptr);
     pop3.rset();
@@ -144,6 +151,8 @@ bool Worker::intake()
     ConnectionMark connected(EngineMember::SocketReceiveMailsRemoteManagement);
     Pop3Client pop3(pop3Server(m_options));
     pop3.setStopFlag(&m_run.stopFlag());
+    // The reader never outlives the client it reads with.
+    const auto readerEnds = qScopeGuard([this] { stopReading(); });
 
     QSet<QString> handledBefore;
     if (!recoverHandOver(&handledBefore))
@@ -159,26 +168,26 @@ bool Worker::intake()
     m_record.set(Key::InboxTotalMessages, stat->count);
 
     // Each mail is handled as soon as its head and first 50 lines are read, in mailbox order: the
-    // outcome is that of reading them all first, and only one mail is held in memory at a time.
+    // outcome is that of reading them all first. The reader fetches and marks the next mails meanwhile,
+    // a few at most ahead, so the mailbox's round trips overlap the handling.
     IntakeLedger ledger;
-    for (int number = 1; number <= stat->count; ++number) {
+    m_reader = std::make_unique<MailboxReader>(pop3);
+    m_reader->start(stat->count);
+    ReadMail mail;
+    while (m_reader->next(&mail)) {
         if (!intakeCheck())
             return abandonIntake(pop3);
-        const std::optional<QByteArray> top = pop3.top(number, 50);
-        if (!top)
+        if (mail.failed)
             return pop3Failure(pop3);
-        const QString digest = mailDigest(*top);
-        if (handledBefore.contains(digest)) {
-            // Carried out by an intake whose mails stayed on the server: only its deletion is left.
-            m_record.set(Key::InboxMessagesProcessed, number);
-            if (!pop3.dele(number))
-                return pop3Failure(pop3);
+        m_record.set(Key::InboxMessagesProcessed, mail.number);
+        // One carried out by an intake whose mails stayed on the server only leaves the mailbox.
+        if (handledBefore.contains(mail.digest))
             continue;
-        }
-        if (!handleMail(pop3, *top, number, ledger))
+        if (!handleMail(pop3, mail.content, ledger))
             return false;
-        ledger.mails.append(digest);
+        ledger.mails.append(mail.digest);
     }
+    stopReading();
     return endIntake(pop3, ledger);
 }
 
@@ -210,10 +219,8 @@ bool Worker::recoverHandOver(QSet<QString> *handled)
     return true;
 }
 
-bool Worker::handleMail(Pop3Client &pop3, const QByteArray &raw, int number, IntakeLedger &ledger)
+bool Worker::handleMail(Pop3Client &pop3, const platform::mail::MailContent &content, IntakeLedger &ledger)
 {
-    m_record.set(Key::InboxMessagesProcessed, number);
-    const platform::mail::MailContent content = platform::mail::MailReader::read(raw);
     QVariantMap data;
     platform::mail::OutgoingMessage reply;
     QString databaseError;
@@ -258,13 +265,10 @@ bool Worker::handleMail(Pop3Client &pop3, const QByteArray &raw, int number, Int
             return intakeDatabaseFailure(pop3, databaseError);
     }
 
+    // Every fetched mail leaves the mailbox, refused and unknown ones included: the reader has marked it.
     const QString queued = reply.headerValue(QStringLiteral("X-MailerIDTag"));
     if (!queued.isEmpty())
         ledger.replies.append(queued);
-
-    // Every fetched mail leaves the mailbox, refused and unknown ones included.
-    if (!pop3.dele(number))
-        return pop3Failure(pop3);
     return true;
 }
 

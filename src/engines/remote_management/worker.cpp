@@ -1,5 +1,6 @@
 #include "engines/remote_management/worker.h"
 
+#include "engines/remote_management/mailbox_reader.h"
 #include "engines/remote_management/remote_management_keys.h"
 #include "engines/remote_management/remote_management_run.h"
 #include "platform/log.h"

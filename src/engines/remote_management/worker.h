@@ -21,9 +21,12 @@
 
 namespace zelt::platform::mail {
 class Pop3Client;
+struct MailContent;
 }
 
 namespace zelt::engines::remote_management {
+
+class MailboxReader;
 
 class RemoteManagementRun;
 
@@ -56,7 +59,10 @@ private:
     // has ended.
     bool recoverHandOver(QSet<QString> *handled);
     // Carries out one fetched mail; false when the run has ended (the intake was abandoned).
-    bool handleMail(platform::mail::Pop3Client &pop3, const QByteArray &raw, int number, IntakeLedger &ledger);
+    bool handleMail(platform::mail::Pop3Client &pop3, const platform::mail::MailContent &content,
+                    IntakeLedger &ledger);
+    // Ends the reading of the mailbox (the call under way first), so the client is this thread's again.
+    void stopReading();
     // The end of the intake: the profiles with the hand-over, then the reply queue, then QUIT and the
     // settling of the hand-over; or roll back and RSET when the first commit cannot be made.
     bool endIntake(platform::mail::Pop3Client &pop3, const IntakeLedger &ledger);
@@ -115,6 +121,8 @@ private:
     // Archive identifiers of the scheduled mailings still to deliver; taken from the end.
     QStringList m_scheduledMailings;
 
+    // Reads the mailbox during the intake.
+    std::unique_ptr<MailboxReader> m_reader;
     std::unique_ptr<platform::mail::SmtpClient> m_smtp;
     bool m_greeted = false;
     // The scheduled mailing being delivered, its journal and the next journal row number.

@@ -57,8 +57,9 @@ struct Pop3Stat
 // without QUIT (curl drops the connection on an -ERR, and we make sure it cannot say QUIT
 // on its way out), so marked messages stay in the mailbox; log in again to continue.
 //
-// Threads: create and use a Pop3Client on one thread only (the engine's worker); every
-// call blocks, bounded by the time-outs. Only the stop flag may be set from elsewhere.
+// Threads: use a Pop3Client from one thread at a time (the engine's worker, or a reader it hands
+// the client over to and waits for); every call blocks, bounded by the time-outs. Only the stop
+// flag may be set from elsewhere.
 class Pop3Client
 {
 public:

@@ -1,5 +1,6 @@
 #include "storage/contents/page_rows.h"
 
+#include "storage/database_set.h"
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
 #include "storage/subscriptions.h"
@@ -10,6 +11,8 @@
 #include <QHash>
 #include <QThread>
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -108,26 +111,6 @@ ListRow buildProfileRow(const ProfileRowValues &values, ShortDates &shortDates)
 bool hasAttachmentsField(const sql::RecordSet &records)
 {
     return records.integer(QStringLiteral("HasAttachments")) != 0;
-}
-
-// Builds total rows, split into consecutive parts built side by side, each into its own place of the
-// result, so the order stays the source's. build(from, count, rows) makes count rows from row from on.
-template <typename Build> QList<ListRow> buildRowsInParts(qsizetype total, const Build &build)
-{
-    constexpr qsizetype kRowsPerPart = 10000;
-    QList<ListRow> rows(total);
-    ListRow *out = rows.data();
-    const qsizetype parts =
-        qBound<qsizetype>(1, total / kRowsPerPart, qsizetype(qMax(1, QThread::idealThreadCount())));
-    const qsizetype perPart = (total + parts - 1) / qMax<qsizetype>(1, parts);
-    std::vector<std::thread> workers;
-    for (qsizetype from = perPart; from < total; from += perPart)
-        workers.emplace_back([&, from] { build(from, qMin(perPart, total - from), out + from); });
-    if (total > 0)
-        build(0, qMin(perPart, total), out);
-    for (std::thread &worker : workers)
-        worker.join();
-    return rows;
 }
 
 } // namespace
@@ -274,29 +257,92 @@ bool isAttachmentVolume(const QVariant &attachments)
 
 namespace {
 
-// The profile rows of a SELECT of the seven profile columns, the shown date last. keep, when given, is
-// asked for each record's SubscribedLists and drops the records it refuses.
-PageRows profileRowsOf(sql::Connection &profiles, const QString &sql, const QVariantList &params,
-                       const std::function<bool(const QString &)> &keep, const QLocale &locale)
+// The profile rows of a SELECT of the seven profile columns, the shown date last, from rows whose rowid
+// lies in [from, to] when bounded. keep, when given, is asked for each record's SubscribedLists and drops
+// the records it refuses. False with the connection's error when the SELECT failed.
+bool readProfileRows(sql::Connection &profiles, const QString &sql, QVariantList params,
+                     std::optional<std::pair<qint64, qint64>> rowids,
+                     const std::function<bool(const QString &)> &keep, const QLocale &locale,
+                     QList<ListRow> *rows)
 {
-    // Read straight into the values the rows are made of: no record set of a hundred thousand rows.
-    std::vector<ProfileRowValues> values;
-    const bool read = profiles.selectTexts(sql, params, [&values, &keep](const QString *columns) {
-        if (!keep || keep(columns[3]))
-            values.push_back(
-                {columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]});
+    QString query = sql;
+    if (rowids) {
+        query += QStringLiteral(" AND rowid BETWEEN ? AND ?");
+        params << rowids->first << rowids->second;
+    }
+    ShortDates shortDates(locale);
+    ProfileRowValues values;
+    return profiles.selectTexts(query, params, [&](const QString *columns) {
+        if (keep && !keep(columns[3]))
+            return;
+        values = {columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]};
+        rows->append(buildProfileRow(values, shortDates));
     });
-    if (!read)
-        return failed(profiles);
+}
+
+// The profiles file of the workspace is decrypted page by page, which makes one scan of a large table
+// slow: a large table is read in consecutive rowid ranges side by side, each on a connection of its own,
+// and the parts are put together in rowid order, which is the order of a plain scan. Only the workspace's
+// own file outside a transaction is read so (a transaction's uncommitted rows are seen by its connection
+// alone); anything else, and any part that cannot be read so, is read in one scan on the connection given.
+PageRows profileRowsOf(sql::Connection &profiles, const QString &columns, const QString &condition,
+                       const QVariantList &params, const std::function<bool(const QString &)> &keep,
+                       const QLocale &locale)
+{
+    constexpr qint64 kRowsPerPart = 12500;
+    const QString sql = columns + QStringLiteral(" FROM UserProfiles WHERE ") +
+                        (condition.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + condition + QLatin1Char(')'));
+    std::vector<std::pair<qint64, qint64>> ranges;
+    if (!profiles.inTransaction() && profiles.path() == databaseFilePath(DatabaseFile::UserProfiles)) {
+        const sql::RecordSet bounds =
+            profiles.select(QStringLiteral("SELECT min(rowid) AS First, max(rowid) AS Last FROM UserProfiles"));
+        const qint64 first = bounds.integer(QStringLiteral("First"));
+        const qint64 last = bounds.integer(QStringLiteral("Last"));
+        qint64 parts = 1;
+        if (profiles.hasError())
+            profiles.clearError();
+        else
+            parts = std::clamp<qint64>((last - first + 1) / kRowsPerPart, 1, qMin(8, qMax(1, QThread::idealThreadCount())));
+        const qint64 span = (last - first + parts) / parts;
+        for (qint64 part = 0; parts > 1 && part < parts; ++part) {
+            // The ends are open, so rows added meanwhile are not left out.
+            ranges.emplace_back(part == 0 ? std::numeric_limits<qint64>::min() : first + part * span,
+                                part == parts - 1 ? std::numeric_limits<qint64>::max()
+                                                  : first + (part + 1) * span - 1);
+        }
+    }
 
     PageRows result;
+    if (ranges.size() > 1) {
+        std::vector<QList<ListRow>> parts(ranges.size());
+        std::vector<char> read(ranges.size(), 0);
+        std::vector<std::thread> workers;
+        for (size_t part = 1; part < ranges.size(); ++part) {
+            workers.emplace_back([&, part] {
+                sql::Connection own;
+                read[part] = openDatabaseFile(own, DatabaseFile::UserProfiles) &&
+                             readProfileRows(own, sql, params, ranges[part], keep, locale, &parts[part]);
+            });
+        }
+        read[0] = readProfileRows(profiles, sql, params, ranges[0], keep, locale, &parts[0]);
+        for (std::thread &worker : workers)
+            worker.join();
+        if (!read[0])
+            return failed(profiles);
+        if (std::all_of(read.cbegin(), read.cend(), [](char ok) { return ok != 0; })) {
+            qsizetype total = 0;
+            for (const QList<ListRow> &part : parts)
+                total += part.size();
+            result.rows.reserve(total);
+            for (QList<ListRow> &part : parts)
+                result.rows.append(std::move(part));
+            result.ok = true;
+            return result;
+        }
+    }
+    if (!readProfileRows(profiles, sql, params, std::nullopt, keep, locale, &result.rows))
+        return failed(profiles);
     result.ok = true;
-    result.rows = buildRowsInParts(qsizetype(values.size()),
-                                   [&locale, &values](qsizetype from, qsizetype count, ListRow *rows) {
-                                       ShortDates shortDates(locale);
-                                       for (qsizetype i = 0; i < count; ++i)
-                                           rows[i] = buildProfileRow(values[size_t(from + i)], shortDates);
-                                   });
     return result;
 }
 
@@ -304,23 +350,20 @@ PageRows profileRowsOf(sql::Connection &profiles, const QString &sql, const QVar
 
 PageRows userProfilesRows(sql::Connection &profiles, const QLocale &locale)
 {
-    return profileRowsOf(
-        profiles,
-        QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,"
-                       "Deliverability,UpdateDate FROM UserProfiles"),
-        {}, {}, locale);
+    return profileRowsOf(profiles,
+                         QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,"
+                                        "Deliverability,UpdateDate"),
+                         {}, {}, {}, locale);
 }
 
 PageRows foundProfilesRows(sql::Connection &profiles, const QString &condition, const QVariantList &params,
                            const std::function<bool(const QString &subscribedLists)> &keep,
                            const QLocale &locale)
 {
-    return profileRowsOf(
-        profiles,
-        QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,"
-                       "Deliverability,AdditionDate FROM UserProfiles WHERE ") +
-            condition,
-        params, keep, locale);
+    return profileRowsOf(profiles,
+                         QStringLiteral("SELECT EMailAddress,FirstName,LastName,SubscribedLists,ProfileStatus,"
+                                        "Deliverability,AdditionDate"),
+                         condition, params, keep, locale);
 }
 
 PageRows listsRows(sql::Connection &lists)

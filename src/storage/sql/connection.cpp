@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringEncoder>
 
 #include <openssl/evp.h>
 
@@ -65,6 +66,9 @@ QByteArray cipherKey(const QString &filePath, const QByteArray &passphrase)
     return raw;
 }
 
+// Texts from this length on are bound without an intermediate copy.
+constexpr qsizetype kLargeText = 64 * 1024;
+
 // Binds one value; returns "" or the reason it cannot be bound.
 QString bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, int *rc)
 {
@@ -101,7 +105,22 @@ QString bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, int *rc)
         return {};
     case QMetaType::QString:
     case QMetaType::QChar: {
-        const QByteArray utf8 = value.toString().toUtf8();
+        const QString text = value.toString();
+        if (text.size() >= kLargeText) {
+            // Encoded straight into a buffer that the engine takes over, instead of a copy of a copy:
+            // recipient columns run to megabytes. Pages of the buffer never written cost no memory.
+            const qint64 room = qint64(text.size()) * 3 + 1;
+            char *utf8 = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(room)));
+            if (!utf8) {
+                *rc = SQLITE_NOMEM;
+                return {};
+            }
+            QStringEncoder encoder(QStringConverter::Utf8);
+            char *end = encoder.appendToBuffer(utf8, text);
+            *rc = sqlite3_bind_text64(stmt, index, utf8, sqlite3_uint64(end - utf8), sqlite3_free, SQLITE_UTF8);
+            return {};
+        }
+        const QByteArray utf8 = text.toUtf8();
         *rc = sqlite3_bind_text(stmt, index, utf8.isEmpty() ? "" : utf8.constData(), int(utf8.size()),
                                 SQLITE_TRANSIENT);
         return {};

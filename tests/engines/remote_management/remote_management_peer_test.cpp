@@ -164,6 +164,35 @@ TEST_F(RemoteManagementPeerTest, mixedMailboxIsHandledCommittedAndAnswered)
     EXPECT_EQ(subjectOf(messages.value(u"member@zelt.test"_s)), u"Goodbye from Newsletter"_s);
 }
 
+// The mailbox is read ahead of the handling, a few mails at most: a mailbox far larger than that is
+// still carried out whole and in mailbox order, and every mail leaves it with the one QUIT.
+TEST_F(RemoteManagementPeerTest, aLargeMailboxIsCarriedOutInMailboxOrder)
+{
+    constexpr int kMails = 90;
+    QStringList senders;
+    for (int i = 0; i < kMails; ++i) {
+        senders.append(u"reader%1@zelt.test"_s.arg((i * 37) % kMails));
+        ASSERT_FALSE(peers->deliver(commandMail(senders.last(), subscriptionSubject())).isEmpty());
+    }
+    RemoteHarness harness;
+
+    ASSERT_TRUE(harness.runToEnd());
+
+    ASSERT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_EQ(harness.value(Key::InboxMessagesProcessed), kMails);
+    EXPECT_EQ(harness.value(counter::RequestSubscriptions), kMails);
+    // New profiles are added in the order their mails were handled.
+    QStringList added;
+    zelt::sql::RecordSet rows =
+        App::DBUserProfiles().select(u"SELECT EMailAddress FROM UserProfiles ORDER BY rowid"_s);
+    for (; !rows.eof(); rows.next())
+        added.append(rows.field(u"EMailAddress"_s));
+    EXPECT_EQ(added, senders);
+    // The command mails are gone; what the mailbox holds now are the opt-in requests sent back.
+    ASSERT_TRUE(peers->waitForMailboxCount(kMails)) << peers->mailboxCount();
+    EXPECT_EQ(delivered().size(), kMails);
+}
+
 TEST_F(RemoteManagementPeerTest, hugeMailIsHandledLikeAnUnknownMailAndTheRunGoesOn)
 {
     // A subject of 9 MB: more than the intake keeps of any mail.

@@ -405,3 +405,63 @@ TEST_F(PageRowsTest, aRowBuiltFromOneRecordsValuesEqualsTheRefilledRow)
                                         contents::isAttachmentVolume(QByteArray("None"))),
                   welcome);
 }
+
+// A large profiles table is read in parts side by side; the rows must be those of one plain scan, in its
+// order, with rowid gaps, rows added after the parts were planned, a search's bound values and a keep test.
+TEST_F(PageRowsTest, aLargeTableReadInPartsGivesTheRowsOfOnePlainScan)
+{
+    namespace contents = zelt::storage::contents;
+    zelt::sql::Connection &profiles = App::DBUserProfiles();
+    for (int i = 0; i < 60000; ++i) {
+        profiles.insertRecord(u"UserProfiles"_s,
+                              {{u"EMailAddress"_s, u"member%1@example.org"_s.arg(i)},
+                               {u"FirstName"_s, u"First%1"_s.arg(i % 97)},
+                               {u"LastName"_s, u"Last"_s},
+                               {u"SubscribedLists"_s, i % 3 ? u"News,OK,2010-01-01 10:00:00|"_s
+                                                            : u"News,OPTIN,2010-01-01 10:00:00|"_s},
+                               {u"ProfileStatus"_s, u"OK"_s},
+                               {u"Deliverability"_s, 20 + i % 81},
+                               {u"AdditionDate"_s, u"2010-01-01 10:00:00"_s},
+                               {u"UpdateDate"_s, u"2011-03-04 05:06:07"_s}});
+    }
+    // A hole in the middle of the rowids and a row whose rowid is far above the rest.
+    profiles.execute(u"DELETE FROM UserProfiles WHERE rowid BETWEEN 10000 AND 30000"_s);
+    profiles.execute(u"UPDATE UserProfiles SET rowid = 75000 WHERE EMailAddress = 'member5@example.org'"_s);
+    ASSERT_TRUE(profiles.commit()) << profiles.errorMessage().toStdString();
+
+    const auto keepPending = [](const QString &subscribed) { return subscribed.contains(u",OPTIN,"_s); };
+    struct Read
+    {
+        const char *why;
+        std::function<PageRows()> read;
+        qsizetype expected;
+    };
+    const Read reads[] = {
+        {"every profile", [&] { return contents::userProfilesRows(profiles, kLocale); }, 39999},
+        {"a search with a bound value",
+         [&] { return contents::foundProfilesRows(profiles, u"FirstName = ?"_s, {u"First7"_s}, {}, kLocale); },
+         413},
+        {"a search with a keep test",
+         [&] { return contents::foundProfilesRows(profiles, u"Deliverability > ?"_s, {50}, keepPending, kLocale); },
+         7898},
+    };
+    for (const Read &read : reads) {
+        SCOPED_TRACE(read.why);
+        const PageRows parts = read.read();
+        ASSERT_TRUE(parts.ok) << parts.error.toStdString();
+        // Inside a transaction the connection reads alone, in one scan.
+        ASSERT_TRUE(profiles.begin());
+        const PageRows plain = read.read();
+        profiles.rollback();
+        ASSERT_TRUE(plain.ok);
+        EXPECT_EQ(parts.rows.size(), read.expected);
+        EXPECT_TRUE(parts.rows == plain.rows);
+    }
+
+    // Rows written in the connection's own open transaction are listed although no other connection
+    // sees them yet.
+    profiles.execute(u"DELETE FROM UserProfiles WHERE rowid < 5000"_s);
+    const PageRows inTransaction = contents::userProfilesRows(profiles, kLocale);
+    profiles.rollback();
+    EXPECT_EQ(inTransaction.rows.size(), 39999 - 4998); // rowids 1-4999 but the one moved away
+}
