@@ -47,14 +47,12 @@ const RecordTable &recordTable(RecordPage page)
     return tables[int(page)];
 }
 
-void rewriteListEntries(sql::Connection &profiles, const QString &label,
-                        const std::function<int(SubscriptionList &entries)> &change)
+void rewriteProfileEntries(sql::Connection &profiles, const QString &whereClause, const QVariantList &params,
+                           const std::function<int(SubscriptionList &entries)> &change)
 {
-    // The LIKE only narrows the rows read; the entries themselves decide, by their whole label.
-    sql::RecordSet holders =
-        profiles.select(QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles "
-                                       "WHERE SubscribedLists LIKE ? ESCAPE '\\'"),
-                        {QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%")});
+    sql::RecordSet holders = profiles.select(
+        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles WHERE ") + whereClause,
+        params);
     const int rowColumn = holders.columnPosition(QStringLiteral("ProfileRow"));
     const int listsColumn = holders.columnPosition(QStringLiteral("SubscribedLists"));
     const QString update = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ? WHERE rowid = ?");
@@ -63,6 +61,19 @@ void rewriteListEntries(sql::Connection &profiles, const QString &label,
         if (change(entries) > 0)
             profiles.execute(update, {entries.toString(), holders.fieldAt(rowColumn).toLongLong()});
     }
+}
+
+QVariant listLabelPattern(const QString &label)
+{
+    return QLatin1Char('%') + sql::escapeLike(label) + QStringLiteral(",%");
+}
+
+void rewriteListEntries(sql::Connection &profiles, const QString &label,
+                        const std::function<int(SubscriptionList &entries)> &change)
+{
+    // The LIKE only narrows the rows read; the entries themselves decide, by their whole label.
+    rewriteProfileEntries(profiles, QStringLiteral("SubscribedLists LIKE ? ESCAPE '\\'"), {listLabelPattern(label)},
+                          change);
 }
 
 QString failureText(const WriteOutcome &outcome)

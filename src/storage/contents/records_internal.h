@@ -24,6 +24,14 @@ struct RecordTable
 };
 const RecordTable &recordTable(RecordPage page);
 
+// Rewrites the subscriptions of the profiles that whereClause (on UserProfiles, values bound from params)
+// selects: change edits one profile's entries and returns how many it changed; only changed profiles are
+// written, by rowid, their UpdateDate kept.
+void rewriteProfileEntries(sql::Connection &profiles, const QString &whereClause, const QVariantList &params,
+                           const std::function<int(SubscriptionList &entries)> &change);
+// The LIKE pattern (ESCAPE '\') that finds every column that may hold an entry of the list label.
+QVariant listLabelPattern(const QString &label);
+
 // Rewrites the subscriptions of the profiles holding an entry of the list label: change edits one
 // profile's entries and returns how many it changed; only changed profiles are written, by rowid, their
 // UpdateDate kept.
