@@ -5,6 +5,7 @@
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
+#include "ui/common/refuse_while_busy.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/mail_tasks.h"
 #include "ui/main/save_as_template.h"
@@ -155,49 +156,60 @@ void addFormTaskEntries(WMain &window, const FormTasksPage &page)
     }
 }
 
+bool runInTasksFrame(WMain &window, const char *prefix, const std::function<void()> &task,
+                     std::optional<engines::BusyTest> busyTest)
+{
+    const QString page = QLatin1String(prefix);
+    auto *tasks = window.control<MenuButton>(page + QStringLiteral("BBTasks"));
+    if (!tasks || (busyTest && refuseWhileBusy(&window, *busyTest)) ||
+        !confirmTaskOverUnsavedEdits(window, (page + QStringLiteral("BBUpdateRecord")).toLatin1().constData()))
+        return false;
+    tasks->setEnabled(false);
+    tasks->repaint();
+    task();
+    tasks->setEnabled(true);
+    return true;
+}
+
 void runFormTask(WMain &window, const FormTasksPage &page, const std::function<void()> &evaluate)
 {
     const QString prefix = QLatin1String(page.prefix);
     const auto name = [&prefix](const char *suffix) { return (prefix + QLatin1String(suffix)).toLatin1(); };
-    auto *tasks = window.control<MenuButton>(prefix + QStringLiteral("BBTasks"));
-    if (!tasks || !confirmTaskOverUnsavedEdits(window, name("BBUpdateRecord").constData()))
-        return;
-    tasks->setEnabled(false);
-    tasks->repaint();
-
     const QByteArray textBody = name("TAMessageBodyText");
     const QByteArray htmlBody = name("TAMessageBodyHTML");
     const QByteArray status = name("STStatus");
     const QString folder = platform::workspaceFolder() + QLatin1Char('/') + page.workingFolder;
     TaskEnd end = TaskEnd::Normal;
-    const int index = tasks->menuValue();
-    switch (index >= 0 && index < page.tasks.size() ? page.tasks.at(index).first : FormTask(-1)) {
-    case FormTask::Print:
-        end = printBody(window, textBody.constData(), htmlBody.constData());
-        break;
-    case FormTask::SaveAsTemplate:
-        // The stored scheduled mailing (not the form's edits) with the files the folder holds now.
-        if (const std::optional<QString> label = Databases::SaveMailingAsTemplate(QStringLiteral("WMain.TabScheduler")))
-            form::setStatus(window.control<QLabel>(QString::fromLatin1(status)), kInformation,
-                            SayProject::StatusTemplateAdded() + QLatin1Char(' ') + *label);
-        break;
-    case FormTask::ExportAttachments:
-        // The templates page keeps the label's colour.
-        end = exportAttachments(window, page.workingFolder, status.constData(), prefix != QLatin1String("Tab7"));
-        break;
-    case FormTask::ValidateLinks:
-        validateLinks(&window, form::text(window, textBody.constData()) + QLatin1Char('\n') +
-                                   form::text(window, htmlBody.constData()));
-        break;
-    case FormTask::SendPreview:
-        startSendPreview(&window,
-                         {form::text(window, name("TFRecordSubject").constData()),
-                          form::text(window, textBody.constData()), form::text(window, htmlBody.constData())},
-                         folder);
-        break;
-    }
-    tasks->setEnabled(true);
-    if (end == TaskEnd::Normal)
+    const bool ran = runInTasksFrame(window, page.prefix, [&] {
+        const int index = window.control<MenuButton>(prefix + QStringLiteral("BBTasks"))->menuValue();
+        switch (index >= 0 && index < page.tasks.size() ? page.tasks.at(index).first : FormTask(-1)) {
+        case FormTask::Print:
+            end = printBody(window, textBody.constData(), htmlBody.constData());
+            break;
+        case FormTask::SaveAsTemplate:
+            // The stored scheduled mailing (not the form's edits) with the files the folder holds now.
+            if (const std::optional<QString> label =
+                    Databases::SaveMailingAsTemplate(QStringLiteral("WMain.TabScheduler")))
+                form::setStatus(window.control<QLabel>(QString::fromLatin1(status)), kInformation,
+                                SayProject::StatusTemplateAdded() + QLatin1Char(' ') + *label);
+            break;
+        case FormTask::ExportAttachments:
+            // The templates page keeps the label's colour.
+            end = exportAttachments(window, page.workingFolder, status.constData(), prefix != QLatin1String("Tab7"));
+            break;
+        case FormTask::ValidateLinks:
+            validateLinks(&window, form::text(window, textBody.constData()) + QLatin1Char('\n') +
+                                       form::text(window, htmlBody.constData()));
+            break;
+        case FormTask::SendPreview:
+            startSendPreview(&window,
+                             {form::text(window, name("TFRecordSubject").constData()),
+                              form::text(window, textBody.constData()), form::text(window, htmlBody.constData())},
+                             folder);
+            break;
+        }
+    });
+    if (ran && end == TaskEnd::Normal)
         evaluateKeepingResult(window, status.constData(), evaluate);
 }
 

@@ -1,17 +1,29 @@
 #pragma once
 
+#include "engines/engine_registry.h"
+
 #include <QList>
 #include <QString>
 
-#include <utility>
-
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QWidget;
 class WMain;
 
-// The tasks that the archive, templates and scheduler pages' tasks menus share.
+// The tasks frame of the record pages' tasks menus, and the tasks that the archive, templates and
+// scheduler pages' menus share.
 namespace zelt::ui::page_tasks {
+
+// The frame a record page's tasks menu runs each chosen entry in. prefix names the page's controls
+// ("Tab3": Tab3BBTasks, Tab3BBUpdateRecord). With a busy test given, that test comes first and a busy
+// answer ends the entry (its notice shown). Then, only while the page's Save button is enabled, the
+// modified-record question, whose Cancel ends the entry before anything changes. The tasks button is
+// off (repainted at once) while task runs, and on again afterwards whatever task did. False when the
+// entry ended before task ran.
+bool runInTasksFrame(WMain &window, const char *prefix, const std::function<void()> &task,
+                     std::optional<engines::BusyTest> busyTest = std::nullopt);
 
 // How a task ended: Normal lets the menu's frame finish (button on, sign evaluated); Early means a
 // dialog was cancelled or the task refused, and the button only comes back on.
@@ -36,8 +48,7 @@ TaskEnd exportAttachments(WMain &window, const QString &relativeFolder, const ch
 // none was chosen.
 std::function<QString(QWidget *parent)> &exportFolderChooser();
 
-// The modified-record question of the template and scheduler pages, asked while Save is enabled;
-// true to go on.
+// The modified-record question, asked only while that Save button is enabled; true to go on.
 bool confirmTaskOverUnsavedEdits(WMain &window, const char *saveButton);
 
 // The tasks of the template and scheduler pages' menus.
