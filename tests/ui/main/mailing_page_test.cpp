@@ -5,7 +5,7 @@
 #include "record_form_fixture.h"
 
 #include "modal_answerer.h"
-#include "test_peers.h"
+#include "send_peer_fixture.h"
 
 #include "app/app.h"
 #include "engines/engine_registry.h"
@@ -49,16 +49,7 @@ protected:
         EngineRegistry::instance().reset();
         peers = TestPeers::get();
         ASSERT_NE(peers, nullptr);
-        peers->clearMailbox();
-        qputenv("ZELT_MAIL_CA_FILE", peers->caFile.toUtf8());
-        platform::SharedDictionary &config = App::ConfigDetails();
-        config.set(u"SystemMailAccountAddress"_s, u"list@zelt.test"_s);
-        config.set(u"AdminEMailAddress"_s, u"owner@zelt.test"_s);
-        config.set(u"SMTPServerAddress"_s, peers->host);
-        config.set(u"SMTPPort"_s, QString::number(peers->smtpStarttlsPort));
-        config.set(u"SMTPUserName"_s, peers->user);
-        config.set(u"SMTPPassword"_s, peers->password);
-        config.set(u"SMTPConnectionMethod"_s, 0);
+        useSmtpPeer(*peers);
 
         addList(u"News"_s);
         addList(u"MyNews"_s);
@@ -82,13 +73,7 @@ protected:
         if (window)
             window->sendEngine().waitForWorker(kRunDeadlineMs);
         window.reset();
-        QList<QPointer<WThreadInformation>> views;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *view = qobject_cast<WThreadInformation *>(widget))
-                views.append(view);
-        }
-        for (const QPointer<WThreadInformation> &view : std::as_const(views))
-            delete view.data();
+        closeProgressWindows();
         EngineRegistry::instance().reset();
         qunsetenv("ZELT_MAIL_CA_FILE");
         RecordFormWindow::TearDown();

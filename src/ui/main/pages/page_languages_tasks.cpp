@@ -95,23 +95,16 @@ void PageLanguages::Tab6BBTasks_Open()
 void PageLanguages::Tab6BBTasks_Action()
 {
     WMain &w = window();
-    auto *tasks = w.control<MenuButton>(QStringLiteral("Tab6BBTasks"));
-    if (!tasks || !page_tasks::confirmTaskOverUnsavedEdits(w, "Tab6BBUpdateRecord"))
-        return;
-    tasks->setEnabled(false);
-    tasks->repaint();
-
-    const int value = tasks->menuValue();
-    if (value >= 0 && value <= int(LanguageTask::SendPreview) && !runTask(w, LanguageTask(value))) {
-        tasks->setEnabled(true);
-        return;
-    }
-    // The shown language as stored: edits the task did not save are gone.
-    Databases::RecordLoad(QStringLiteral("TabLanguages"),
-                          w.DBStatus().text(QStringLiteral("DBKeyFieldTabLanguages")));
-    tasks->setEnabled(true);
-    form::repaintNow(w, "Tab6CSignForm");
-    form::setStatusText(w, "Tab6STStatus", SayProject::StatusRecordUpdated());
+    const int value = w.control<MenuButton>(QStringLiteral("Tab6BBTasks"))->menuValue();
+    page_tasks::runInTasksFrame(w, "Tab6", [&w, value] {
+        if (value >= 0 && value <= int(LanguageTask::SendPreview) && !runTask(w, LanguageTask(value)))
+            return;
+        // The shown language as stored: edits the task did not save are gone.
+        Databases::RecordLoad(QStringLiteral("TabLanguages"),
+                              w.DBStatus().text(QStringLiteral("DBKeyFieldTabLanguages")));
+        form::repaintNow(w, "Tab6CSignForm");
+        form::setStatusText(w, "Tab6STStatus", SayProject::StatusRecordUpdated());
+    });
 }
 
 } // namespace zelt::ui

@@ -12,7 +12,6 @@
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
 #include "ui/common/record_pickers.h"
-#include "ui/common/refuse_while_busy.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/pages/page_tasks.h"
@@ -131,43 +130,37 @@ void PageMailingLists::Tab4BBTasks_Open()
 void PageMailingLists::Tab4BBTasks_Action()
 {
     WMain &w = window();
-    auto *tasks = w.control<MenuButton>(QStringLiteral("Tab4BBTasks"));
+    const int value = w.control<MenuButton>(QStringLiteral("Tab4BBTasks"))->menuValue();
     // The tasks write profiles and lists as a save does, so they wait for the same engines.
-    if (!tasks || refuseWhileBusy(&w, engines::BusyTest::Save) ||
-        !page_tasks::confirmTaskOverUnsavedEdits(w, "Tab4BBUpdateRecord"))
-        return;
-    tasks->setEnabled(false);
-    tasks->repaint();
-
-    const int value = tasks->menuValue();
-    if (value >= 0 && value <= int(ListTask::RemoveAll)) {
-        const auto task = ListTask(value);
-        const std::optional<QString> picked = askFor(w, task);
-        if (!picked) {
-            tasks->setEnabled(true);
-            return;
-        }
-        form::setStatusText(w, "Tab4STStatus", SayProject::PleaseWaitDBAccess());
-        const QString shown = w.DBStatus().text(QStringLiteral("DBKeyFieldTabLists"));
-        const WriteOutcome outcome = runTask(task, shown, *picked);
-        if (!outcome.ok) {
-            MyLog::AddEntry(
-                QStringLiteral("Error"),
-                QStringLiteral("WMain.Tab4BBTasks.Action: ") + storage::contents::failureText(outcome), true);
-            // A copy whose list was stored while its subscribers were not is a list the pages show.
-            if (!outcome.committed.isEmpty())
-                refreshAfter(w, task);
-            tasks->setEnabled(true);
-            return;
-        }
-        refreshAfter(w, task);
-        tasks->setEnabled(true);
-        form::repaintNow(w, "Tab4CSignForm");
-        form::setStatusText(w, "Tab4STStatus", successText(task));
-        return;
-    }
-    tasks->setEnabled(true);
-    form::repaintNow(w, "Tab4CSignForm");
+    page_tasks::runInTasksFrame(
+        w, "Tab4",
+        [&w, value] {
+            if (value < 0 || value > int(ListTask::RemoveAll)) {
+                form::repaintNow(w, "Tab4CSignForm");
+                return;
+            }
+            const auto task = ListTask(value);
+            const std::optional<QString> picked = askFor(w, task);
+            if (!picked)
+                return;
+            form::setStatusText(w, "Tab4STStatus", SayProject::PleaseWaitDBAccess());
+            const QString shown = w.DBStatus().text(QStringLiteral("DBKeyFieldTabLists"));
+            const WriteOutcome outcome = runTask(task, shown, *picked);
+            if (!outcome.ok) {
+                MyLog::AddEntry(QStringLiteral("Error"),
+                                QStringLiteral("WMain.Tab4BBTasks.Action: ") +
+                                    storage::contents::failureText(outcome),
+                                true);
+                // A copy whose list was stored while its subscribers were not is a list the pages show.
+                if (!outcome.committed.isEmpty())
+                    refreshAfter(w, task);
+                return;
+            }
+            refreshAfter(w, task);
+            form::repaintNow(w, "Tab4CSignForm");
+            form::setStatusText(w, "Tab4STStatus", successText(task));
+        },
+        engines::BusyTest::Save);
 }
 
 } // namespace zelt::ui
