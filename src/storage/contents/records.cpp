@@ -18,15 +18,6 @@ QString fromLatin1(const char *text)
     return QString::fromLatin1(text);
 }
 
-// The rows a pass over the holders of a list reads: those whose value holds a piece that begins with the
-// label and a comma (letter case ignored). It only narrows the rows read; the entries themselves decide.
-const QString kHoldersCondition = QStringLiteral("'|' || SubscribedLists LIKE ? ESCAPE '\\'");
-
-QString holdersPattern(const QString &label)
-{
-    return QStringLiteral("%|") + sql::escapeLike(label) + QStringLiteral(",%");
-}
-
 template <typename T> std::optional<T> failed(const sql::Connection &connection, QString *error)
 {
     if (error)
@@ -56,13 +47,12 @@ const RecordTable &recordTable(RecordPage page)
     return tables[int(page)];
 }
 
-void rewriteListEntries(sql::Connection &profiles, const QString &label,
-                        const std::function<int(SubscriptionList &entries)> &change)
+void rewriteProfileEntries(sql::Connection &profiles, const QString &whereClause, const QVariantList &params,
+                           const std::function<int(SubscriptionList &entries)> &change)
 {
-    // The entries themselves decide, by their whole label.
     sql::RecordSet holders = profiles.select(
-        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles WHERE ") + kHoldersCondition,
-        {holdersPattern(label)});
+        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles WHERE ") + whereClause,
+        params);
     const int rowColumn = holders.columnPosition(QStringLiteral("ProfileRow"));
     const int listsColumn = holders.columnPosition(QStringLiteral("SubscribedLists"));
     const QString update = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ? WHERE rowid = ?");
@@ -71,6 +61,20 @@ void rewriteListEntries(sql::Connection &profiles, const QString &label,
         if (change(entries) > 0)
             profiles.execute(update, {entries.toString(), holders.fieldAt(rowColumn).toLongLong()});
     }
+}
+
+const QString kHoldersCondition = QStringLiteral("'|' || SubscribedLists LIKE ? ESCAPE '\\'");
+
+QString holdersPattern(const QString &label)
+{
+    return QStringLiteral("%|") + sql::escapeLike(label) + QStringLiteral(",%");
+}
+
+void rewriteListEntries(sql::Connection &profiles, const QString &label,
+                        const std::function<int(SubscriptionList &entries)> &change)
+{
+    // The LIKE only narrows the rows read; the entries themselves decide, by their whole label.
+    rewriteProfileEntries(profiles, kHoldersCondition, {holdersPattern(label)}, change);
 }
 
 QString failureText(const WriteOutcome &outcome)

@@ -83,33 +83,18 @@ const ControlRow kRows[] = {
 };
 // clang-format on
 
-// The mail fields, their menus' left-out command tags (by number in the tags' fixed order), by page.
-struct MailField
+// The language form's fields and menus, except that here the opt-out confirmation's subject does not
+// offer the errors found either.
+const QList<zelt::ui::SystemMailField> &mailFields()
 {
-    const char *name;
-    QList<int> leftOut;
-};
-QList<int> range(int from, int to)
-{
-    QList<int> numbers;
-    for (int n = from; n <= to; ++n)
-        numbers.append(n);
-    return numbers;
-}
-const QList<MailField> &mailFields()
-{
-    static const QList<MailField> fields = {
-        {"TFRecordOptInConfirmationSubject", range(22, 28)},
-        {"TARecordOptInConfirmationBody", {22, 23, 26, 27, 28}},
-        {"TFRecordWelcomeSubject", range(22, 28)},
-        {"TARecordWelcomeBody", range(24, 28)},
-        {"TFRecordOptOutConfirmationSubject", range(22, 28)},
-        {"TARecordOptOutConfirmationBody", range(22, 25) + QList<int>{28}},
-        {"TFRecordGoodbyeSubject", range(22, 28)},
-        {"TARecordGoodbyeBody", range(22, 28)},
-        {"TFRecordErrorNotificationSubject", range(2, 13) + range(22, 27)},
-        {"TARecordErrorNotificationBody", range(2, 13) + range(22, 27)},
-    };
+    static const QList<zelt::ui::SystemMailField> fields = [] {
+        QList<zelt::ui::SystemMailField> own = zelt::ui::systemMailFields();
+        for (zelt::ui::SystemMailField &field : own) {
+            if (qstrcmp(field.name, "TFRecordOptOutConfirmationSubject") == 0 && !field.leftOut.contains(28))
+                field.leftOut.append(28);
+        }
+        return own;
+    }();
     return fields;
 }
 
@@ -137,10 +122,10 @@ WAddLanguage *WAddLanguage::current()
 WAddLanguage::WAddLanguage() : AddDialogFrame(QStringLiteral("WAddLanguage"), SayTitle(), QSize(900, 435))
 {
     QStringList edits{QStringLiteral("TFRecordLabel")};
-    for (const MailField &field : mailFields())
+    for (const zelt::ui::SystemMailField &field : mailFields())
         edits.append(QString::fromLatin1(field.name));
     build(kRows, edits);
-    for (const MailField &field : mailFields())
+    for (const zelt::ui::SystemMailField &field : mailFields())
         zelt::ui::installCommandTagMenu(control(QString::fromLatin1(field.name)), field.leftOut);
 }
 
@@ -148,7 +133,7 @@ bool WAddLanguage::formComplete() const
 {
     if (fieldText(control(QStringLiteral("TFRecordLabel"))).isEmpty())
         return false;
-    for (const MailField &field : mailFields()) {
+    for (const zelt::ui::SystemMailField &field : mailFields()) {
         if (fieldText(control(QString::fromLatin1(field.name))).isEmpty())
             return false;
     }

@@ -125,6 +125,56 @@ QStringList commandTagMenuEntries(QWidget *field)
     return field->property(kMenuEntries).toStringList();
 }
 
+CommandTagMenu takeCommandTagMenu(QWidget *field, const QList<int> &leftOut,
+                                  const QList<std::pair<QString, std::function<void()>>> &extra)
+{
+    CommandTagMenu menu;
+    const auto take = [&](auto *typed) {
+        const auto boundConstruct = typed->constructContextualMenu;
+        const auto boundAct = typed->contextualMenuAction;
+        installCommandTagMenu(field, leftOut, extra);
+        menu.construct = std::exchange(typed->constructContextualMenu, boundConstruct);
+        menu.act = std::exchange(typed->contextualMenuAction, boundAct);
+    };
+    if (auto *line = qobject_cast<TextField *>(field))
+        take(line);
+    else if (auto *area = qobject_cast<TextArea *>(field))
+        take(area);
+    return menu;
+}
+
+namespace {
+
+QList<int> tagRange(int from, int to)
+{
+    QList<int> numbers;
+    for (int n = from; n <= to; ++n)
+        numbers.append(n);
+    return numbers;
+}
+
+} // namespace
+
+const QList<SystemMailField> &systemMailFields()
+{
+    // Tags by number: 2-13 profile and list tags, 22-23 removal, 24-25 opt-in, 26-27 opt-out, 28 the
+    // errors found.
+    static const QList<SystemMailField> fields = {
+        {"TFRecordOptInConfirmationSubject", tagRange(22, 28)},
+        {"TARecordOptInConfirmationBody", {22, 23, 26, 27, 28}},
+        {"TFRecordWelcomeSubject", tagRange(22, 28)},
+        {"TARecordWelcomeBody", tagRange(24, 28)},
+        // The opt-out confirmation's subject may name the errors found; its body may not.
+        {"TFRecordOptOutConfirmationSubject", tagRange(22, 27)},
+        {"TARecordOptOutConfirmationBody", tagRange(22, 25) + QList<int>{28}},
+        {"TFRecordGoodbyeSubject", tagRange(22, 28)},
+        {"TARecordGoodbyeBody", tagRange(22, 28)},
+        {"TFRecordErrorNotificationSubject", tagRange(2, 13) + tagRange(22, 27)},
+        {"TARecordErrorNotificationBody", tagRange(2, 13) + tagRange(22, 27)},
+    };
+    return fields;
+}
+
 QStringList collectLinks(const QString &body)
 {
     QStringList links;

@@ -42,6 +42,28 @@ MailingTagMenus mailingTagMenus(QWidget *subject, QWidget *textBody, QWidget *ht
 // The entries of a field's command-tag menu, in order (for tests and the tasks).
 QStringList commandTagMenuEntries(QWidget *field);
 
+// A field's command-tag menu held by its page and run from the field's own handlers: what builds it
+// and what a chosen entry does.
+struct CommandTagMenu
+{
+    std::function<bool(QMenu *base, int x, int y)> construct = [](QMenu *, int, int) { return false; };
+    std::function<bool(QAction *hit)> act = [](QAction *) { return false; };
+};
+// The menu installCommandTagMenu gives field, handed back instead: the field keeps the handlers it had.
+CommandTagMenu takeCommandTagMenu(QWidget *field, const QList<int> &leftOut,
+                                  const QList<std::pair<QString, std::function<void()>>> &extra = {});
+
+// One of the ten fields of a language's five system mails, by name without its window's prefix
+// ("TFRecordWelcomeSubject"), with the command tags (numbers) its menu leaves out.
+struct SystemMailField
+{
+    const char *name;
+    QList<int> leftOut;
+};
+// The ten fields in the order of the Languages columns: subject and body of the opt-in confirmation,
+// welcome, opt-out confirmation, goodbye and error notification mails; mail n lies on tab page n.
+const QList<SystemMailField> &systemMailFields();
+
 // The links of a body, by pattern: every "http://..." up to the next whitespace, then "https://...",
 // then " www...." between whitespace; a link at the very end (no whitespace after it) is missed.
 QStringList collectLinks(const QString &body);
@@ -51,8 +73,9 @@ QStringList collectLinks(const QString &body);
 void validateLinks(QWidget *dialog, const QString &body);
 
 // The settings a send needs, in the order the configuration test reads them.
-inline constexpr const char *kSendSettings[] = {"SystemMailAccountAddress", "SMTPServerAddress", "SMTPPort",
-                                                "SMTPUserName", "SMTPPassword", "AdminEMailAddress"};
+inline constexpr const char *kSendSettings[] = {
+    "SystemMailAccountAddress", "SMTPServerAddress", "SMTPPort", "SMTPUserName", "SMTPPassword",
+    "AdminEMailAddress"};
 
 // The configuration test over settings (the first one that is the empty text opens the configuration
 // notice, application-modal; blanks pass), then the network test (a notice as a sheet of parent). True

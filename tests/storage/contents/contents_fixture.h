@@ -55,6 +55,20 @@ protected:
         ASSERT_TRUE(connection.commit());
     }
 
+    // From now on a commit of the profiles file that follows an UPDATE of a profile fails: the update
+    // leaves a deferred foreign key unmet.
+    static void failProfileCommitsAfterUpdates()
+    {
+        sql::Connection &profiles = App::DBUserProfiles();
+        ASSERT_TRUE(profiles.executeOutsideTransaction(QStringLiteral("PRAGMA foreign_keys = ON")));
+        for (const char *statement :
+             {"CREATE TABLE Owner (Id INTEGER PRIMARY KEY)",
+              "CREATE TABLE Child (OwnerId INTEGER REFERENCES Owner(Id) DEFERRABLE INITIALLY DEFERRED)",
+              "CREATE TRIGGER Orphan AFTER UPDATE ON UserProfiles BEGIN INSERT INTO Child VALUES (7); END"})
+            ASSERT_TRUE(profiles.execute(QString::fromLatin1(statement)));
+        ASSERT_TRUE(profiles.commit());
+    }
+
     struct Profile
     {
         QString email;

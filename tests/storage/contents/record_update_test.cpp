@@ -355,13 +355,7 @@ TEST_F(RecordUpdateTest, anEngineErrorInAnyFileRollsBackAllThreeAndALateCommitFa
     ASSERT_TRUE(App::DBScheduler().commit());
 
     // A deferred foreign key fails the profiles' commit after the lists' went through.
-    ASSERT_TRUE(App::DBUserProfiles().executeOutsideTransaction(u"PRAGMA foreign_keys = ON"_s));
-    for (const char *statement :
-         {"CREATE TABLE Owner (Id INTEGER PRIMARY KEY)",
-          "CREATE TABLE Child (OwnerId INTEGER REFERENCES Owner(Id) DEFERRABLE INITIALLY DEFERRED)",
-          "CREATE TRIGGER Orphan AFTER UPDATE ON UserProfiles BEGIN INSERT INTO Child VALUES (7); END"})
-        ASSERT_TRUE(App::DBUserProfiles().execute(QString::fromLatin1(statement)));
-    ASSERT_TRUE(App::DBUserProfiles().commit());
+    failProfileCommitsAfterUpdates();
     save = rename();
     EXPECT_EQ(save.status, SaveStatus::Failed);
     EXPECT_EQ(save.write.committed, QStringList{u"MailingLists.db"_s});

@@ -1,4 +1,5 @@
 #include "contents_fixture.h"
+#include "send_peer_fixture.h"
 #include "wmain_test_support.h"
 
 #include "engines/engine_registry.h"
@@ -50,15 +51,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        // Deleting one window can delete other top-level widgets of the list (its menus), so the
-        // progress windows are picked out first.
-        QList<QPointer<WThreadInformation>> views;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *view = qobject_cast<WThreadInformation *>(widget))
-                views.append(view);
-        }
-        for (const QPointer<WThreadInformation> &view : std::as_const(views))
-            delete view.data();
+        zelt::test::closeProgressWindows();
         EngineRegistry::instance().reset();
         ContentsDatabases::TearDown();
     }

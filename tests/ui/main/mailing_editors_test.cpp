@@ -90,7 +90,7 @@ TEST_F(MailingEditors, bothAttachmentListsChangeFolderAndListTogetherAndMarkTheF
         EXPECT_EQ(column(list, 0), QStringList{u"0.00 MB | old.txt"_s});
         EXPECT_FALSE(enabled(p.remove));
 
-        // The same name in other letters: the question; "Cancel" copies nothing, yet the form is edited.
+        // The same name in other letters: the question; "Cancel" changes nothing, the form's mark included.
         offer(u"OLD.TXT"_s, QByteArray(1048576, 'x'));
         {
             Answers answers({u"BBAction2"_s});
@@ -99,14 +99,16 @@ TEST_F(MailingEditors, bothAttachmentListsChangeFolderAndListTogetherAndMarkTheF
         }
         EXPECT_EQ(filesIn(QString::fromLatin1(p.folder)), QStringList{u"old.txt"_s});
         EXPECT_EQ(list->records()->rowCount(), 1);
-        EXPECT_TRUE(unsaved(p.tab));
-        EXPECT_TRUE(enabled(p.save));
+        EXPECT_FALSE(unsaved(p.tab));
+        EXPECT_FALSE(enabled(p.save));
 
         // A new name: copied and listed without a question.
         offer(u"new.pdf"_s, QByteArray(1048576, 'y'));
         click(p.add);
         EXPECT_EQ(filesIn(QString::fromLatin1(p.folder)), (QStringList{u"new.pdf"_s, u"old.txt"_s}));
         EXPECT_EQ(column(list, 0), (QStringList{u"0.00 MB | old.txt"_s, u"1.00 MB | new.pdf"_s}));
+        EXPECT_TRUE(unsaved(p.tab));
+        EXPECT_TRUE(enabled(p.save));
 
         // A folder: the notice, nothing changes.
         zelt::ui::setAttachmentFileChooser([this](QWidget *) { return outside.path(); });

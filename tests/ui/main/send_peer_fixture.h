@@ -1,22 +1,56 @@
 #pragma once
 
-// The main window over real files with the SMTP peer of the test run configured as its mail server:
-// for the tests of windows that send. Every run is awaited and its progress windows closed afterwards.
+// What the main-window tests that send through the real SMTP peer share: the mail settings pointed at
+// the peer, and the progress windows a send leaves open closed again; SendPeerWindow is the main window
+// over real files with them, every run awaited and its progress windows closed afterwards.
 
 #include "record_form_fixture.h"
 
 #include "test_peers.h"
 
+#include "app/app.h"
 #include "engines/engine_registry.h"
 #include "engines/send_mailing/send_mailing_engine.h"
 #include "platform/network_status.h"
 #include "ui/main/background_members.h"
 #include "ui/progress/wthread_information.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 namespace zelt::test {
+
+// The test peer's SMTP server (STARTTLS, its CA trusted by the mail adapter) in every send setting,
+// the administrator owner@zelt.test and the list's account list@zelt.test; the mailbox emptied.
+inline void useSmtpPeer(const TestPeers &peers)
+{
+    peers.clearMailbox();
+    qputenv("ZELT_MAIL_CA_FILE", peers.caFile.toUtf8());
+    platform::SharedDictionary &config = App::ConfigDetails();
+    config.set(QStringLiteral("SystemMailAccountAddress"), QStringLiteral("list@zelt.test"));
+    config.set(QStringLiteral("AdminEMailAddress"), QStringLiteral("owner@zelt.test"));
+    config.set(QStringLiteral("SMTPServerAddress"), peers.host);
+    config.set(QStringLiteral("SMTPPort"), QString::number(peers.smtpStarttlsPort));
+    config.set(QStringLiteral("SMTPUserName"), peers.user);
+    config.set(QStringLiteral("SMTPPassword"), peers.password);
+    config.set(QStringLiteral("SMTPConnectionMethod"), 0);
+}
+
+// Deletes every progress window still open. Deleting one window can delete other top-level widgets of
+// the list (its menus), so the progress windows are picked out first.
+inline void closeProgressWindows()
+{
+    QList<QPointer<WThreadInformation>> views;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *view = qobject_cast<WThreadInformation *>(widget))
+            views.append(view);
+    }
+    for (const QPointer<WThreadInformation> &view : std::as_const(views))
+        delete view.data();
+}
 
 class SendPeerWindow : public RecordFormWindow
 {
@@ -29,29 +63,14 @@ protected:
         engines::EngineRegistry::instance().reset();
         peers = TestPeers::get();
         ASSERT_NE(peers, nullptr);
-        peers->clearMailbox();
-        qputenv("ZELT_MAIL_CA_FILE", peers->caFile.toUtf8());
-        platform::SharedDictionary &config = App::ConfigDetails();
-        config.set(u"SystemMailAccountAddress"_s, u"list@zelt.test"_s);
-        config.set(u"AdminEMailAddress"_s, u"owner@zelt.test"_s);
-        config.set(u"SMTPServerAddress"_s, peers->host);
-        config.set(u"SMTPPort"_s, QString::number(peers->smtpStarttlsPort));
-        config.set(u"SMTPUserName"_s, peers->user);
-        config.set(u"SMTPPassword"_s, peers->password);
-        config.set(u"SMTPConnectionMethod"_s, 0);
+        useSmtpPeer(*peers);
     }
     void TearDown() override
     {
         if (window)
             window->sendEngine().waitForWorker(kRunDeadlineMs);
         window.reset();
-        QList<QPointer<WThreadInformation>> views;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *view = qobject_cast<WThreadInformation *>(widget))
-                views.append(view);
-        }
-        for (const QPointer<WThreadInformation> &view : std::as_const(views))
-            delete view.data();
+        closeProgressWindows();
         engines::EngineRegistry::instance().reset();
         qunsetenv("ZELT_MAIL_CA_FILE");
         RecordFormWindow::TearDown();

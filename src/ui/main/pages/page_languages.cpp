@@ -36,6 +36,7 @@ const RecordPageValues &languagesPage()
 void PageLanguages::controlsBuilt()
 {
     installRecordSign(window(), languagesPage());
+    installTagMenus();
 }
 
 bool PageLanguages::Tab6LBRecords_CellClick(int row, int, int, int)

@@ -38,8 +38,10 @@ public:
     Q_INVOKABLE void Tab4TAListDescription_TextChange();
     Q_INVOKABLE void Tab4CBInternalList_Action();
     Q_INVOKABLE void Tab4TFRecordLabel_TextChange();
-    Q_INVOKABLE void Tab4BBTasks_Open() {}
-    Q_INVOKABLE void Tab4BBTasks_Action() {}
+    // The tasks menu's entries: merge, duplicate, subscribe all, remove all.
+    Q_INVOKABLE void Tab4BBTasks_Open();
+    // Runs the chosen task on the shown list.
+    Q_INVOKABLE void Tab4BBTasks_Action();
     Q_INVOKABLE void Tab4CBOptionsSendWelcome_Action();
     Q_INVOKABLE void Tab4CBOptionsSendGoodbye_Action();
     Q_INVOKABLE void Tab4CBOptionsRequireOptOut_Action();

@@ -107,29 +107,15 @@ void PageRedidaza::installComposition()
                                                      stagingFolder(), &window());
 
     // The shared menus, kept here and reached through the fields' bound handlers.
-    const auto takeMenu = [this](QWidget *field, const QList<int> &leftOut,
-                                 const QList<std::pair<QString, std::function<void()>>> &extra, TagMenu &menu) {
-        const auto move = [&](auto *typed) {
-            const auto boundConstruct = typed->constructContextualMenu;
-            const auto boundAct = typed->contextualMenuAction;
-            installCommandTagMenu(field, leftOut, extra);
-            menu.construct = std::exchange(typed->constructContextualMenu, boundConstruct);
-            menu.act = std::exchange(typed->contextualMenuAction, boundAct);
-        };
-        if (auto *line = qobject_cast<TextField *>(field))
-            move(line);
-        else if (auto *area = qobject_cast<TextArea *>(field))
-            move(area);
-    };
     const QStringList confirmations{QStringLiteral("<.OptInConfirmationLink>"),
                                     QStringLiteral("<.OptInConfirmationSubject>"),
                                     QStringLiteral("<.OptOutConfirmationLink>"),
                                     QStringLiteral("<.OptOutConfirmationSubject>"), QStringLiteral("<.FoundErrors>")};
-    takeMenu(window().control(QStringLiteral("Tab2TFSubject")),
-             tagNumbers(QStringList{QStringLiteral("<.ListDescription>"), QStringLiteral("<.RemovalLink>"),
-                                    QStringLiteral("<.RemovalSubject>")} +
-                        confirmations),
-             {}, m_subjectMenu);
+    m_subjectMenu = takeCommandTagMenu(
+        window().control(QStringLiteral("Tab2TFSubject")),
+        tagNumbers(QStringList{QStringLiteral("<.ListDescription>"), QStringLiteral("<.RemovalLink>"),
+                               QStringLiteral("<.RemovalSubject>")} +
+                   confirmations));
     const std::pair<const char *, TagMenu *> bodies[] = {{"Tab2TAMessageBodyText", &m_textMenu},
                                                          {"Tab2TAMessageBodyHTML", &m_htmlMenu}};
     for (const auto &[name, menu] : bodies) {
@@ -142,8 +128,8 @@ void PageRedidaza::installComposition()
             if (!block.isEmpty())
                 body->insertPlainText(block);
         };
-        takeMenu(body, tagNumbers(confirmations),
-                 {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}}, *menu);
+        *menu = takeCommandTagMenu(body, tagNumbers(confirmations),
+                                   {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}});
     }
 }
 

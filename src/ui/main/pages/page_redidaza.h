@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/main/mail_tasks.h"
 #include "ui/main/wmain_page.h"
 
 #include <functional>
@@ -85,11 +86,7 @@ private:
     void markEdited();
 
     // A field's command-tag menu: what builds it and what a chosen entry does.
-    struct TagMenu
-    {
-        std::function<bool(QMenu *, int, int)> construct = [](QMenu *, int, int) { return false; };
-        std::function<bool(QAction *)> act = [](QAction *) { return false; };
-    };
+    using TagMenu = CommandTagMenu;
     TagMenu m_subjectMenu, m_textMenu, m_htmlMenu;
 
     GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
