@@ -125,24 +125,6 @@ QStringList commandTagMenuEntries(QWidget *field)
     return field->property(kMenuEntries).toStringList();
 }
 
-CommandTagMenu takeCommandTagMenu(QWidget *field, const QList<int> &leftOut,
-                                  const QList<std::pair<QString, std::function<void()>>> &extra)
-{
-    CommandTagMenu menu;
-    const auto take = [&](auto *typed) {
-        const auto boundConstruct = typed->constructContextualMenu;
-        const auto boundAct = typed->contextualMenuAction;
-        installCommandTagMenu(field, leftOut, extra);
-        menu.construct = std::exchange(typed->constructContextualMenu, boundConstruct);
-        menu.act = std::exchange(typed->contextualMenuAction, boundAct);
-    };
-    if (auto *line = qobject_cast<TextField *>(field))
-        take(line);
-    else if (auto *area = qobject_cast<TextArea *>(field))
-        take(area);
-    return menu;
-}
-
 namespace {
 
 QList<int> tagRange(int from, int to)

@@ -28,7 +28,8 @@ struct CommandTagMenu
     std::function<bool(QMenu *base, int x, int y)> construct = [](QMenu *, int, int) { return false; };
     std::function<bool(QAction *hit)> act = [](QAction *) { return false; };
 };
-// The menu installCommandTagMenu would give the field, without installing it.
+// The menu installCommandTagMenu would give the field, without installing it: the field keeps the
+// handlers it has, and its page runs the menu from them.
 CommandTagMenu commandTagMenu(QWidget *field, const QList<int> &leftOut,
                               const QList<std::pair<QString, std::function<void()>>> &extra = {});
 // The three menus of a mailing editor: the subject's tags (no list description, removal or confirmation
@@ -41,17 +42,6 @@ struct MailingTagMenus
 MailingTagMenus mailingTagMenus(QWidget *subject, QWidget *textBody, QWidget *htmlBody);
 // The entries of a field's command-tag menu, in order (for tests and the tasks).
 QStringList commandTagMenuEntries(QWidget *field);
-
-// A field's command-tag menu held by its page and run from the field's own handlers: what builds it
-// and what a chosen entry does.
-struct CommandTagMenu
-{
-    std::function<bool(QMenu *base, int x, int y)> construct = [](QMenu *, int, int) { return false; };
-    std::function<bool(QAction *hit)> act = [](QAction *) { return false; };
-};
-// The menu installCommandTagMenu gives field, handed back instead: the field keeps the handlers it had.
-CommandTagMenu takeCommandTagMenu(QWidget *field, const QList<int> &leftOut,
-                                  const QList<std::pair<QString, std::function<void()>>> &extra = {});
 
 // One of the ten fields of a language's five system mails, by name without its window's prefix
 // ("TFRecordWelcomeSubject"), with the command tags (numbers) its menu leaves out.

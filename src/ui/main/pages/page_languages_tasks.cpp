@@ -79,7 +79,7 @@ void PageLanguages::installTagMenus()
     for (const SystemMailField &field : systemMailFields()) {
         const QString name = kPrefix + QLatin1String(field.name);
         if (QWidget *control = window().control(name))
-            m_tagMenus.insert(name, takeCommandTagMenu(control, field.leftOut));
+            m_tagMenus.insert(name, commandTagMenu(control, field.leftOut));
     }
 }
 

@@ -111,7 +111,7 @@ void PageRedidaza::installComposition()
                                     QStringLiteral("<.OptInConfirmationSubject>"),
                                     QStringLiteral("<.OptOutConfirmationLink>"),
                                     QStringLiteral("<.OptOutConfirmationSubject>"), QStringLiteral("<.FoundErrors>")};
-    m_subjectMenu = takeCommandTagMenu(
+    m_subjectMenu = commandTagMenu(
         window().control(QStringLiteral("Tab2TFSubject")),
         tagNumbers(QStringList{QStringLiteral("<.ListDescription>"), QStringLiteral("<.RemovalLink>"),
                                QStringLiteral("<.RemovalSubject>")} +
@@ -128,7 +128,7 @@ void PageRedidaza::installComposition()
             if (!block.isEmpty())
                 body->insertPlainText(block);
         };
-        *menu = takeCommandTagMenu(body, tagNumbers(confirmations),
+        *menu = commandTagMenu(body, tagNumbers(confirmations),
                                    {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}});
     }
 }
