@@ -11,6 +11,8 @@
 // run), and the longest poller tick.
 
 #include "process_memory.h"
+#include "reference_data.h"
+#include "temporary_databases.h"
 
 #include "engines/data_exchange/data_exchange_keys.h"
 #include "engines/data_exchange/data_exchange_poller.h"
@@ -38,16 +40,12 @@ namespace {
 
 namespace dx = zelt::engines::data_exchange;
 
-constexpr int kProfiles = 100000;
-constexpr int kLists = 50;
+using zelt::bench::kLists;
+using zelt::bench::kProfiles;
+using zelt::bench::listLabel;
 constexpr int kAlreadyOnList = 20000;
 constexpr int kWithoutEntry = 20000;
 constexpr int kNew = 60000;
-
-QString listLabel(int i)
-{
-    return QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-}
 
 using zelt::bench::resetPeak;
 using zelt::bench::statusKiB;
@@ -69,8 +67,7 @@ bool fill()
 {
     zelt::sql::Connection &lists = App::DBMailingLists();
     lists.execute(QStringLiteral("DELETE FROM Lists"));
-    for (int i = 0; i < kLists; ++i)
-        lists.insertRecord(QStringLiteral("Lists"), {{QStringLiteral("Label"), listLabel(i)}});
+    zelt::bench::addLists(kLists);
     zelt::sql::Connection &profiles = App::DBUserProfiles();
     profiles.execute(QStringLiteral("DELETE FROM UserProfiles"));
     const QString date = QStringLiteral("2024-01-01 10:00:00");
@@ -82,7 +79,7 @@ bool fill()
             subscribed += listLabel(1) + QStringLiteral(",OPTIN,") + date + QLatin1Char('|');
         subscribed += listLabel(2 + i % (kLists - 2)) + QStringLiteral(",OK,") + date + QLatin1Char('|');
         profiles.insertRecord(QStringLiteral("UserProfiles"),
-                              {{QStringLiteral("EMailAddress"), QStringLiteral("user%1@example.org").arg(i)},
+                              {{QStringLiteral("EMailAddress"), zelt::bench::profileAddress(i)},
                                {QStringLiteral("Salutation"), QStringLiteral("Dear")},
                                {QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i % 977)},
                                {QStringLiteral("LastName"), QStringLiteral("Last%1").arg(i % 1009)},
@@ -193,10 +190,8 @@ template <typename Run> std::function<void(zelt::platform::SharedDictionary &)> 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    QTemporaryDir home;
-    qputenv("ZELT_HOME", home.path().toUtf8());
-    App::ConfigDetails().reset();
-    if (!Databases::Create() || !Databases::Connect() || !fill()) {
+    const zelt::bench::TemporaryHome home;
+    if (!zelt::bench::openDatabases() || !fill()) {
         std::fprintf(stderr, "cannot prepare the databases\n");
         return 1;
     }

@@ -1,5 +1,7 @@
 // The HTML body tools on large bodies: the table snippet of a 100 x 100 table built and inserted into
 // the middle of a 1 MB body as one edit; a 5 MB HTML file read, decoded and put into a body.
+#include "filled_databases_main.h"
+
 #include "ui/common/controls.h"
 #include "ui/html/global_gui.h"
 #include "ui/html/html_file.h"
@@ -69,10 +71,8 @@ BENCHMARK(ImportFiveMegabyteFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zelt::bench::useOffscreenPlatform();
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zelt::bench::runBenchmarks(argc, argv);
     return 0;
 }

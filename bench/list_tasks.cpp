@@ -10,6 +10,9 @@
 // scripted), which adds the refill of the profiles, lists and scheduler pages. Before each round the
 // profiles' subscriptions are put back as they were, outside the measured time.
 
+#include "filled_databases_main.h"
+#include "reference_data.h"
+
 #include "storage/contents/list_tasks.h"
 #include "platform/app_state.h"
 #include "storage/databases.h"
@@ -36,61 +39,22 @@ namespace {
 
 using namespace zelt::storage::contents;
 
-constexpr int kProfiles = 100000;
-constexpr int kLists = 50;
-
 bool fillDatabases()
 {
-    QRandomGenerator random(20240601);
-    const QString date = QStringLiteral("2023-05-06 07:08:09");
-    const std::pair<zelt::sql::Connection *, const char *> tables[] = {
-        {&App::DBMailingLists(), "Lists"},         {&App::DBMailingLanguages(), "Languages"},
-        {&App::DBMailingTemplates(), "Templates"}, {&App::DBUserProfiles(), "UserProfiles"},
-        {&App::DBScheduler(), "Redidaza"},         {&App::DBMailArchive(), "Archive"},
-    };
-    for (const auto &[connection, table] : tables)
-        connection->execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-    QStringList lists;
-    for (int i = 0; i < kLists; ++i) {
-        lists.append(QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-        App::DBMailingLists().insertRecord(QStringLiteral("Lists"),
-                                           {{QStringLiteral("Label"), lists.last()},
-                                            {QStringLiteral("InternalList"), QStringLiteral("FALSE")}});
-    }
+    if (!zelt::bench::clearTables())
+        return false;
+    const QStringList lists =
+        zelt::bench::addLists(zelt::bench::kLists, {{QStringLiteral("InternalList"), QStringLiteral("FALSE")}});
     App::DBMailingLanguages().insertRecord(QStringLiteral("Languages"),
                                            {{QStringLiteral("Label"), QStringLiteral("English")},
                                             {QStringLiteral("DefaultLanguage"), QStringLiteral("TRUE")}});
-    const char *states[] = {"OK", "OK", "OPTIN", "OPTOUT"};
-    for (int i = 0; i < kProfiles; ++i) {
-        QString subscribed;
-        if (i % 2 == 0)
-            subscribed = QStringLiteral("List01,") + QLatin1String(states[random.bounded(4)]) +
-                         QLatin1Char(',') + date + QLatin1Char('|');
-        subscribed +=
-            lists.at(1 + random.bounded(kLists - 1)) + QStringLiteral(",OK,") + date + QLatin1Char('|');
-        App::DBUserProfiles().insertRecord(
-            QStringLiteral("UserProfiles"),
-            {{QStringLiteral("EMailAddress"), QStringLiteral("user%1@example.org").arg(i)},
-             {QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i)},
-             {QStringLiteral("SubscribedLists"), subscribed},
-             {QStringLiteral("Language"), QStringLiteral("English")},
-             {QStringLiteral("ProfileStatus"), QStringLiteral("OK")},
-             {QStringLiteral("Deliverability"), 80},
-             {QStringLiteral("AdditionDate"), date},
-             {QStringLiteral("UpdateDate"), date}});
-    }
+    zelt::bench::addProfilesHalfOnList01(lists, [](int) { return QStringLiteral("English"); });
     // The subscriptions as filled, to put back before each round.
     App::DBUserProfiles().execute(
         QStringLiteral("CREATE TABLE Filled (ProfileRow INTEGER PRIMARY KEY, SubscribedLists TEXT)"));
     App::DBUserProfiles().execute(
         QStringLiteral("INSERT INTO Filled SELECT rowid, SubscribedLists FROM UserProfiles"));
-    for (const auto &[connection, table] : tables) {
-        if (!connection->commit()) {
-            std::fprintf(stderr, "%s: %s\n", table, qPrintable(connection->errorMessage()));
-            return false;
-        }
-    }
-    return true;
+    return zelt::bench::commitTables();
 }
 
 // Puts every profile's subscriptions back and removes the copies of earlier rounds.
@@ -224,23 +188,11 @@ BENCHMARK(BM_MenuTask)->ArgName("entry")->DenseRange(0, 3)->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("ZELT_HOME", home.path().toUtf8());
-    QApplication application(argc, argv);
-    App::ConfigDetails().reset();
-    if (!Databases::Create() || !Databases::Connect())
-        return 1;
-    QElapsedTimer filling;
-    filling.start();
-    if (!fillDatabases())
-        return 1;
-    std::printf("filled %d profiles and %d lists in %.1f s; %lld hold List01\n", kProfiles, kLists,
-                filling.elapsed() / 1000.0, holders(QStringLiteral("List01")));
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Databases::Disconnect();
-    return 0;
+    const auto fill = [] {
+        if (!fillDatabases())
+            return false;
+        std::printf("%lld profiles hold List01\n", holders(QStringLiteral("List01")));
+        return true;
+    };
+    return zelt::bench::runOverFilledDatabases(argc, argv, fill, "100,000 profiles and 50 lists");
 }

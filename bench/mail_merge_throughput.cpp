@@ -4,6 +4,9 @@
 // Run by hand (bench/mail_merge_throughput), never as a test. The target: at least 10,000 messages
 // per second, and memory that does not grow with the number of messages built.
 
+#include "process_memory.h"
+#include "temporary_databases.h"
+
 #include "mail/command_tags.h"
 #include "mail/merge.h"
 #include "mail/message.h"
@@ -35,22 +38,10 @@ QString fixture(const char *name)
     return QString::fromUtf8(file.readAll());
 }
 
-long residentKilobytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * 4;
-}
-
 // One base folder with the six files and kProfiles subscribers for the whole run.
 struct Mailing
 {
-    QTemporaryDir home;
+    zelt::bench::TemporaryHome home;
     QString subject = QStringLiteral("News for <.FirstName> – <.ListLabel>");
     QString text = fixture("newsletter.txt");
     QString html = fixture("newsletter.html");
@@ -59,7 +50,6 @@ struct Mailing
 
     Mailing()
     {
-        qputenv("ZELT_HOME", home.path().toUtf8());
         App::ConfigDetails().set(QStringLiteral("SystemMailAccountAddress"),
                                  QStringLiteral("system@example.org"));
         App::ConfigDetails().set(QStringLiteral("AdminEMailAddress"), QStringLiteral("admin@example.org"));
@@ -187,10 +177,10 @@ void BM_MemoryOverAMailing(benchmark::State &state)
     for (auto _ : state) {
         for (int i = 0; i < 5000; ++i)
             benchmark::DoNotOptimize(m.buildOne(i).size());
-        const long warm = residentKilobytes();
+        const qint64 warm = zelt::bench::statusKiB("VmRSS:");
         for (int i = 0; i < 50000; ++i)
             benchmark::DoNotOptimize(m.buildOne(i).size());
-        const long after = residentKilobytes();
+        const qint64 after = zelt::bench::statusKiB("VmRSS:");
         state.counters["rss_after_warmup_kb"] = double(warm);
         state.counters["rss_after_50000_more_kb"] = double(after);
         state.counters["growth_kb"] = double(after - warm);

@@ -8,6 +8,9 @@
 // from the press of "Send mailing now !" with 20 MB of attachments to the worker's start (the mail server
 // is a closed port, so the run ends at once after the start).
 
+#include "filled_databases_main.h"
+#include "reference_data.h"
+
 #include "engines/send_mailing/send_mailing_engine.h"
 #include "platform/app_state.h"
 #include "platform/network_status.h"
@@ -34,17 +37,13 @@
 
 namespace {
 
-constexpr int kProfiles = 100000;
-constexpr int kLists = 50;
+using zelt::bench::kLists;
+using zelt::bench::kProfiles;
 
 bool fill()
 {
     QRandomGenerator random(20110315);
-    QStringList lists;
-    for (int i = 0; i < kLists; ++i) {
-        lists.append(QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-        App::DBMailingLists().insertRecord(QStringLiteral("Lists"), {{QStringLiteral("Label"), lists.last()}});
-    }
+    const QStringList lists = zelt::bench::addLists(kLists);
     for (const char *language : {"English", "German"})
         App::DBMailingLanguages().insertRecord(QStringLiteral("Languages"),
                                                {{QStringLiteral("Label"), QLatin1String(language)}});
@@ -56,7 +55,7 @@ bool fill()
                           QLatin1String(states[random.bounded(5)]) + QStringLiteral(",2026-01-01 10:00:00|");
         App::DBUserProfiles().insertRecord(
             QStringLiteral("UserProfiles"),
-            {{QStringLiteral("EMailAddress"), QStringLiteral("user%1@example.org").arg(i)},
+            {{QStringLiteral("EMailAddress"), zelt::bench::profileAddress(i)},
              {QStringLiteral("SubscribedLists"), subscribed},
              {QStringLiteral("Language"), i % 2 ? QStringLiteral("English") : QStringLiteral("German")},
              {QStringLiteral("ProfileStatus"), i % 10 == 9 ? QStringLiteral("DISABLED") : QStringLiteral("OK")},
@@ -64,7 +63,7 @@ bool fill()
              {QStringLiteral("AdditionDate"), QStringLiteral("2026-01-01 10:00:00")},
              {QStringLiteral("UpdateDate"), QStringLiteral("2026-01-01 10:00:00")}});
     }
-    return App::DBMailingLists().commit() && App::DBMailingLanguages().commit() && App::DBUserProfiles().commit();
+    return zelt::bench::commitTables();
 }
 
 void report(const char *what, QList<double> ms)
@@ -78,12 +77,8 @@ void report(const char *what, QList<double> ms)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("ZELT_HOME", home.path().toUtf8());
-    QApplication application(argc, argv);
-    App::ConfigDetails().reset();
-    if (!Databases::Create() || !Databases::Connect() || !fill())
+    const zelt::bench::OffscreenDatabases databases(argc, argv);
+    if (!databases.isOpen() || !fill())
         return 1;
     const zelt::platform::ScopedNetworkStatusOverride network{true};
     auto window = std::make_unique<WMain>();
@@ -160,6 +155,5 @@ int main(int argc, char **argv)
     report("press of Send with 20 MB to the worker's start", {clock.nsecsElapsed() / 1e6});
     window->sendEngine().waitForWorker(60000);
     window.reset();
-    Databases::Disconnect();
     return 0;
 }

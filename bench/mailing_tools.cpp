@@ -2,6 +2,8 @@
 // recipients window with 100,000 recipients (open, export, printing 10,000 to PDF), log viewer with a
 // 10 MB log (load and count, a tick on an unchanged file), link validator with 50 links against a local
 // server (the longest stretch the GUI thread was busy). Run by hand (build/bench/mailing_tools).
+#include "temporary_databases.h"
+
 #include "http_test_server.h"
 #include "platform/log.h"
 #include "texts/say1.h"
@@ -146,10 +148,8 @@ void linkValidator()
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir base;
-    qputenv("ZELT_HOME", base.path().toUtf8());
+    zelt::bench::useOffscreenPlatform();
+    const zelt::bench::TemporaryHome base;
     QApplication application(argc, argv);
     recipients(base.path());
     logViewer();

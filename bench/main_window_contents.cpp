@@ -14,6 +14,7 @@
 // 50,000 profiles and the language of 50,000 profiles, each through the window with its question
 // answered.
 
+#include "filled_databases_main.h"
 #include "reference_data.h"
 
 #include "platform/app_state.h"
@@ -321,23 +322,6 @@ BENCHMARK_CAPTURE(deleteShown, language_of_50000, QStringLiteral("TabLanguages")
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("ZELT_HOME", home.path().toUtf8());
-    QApplication application(argc, argv);
-    App::ConfigDetails().reset();
-    if (!Databases::Create() || !Databases::Connect())
-        return 1;
-    QElapsedTimer filling;
-    filling.start();
-    if (!zelt::bench::fillReferenceData())
-        return 1;
-    std::printf("filled %d profiles, %d archive rows, %d lists in %.1f s\n", kProfiles, kArchiveRows, kLists,
-                filling.elapsed() / 1000.0);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Databases::Disconnect();
-    return 0;
+    return zelt::bench::runOverFilledDatabases(argc, argv, zelt::bench::fillReferenceData,
+                                               zelt::bench::kReferenceDataFilled);
 }

@@ -3,6 +3,8 @@
 //
 //   message_samples OUTPUT_FOLDER
 
+#include "temporary_databases.h"
+
 #include "mail/message.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
@@ -45,8 +47,7 @@ int main(int argc, char **argv)
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(output);
-    QTemporaryDir home;
-    qputenv("ZELT_HOME", home.path().toLocal8Bit());
+    const zelt::bench::TemporaryHome home;
     MyLog::setShowHandler([](const QString &message) { std::fprintf(stderr, "%s\n", qPrintable(message)); });
     App::ConfigDetails().reset({{u"SystemMailAccountAddress"_s, u"lists@example.org"_s},
                                 {u"AdminEMailAddress"_s, u"owner@example.org"_s},

@@ -20,12 +20,11 @@ inline qint64 statusKiB(const char *field)
     return 0;
 }
 
-// Lowers the peak resident memory to the present one.
-inline void resetPeak()
+// Lowers the peak resident memory to the present one; false when the kernel does not allow it.
+inline bool resetPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 } // namespace zelt::bench

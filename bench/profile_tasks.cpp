@@ -8,6 +8,8 @@
 // listed and 10,000 rows marked (the frame, the writes, the rows rewritten, the form reloaded).
 
 #include "filled_databases_main.h"
+#include "reference_data.h"
+
 #include "platform/app_state.h"
 #include "storage/contents/profile_tasks.h"
 #include "storage/databases.h"
@@ -34,21 +36,18 @@ namespace {
 
 using namespace zelt::storage::contents;
 
-constexpr int kProfiles = 100000;
-constexpr int kMarked = 10000;
-constexpr int kLists = 50;
+using zelt::bench::kLists;
+using zelt::bench::kProfiles;
+using zelt::bench::profileAddress;
 
-QString email(int i)
-{
-    return QStringLiteral("user%1@example.org").arg(i);
-}
+constexpr int kMarked = 10000;
 
 // Every tenth profile.
 QStringList markedKeys()
 {
     QStringList keys;
     for (int i = 0; i < kProfiles; i += kProfiles / kMarked)
-        keys.append(email(i));
+        keys.append(profileAddress(i));
     return keys;
 }
 
@@ -56,15 +55,9 @@ bool fillDatabases()
 {
     QRandomGenerator random(20240601);
     const QString date = QStringLiteral("2023-05-06 07:08:09");
-    for (const char *table : {"Lists", "Languages"})
-        (QByteArray(table) == "Lists" ? App::DBMailingLists() : App::DBMailingLanguages())
-            .execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-    App::DBUserProfiles().execute(QStringLiteral("DELETE FROM UserProfiles"));
-    QStringList lists;
-    for (int i = 0; i < kLists; ++i) {
-        lists.append(QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-        App::DBMailingLists().insertRecord(QStringLiteral("Lists"), {{QStringLiteral("Label"), lists.last()}});
-    }
+    if (!zelt::bench::clearTables())
+        return false;
+    const QStringList lists = zelt::bench::addLists(kLists);
     for (const char *language : {"English", "German"})
         App::DBMailingLanguages().insertRecord(QStringLiteral("Languages"),
                                                {{QStringLiteral("Label"), QLatin1String(language)}});
@@ -75,23 +68,9 @@ bool fillDatabases()
                                    QLatin1Char('|') + lists.at(random.bounded(kLists)) + QStringLiteral(",OK,") +
                                    date + QLatin1Char('|');
         App::DBUserProfiles().insertRecord(QStringLiteral("UserProfiles"),
-                                           {{QStringLiteral("EMailAddress"), email(i)},
-                                            {QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i)},
-                                            {QStringLiteral("SubscribedLists"), subscribed},
-                                            {QStringLiteral("Language"), QStringLiteral("English")},
-                                            {QStringLiteral("ProfileStatus"), QStringLiteral("OK")},
-                                            {QStringLiteral("Deliverability"), 80},
-                                            {QStringLiteral("AdditionDate"), date},
-                                            {QStringLiteral("UpdateDate"), date}});
+                                           zelt::bench::profileRecord(i, subscribed, QStringLiteral("English"), date));
     }
-    for (zelt::sql::Connection *connection :
-         {&App::DBMailingLists(), &App::DBMailingLanguages(), &App::DBUserProfiles()}) {
-        if (!connection->commit()) {
-            std::fprintf(stderr, "%s\n", qPrintable(connection->errorMessage()));
-            return false;
-        }
-    }
-    return true;
+    return zelt::bench::commitTables();
 }
 
 // The task of a run: each run changes what the previous one wrote, so every marked profile is written.
@@ -170,7 +149,7 @@ void BM_TaskThroughMenu(benchmark::State &state)
     WMain window;
     window.show();
     auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
-    Databases::RecordLoad(QStringLiteral("TabUserProfiles"), email(0));
+    Databases::RecordLoad(QStringLiteral("TabUserProfiles"), profileAddress(0));
     zelt::ui::form::repaintNow(window, "Tab3CSignForm");
     QItemSelection marked;
     for (int row = 0; row < list->model()->rowCount(); row += kProfiles / kMarked)

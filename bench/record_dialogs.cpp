@@ -9,8 +9,8 @@
 // and adding a template with a 50 MB attachment ("+" and Add), as the growth of the process's peak
 // resident memory over the memory before, beside the attachment's size.
 
+#include "filled_databases_main.h"
 #include "process_memory.h"
-
 #include "reference_data.h"
 
 #include "platform/app_state.h"
@@ -244,31 +244,16 @@ BENCHMARK(BM_AddTemplate50MB)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("ZELT_HOME", home.path().toUtf8());
-    QApplication application(argc, argv);
-    App::ConfigDetails().reset();
-    if (!Databases::Create() || !Databases::Connect())
+    const zelt::bench::OffscreenDatabases databases(argc, argv);
+    if (!databases.isOpen() ||
+        !zelt::bench::timedFill(zelt::bench::fillReferenceData, zelt::bench::kReferenceDataFilled))
         return 1;
-    QElapsedTimer filling;
-    filling.start();
-    if (!zelt::bench::fillReferenceData())
-        return 1;
-    std::printf("filled %d profiles, %d archive rows, %d lists in %.1f s\n", zelt::bench::kProfiles,
-                zelt::bench::kArchiveRows, zelt::bench::kLists, filling.elapsed() / 1000.0);
     zelt::ui::RegisterDialogWindows();
-    {
-        auto window = std::make_unique<WMain>();
-        window->show();
-        QApplication::processEvents();
-        mainWindow = window.get();
-
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        mainWindow = nullptr;
-    }
-    Databases::Disconnect();
+    auto window = std::make_unique<WMain>();
+    window->show();
+    QApplication::processEvents();
+    mainWindow = window.get();
+    zelt::bench::runBenchmarks(argc, argv);
+    mainWindow = nullptr;
     return 0;
 }

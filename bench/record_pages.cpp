@@ -6,10 +6,11 @@
 //
 //   record_pages [google benchmark flags]
 
+#include "filled_databases_main.h"
+
 #include "app/app.h"
 #include "platform/attachment_volume.h"
 #include "storage/databases.h"
-#include "storage/sql/connection.h"
 #include "storage/sql/connection.h"
 #include "ui/common/controls.h"
 #include "ui/main/mail_tasks.h"
@@ -168,16 +169,5 @@ BENCHMARK(BM_CollectLinks)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("ZELT_HOME", home.path().toUtf8());
-    QApplication application(argc, argv);
-    App::ConfigDetails().reset();
-    if (!Databases::Create() || !Databases::Connect() || !fillArchive())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Databases::Disconnect();
-    return 0;
+    return zelt::bench::runOverFilledDatabases(argc, argv, fillArchive, "10 archived mailings");
 }

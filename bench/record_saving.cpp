@@ -10,6 +10,8 @@
 // 50,000 profiles; a template save with 20 MB of attachments.
 
 #include "filled_databases_main.h"
+#include "reference_data.h"
+
 #include "platform/app_state.h"
 #include "platform/paths.h"
 #include "storage/contents/record_update.h"
@@ -37,60 +39,23 @@ namespace {
 
 using namespace zelt::storage::contents;
 
-constexpr int kProfiles = 100000;
-constexpr int kLists = 50;
 const QString kMiddle = QStringLiteral("user50001@example.org");
 
 bool fillDatabases()
 {
-    QRandomGenerator random(20240601);
-    const QString date = QStringLiteral("2023-05-06 07:08:09");
-    const std::pair<zelt::sql::Connection *, const char *> tables[] = {
-        {&App::DBMailingLists(), "Lists"},         {&App::DBMailingLanguages(), "Languages"},
-        {&App::DBMailingTemplates(), "Templates"}, {&App::DBUserProfiles(), "UserProfiles"},
-        {&App::DBScheduler(), "Redidaza"},         {&App::DBMailArchive(), "Archive"},
-    };
-    for (const auto &[connection, table] : tables)
-        connection->execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-    QStringList lists;
-    for (int i = 0; i < kLists; ++i) {
-        lists.append(QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-        App::DBMailingLists().insertRecord(QStringLiteral("Lists"),
-                                           {{QStringLiteral("Label"), lists.last()},
-                                            {QStringLiteral("InternalList"), QStringLiteral("FALSE")}});
-    }
+    if (!zelt::bench::clearTables())
+        return false;
+    const QStringList lists =
+        zelt::bench::addLists(zelt::bench::kLists, {{QStringLiteral("InternalList"), QStringLiteral("FALSE")}});
     for (const char *language : {"English", "German"})
         App::DBMailingLanguages().insertRecord(QStringLiteral("Languages"),
                                                {{QStringLiteral("Label"), QLatin1String(language)}});
     App::DBMailingTemplates().insertRecord(QStringLiteral("Templates"),
                                            {{QStringLiteral("Label"), QStringLiteral("Offer")},
                                             {QStringLiteral("Attachments"), QStringLiteral("None")}});
-    const char *states[] = {"OK", "OK", "OPTIN", "OPTOUT"};
-    for (int i = 0; i < kProfiles; ++i) {
-        QString subscribed;
-        if (i % 2 == 0)
-            subscribed = QStringLiteral("List01,") + QLatin1String(states[random.bounded(4)]) +
-                         QLatin1Char(',') + date + QLatin1Char('|');
-        subscribed +=
-            lists.at(1 + random.bounded(kLists - 1)) + QStringLiteral(",OK,") + date + QLatin1Char('|');
-        App::DBUserProfiles().insertRecord(
-            QStringLiteral("UserProfiles"),
-            {{QStringLiteral("EMailAddress"), QStringLiteral("user%1@example.org").arg(i)},
-             {QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i)},
-             {QStringLiteral("SubscribedLists"), subscribed},
-             {QStringLiteral("Language"), QLatin1String(i % 2 ? "German" : "English")},
-             {QStringLiteral("ProfileStatus"), QStringLiteral("OK")},
-             {QStringLiteral("Deliverability"), 80},
-             {QStringLiteral("AdditionDate"), date},
-             {QStringLiteral("UpdateDate"), date}});
-    }
-    for (const auto &[connection, table] : tables) {
-        if (!connection->commit()) {
-            std::fprintf(stderr, "%s: %s\n", table, qPrintable(connection->errorMessage()));
-            return false;
-        }
-    }
-    return true;
+    zelt::bench::addProfilesHalfOnList01(
+        lists, [](int i) { return QLatin1String(i % 2 ? "German" : "English"); });
+    return zelt::bench::commitTables();
 }
 
 ProfileForm middleProfile(const QString &email)

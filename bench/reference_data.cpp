@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <array>
 #include <cstdio>
 
 namespace zelt::bench {
@@ -23,7 +24,95 @@ bool check(bool ok, const char *what, const zelt::sql::Connection &connection)
     return ok;
 }
 
+struct Table
+{
+    zelt::sql::Connection *connection;
+    const char *name;
+};
+
+// The six files with the table each benchmark fills in it.
+std::array<Table, 6> tables()
+{
+    return {{{&App::DBMailingLists(), "Lists"},
+             {&App::DBMailingLanguages(), "Languages"},
+             {&App::DBMailingTemplates(), "Templates"},
+             {&App::DBUserProfiles(), "UserProfiles"},
+             {&App::DBScheduler(), "Redidaza"},
+             {&App::DBMailArchive(), "Archive"}}};
+}
+
 } // namespace
+
+QString listLabel(int i)
+{
+    return QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+QString profileAddress(int i)
+{
+    return QStringLiteral("user%1@example.org").arg(i);
+}
+
+bool clearTables()
+{
+    for (const auto &[connection, table] : tables()) {
+        if (!check(connection->execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)), table,
+                   *connection))
+            return false;
+    }
+    return true;
+}
+
+bool commitTables()
+{
+    for (const auto &[connection, table] : tables()) {
+        if (!check(connection->commit(), table, *connection))
+            return false;
+    }
+    return true;
+}
+
+QStringList addLists(int count, const zelt::sql::Record &extra)
+{
+    QStringList lists;
+    for (int i = 0; i < count; ++i) {
+        lists.append(listLabel(i));
+        zelt::sql::Record record{{QStringLiteral("Label"), lists.last()}};
+        for (int field = 0; field < extra.size(); ++field)
+            record.set(extra.column(field), extra.value(field));
+        App::DBMailingLists().insertRecord(QStringLiteral("Lists"), record);
+    }
+    return lists;
+}
+
+zelt::sql::Record profileRecord(int i, const QString &subscribed, const QString &language, const QString &date)
+{
+    return {{QStringLiteral("EMailAddress"), profileAddress(i)},
+            {QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i)},
+            {QStringLiteral("SubscribedLists"), subscribed},
+            {QStringLiteral("Language"), language},
+            {QStringLiteral("ProfileStatus"), QStringLiteral("OK")},
+            {QStringLiteral("Deliverability"), 80},
+            {QStringLiteral("AdditionDate"), date},
+            {QStringLiteral("UpdateDate"), date}};
+}
+
+void addProfilesHalfOnList01(const QStringList &lists, const std::function<QString(int)> &language)
+{
+    QRandomGenerator random(20240601);
+    const QString date = QStringLiteral("2023-05-06 07:08:09");
+    const char *states[] = {"OK", "OK", "OPTIN", "OPTOUT"};
+    for (int i = 0; i < kProfiles; ++i) {
+        QString subscribed;
+        if (i % 2 == 0)
+            subscribed = QStringLiteral("List01,") + QLatin1String(states[random.bounded(4)]) +
+                         QLatin1Char(',') + date + QLatin1Char('|');
+        subscribed +=
+            lists.at(1 + random.bounded(int(lists.size()) - 1)) + QStringLiteral(",OK,") + date + QLatin1Char('|');
+        App::DBUserProfiles().insertRecord(QStringLiteral("UserProfiles"),
+                                           profileRecord(i, subscribed, language(i), date));
+    }
+}
 
 bool fillReferenceData()
 {
@@ -32,27 +121,12 @@ bool fillReferenceData()
     const auto dateBack = [&](int maxDays) {
         return zelt::storage::sqlDateTime(now.addSecs(-qint64(random.bounded(maxDays * 86400))));
     };
-    const std::pair<zelt::sql::Connection *, const char *> tables[] = {
-        {&App::DBMailingLists(), "Lists"},         {&App::DBMailingLanguages(), "Languages"},
-        {&App::DBMailingTemplates(), "Templates"}, {&App::DBUserProfiles(), "UserProfiles"},
-        {&App::DBScheduler(), "Redidaza"},         {&App::DBMailArchive(), "Archive"},
-    };
-    for (const auto &[connection, table] : tables) {
-        if (!check(connection->execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)), table,
-                   *connection))
-            return false;
-    }
+    if (!clearTables())
+        return false;
 
-    QStringList lists;
-    zelt::sql::Connection &listsDb = App::DBMailingLists();
-    listsDb.insertRecord(QStringLiteral("Lists"), {{QStringLiteral("Label"), QStringLiteral("Big")}});
-    for (int i = 0; i < kLists; ++i) {
-        lists.append(QStringLiteral("List%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-        listsDb.insertRecord(QStringLiteral("Lists"),
-                             {{QStringLiteral("Label"), lists.last()},
-                              {QStringLiteral("Description"), QStringLiteral("A list")},
-                              {QStringLiteral("InternalList"), QStringLiteral("FALSE")}});
-    }
+    App::DBMailingLists().insertRecord(QStringLiteral("Lists"), {{QStringLiteral("Label"), QStringLiteral("Big")}});
+    const QStringList lists = addLists(kLists, {{QStringLiteral("Description"), QStringLiteral("A list")},
+                                                {QStringLiteral("InternalList"), QStringLiteral("FALSE")}});
     const QStringList languages = {QStringLiteral("English"), QStringLiteral("German"),
                                    QStringLiteral("French")};
     for (const QString &language : languages) {
@@ -115,7 +189,7 @@ bool fillReferenceData()
         }
         const QString added = dateBack(800);
         profiles.insertRecord(QStringLiteral("UserProfiles"),
-                              {{QStringLiteral("EMailAddress"), QStringLiteral("user%1@example.org").arg(i)},
+                              {{QStringLiteral("EMailAddress"), profileAddress(i)},
                                {QStringLiteral("Salutation"), QStringLiteral("Dear")},
                                {QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i % 977)},
                                {QStringLiteral("LastName"), QStringLiteral("Last%1").arg(i % 1009)},
@@ -126,11 +200,7 @@ bool fillReferenceData()
                                {QStringLiteral("AdditionDate"), added},
                                {QStringLiteral("UpdateDate"), i % 4 ? added : dateBack(60)}});
     }
-    for (const auto &[connection, table] : tables) {
-        if (!check(connection->commit(), table, *connection))
-            return false;
-    }
-    return true;
+    return commitTables();
 }
 
 } // namespace zelt::bench

@@ -13,6 +13,8 @@
 //   python3 tests/peers/peers.py start BUILD/tests/peers/run
 //   ZELT_TEST_PEERS_ENV=BUILD/tests/peers/run/peers.env BUILD/bench/remote_management_intake
 
+#include "process_memory.h"
+
 #include "engines/remote_management/remote_management_engine.h"
 #include "engines/remote_management/remote_management_keys.h"
 #include "engines/remote_management/remote_management_poller.h"
@@ -44,28 +46,6 @@ struct Options
     int rounds = 1;
     qint64 mailSize = 0;
 };
-
-// A field of /proc/self/status in KiB ("VmHWM": the peak resident memory, "VmRSS": the present one);
-// -1 when unknown.
-qint64 statusKb(const QByteArray &field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Starts the peak anew at the present resident memory, so that building the padded mails before the
-// run does not hide what the intake needs. False when the kernel does not allow it.
-bool resetPeakResident()
-{
-    QFile refs(u"/proc/self/clear_refs"_s);
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 
 // The mail with its body's first lines filled up to about size bytes (lines of 64 KiB).
 QByteArray padded(QByteArray mail, qint64 size)
@@ -202,8 +182,10 @@ int runRound(const Options &options, const zelt::test::TestPeers &peers)
 
     RemoteManagementEngine engine;
     RemoteManagementPoller poller(engine, {});
-    const bool peakReset = resetPeakResident();
-    const qint64 peakBefore = statusKb("VmHWM");
+    // The peak started anew, so that building the padded mails before the run does not hide what the
+    // intake needs.
+    const bool peakReset = zelt::bench::resetPeak();
+    const qint64 peakBefore = zelt::bench::statusKiB("VmHWM:");
     QElapsedTimer clock;
     clock.start();
     engine.StartRun(RunOrigin::StartPage);
@@ -220,7 +202,7 @@ int runRound(const Options &options, const zelt::test::TestPeers &peers)
         status = int(record->integer(Key::Status));
     }
     const qint64 handedOver = clock.nsecsElapsed();
-    const qint64 peakAfter = statusKb("VmHWM");
+    const qint64 peakAfter = zelt::bench::statusKiB("VmHWM:");
     engine.Cancel();
     engine.waitForWorker(60000);
     while (!engine.currentRun()->isFinished())

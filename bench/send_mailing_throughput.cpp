@@ -9,6 +9,7 @@
 // Each N runs in processes of its own: one fills a fresh base folder with N subscribed profiles, the next
 // sends the mailing (so its peak memory is the engine's, not the fill's). Defaults: 10000 and 100000.
 
+#include "process_memory.h"
 #include "smtp_sink.h"
 
 #include "engines/progress_view.h"
@@ -26,7 +27,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,13 +54,6 @@ QString htmlBody()
     while (html.size() < 600)
         html += u"<p>Our spring meeting takes place in the town hall; bring your own lunch.</p>\n"_s;
     return html + u"</body></html>\n"_s;
-}
-
-qint64 peakMemoryKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // A progress window that shows nothing.
@@ -156,7 +149,7 @@ int send(int port)
     QCoreApplication::exec();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const auto run = engine.currentRun();
-    std::printf("%.3f %.3f %lld %.3f %.3f %lld %d\n", seconds, sendingSeconds, peakMemoryKiB(), maxTickMs,
+    std::printf("%.3f %.3f %lld %.3f %.3f %lld %d\n", seconds, sendingSeconds, zelt::bench::statusKiB("VmHWM:"), maxTickMs,
                 endTickMs, static_cast<long long>(messageBytes), run->status());
     return 0;
 }
