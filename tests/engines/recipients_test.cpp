@@ -28,11 +28,15 @@ TEST_F(RecipientSelectionTest, takesActiveProfilesWhoseEntryForExactlyThatListCo
     addProfile(u"german@zelt.test"_s, u"H"_s, entry(u"News"_s), u"OK"_s, u"German"_s);
     addProfile(u"second@zelt.test"_s, u"I"_s, entry(u"MyNews"_s) + entry(u"News"_s));
     addProfile(u"ok@zelt.test"_s, u"A again"_s, entry(u"News"_s));
+    // Language labels are unique whatever their letter case, so "english" is the language "English",
+    // as the language's counts and its deletion take it.
+    addProfile(u"lower@zelt.test"_s, u"J"_s, entry(u"News"_s), u"OK"_s, u"english"_s);
 
     QStringList recipients;
     ASSERT_TRUE(selectMailingRecipients(App::DBUserProfiles(), u"News"_s, u"English"_s, &recipients));
-    EXPECT_EQ(recipients, (QStringList{u"ok@zelt.test"_s, u"optout@zelt.test"_s, u"second@zelt.test"_s}));
-    EXPECT_EQ(recipientColumn(recipients), u"ok@zelt.test|optout@zelt.test|second@zelt.test|"_s);
+    EXPECT_EQ(recipients, (QStringList{u"ok@zelt.test"_s, u"optout@zelt.test"_s, u"second@zelt.test"_s,
+                                       u"lower@zelt.test"_s}));
+    EXPECT_EQ(recipientColumn(recipients), u"ok@zelt.test|optout@zelt.test|second@zelt.test|lower@zelt.test|"_s);
 }
 
 TEST_F(RecipientSelectionTest, readsALargeListInChunksInProfileOrder)

@@ -127,7 +127,7 @@ bool ExportRun::selectProfiles(QList<qint64> &rowIds)
         params.append(QStringLiteral("%") + m_job.list + QStringLiteral(",OK,%"));
     }
     if (!m_job.allLanguages) {
-        sql += QStringLiteral(" AND Language = ?");
+        sql += QStringLiteral(" AND Language = ? COLLATE NOCASE");
         params.append(m_job.language);
     }
     if (const char *status = profileStatusValue(m_job.status)) {

@@ -44,7 +44,7 @@ bool selectMailingRecipients(sql::Connection &profiles, const QString &listLabel
     while (true) {
         sql::RecordSet rows = profiles.select(
             QStringLiteral("SELECT rowid AS ProfileRow, EMailAddress, SubscribedLists FROM UserProfiles "
-                           "WHERE rowid > ? AND Language = ? AND ProfileStatus = ? "
+                           "WHERE rowid > ? AND Language = ? COLLATE NOCASE AND ProfileStatus = ? "
                            "AND SubscribedLists LIKE ? ESCAPE '\\' ORDER BY rowid LIMIT ?"),
             {after, language, QStringLiteral("OK"), pattern, kRowsPerChunk});
         if (profiles.hasError())

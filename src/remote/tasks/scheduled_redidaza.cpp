@@ -131,7 +131,7 @@ bool findRecipients(Connection &profiles, const Mailing &mailing, const Rule &ru
     RecordSet rows = profiles.select(
         QStringLiteral("SELECT EMailAddress,SubscribedLists FROM UserProfiles "
                        "WHERE (SubscribedLists LIKE ? ESCAPE '\\' OR SubscribedLists LIKE ? ESCAPE '\\') "
-                       "AND Language = ? AND ProfileStatus = 'OK' ORDER BY rowid"),
+                       "AND Language = ? COLLATE NOCASE AND ProfileStatus = 'OK' ORDER BY rowid"),
         {u'%' + list + QStringLiteral(",OK%"), u'%' + list + QStringLiteral(",OPTOUT%"), mailing.language});
     if (profiles.hasError())
         return false;
