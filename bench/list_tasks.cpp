@@ -10,6 +10,7 @@
 // scripted), which adds the refill of the profiles, lists and scheduler pages. Before each round the
 // profiles' subscriptions are put back as they were, outside the measured time.
 
+#include "first_button_answerer.h"
 #include "filled_databases_main.h"
 #include "reference_data.h"
 
@@ -141,25 +142,6 @@ public:
     int copies = 100;
 };
 
-// Goes ahead at every question that comes up.
-class Proceeder
-{
-public:
-    Proceeder()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                if (auto *button = modal->findChild<QAbstractButton *>(QStringLiteral("BBAction1")))
-                    button->click();
-            }
-        });
-        m_timer.start(1);
-    }
-
-private:
-    QTimer m_timer;
-};
-
 void BM_MenuTask(benchmark::State &state)
 {
     const int entry = int(state.range(0));
@@ -167,7 +149,7 @@ void BM_MenuTask(benchmark::State &state)
     zelt::ui::setRecordPickers(&pickers);
     WMain window;
     window.show();
-    const Proceeder proceeder;
+    const FirstButtonAnswerer proceeder;
     auto *tasks = window.control<zelt::ui::MenuButton>(QStringLiteral("Tab4BBTasks"));
     for (auto _ : state) {
         state.PauseTiming();

@@ -14,6 +14,7 @@
 // 50,000 profiles and the language of 50,000 profiles, each through the window with its question
 // answered.
 
+#include "first_button_answerer.h"
 #include "filled_databases_main.h"
 #include "reference_data.h"
 
@@ -239,25 +240,6 @@ void BM_ListScan(benchmark::State &state)
 }
 BENCHMARK(BM_ListScan)->Unit(benchmark::kMillisecond);
 
-// Answers every question that comes up with its first button ("Delete", "Proceed").
-class GoAhead
-{
-public:
-    GoAhead()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                if (auto *button = modal->findChild<QAbstractButton *>(QStringLiteral("BBAction1")))
-                    button->click();
-            }
-        });
-        m_timer.start(1);
-    }
-
-private:
-    QTimer m_timer;
-};
-
 void BM_SaveAsTemplateWith20MB(benchmark::State &state)
 {
     WMain window;
@@ -286,7 +268,7 @@ void BM_DeleteProfiles10000(benchmark::State &state)
         state.PauseTiming();
         QItemSelection rows(list->model()->index(20000, 0), list->model()->index(29999, 0));
         list->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        GoAhead answers;
+        FirstButtonAnswerer answers;
         state.ResumeTiming();
         Databases::TabUserProfilesDeleteRecords();
         state.counters["profiles_left"] = list->model()->rowCount();
@@ -303,7 +285,7 @@ void deleteShown(benchmark::State &state, const QString &tabName, const QString 
     for (auto _ : state) {
         state.PauseTiming();
         Databases::RecordLoad(tabName, key);
-        GoAhead answers;
+        FirstButtonAnswerer answers;
         state.ResumeTiming();
         state.counters["deleted"] = deletion();
     }
