@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace zelt::storage {
@@ -297,6 +298,15 @@ bool readAllLines(QList<JournalLine> *lines, JournalError *error)
 
 // --- Folding ----------------------------------------------------------------------------------------
 
+// The processor time the calling thread has used, in microseconds: what a fold costs the core, without
+// the time it waits for the disk or for other processes.
+qint64 threadProcessorMicroseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 // Applies the score step of every line after the scores' mark and moves the mark, in one transaction of
 // the profiles file.
 bool applyScores(Connection &profiles, const QList<JournalLine> &lines, JournalError *error)
@@ -342,60 +352,6 @@ bool applyScores(Connection &profiles, const QList<JournalLine> &lines, JournalE
     setSideMark(profiles, last);
     if (!profiles.commit())
         return fail(profiles, error);
-    return true;
-}
-
-// Folds every line after the archive's mark into the archive rows and moves the mark, in one transaction
-// of the archive file. While sending, a row whose waiting answers are fewer than an eighth of its entries
-// waits, and so do the lines after its first.
-bool foldIntoArchive(Connection &archive, const QList<JournalLine> &lines, RecipientJournalFold::Scope scope,
-                     JournalError *error)
-{
-    if (!archive.begin())
-        return fail(archive, error);
-    const qint64 mark = sideMark(archive);
-    if (archive.hasError())
-        return fail(archive, error);
-    QStringList mailings;
-    QHash<QString, QList<JournalLine>> answers;
-    for (const JournalLine &line : lines) {
-        if (line.sequence <= mark)
-            continue;
-        auto found = answers.find(line.identifier);
-        if (found == answers.end()) {
-            mailings.append(line.identifier);
-            found = answers.insert(line.identifier, {});
-        }
-        found->append(line);
-    }
-    if (mailings.isEmpty()) {
-        archive.rollback();
-        return true;
-    }
-    if (scope == RecipientJournalFold::Scope::WhileSending) {
-        for (const QString &mailing : std::as_const(mailings)) {
-            const qint64 entries =
-                archive.select(QStringLiteral("SELECT MailsTotal FROM Archive WHERE Identifier = ? LIMIT 1"),
-                               {mailing})
-                    .integer(QStringLiteral("MailsTotal"));
-            if (archive.hasError())
-                return fail(archive, error);
-            if (answers.value(mailing).size() * 8 < entries) {
-                archive.rollback();
-                return true;
-            }
-        }
-    }
-    for (const QString &mailing : std::as_const(mailings)) {
-        if (!foldIntoRow(archive, mailing, answers.value(mailing)))
-            return fail(archive, error);
-    }
-    qint64 last = mark;
-    for (const JournalLine &line : lines)
-        last = std::max(last, line.sequence);
-    setSideMark(archive, last);
-    if (!archive.commit())
-        return fail(archive, error);
     return true;
 }
 
@@ -492,6 +448,68 @@ void RecipientJournalWriter::close()
     m_key.clear();
 }
 
+// Folds every line after the archive's mark into the archive rows and moves the mark, in one transaction
+// of the archive file. While sending, the rows wait unless every row with waiting answers is due.
+bool RecipientJournalFold::foldIntoArchive(Connection &archive, Scope scope, JournalError *error)
+{
+    const qint64 now = platform::ticks();
+    const qint64 processorStart = threadProcessorMicroseconds();
+    if (!archive.begin())
+        return fail(archive, error);
+    const qint64 mark = sideMark(archive);
+    if (archive.hasError())
+        return fail(archive, error);
+    QStringList mailings;
+    QHash<QString, QList<JournalLine>> answers;
+    for (const JournalLine &line : std::as_const(m_unfolded)) {
+        if (line.sequence <= mark)
+            continue;
+        auto found = answers.find(line.identifier);
+        if (found == answers.end()) {
+            mailings.append(line.identifier);
+            found = answers.insert(line.identifier, {});
+        }
+        found->append(line);
+    }
+    if (mailings.isEmpty()) {
+        archive.rollback();
+        return true;
+    }
+    if (scope == Scope::WhileSending) {
+        for (const QString &mailing : std::as_const(mailings)) {
+            const qint64 entries =
+                archive.select(QStringLiteral("SELECT MailsTotal FROM Archive WHERE Identifier = ? LIMIT 1"),
+                               {mailing})
+                    .integer(QStringLiteral("MailsTotal"));
+            if (archive.hasError())
+                return fail(archive, error);
+            if (answers.value(mailing).size() * 8 >= entries)
+                continue;
+            const RowRewrite last = m_rewrites.value(mailing, {m_created, 0});
+            const qint64 spacingMs = std::max<qint64>(1000, kRowRewriteSpacing * last.tookMicroseconds / 1000);
+            if (now - last.at < platform::ticksFromMilliseconds(spacingMs)) {
+                archive.rollback();
+                return true;
+            }
+        }
+    }
+    for (const QString &mailing : std::as_const(mailings)) {
+        if (!foldIntoRow(archive, mailing, answers.value(mailing)))
+            return fail(archive, error);
+    }
+    qint64 last = mark;
+    for (const JournalLine &line : std::as_const(m_unfolded))
+        last = std::max(last, line.sequence);
+    setSideMark(archive, last);
+    if (!archive.commit())
+        return fail(archive, error);
+    // Rows rewritten together share the cost: each was written by the whole transaction.
+    const qint64 took = threadProcessorMicroseconds() - processorStart;
+    for (const QString &mailing : std::as_const(mailings))
+        m_rewrites.insert(mailing, {now, took});
+    return true;
+}
+
 bool RecipientJournalFold::fold(Connection &archive, Connection &profiles, Scope scope, JournalError *error)
 {
     if (error)
@@ -509,7 +527,7 @@ bool RecipientJournalFold::fold(Connection &archive, Connection &profiles, Scope
     const bool alone = scope == Scope::Complete && ::flock(file.fd(), LOCK_EX | LOCK_NB) == 0;
     if (!readLines(file.fd(), &m_offset, &m_unfolded, error))
         return false;
-    if (!applyScores(profiles, m_unfolded, error) || !foldIntoArchive(archive, m_unfolded, scope, error))
+    if (!applyScores(profiles, m_unfolded, error) || !foldIntoArchive(archive, scope, error))
         return false;
     const qint64 scoreMark = sideMark(profiles);
     if (profiles.hasError())

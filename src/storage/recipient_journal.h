@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/ticks.h"
 #include "storage/deliverability_score.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -93,10 +95,19 @@ public:
         // Everything read goes into both sides, and the file is emptied when no sender has it open.
         Complete,
         // While sending: the scores take every new line; an archive row, whose columns are rewritten
-        // whole, only once the waiting answers are at least an eighth of its entries, so rewriting it
-        // costs a constant share per answer however large the mailing is.
+        // whole, once its waiting answers are at least an eighth of its entries (so a fast sender's
+        // rewrites cost a constant share per answer however large the mailing is), or once a second and
+        // kRowRewriteSpacing times its last rewrite's processor time have passed since that rewrite (so a
+        // slow sender's progress is stored every second or so, and a large row's rewrites for time take
+        // at most a twentieth of a core). Processor time, not elapsed time: waits for the disk or for a
+        // busy machine cost the core nothing and would only leave the row stale for longer. The archive's
+        // mark covers every row, so rows are rewritten only when every row with waiting answers is due.
         WhileSending,
     };
+
+    // Between two rewrites of a row for elapsed time, at least this many times the processor time the
+    // last one took: 20 keeps those rewrites under 5 % of a core.
+    static constexpr qint64 kRowRewriteSpacing = 20;
 
     // Applies the score step of every line after the scores' mark (commit on the profiles file), then,
     // for every mailing, moves each answered address out of RecipientsPending and RecipientsFailed (every
@@ -108,8 +119,20 @@ public:
     bool fold(sql::Connection &archive, sql::Connection &profiles, Scope scope, JournalError *error = nullptr);
 
 private:
+    // When (in ticks) a mailing's row was last rewritten by this fold, and the processor time it took.
+    struct RowRewrite
+    {
+        qint64 at = 0;
+        qint64 tookMicroseconds = 0;
+    };
+
+    bool foldIntoArchive(sql::Connection &archive, Scope scope, JournalError *error);
+
     qint64 m_offset = 0;
     QList<JournalLine> m_unfolded; // read, not yet in both sides
+    // A row this fold has not rewritten yet counts from the fold's creation.
+    qint64 m_created = platform::ticks();
+    QHash<QString, RowRewrite> m_rewrites;
 };
 
 // A complete fold with a fresh reader (start-up recovery, tests).

@@ -79,10 +79,12 @@ QList<FileSchema> buildSchema()
                                   {QStringLiteral("LastScheduledRedidazaExecutionDate"), kDate}},
                                  {}};
 
+    // AdditionDate is indexed for the page list: the column lies behind the recipient columns, megabytes
+    // each for a large mailing, which a read of the row itself would have to go through.
     TableSchema archive{QStringLiteral("Archive"),
                         textColumns({QStringLiteral("Identifier"), QStringLiteral("Subject"),
                                      QStringLiteral("MessageBodyText"), QStringLiteral("MessageBodyHTML")}),
-                        {QStringLiteral("Identifier")}};
+                        {QStringLiteral("Identifier"), QStringLiteral("AdditionDate")}};
     archive.columns.append({QStringLiteral("Attachments"), kBytes});
     archive.columns +=
         textColumns({QStringLiteral("TargetList"), QStringLiteral("Language"), QStringLiteral("MailsTotal"),

@@ -2,6 +2,7 @@
 
 #include "engine_fixture.h"
 
+#include "platform/ticks.h"
 #include "storage/databases.h"
 #include "storage/recipient_journal.h"
 #include "storage/sql/connection.h"
@@ -217,6 +218,8 @@ TEST_F(RecipientJournalTest, whileSendingALargeRowWaitsForAShareOfAnswersAndTheF
     ASSERT_TRUE(sender.open(&error)) << error.toStdString();
     journal(u"m1"_s, u"a@zelt.test"_s, RecipientOutcome::Succeeded);
 
+    platform::ManualTickSource clock;
+    platform::TickSourceOverride useClock(clock); // no second passes: only the share of answers counts
     storage::RecipientJournalFold bookkeeper;
     storage::JournalError failure;
     ASSERT_TRUE(bookkeeper.fold(App::DBMailArchive(), App::DBUserProfiles(),
@@ -239,6 +242,57 @@ TEST_F(RecipientJournalTest, whileSendingALargeRowWaitsForAShareOfAnswersAndTheF
     sender.close();
     ASSERT_TRUE(fold());
     EXPECT_EQ(journalFileSize(), 0);
+}
+
+TEST_F(RecipientJournalTest, whileSendingARowWithFewAnswersWaitsAtMostASecond)
+{
+    // A row of 100 entries: 13 answers are an eighth of it, 12 are not.
+    const struct
+    {
+        int answers;
+        int elapsedMs; // since the fold began watching the row
+        bool rewritten;
+    } cases[] = {
+        {1, 0, false}, {1, 983, false}, {1, 1000, true}, {12, 0, false}, {12, 1000, true}, {13, 0, true},
+    };
+    platform::ManualTickSource clock(10000);
+    platform::TickSourceOverride useClock(clock);
+    int mailing = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.answers) + " answers after " + std::to_string(c.elapsedMs) + " ms");
+        const QString identifier = u"m%1"_s.arg(++mailing);
+        QString pending;
+        for (int i = 0; i < 100; ++i)
+            pending += u"r%1@zelt.test|"_s.arg(i);
+        addArchiveRow(identifier, pending, {}, {}, u"ACTIVE"_s);
+        ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailsTotal = '100' WHERE Identifier = ?"_s,
+                                                 {identifier}));
+        ASSERT_TRUE(App::DBMailArchive().commit());
+
+        storage::RecipientJournalFold bookkeeper;
+        for (int i = 0; i < c.answers; ++i)
+            journal(identifier, u"r%1@zelt.test"_s.arg(i), RecipientOutcome::Succeeded);
+        clock.advanceMilliseconds(c.elapsedMs);
+        storage::JournalError failure;
+        ASSERT_TRUE(bookkeeper.fold(App::DBMailArchive(), App::DBUserProfiles(),
+                                    storage::RecipientJournalFold::Scope::WhileSending, &failure));
+        EXPECT_EQ(archiveField(identifier, u"MailsSent"_s), c.rewritten ? QString::number(c.answers) : u"0"_s);
+
+        if (c.rewritten) {
+            // The next answer waits again: the second counts from the rewrite.
+            journal(identifier, u"r99@zelt.test"_s, RecipientOutcome::Failed);
+            clock.advanceMilliseconds(500);
+            ASSERT_TRUE(bookkeeper.fold(App::DBMailArchive(), App::DBUserProfiles(),
+                                        storage::RecipientJournalFold::Scope::WhileSending, &failure));
+            EXPECT_EQ(archiveField(identifier, u"RecipientsFailed"_s), QString());
+            clock.advanceMilliseconds(500);
+            ASSERT_TRUE(bookkeeper.fold(App::DBMailArchive(), App::DBUserProfiles(),
+                                        storage::RecipientJournalFold::Scope::WhileSending, &failure));
+            EXPECT_EQ(archiveField(identifier, u"RecipientsFailed"_s), u"r99@zelt.test|"_s);
+        }
+        ASSERT_TRUE(fold()); // the next case starts with nothing waiting
+        EXPECT_EQ(journalRows(), 0);
+    }
 }
 
 TEST(RecipientColumn, entriesAreTheTerminatedNonEmptyPieces)

@@ -16,7 +16,8 @@ struct SendWorkerOptions
     // Time-outs of the SMTP connection.
     int connectTimeoutMs = 30000;
     int ioTimeoutMs = 60000;
-    // How often the journal of answered messages is folded into the archive row while sending.
+    // How often the journal of answered messages is folded while sending: into the scores each time, into
+    // the archive row when that row is due (see RecipientJournalFold::Scope::WhileSending).
     int foldIntervalMs = 1000;
     // The folder whose files every message carries; empty: Workspace/ActiveMailing/Attachments.
     QString attachmentsFolder;

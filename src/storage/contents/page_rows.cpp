@@ -383,23 +383,39 @@ PageRows listsRows(sql::Connection &lists)
 
 PageRows archiveRows(sql::Connection &archive, const QLocale &locale)
 {
+    // The addition dates are read from their index in one pass: the column lies behind the recipient
+    // columns, and reading it from a row means going through megabytes of them for a large mailing. The
+    // other columns lie before those.
+    QHash<qint64, QString> dates;
+    sql::RecordSet dated = archive.select(QStringLiteral("SELECT rowid AS ArchiveRow, AdditionDate FROM Archive"));
+    if (archive.hasError())
+        return failed(archive);
+    for (; !dated.eof(); dated.next())
+        dates.insert(dated.integer(QStringLiteral("ArchiveRow")), dated.field(QStringLiteral("AdditionDate")));
     sql::RecordSet records = archive.select(
-        QStringLiteral("SELECT Identifier,Subject,") + kHasAttachments +
-            QStringLiteral(",TargetList,Language,MailingOrigin,RedidazAtatus,AdditionDate FROM Archive"),
+        QStringLiteral("SELECT rowid AS ArchiveRow,Identifier,Subject,") + kHasAttachments +
+            QStringLiteral(",TargetList,Language,MailingOrigin,RedidazAtatus FROM Archive"),
         {kNone});
     if (archive.hasError())
         return failed(archive);
     PageRows result;
     result.ok = true;
     for (qint64 number = 1; !records.eof(); records.next(), ++number) {
+        const qint64 rowid = records.integer(QStringLiteral("ArchiveRow"));
+        auto date = dates.constFind(rowid);
+        // A row added between the two reads has its date read on its own.
+        const QString additionDate =
+            date != dates.cend()
+                ? *date
+                : archive.select(QStringLiteral("SELECT AdditionDate FROM Archive WHERE rowid = ?"), {rowid})
+                      .field(QStringLiteral("AdditionDate"));
         result.rows.append(archiveRow(
             number,
-            ArchiveRowValues{
-                records.field(QStringLiteral("Identifier")), records.field(QStringLiteral("Subject")),
-                records.field(QStringLiteral("TargetList")), records.field(QStringLiteral("Language")),
-                records.field(QStringLiteral("MailingOrigin")),
-                records.field(QStringLiteral("RedidazAtatus")), records.field(QStringLiteral("AdditionDate")),
-                hasAttachmentsField(records)},
+            ArchiveRowValues{records.field(QStringLiteral("Identifier")), records.field(QStringLiteral("Subject")),
+                             records.field(QStringLiteral("TargetList")), records.field(QStringLiteral("Language")),
+                             records.field(QStringLiteral("MailingOrigin")),
+                             records.field(QStringLiteral("RedidazAtatus")), additionDate,
+                             hasAttachmentsField(records)},
             locale));
     }
     return result;
