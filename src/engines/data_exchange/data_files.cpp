@@ -1,16 +1,9 @@
 #include "engines/data_exchange/data_files.h"
 
-#include "storage/sql/connection.h"
-
 #include <QStringDecoder>
 
 namespace zelt::engines::data_exchange {
 
-void usePassPageCache(sql::Connection &profiles)
-{
-    // Only memory is at stake: a connection that keeps its larger cache still works.
-    profiles.executeOutsideTransaction(QStringLiteral("PRAGMA cache_size=-8192"));
-}
 
 const std::array<const char *, kExportFieldCount> kExportColumns = {
     "EMailAddress", "Salutation",   "FirstName",    "LastName",     "CustomField1",

@@ -9,17 +9,9 @@
 
 #include <array>
 
-namespace zelt::sql {
-class Connection;
-}
-
 // The subscriber data files: the three export layouts, the fields of an imported record, and the size
 // of a file as the result texts show it.
 namespace zelt::engines::data_exchange {
-
-// An import or export passes once over the profiles: a page cache as large as the window's connections
-// keep would only hold the worker's memory up, so the worker's own connection keeps 8 MB.
-void usePassPageCache(sql::Connection &profiles);
 
 // The ten columns of UserProfiles an export writes, in the order it writes them.
 inline constexpr int kExportFieldCount = 10;

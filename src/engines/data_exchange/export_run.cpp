@@ -230,7 +230,6 @@ void ExportRun::run()
 void runExport(const ExportJob &job, platform::SharedDictionary &communication, sql::Connection &profiles,
                const std::function<void(int status)> &statusWritten)
 {
-    usePassPageCache(profiles);
     ExportRun(job, communication, profiles, statusWritten).run();
 }
 

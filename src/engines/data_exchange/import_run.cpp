@@ -342,7 +342,6 @@ void runImport(const ImportJob &job, platform::SharedDictionary &communication, 
                const std::function<void(std::shared_ptr<const FoundAddresses>)> &publishTestRun,
                const std::function<void(int status)> &statusWritten)
 {
-    usePassPageCache(profiles);
     ImportRun(job, communication, profiles, publishTestRun, statusWritten).run();
 }
 

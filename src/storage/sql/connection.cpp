@@ -262,11 +262,6 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
     }
     if (!run(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, nullptr))
         return abandon();
-    // Every page read is decrypted and checked first, which costs far more than the read itself: up to
-    // 32 MB of decrypted pages stay at hand (taken only as pages are read), so a second pass over a
-    // table, or a transaction that changes most of its pages, finds them without decrypting again.
-    if (!run(QStringLiteral("PRAGMA cache_size=-32768"), {}, nullptr))
-        return abandon();
     path = filePath;
     return true;
 }
