@@ -223,12 +223,14 @@ bool Connect()
     QString reason;
     if (guiDatabases().open(&reason)) {
         // Every page read is decrypted and checked first, which costs far more than the read itself. The
-        // window reads the same tables again and again (a list's counts, a second pass over the profiles,
-        // a transaction that changes most pages), so up to 32 MB of decrypted pages (taken only as pages
-        // are read) stay at hand for each of its files. The engines' own connections pass once over what
-        // they read and keep the engine's small default, which holds their memory down.
-        for (DatabaseFile file : allDatabaseFiles())
-            guiDatabases().connection(file).executeOutsideTransaction(QStringLiteral("PRAGMA cache_size=-32768"));
+        // window reads the profiles again and again (a list's counts, a second pass over the profiles, a
+        // cascade that changes most of their pages), so up to 32 MB of their decrypted pages (taken only
+        // as pages are read) stay at hand. Its other files, and the engines' own connections, keep the
+        // engine's small default: a large cache there would only hold stored attachments and recipient
+        // columns in memory.
+        guiDatabases()
+            .connection(DatabaseFile::UserProfiles)
+            .executeOutsideTransaction(QStringLiteral("PRAGMA cache_size=-32768"));
         return true;
     }
     MyLog::AddEntry(kError, QStringLiteral("Databases.Connect: ") + reason, true);
