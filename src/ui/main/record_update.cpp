@@ -12,6 +12,7 @@
 #include "ui/common/controls.h"
 #include "ui/common/refuse_while_busy.h"
 #include "ui/main/form_controls.h"
+#include "ui/main/mail_tasks.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/wmain.h"
 
@@ -265,20 +266,6 @@ SaveOutcome saveList(const PageSave &s)
     return SaveOutcome::Saved;
 }
 
-// The ten texts of the language form in the order of the Languages columns.
-constexpr const char *kLanguageTexts[] = {
-    "Tab6TFRecordOptInConfirmationSubject",
-    "Tab6TARecordOptInConfirmationBody",
-    "Tab6TFRecordWelcomeSubject",
-    "Tab6TARecordWelcomeBody",
-    "Tab6TFRecordOptOutConfirmationSubject",
-    "Tab6TARecordOptOutConfirmationBody",
-    "Tab6TFRecordGoodbyeSubject",
-    "Tab6TARecordGoodbyeBody",
-    "Tab6TFRecordErrorNotificationSubject",
-    "Tab6TARecordErrorNotificationBody",
-};
-
 // Appends each confirmation link tag its body lacks; true when one was appended. The merge replaces a
 // tag only in its exact spelling, so only that spelling counts as present.
 bool appendMissingLinkTags(const WMain &window)
@@ -307,8 +294,10 @@ SaveOutcome saveLanguage(const PageSave &s)
         return SaveOutcome::Cancelled;
     storage::contents::LanguageForm form;
     form.label = form::text(w, "Tab6TFRecordLabel");
-    for (int at = 0; at < int(form.texts.size()); ++at)
-        form.texts[at] = form::text(w, kLanguageTexts[at]);
+    // The ten mail fields stand in the order of the Languages columns.
+    const QList<SystemMailField> &fields = systemMailFields();
+    for (int at = 0; at < int(form.texts.size()) && at < fields.size(); ++at)
+        form.texts[at] = form::text(w, (QByteArrayLiteral("Tab6") + fields.at(at).name).constData());
 
     if (std::optional<SaveOutcome> refused = s.testKey(App::DBMailingLanguages(), form.label))
         return *refused;
