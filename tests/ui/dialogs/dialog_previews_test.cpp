@@ -3,6 +3,7 @@
 // Maildir, carries what the dialog shows, and the dialog stays as it was.
 
 #include "dialogs_fixture.h"
+#include "smtp_peer_settings.h"
 #include "test_peers.h"
 
 #include "app/app.h"
@@ -40,16 +41,7 @@ protected:
         EngineRegistry::instance().reset();
         peers = zelt::test::TestPeers::get();
         ASSERT_NE(peers, nullptr);
-        peers->clearMailbox();
-        qputenv("ZELT_MAIL_CA_FILE", peers->caFile.toUtf8());
-        zelt::platform::SharedDictionary &config = App::ConfigDetails();
-        config.set(u"SystemMailAccountAddress"_s, u"list@zelt.test"_s);
-        config.set(u"AdminEMailAddress"_s, u"owner@zelt.test"_s);
-        config.set(u"SMTPServerAddress"_s, peers->host);
-        config.set(u"SMTPPort"_s, QString::number(peers->smtpStarttlsPort));
-        config.set(u"SMTPUserName"_s, peers->user);
-        config.set(u"SMTPPassword"_s, peers->password);
-        config.set(u"SMTPConnectionMethod"_s, 0);
+        zelt::test::useSmtpPeer(*peers);
         openMain();
     }
     void TearDown() override
@@ -57,13 +49,7 @@ protected:
         zelt::ui::setAttachmentFileChooser({});
         if (main)
             main->sendEngine().waitForWorker(kRunDeadlineMs);
-        QList<QPointer<WThreadInformation>> views;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *view = qobject_cast<WThreadInformation *>(widget))
-                views.append(view);
-        }
-        for (const QPointer<WThreadInformation> &view : std::as_const(views))
-            delete view.data();
+        zelt::test::closeProgressWindows();
         DialogsTest::TearDown();
         EngineRegistry::instance().reset();
         qunsetenv("ZELT_MAIL_CA_FILE");

@@ -1,11 +1,11 @@
 #pragma once
 
-// What the main-window tests that send through the real SMTP peer share: the mail settings pointed at
-// the peer, and the progress windows a send leaves open closed again; SendPeerWindow is the main window
-// over real files with them, every run awaited and its progress windows closed afterwards.
+// The main window over real files with the SMTP peer of the test run as its mail server, for the tests
+// of windows that send: every run awaited and its progress windows closed afterwards.
 
 #include "record_form_fixture.h"
 
+#include "smtp_peer_settings.h"
 #include "test_peers.h"
 
 #include "app/app.h"
@@ -22,35 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace zelt::test {
-
-// The test peer's SMTP server (STARTTLS, its CA trusted by the mail adapter) in every send setting,
-// the administrator owner@zelt.test and the list's account list@zelt.test; the mailbox emptied.
-inline void useSmtpPeer(const TestPeers &peers)
-{
-    peers.clearMailbox();
-    qputenv("ZELT_MAIL_CA_FILE", peers.caFile.toUtf8());
-    platform::SharedDictionary &config = App::ConfigDetails();
-    config.set(QStringLiteral("SystemMailAccountAddress"), QStringLiteral("list@zelt.test"));
-    config.set(QStringLiteral("AdminEMailAddress"), QStringLiteral("owner@zelt.test"));
-    config.set(QStringLiteral("SMTPServerAddress"), peers.host);
-    config.set(QStringLiteral("SMTPPort"), QString::number(peers.smtpStarttlsPort));
-    config.set(QStringLiteral("SMTPUserName"), peers.user);
-    config.set(QStringLiteral("SMTPPassword"), peers.password);
-    config.set(QStringLiteral("SMTPConnectionMethod"), 0);
-}
-
-// Deletes every progress window still open. Deleting one window can delete other top-level widgets of
-// the list (its menus), so the progress windows are picked out first.
-inline void closeProgressWindows()
-{
-    QList<QPointer<WThreadInformation>> views;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *view = qobject_cast<WThreadInformation *>(widget))
-            views.append(view);
-    }
-    for (const QPointer<WThreadInformation> &view : std::as_const(views))
-        delete view.data();
-}
 
 class SendPeerWindow : public RecordFormWindow
 {
