@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <optional>
 
 namespace zelt::engines::remote_management {
@@ -13,6 +14,10 @@ namespace {
 // waiting mails (a TOP keeps at most a MiB) stay a few MiB.
 constexpr size_t kMostWaitingMails = 32;
 constexpr qsizetype kMostWaitingBytes = 4 * 1024 * 1024;
+// With a server that takes pipelined commands, the TOP and DELE of this many mails are on their way
+// before the first of their replies is read, so the server works while the replies travel and are
+// taken apart. Their replies wait in the connection, not in memory.
+constexpr int kMailsRequestedAhead = 8;
 
 QString mailDigest(const QByteArray &raw)
 {
@@ -35,6 +40,8 @@ void MailboxReader::start(int count)
 
 void MailboxReader::read(int count)
 {
+    const bool pipelining = m_pop3.pipelining();
+    int requested = 0;
     for (int number = 1; number <= count; ++number) {
         {
             std::unique_lock lock(m_mutex);
@@ -47,8 +54,21 @@ void MailboxReader::read(int count)
         }
         ReadMail mail;
         mail.number = number;
-        const std::optional<QByteArray> top = m_pop3.top(number, 50);
-        if (top && m_pop3.dele(number)) {
+        std::optional<QByteArray> top;
+        bool marked = false;
+        if (pipelining) {
+            bool asked = true;
+            for (const int last = std::min(count, number + kMailsRequestedAhead); asked && requested < last;) {
+                ++requested;
+                asked = m_pop3.requestTop(requested, 50) && m_pop3.requestDele(requested);
+            }
+            top = asked ? m_pop3.topReply() : std::nullopt;
+            marked = top && m_pop3.deleReply();
+        } else {
+            top = m_pop3.top(number, 50);
+            marked = top && m_pop3.dele(number);
+        }
+        if (marked) {
             mail.digest = mailDigest(*top);
             mail.content = platform::mail::MailReader::read(*top);
             mail.bytes = top->size();

@@ -35,7 +35,9 @@ struct ReadMail
 // Reads mails 1 to count of a logged-in session in mailbox order, each with "TOP n 50" and then "DELE n"
 // (every fetched mail leaves the mailbox), the same dialogue as reading and handling the mails one after
 // the other; only QUIT, which the worker alone sends once the intake is committed, makes the deletions
-// real. A few mails wait read at most, so memory stays bounded however large the mailbox is.
+// real. A few mails wait read at most, so memory stays bounded however large the mailbox is. With a
+// server that takes pipelined commands, the requests for the next few mails go out before the replies
+// to the earlier ones are read; stopped early, the reader may leave replies unread in the client.
 //
 // The client belongs to the reader's thread from start() until stop() returns; then it is the caller's
 // again. The client's stop flag still cuts off the call under way.

@@ -52,6 +52,8 @@ public:
 
     // Runs one transfer. Afterwards newConnections() tells whether it had to connect.
     CURLcode perform();
+    // The transcript of the session (null without one), for protocol traffic the caller carries itself.
+    TranscriptRecorder *recorder() const { return m_recorder.get(); }
     // Connections opened by the last perform() (0 when it reused the open one).
     long newConnections() const { return m_newConnections; }
     // Human-readable reason of a failed perform(): curl's error buffer or the code's text.

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -54,8 +55,11 @@ struct Pop3Stat
 
 // One POP3 session (one login) for reading command mails: STAT, TOP, DELE, RSET, QUIT.
 // Deletions are committed only by quit(). Any failure after the login ends the session
-// without QUIT (curl drops the connection on an -ERR, and we make sure it cannot say QUIT
-// on its way out), so marked messages stay in the mailbox; log in again to continue.
+// without QUIT, so marked messages stay in the mailbox; log in again to continue.
+//
+// curl makes the connection, the TLS and the login; the commands after it are this client's own, so
+// that with a server announcing PIPELINING several TOP and DELE requests can be on their way at once
+// (requestTop(), requestDele(), then topReply(), deleReply() in the same order).
 //
 // Threads: use a Pop3Client from one thread at a time (the engine's worker, or a reader it hands
 // the client over to and waits for); every call blocks, bounded by the time-outs. Only the stop
@@ -74,11 +78,19 @@ public:
     // the session is cut without QUIT. May be null.
     void setStopFlag(const std::atomic_bool *stop);
 
-    // Connects, logs in and checks the session with STAT. True when logged in (also when
-    // the session was already open).
+    // Connects, logs in, asks for the server's capabilities and checks the session with STAT. True
+    // when logged in (also when the session was already open).
     bool login();
     // True between a successful login() and the end of the session.
     bool isOpen() const { return m_loggedIn; }
+    // True when the logged-in server announced PIPELINING: requests may then be sent before the
+    // replies to the earlier ones are read.
+    bool pipelining() const { return m_pipelining; }
+
+    // The calls below wait for their reply. Replies to requests not read yet are read and dropped
+    // first; quit() instead ends the session without QUIT, since those requests may have marked
+    // messages the caller never saw.
+
     // Number of messages and their total size.
     std::optional<Pop3Stat> stat();
     // The raw header and first `lines` body lines of message n ("TOP n lines"), with the
@@ -95,6 +107,16 @@ public:
     // Ends the session abruptly without QUIT: no deletion of this session is committed.
     void abort();
 
+    // Requests whose replies are read later, in the order they were sent. Without pipelining a
+    // request is refused (false, the session stays open) while a reply is still unread.
+    bool requestTop(int n, int lines = 50);
+    bool requestDele(int n);
+    // The reply to the oldest unread request, which must be of that kind: what top() and dele() give.
+    std::optional<QByteArray> topReply();
+    bool deleReply();
+    // Requests sent whose replies are not read yet.
+    qsizetype unreadReplies() const { return qsizetype(m_unread.size()); }
+
     // Socket-level reason of the last failed call (None when the server refused a command).
     MailError lastError() const { return m_lastError; }
     // Readable reason of the last failed call; never contains the password.
@@ -105,13 +127,40 @@ public:
     QString lastReply() const { return QString::fromUtf8(m_statusLine); }
 
 private:
+    // What a reply consists of beyond its status line.
+    enum class Reply
+    {
+        Status,    // the status line alone
+        Listing,   // protocol lines up to "." (CAPA)
+        Message,   // message data up to "." (TOP)
+    };
+    // Undoing the dot-stuffing of a multi-line reply as it arrives.
+    enum class LineState
+    {
+        Start,
+        Dot,
+        DotCr,
+        Middle,
+    };
+
     bool setUp();
     bool sendsCredentials() const;
-    bool run(const QByteArray &command, bool multiLine);
+    void failCurl(int code);
+    void clearErrors();
+    bool usable();
+    bool request(const QByteArray &command, Reply reply);
+    // Reads the reply to the oldest unread request into m_statusLine and m_body. A refusal ends the
+    // session unless refusalEnds is false (then *refused tells of it).
+    bool readReply(Reply expected, bool refusalEnds = true, bool *refused = nullptr);
+    bool readUnreadReplies();
+    bool exchange(const QByteArray &command, Reply reply);
+    bool readStatusLine(QByteArray *line);
+    bool readBody(Reply reply);
+    bool writeQueued();
+    bool receiveMore();
     void fail(MailError error, const QString &text);
     void endSession();
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
-    static size_t onWrite(char *data, size_t size, size_t count, void *self);
 
     Pop3Server m_server;
     MailSettings m_settings; // read once, when the client is made
@@ -119,8 +168,22 @@ private:
     const std::atomic_bool *m_stop = nullptr;
     std::unique_ptr<detail::CurlSession> m_session;
     bool m_loggedIn = false;
+    bool m_pipelining = false;
     // STLS is required only because credentials are to be sent.
     bool m_tlsOnlyForCredentials = false;
+    qintptr m_socket = -1;
+
+    // Requests sent whose replies are unread, oldest first.
+    std::deque<Reply> m_unread;
+    // Bytes being written (a TLS write that could not finish is retried with the same bytes) and the
+    // commands queued behind them.
+    QByteArray m_writing;
+    qsizetype m_written = 0;
+    QByteArray m_queued;
+    // Bytes received and not yet taken apart; m_read of them are taken.
+    QByteArray m_received;
+    qsizetype m_read = 0;
+    LineState m_lineState = LineState::Start;
 
     QByteArray m_statusLine;
     QByteArray m_body;
