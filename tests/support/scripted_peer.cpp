@@ -7,6 +7,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,6 +81,12 @@ bool ScriptedPeer::waitReadable(int fd)
 
 void ScriptedPeer::serve()
 {
+    // OpenSSL answers a client that went away mid-record with an alert, written with write(): on this
+    // thread that gives EPIPE instead of ending the test process.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (waitReadable(m_socket)) {
         const int client = ::accept(m_socket, nullptr, nullptr);
         if (client < 0)

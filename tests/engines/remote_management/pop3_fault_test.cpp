@@ -90,14 +90,19 @@ bool deletionsCommitted(const QStringList &transcript)
     return dele >= 0 && quit > dele && transcript.value(quit + 1) == u"S: +OK bye"_s;
 }
 
-class Pop3Faults : public RemoteManagementTest, public ::testing::WithParamInterface<FaultCase>
+// Every step also with a server that takes pipelined commands: the next mails' TOP and DELE are then on
+// their way when the fault strikes.
+class Pop3Faults : public RemoteManagementTest,
+                   public ::testing::WithParamInterface<std::tuple<FaultCase, bool>>
 {
 };
 
 TEST_P(Pop3Faults, leaveNoHalfFinishedIntake)
 {
-    const FaultCase &row = GetParam();
+    const FaultCase &row = std::get<0>(GetParam());
     QHash<QByteArray, QByteArray> script = kMailbox;
+    if (std::get<1>(GetParam()))
+        script.insert("CAPA", "+OK\r\nSTLS\r\nUSER\r\nPIPELINING\r\n.");
     for (auto it = row.changes.cbegin(); it != row.changes.cend(); ++it)
         script.insert(it.key(), it.value());
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", script);
@@ -137,7 +142,7 @@ TEST_P(Pop3Faults, leaveNoHalfFinishedIntake)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, Pop3Faults,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         FaultCase{"noFault", {}, "", false, kStatusComplete, kPopLoggedIn, true, 0, "", false},
         FaultCase{
             "loginRefused",
@@ -246,7 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   "Error | WMain.ThreadRemoteManagement.Run: DB engine error... 19: database or disk is full",
                   true}),
-    [](const auto &info) { return std::string(info.param.name); });
+                       ::testing::Bool()),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Pipelined" : "");
+    });
 
 // The reply queue's commit fails after the profiles were committed: the mails stay on the server, and the
 // next run queues the replies of the first and deletes the mails without carrying them out again, so

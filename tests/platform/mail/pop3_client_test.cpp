@@ -146,6 +146,35 @@ TEST_F(Pop3ClientTest, hugeMailIsKeptUpToOneMebibyteAndTheSessionGoesOn)
     EXPECT_EQ(subjectsInNewSession(), QList<QByteArray>{"after"});
 }
 
+// Requests sent ahead are answered in order, each reply whole, however long the one before it: the same
+// mails as one request at a time, and every DELE among them counts.
+TEST_F(Pop3ClientTest, pipelinedRequestsAreAnsweredInOrder)
+{
+    deliverSubjects({"one", "two"});
+    ASSERT_FALSE(peers->deliver(message("three", QByteArray(3 * 1024 * 1024, 'x') + "\r\n")).isEmpty());
+    ASSERT_FALSE(peers->deliver(message("four", ".\r\n..stuffed\r\n")).isEmpty());
+    deliverSubjects({"five", "six"});
+
+    Pop3Client client(pop3Server());
+    ASSERT_TRUE(client.login()) << client.lastErrorText().toStdString();
+    ASSERT_TRUE(client.pipelining());
+    QList<QByteArray> oneByOne;
+    for (int n = 1; n <= 6; ++n)
+        oneByOne.append(client.top(n, 50).value_or("(TOP failed)"));
+    for (int n = 1; n <= 6; ++n)
+        ASSERT_TRUE(client.requestTop(n, 50) && client.requestDele(n)) << client.lastErrorText().toStdString();
+    EXPECT_EQ(client.unreadReplies(), 12);
+    QList<QByteArray> pipelined;
+    for (int n = 1; n <= 6; ++n) {
+        pipelined.append(client.topReply().value_or("(TOP failed)"));
+        EXPECT_TRUE(client.deleReply()) << client.lastErrorText().toStdString();
+    }
+    EXPECT_EQ(pipelined, oneByOne);
+    EXPECT_EQ(pipelined.at(2).size(), 1024 * 1024);
+    EXPECT_TRUE(client.quit());
+    EXPECT_TRUE(subjectsInNewSession().isEmpty());
+}
+
 // How a session with message 1 marked for deletion ends.
 struct EndingCase
 {
@@ -224,6 +253,43 @@ INSTANTIATE_TEST_SUITE_P(Endings, Pop3SessionEnd,
                                                                                  QLatin1String("-ERR")));
                                                                      },
                                                                      false},
+                                                          // The next three ask ahead: the peer takes
+                                                          // pipelined commands.
+                                                          EndingCase{"QuitWithRepliesUnread",
+                                                                     [](Pop3Client &c, std::atomic_bool &) {
+                                                                         ASSERT_TRUE(c.pipelining());
+                                                                         EXPECT_TRUE(c.requestTop(2));
+                                                                         EXPECT_TRUE(c.requestDele(2));
+                                                                         EXPECT_FALSE(c.quit());
+                                                                         EXPECT_FALSE(c.isOpen());
+                                                                     },
+                                                                     false},
+                                                          EndingCase{
+                                                              "RefusedInAPipeline",
+                                                              [](Pop3Client &c, std::atomic_bool &) {
+                                                                  ASSERT_TRUE(c.pipelining());
+                                                                  EXPECT_TRUE(c.requestTop(2) && c.requestDele(2) &&
+                                                                              c.requestTop(99) && c.requestDele(3));
+                                                                  EXPECT_TRUE(c.topReply().has_value());
+                                                                  EXPECT_TRUE(c.deleReply());
+                                                                  EXPECT_FALSE(c.topReply().has_value());
+                                                                  EXPECT_TRUE(c.lastServerError().startsWith(
+                                                                      QLatin1String("-ERR")));
+                                                                  EXPECT_FALSE(c.isOpen());
+                                                                  EXPECT_FALSE(c.deleReply());
+                                                              },
+                                                              false},
+                                                          EndingCase{"UnreadRepliesAreReadFirst",
+                                                                     [](Pop3Client &c, std::atomic_bool &) {
+                                                                         ASSERT_TRUE(c.pipelining());
+                                                                         EXPECT_TRUE(c.requestTop(2));
+                                                                         // Message 1 is marked: two remain.
+                                                                         EXPECT_EQ(c.stat().value_or(Pop3Stat{}).count,
+                                                                                   2);
+                                                                         EXPECT_EQ(c.unreadReplies(), 0);
+                                                                         EXPECT_TRUE(c.quit());
+                                                                     },
+                                                                     true},
                                                           EndingCase{
                                                               "StopFlag",
                                                               [](Pop3Client &c, std::atomic_bool &stop) {
