@@ -459,6 +459,42 @@ TEST_F(SqlTest, longTextsAreStoredWhole)
     }
 }
 
+// Long byte strings (attachment volumes) are read in place while the statement runs: what is stored is
+// what was given, also when the caller changes its copy afterwards, when the bytes only borrow their
+// storage, and when one string fills two columns.
+TEST_F(SqlTest, longByteStringsAreStoredWhole)
+{
+    Connection c;
+    openDb(c);
+    createSchema(c, {u"CREATE TABLE t (k TEXT, a BLOB, b BLOB)"_s});
+    QList<QByteArray> given;
+    for (const qsizetype length : {qsizetype(65535), qsizetype(65536), qsizetype(3 * 1024 * 1024)}) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (qsizetype i = 0; i < length; ++i)
+            bytes[i] = char((i * 7 + length) % 251);
+        given.append(bytes);
+    }
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        QByteArray owned = given.at(i);
+        ASSERT_TRUE(c.insertRecord(u"t"_s, {{u"k"_s, u"owned%1"_s.arg(i)}, {u"a"_s, owned}, {u"b"_s, owned}}))
+            << c.errorMessage().toStdString();
+        owned.fill('z');
+        const QByteArray borrowed = QByteArray::fromRawData(given.at(i).constData(), given.at(i).size());
+        ASSERT_TRUE(c.insertRecord(u"t"_s, {{u"k"_s, u"borrowed%1"_s.arg(i)}, {u"a"_s, borrowed}, {u"b"_s, borrowed}}))
+            << c.errorMessage().toStdString();
+    }
+    ASSERT_TRUE(c.commit());
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        for (const QString &kind : {u"owned"_s, u"borrowed"_s}) {
+            SCOPED_TRACE((kind + QString::number(given.at(i).size())).toStdString());
+            const RecordSet row = c.select(u"SELECT a, b FROM t WHERE k = ?"_s, {kind + QString::number(i)});
+            ASSERT_EQ(row.rowCount(), 1);
+            EXPECT_TRUE(row.value(u"a"_s).toByteArray() == given.at(i));
+            EXPECT_TRUE(row.value(u"b"_s).toByteArray() == given.at(i));
+        }
+    }
+}
+
 TEST_F(SqlTest, valuesAreBoundByTypeAndReadBack)
 {
     Connection c;

@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 namespace zelt::sql {
 
@@ -66,8 +67,31 @@ QByteArray cipherKey(const QString &filePath, const QByteArray &passphrase)
     return raw;
 }
 
-// Texts from this length on are bound without an intermediate copy.
+// Texts and byte strings from this length on are bound without an intermediate copy.
 constexpr qsizetype kLargeText = 64 * 1024;
+
+// Byte strings the engine reads in place: each binding holds a reference to the caller's bytes until the
+// engine lets it go (rebound, cleared, finalized, or the bind failed), so a stored attachment volume is
+// not copied once more before the engine builds its record.
+std::mutex heldBytesMutex;
+std::unordered_multimap<const void *, QByteArray> heldBytes;
+
+void releaseHeldBytes(void *data)
+{
+    std::lock_guard lock(heldBytesMutex);
+    const auto held = heldBytes.find(data);
+    if (held != heldBytes.end())
+        heldBytes.erase(held);
+}
+
+int bindLargeBytes(sqlite3_stmt *stmt, int index, const QByteArray &bytes)
+{
+    {
+        std::lock_guard lock(heldBytesMutex);
+        heldBytes.emplace(bytes.constData(), bytes);
+    }
+    return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), &releaseHeldBytes);
+}
 
 // Binds one value; returns "" or the reason it cannot be bound.
 QString bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, int *rc)
@@ -126,11 +150,15 @@ QString bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, int *rc)
         return {};
     }
     case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        // A null data pointer would bind NULL; an empty blob stays an empty blob.
-        *rc = bytes.isEmpty()
-                  ? sqlite3_bind_zeroblob(stmt, index, 0)
-                  : sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        QByteArray bytes = value.toByteArray();
+        // A null data pointer would bind NULL; an empty blob stays an empty blob. Bytes that only borrow
+        // their storage (no reference to hold) are copied.
+        if (bytes.isEmpty())
+            *rc = sqlite3_bind_zeroblob(stmt, index, 0);
+        else if (bytes.size() >= kLargeText && bytes.data_ptr().d_ptr())
+            *rc = bindLargeBytes(stmt, index, bytes);
+        else
+            *rc = sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         return {};
     }
     default:
