@@ -14,8 +14,8 @@ namespace {
 // waiting mails (a TOP keeps at most a MiB) stay a few MiB.
 constexpr size_t kMostWaitingMails = 32;
 constexpr qsizetype kMostWaitingBytes = 4 * 1024 * 1024;
-// With a server that takes pipelined commands, the TOP and DELE of this many mails are on their way
-// before the first of their replies is read, so the server works while the replies travel and are
+// With a server that takes pipelined commands, the TOP and DELE of this many mails beyond the one being
+// read are on their way before its replies are read, so the server works while the replies travel and are
 // taken apart. Their replies wait in the connection, not in memory.
 constexpr int kMailsRequestedAhead = 8;
 

@@ -33,7 +33,7 @@ struct ReadMail
 };
 
 // Reads mails 1 to count of a logged-in session in mailbox order, each with "TOP n 50" and then "DELE n"
-// (every fetched mail leaves the mailbox), the same dialogue as reading and handling the mails one after
+// (every fetched mail leaves the mailbox), the same outcome as reading and handling the mails one after
 // the other; only QUIT, which the worker alone sends once the intake is committed, makes the deletions
 // real. A few mails wait read at most, so memory stays bounded however large the mailbox is. With a
 // server that takes pipelined commands, the requests for the next few mails go out before the replies

@@ -171,19 +171,26 @@ bool Pop3Client::dele(int n)
 
 bool Pop3Client::rset()
 {
-    return exchange("RSET", Reply::Status);
+    if (!exchange("RSET", Reply::Status))
+        return false;
+    // Nothing is marked any more, whatever the dropped replies said.
+    m_droppedReplies = false;
+    return true;
 }
 
 bool Pop3Client::quit()
 {
     bool confirmed = false;
-    if (!m_unread.empty()) {
-        clearErrors();
-        fail(MailError::Other, QStringLiteral("QUIT withheld: replies to earlier requests were not read"));
+    clearErrors();
+    if (!m_unread.empty() || m_droppedReplies || m_read < m_received.size()) {
+        // Requests whose replies the caller never saw may have marked messages, and bytes no request
+        // explains mean the replies are no longer matched to their requests: QUIT would commit
+        // deletions nobody checked.
+        fail(MailError::Other, QStringLiteral("QUIT withheld: the replies to earlier requests were not all read"));
     } else {
         confirmed = exchange("QUIT", Reply::Status);
     }
-    // The server has closed its side; cut ours so that curl does not say QUIT again.
+    // Cut the line without a further word from curl.
     endSession();
     return confirmed;
 }
@@ -229,6 +236,7 @@ void Pop3Client::endSession()
     }
     m_loggedIn = false;
     m_pipelining = false;
+    m_droppedReplies = false;
     m_socket = -1;
     m_unread.clear();
     m_writing.clear();
@@ -257,6 +265,14 @@ void Pop3Client::failCurl(int result)
         fail(detail::mapCurlCode(code), m_session ? m_session->errorText(code) : QString());
 }
 
+// A send or receive after the login failed: the socket's reason, and the session is over.
+void Pop3Client::failTransfer(int result)
+{
+    const auto code = static_cast<CURLcode>(result);
+    fail(detail::mapCurlCode(code), m_session->errorText(code));
+    endSession();
+}
+
 // The session is there to carry a command, and nobody asked to stop.
 bool Pop3Client::usable()
 {
@@ -281,6 +297,9 @@ bool Pop3Client::exchange(const QByteArray &command, Reply reply)
 bool Pop3Client::readUnreadReplies()
 {
     while (!m_unread.empty()) {
+        // A dropped status reply is a DELE's: a mark the caller never saw.
+        if (m_unread.front() == Reply::Status)
+            m_droppedReplies = true;
         if (!readReply(m_unread.front()))
             return false;
     }
@@ -320,8 +339,7 @@ bool Pop3Client::writeQueued()
         if (code == CURLE_AGAIN)
             return true;
         if (code != CURLE_OK) {
-            failCurl(code);
-            endSession();
+            failTransfer(code);
             return false;
         }
         m_written += qsizetype(sent);
@@ -363,8 +381,7 @@ bool Pop3Client::receiveMore()
             return false;
         }
         if (code != CURLE_AGAIN) {
-            failCurl(code);
-            endSession();
+            failTransfer(code);
             return false;
         }
         const qint64 left = qint64(std::max(1, m_server.ioTimeoutMs)) - silence.elapsed();
@@ -406,7 +423,8 @@ bool Pop3Client::readStatusLine(QByteArray *line)
 }
 
 // The lines of a multi-line reply up to its closing ".", dot-stuffing undone, CRLF kept; beyond
-// kMaxKeptBytes read and dropped.
+// kMaxKeptBytes read and dropped. Only CRLF ends a line: a bare LF inside a mail's text is text, so a
+// line "." after it neither ends the reply nor loses its dot.
 bool Pop3Client::readBody(Reply reply)
 {
     TranscriptRecorder *recorder = m_session->recorder();
@@ -425,14 +443,23 @@ bool Pop3Client::readBody(Reply reply)
         while (i < size && !done) {
             switch (m_lineState) {
             case LineState::Middle: {
-                const void *found = std::memchr(data + i, '\n', size_t(size - i));
+                const void *found = std::memchr(data + i, '\r', size_t(size - i));
                 const qsizetype end = found ? static_cast<const char *>(found) - data + 1 : size;
                 keep(data + i, end - i);
                 i = end;
                 if (found)
-                    m_lineState = LineState::Start;
+                    m_lineState = LineState::Cr;
                 break;
             }
+            case LineState::Cr:
+                if (data[i] == '\n') {
+                    keep(data + i, 1);
+                    ++i;
+                    m_lineState = LineState::Start;
+                } else {
+                    m_lineState = LineState::Middle;
+                }
+                break;
             case LineState::Start:
                 if (data[i] == '.') {
                     m_lineState = LineState::Dot;
@@ -444,9 +471,6 @@ bool Pop3Client::readBody(Reply reply)
             case LineState::Dot:
                 if (data[i] == '\r') {
                     m_lineState = LineState::DotCr;
-                    ++i;
-                } else if (data[i] == '\n') {
-                    done = true;
                     ++i;
                 } else {
                     m_lineState = LineState::Middle; // a stuffed line: its first dot is dropped

@@ -43,7 +43,8 @@ struct Pop3Server
     // Log in with APOP (digest of the greeting's time stamp) instead of USER/PASS or SASL.
     bool apop = false;
     int connectTimeoutMs = 30000;
-    // Longest silence while waiting for a reply or moving data (whole seconds, rounded up).
+    // Longest silence while waiting for a reply or moving data (during the login in whole seconds,
+    // rounded up).
     int ioTimeoutMs = 60000;
 };
 
@@ -62,8 +63,8 @@ struct Pop3Stat
 // (requestTop(), requestDele(), then topReply(), deleReply() in the same order).
 //
 // Threads: use a Pop3Client from one thread at a time (the engine's worker, or a reader it hands
-// the client over to and waits for); every call blocks, bounded by the time-outs. Only the stop
-// flag may be set from elsewhere.
+// the client over to and waits for); every call but the requests blocks, bounded by the time-outs.
+// Only the stop flag may be set from elsewhere.
 class Pop3Client
 {
 public:
@@ -88,8 +89,8 @@ public:
     bool pipelining() const { return m_pipelining; }
 
     // The calls below wait for their reply. Replies to requests not read yet are read and dropped
-    // first; quit() instead ends the session without QUIT, since those requests may have marked
-    // messages the caller never saw.
+    // first. quit() ends the session without QUIT while such replies are unread or were dropped since
+    // the last rset(), since those requests may have marked messages the caller never saw.
 
     // Number of messages and their total size.
     std::optional<Pop3Stat> stat();
@@ -137,15 +138,17 @@ private:
     // Undoing the dot-stuffing of a multi-line reply as it arrives.
     enum class LineState
     {
-        Start,
-        Dot,
-        DotCr,
-        Middle,
+        Start,  // after CRLF
+        Dot,    // a line's first character was "."
+        DotCr,  // "." and CR
+        Middle, // inside a line
+        Cr,     // inside a line, after CR
     };
 
     bool setUp();
     bool sendsCredentials() const;
     void failCurl(int code);
+    void failTransfer(int code);
     void clearErrors();
     bool usable();
     bool request(const QByteArray &command, Reply reply);
@@ -169,6 +172,8 @@ private:
     std::unique_ptr<detail::CurlSession> m_session;
     bool m_loggedIn = false;
     bool m_pipelining = false;
+    // Replies were read and dropped since the last RSET: quit() must not commit what they marked.
+    bool m_droppedReplies = false;
     // STLS is required only because credentials are to be sent.
     bool m_tlsOnlyForCredentials = false;
     qintptr m_socket = -1;

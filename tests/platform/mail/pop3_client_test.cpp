@@ -1,4 +1,5 @@
 #include "mail_test_support.h"
+#include "scripted_peer.h"
 
 #include "platform/mail/mail_reader.h"
 #include "platform/mail/transcript.h"
@@ -175,6 +176,38 @@ TEST_F(Pop3ClientTest, pipelinedRequestsAreAnsweredInOrder)
     EXPECT_TRUE(subjectsInNewSession().isEmpty());
 }
 
+// Only CRLF ends a line of a reply: a bare LF inside a mail is its text, so a "." line after it neither
+// ends the reply early (the rest would be taken for the replies to the next requests) nor loses its dot.
+TEST(Pop3ClientReplies, onlyCrLfEndsALine)
+{
+    const QByteArray tricky = "Subject: a\r\n\r\nx\n.\n+OK\n+OK\n.line\r\n..stuffed\r\n";
+    test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "+OK ready\r\n",
+                            {{"CAPA", "+OK\r\nUSER\r\nPIPELINING\r\n."},
+                             {"USER", "+OK"},
+                             {"PASS", "+OK"},
+                             {"STAT", "+OK 2 200"},
+                             {"TOP 1", "+OK\r\n" + tricky + "."},
+                             {"TOP 2", "+OK\r\nSubject: b\r\n\r\nsecond\r\n."},
+                             {"DELE", "+OK marked"},
+                             {"QUIT", "+OK bye"}});
+    Pop3Server server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = peer.port();
+    server.connectTimeoutMs = 3000;
+    server.ioTimeoutMs = 3000;
+    Pop3Client client(server);
+    ASSERT_TRUE(client.login()) << client.lastErrorText().toStdString() << "\n"
+                                << peer.transcript().join(u'\n').toStdString();
+    ASSERT_TRUE(client.pipelining());
+    for (int n = 1; n <= 2; ++n)
+        ASSERT_TRUE(client.requestTop(n, 50) && client.requestDele(n));
+    EXPECT_EQ(client.topReply().value_or("(failed)"), "Subject: a\r\n\r\nx\n.\n+OK\n+OK\n.line\r\n.stuffed\r\n");
+    EXPECT_TRUE(client.deleReply());
+    EXPECT_EQ(client.topReply().value_or("(failed)"), "Subject: b\r\n\r\nsecond\r\n");
+    EXPECT_TRUE(client.deleReply());
+    EXPECT_TRUE(client.quit()) << client.lastErrorText().toStdString();
+}
+
 // How a session with message 1 marked for deletion ends.
 struct EndingCase
 {
@@ -253,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, Pop3SessionEnd,
                                                                                  QLatin1String("-ERR")));
                                                                      },
                                                                      false},
-                                                          // The next three ask ahead: the peer takes
+                                                          // The next four ask ahead: the peer takes
                                                           // pipelined commands.
                                                           EndingCase{"QuitWithRepliesUnread",
                                                                      [](Pop3Client &c, std::atomic_bool &) {
@@ -290,6 +323,16 @@ INSTANTIATE_TEST_SUITE_P(Endings, Pop3SessionEnd,
                                                                          EXPECT_TRUE(c.quit());
                                                                      },
                                                                      true},
+                                                          EndingCase{"DroppedDeleWithholdsQuit",
+                                                                     [](Pop3Client &c, std::atomic_bool &) {
+                                                                         ASSERT_TRUE(c.pipelining());
+                                                                         EXPECT_TRUE(c.requestTop(2) &&
+                                                                                     c.requestDele(2));
+                                                                         EXPECT_EQ(c.stat().value_or(Pop3Stat{}).count,
+                                                                                   1);
+                                                                         EXPECT_FALSE(c.quit());
+                                                                     },
+                                                                     false},
                                                           EndingCase{
                                                               "StopFlag",
                                                               [](Pop3Client &c, std::atomic_bool &stop) {
