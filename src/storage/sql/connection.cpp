@@ -13,7 +13,6 @@
 
 #include <limits>
 #include <mutex>
-#include <unordered_map>
 
 namespace zelt::sql {
 
@@ -69,29 +68,6 @@ QByteArray cipherKey(const QString &filePath, const QByteArray &passphrase)
 
 // Texts and byte strings from this length on are bound without an intermediate copy.
 constexpr qsizetype kLargeText = 64 * 1024;
-
-// Byte strings the engine reads in place: each binding holds a reference to the caller's bytes until the
-// engine lets it go (rebound, cleared, finalized, or the bind failed), so a stored attachment volume is
-// not copied once more before the engine builds its record.
-std::mutex heldBytesMutex;
-std::unordered_multimap<const void *, QByteArray> heldBytes;
-
-void releaseHeldBytes(void *data)
-{
-    std::lock_guard lock(heldBytesMutex);
-    const auto held = heldBytes.find(data);
-    if (held != heldBytes.end())
-        heldBytes.erase(held);
-}
-
-int bindLargeBytes(sqlite3_stmt *stmt, int index, const QByteArray &bytes)
-{
-    {
-        std::lock_guard lock(heldBytesMutex);
-        heldBytes.emplace(bytes.constData(), bytes);
-    }
-    return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), &releaseHeldBytes);
-}
 
 // Binds one value; returns "" or the reason it cannot be bound.
 QString bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, int *rc)
@@ -150,15 +126,15 @@ QString bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, int *rc)
         return {};
     }
     case QMetaType::QByteArray: {
-        QByteArray bytes = value.toByteArray();
-        // A null data pointer would bind NULL; an empty blob stays an empty blob. Bytes that only borrow
-        // their storage (no reference to hold) are copied.
+        // The bytes held by the caller's value, which outlives the statement's run: every run clears its
+        // bindings before it returns, so long ones (attachment volumes) are read in place, not copied.
+        const auto &bytes = *static_cast<const QByteArray *>(value.constData());
+        // A null data pointer would bind NULL; an empty blob stays an empty blob.
         if (bytes.isEmpty())
             *rc = sqlite3_bind_zeroblob(stmt, index, 0);
-        else if (bytes.size() >= kLargeText && bytes.data_ptr().d_ptr())
-            *rc = bindLargeBytes(stmt, index, bytes);
         else
-            *rc = sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            *rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                      bytes.size() >= kLargeText ? SQLITE_STATIC : SQLITE_TRANSIENT);
         return {};
     }
     default:
@@ -397,7 +373,8 @@ bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordS
     if (!stmt)
         return false;
 
-    // A statement left unreset keeps its read snapshot (and the WAL) pinned: reset on every way out.
+    // A statement left unreset keeps its read snapshot (and the WAL) pinned: reset on every way out. Its
+    // bindings go too: long byte strings are bound in place and must not outlive the caller's values.
     // The same goes for the bookkeeping: a statement may have started or ended a transaction itself.
     struct Finish
     {
