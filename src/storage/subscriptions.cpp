@@ -5,11 +5,6 @@
 namespace zelt::storage {
 namespace {
 
-bool sameLabel(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 std::optional<QString> normalState(const QString &state)
 {
     for (const QString *known : {&kSubscriptionOk, &kSubscriptionOptIn, &kSubscriptionOptOut}) {
@@ -25,6 +20,11 @@ bool validLabel(const QString &label)
 }
 
 } // namespace
+
+bool sameListLabel(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 bool isSubscriptionState(const QString &state)
 {
@@ -97,7 +97,7 @@ QList<SubscriptionEntry> SubscriptionList::entries() const
 std::optional<SubscriptionEntry> SubscriptionList::find(const QString &label) const
 {
     for (const Piece &piece : m_pieces) {
-        if (piece.entry && sameLabel(piece.entry->label, label))
+        if (piece.entry && sameListLabel(piece.entry->label, label))
             return piece.entry;
     }
     return std::nullopt;
@@ -115,7 +115,7 @@ std::optional<SubscriptionEntry> SubscriptionList::findIn(const QString &column,
         if (piece.size() > label.size() && piece.at(label.size()) == u',' &&
             piece.startsWith(label, Qt::CaseInsensitive)) {
             const std::optional<SubscriptionEntry> entry = parseEntry(piece.toString());
-            if (entry && sameLabel(entry->label, label))
+            if (entry && sameListLabel(entry->label, label))
                 return entry;
         }
         start = end + 1;
@@ -129,7 +129,7 @@ bool SubscriptionList::set(const QString &label, const QString &state, const QSt
     if (!validLabel(label) || !normal || !hasSqlDateTimeShape(date))
         return false;
     for (Piece &piece : m_pieces) {
-        if (piece.entry && sameLabel(piece.entry->label, label)) {
+        if (piece.entry && sameListLabel(piece.entry->label, label)) {
             // The stored label keeps its spelling; only state and date change.
             piece.entry->state = *normal;
             piece.entry->date = date;
@@ -151,7 +151,7 @@ bool SubscriptionList::set(const QString &label, const QString &state, const QSt
 int SubscriptionList::remove(const QString &label)
 {
     return changeEntries([&label](SubscriptionEntry &entry) {
-        return sameLabel(entry.label, label) ? EntryAction::Remove : EntryAction::Keep;
+        return sameListLabel(entry.label, label) ? EntryAction::Remove : EntryAction::Keep;
     });
 }
 

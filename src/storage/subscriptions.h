@@ -76,6 +76,9 @@ private:
     QList<Piece> m_pieces;
 };
 
+// Whether two list labels name the same list: whole labels, letter case aside.
+bool sameListLabel(const QString &a, const QString &b);
+
 // True for "OK", "OPTIN" and "OPTOUT" in any letter case.
 bool isSubscriptionState(const QString &state);
 

@@ -9,15 +9,10 @@ namespace zelt::storage::contents {
 
 namespace {
 
-bool sameLabel(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 bool holdsActive(const SubscriptionList &entries, const QString &label)
 {
     for (const SubscriptionEntry &entry : entries.entries()) {
-        if (entry.state == kSubscriptionOk && sameLabel(entry.label, label))
+        if (entry.state == kSubscriptionOk && sameListLabel(entry.label, label))
             return true;
     }
     return false;
@@ -44,7 +39,7 @@ WriteOutcome mergeListSubscriptions(sql::Connection &profiles, const QString &so
             // A subscriber of the target already keeps the source's entry beside it.
             bool moved = entries.contains(target);
             return entries.changeEntries([&](SubscriptionEntry &entry) {
-                if (!sameLabel(entry.label, source))
+                if (!sameListLabel(entry.label, source))
                     return EntryAction::Keep;
                 if (entry.state != kSubscriptionOk)
                     return EntryAction::Remove;
@@ -103,13 +98,8 @@ WriteOutcome subscribeAllProfiles(sql::Connection &profiles, const QString &labe
             return 0;
         return entries.set(label, kSubscriptionOk, taskTime) ? 1 : 0;
     };
-    return profilesPass(profiles, [&] {
-        // The columns that may hold an entry of the list, then all others (none of which holds one).
-        rewriteListEntries(profiles, label, subscribe);
-        rewriteProfileEntries(profiles,
-                              QStringLiteral("SubscribedLists IS NULL OR NOT (") + kHoldersCondition + u')',
-                              {holdersPattern(label)}, subscribe);
-    });
+    // Every profile is read once; its own entries decide.
+    return profilesPass(profiles, [&] { rewriteProfileEntries(profiles, QStringLiteral("1"), {}, subscribe); });
 }
 
 WriteOutcome removeAllSubscriptions(sql::Connection &profiles, const QString &label)

@@ -7,8 +7,7 @@
 #include "storage/subscriptions.h"
 #include "texts/composition.h"
 
-#include <QSet>
-
+#include <algorithm>
 #include <vector>
 
 namespace zelt::storage::contents {
@@ -28,17 +27,18 @@ struct MarkedProfile
 std::optional<QString> confirmedOptIns(const QString &stored, const QString &taskTime)
 {
     SubscriptionList entries = SubscriptionList::parse(stored);
-    QSet<QString> active;
+    QStringList active;
     for (const SubscriptionEntry &entry : entries.entries()) {
         if (entry.state == kSubscriptionOk)
-            active.insert(entry.label.toLower());
+            active.append(entry.label);
     }
     const int changed = entries.changeEntries([&](SubscriptionEntry &entry) {
         if (entry.state != kSubscriptionOptIn)
             return EntryAction::Keep;
-        if (active.contains(entry.label.toLower()))
+        if (std::any_of(active.cbegin(), active.cend(),
+                        [&entry](const QString &label) { return sameListLabel(label, entry.label); }))
             return EntryAction::Remove;
-        active.insert(entry.label.toLower());
+        active.append(entry.label);
         entry.state = kSubscriptionOk;
         entry.date = taskTime;
         return EntryAction::Change;

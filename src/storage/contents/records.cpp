@@ -63,12 +63,19 @@ void rewriteProfileEntries(sql::Connection &profiles, const QString &whereClause
     }
 }
 
+namespace {
+
+// The rows a pass over the holders of a list reads: those whose value holds a piece that begins with the
+// label and a comma (letter case ignored), the pattern of holdersPattern bound to its one value. It only
+// narrows the rows read; the entries themselves decide.
 const QString kHoldersCondition = QStringLiteral("'|' || SubscribedLists LIKE ? ESCAPE '\\'");
 
 QString holdersPattern(const QString &label)
 {
     return QStringLiteral("%|") + sql::escapeLike(label) + QStringLiteral(",%");
 }
+
+} // namespace
 
 void rewriteListEntries(sql::Connection &profiles, const QString &label,
                         const std::function<int(SubscriptionList &entries)> &change)

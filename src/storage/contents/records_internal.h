@@ -29,12 +29,6 @@ const RecordTable &recordTable(RecordPage page);
 // written, by rowid, their UpdateDate kept.
 void rewriteProfileEntries(sql::Connection &profiles, const QString &whereClause, const QVariantList &params,
                            const std::function<int(SubscriptionList &entries)> &change);
-// The rows a pass over the holders of a list reads: those whose value holds a piece that begins with the
-// label and a comma (letter case ignored), the pattern of holdersPattern bound to its one value. It only
-// narrows the rows read; the entries themselves decide.
-extern const QString kHoldersCondition;
-QString holdersPattern(const QString &label);
-
 // Rewrites the subscriptions of the profiles holding an entry of the list label: change edits one
 // profile's entries and returns how many it changed; only changed profiles are written, by rowid, their
 // UpdateDate kept.
