@@ -30,8 +30,10 @@ QList<FileSchema> buildSchema()
                      QStringLiteral("CustomField4"), QStringLiteral("CustomField5"),
                      QStringLiteral("CustomField6"), QStringLiteral("SubscribedLists"),
                      QStringLiteral("Language"), QStringLiteral("ProfileStatus")}),
-        // Language: the languages page counts a language's profiles and hands them to another.
-        {QStringLiteral("EMailAddress"), QStringLiteral("Language")}};
+        {QStringLiteral("EMailAddress")},
+        // Language, letter case aside: the languages page counts a language's profiles and hands them to
+        // another, a mailing reads the profiles of its language.
+        {QStringLiteral("Language")}};
     userProfiles.columns += {{QStringLiteral("Deliverability"), QStringLiteral("INTEGER")},
                              {QStringLiteral("AdditionDate"), kDate},
                              {QStringLiteral("UpdateDate"), kDate}};
@@ -154,10 +156,20 @@ QString createTableStatement(const TableSchema &table)
            columns.join(QStringLiteral(", ")) + u')';
 }
 
-QString createIndexStatement(const QString &table, const QString &column)
+namespace {
+
+QString indexName(const QString &table, const QString &column, bool caseFree)
 {
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + table + u'_' + column + QStringLiteral(" ON ") +
-           table + QStringLiteral(" (") + column + u')';
+    return table + u'_' + column + (caseFree ? QStringLiteral("_NoCase") : QString());
+}
+
+} // namespace
+
+QString createIndexStatement(const QString &table, const QString &column, bool caseFree)
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + indexName(table, column, caseFree) +
+           QStringLiteral(" ON ") + table + QStringLiteral(" (") + column +
+           (caseFree ? QStringLiteral(" COLLATE NOCASE)") : QStringLiteral(")"));
 }
 
 int recordedSchemaVersion(sql::Connection &connection)
@@ -197,8 +209,28 @@ bool applySchema(sql::Connection &connection, const FileSchema &schema)
                     return false;
             }
         }
-        for (const QString &column : table.indexedColumns) {
-            if (!connection.execute(createIndexStatement(table.name, column)))
+        QStringList indexes;
+        for (const bool caseFree : {false, true}) {
+            for (const QString &column : caseFree ? table.caseFreeIndexedColumns : table.indexedColumns) {
+                if (!connection.execute(createIndexStatement(table.name, column, caseFree)))
+                    return false;
+                indexes.append(indexName(table.name, column, caseFree));
+            }
+        }
+        // An index named like ours that the layout no longer names only slows every write down.
+        sql::RecordSet present = connection.select(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"),
+            {table.name});
+        if (connection.hasError())
+            return false;
+        for (; !present.eof(); present.next()) {
+            const QString name = present.field(QStringLiteral("name"));
+            if (!name.startsWith(table.name + u'_') || indexes.contains(name))
+                continue;
+            // The name comes from the file, so it is quoted as an identifier.
+            QString quoted = name;
+            quoted.replace(u'"', QStringLiteral("\"\""));
+            if (!connection.execute(QStringLiteral("DROP INDEX \"") + quoted + u'"'))
                 return false;
         }
     }

@@ -17,7 +17,7 @@ namespace zelt::storage {
 
 // The layout version each file records (PRAGMA user_version). Raise it with every change below; files
 // with a lower number are brought up to date by applySchema() when they are next checked.
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 
 struct ColumnSchema
 {
@@ -30,6 +30,8 @@ struct TableSchema
     QString name;
     QList<ColumnSchema> columns; // in stored order
     QStringList indexedColumns;  // each gets a plain (non-unique) index
+    // Columns looked up letter case aside ("= ? COLLATE NOCASE"): each gets an index in that order.
+    QStringList caseFreeIndexedColumns = {};
 };
 
 struct FileSchema
@@ -44,14 +46,16 @@ const FileSchema &fileSchema(DatabaseFile file);
 
 // "CREATE TABLE <name> (<column> <type>, ...)".
 QString createTableStatement(const TableSchema &table);
-// "CREATE INDEX IF NOT EXISTS <table>_<column> ON <table> (<column>)".
-QString createIndexStatement(const QString &table, const QString &column);
+// "CREATE INDEX IF NOT EXISTS <table>_<column> ON <table> (<column>)", or for a column looked up letter
+// case aside "<table>_<column>_NoCase ON <table> (<column> COLLATE NOCASE)".
+QString createIndexStatement(const QString &table, const QString &column, bool caseFree = false);
 
 // The layout version recorded in an open file; -1 when it cannot be read.
 int recordedSchemaVersion(sql::Connection &connection);
 
 // Brings an open file to the layout: creates missing tables, appends missing columns, creates missing
-// indexes and records kSchemaVersion. Runs inside the connection's transaction and leaves the commit to
+// indexes, drops the indexes of an earlier layout that this one no longer names, and records
+// kSchemaVersion. Runs inside the connection's transaction and leaves the commit to
 // the caller; false when a statement failed (the connection holds the error).
 bool applySchema(sql::Connection &connection, const FileSchema &schema);
 

@@ -393,6 +393,41 @@ TEST_F(DatabasesTest, createBringsAnOlderFileUpToTheLayoutKeepingItsRows)
     EXPECT_EQ(upgraded.count(u"SELECT COUNT(*) FROM Statistics"_s), 1);
 }
 
+// A language's profiles are found letter case aside through an index, not by reading every profile; the
+// plain index of the earlier layout goes when a file is brought up to date.
+TEST_F(DatabasesTest, profilesOfALanguageAreFoundThroughAnIndexLetterCaseAside)
+{
+    Databases::Disconnect();
+    const QString path = databaseFilePath(DatabaseFile::UserProfiles);
+    {
+        Connection earlier;
+        openFile(earlier, path);
+        ASSERT_TRUE(earlier.execute(u"CREATE INDEX UserProfiles_Language ON UserProfiles (Language)"_s));
+        ASSERT_TRUE(earlier.execute(u"PRAGMA user_version = 7"_s));
+        ASSERT_TRUE(earlier.commit());
+    }
+    ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+
+    Connection profiles;
+    openFile(profiles, path);
+    EXPECT_EQ(column(profiles, u"SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'UserProfiles' "
+                               u"ORDER BY name"_s),
+              (QStringList{u"UserProfiles_EMailAddress"_s, u"UserProfiles_Language_NoCase"_s}));
+    for (const QString &lookup :
+         {u"SELECT COUNT(*) FROM UserProfiles WHERE Language = ? COLLATE NOCASE"_s,
+          u"UPDATE UserProfiles SET Language = ? WHERE Language = ? COLLATE NOCASE"_s,
+          u"SELECT rowid FROM UserProfiles WHERE rowid > ? AND Language = ? COLLATE NOCASE AND ProfileStatus = ? "
+          u"ORDER BY rowid LIMIT 500"_s}) {
+        SCOPED_TRACE(lookup.toStdString());
+        RecordSet steps = profiles.select(u"EXPLAIN QUERY PLAN "_s + lookup, QVariantList(lookup.count(u'?')));
+        ASSERT_FALSE(profiles.hasError()) << profiles.errorMessage().toStdString();
+        QString plan;
+        for (; !steps.eof(); steps.next())
+            plan += steps.field(u"detail"_s) + u'\n';
+        EXPECT_TRUE(plan.contains(u"INDEX UserProfiles_Language_NoCase"_s)) << plan.toStdString();
+    }
+}
+
 TEST_F(DatabasesTest, connectFailsAndLogsWhenAFileIsGone)
 {
     Databases::Disconnect();
