@@ -26,12 +26,6 @@ namespace {
 
 const layout::TextGetter kMailBodiesPages[] = {&SayProject::TabMailBodies1, &SayProject::TabMailBodies2};
 
-// The command tags the menus leave out, by number in the tags' fixed order: the subject takes neither
-// the list's description nor the removal, confirmation and error tags; the bodies take the removal tags
-// and the description but no confirmation or error tags.
-const QList<int> kSubjectLeftOut = {13, 22, 23, 24, 25, 26, 27, 28};
-const QList<int> kBodyLeftOut = {24, 25, 26, 27, 28};
-
 } // namespace
 
 MailingDialog::MailingDialog(const QString &windowName, const QString &title, const QString &folder)
@@ -84,7 +78,7 @@ void MailingDialog::buildMailingDialog(const QList<ControlRow> &rows, QStringLis
                  << QStringLiteral("TAMessageBodyHTML") << QStringLiteral("LBAttachments");
     build(std::span<const ControlRow>(rows.constData(), rows.size()), editControls);
 
-    installCommandTagMenu(control(QStringLiteral("TFRecordSubject")), kSubjectLeftOut);
+    installCommandTagMenu(control(QStringLiteral("TFRecordSubject")), mailingSubjectLeftOut());
     for (const char *name : {"TAMessageBodyText", "TAMessageBodyHTML"}) {
         auto *body = control<TextArea>(QString::fromLatin1(name));
         // The empty entry takes the selection away; the command-block tool's block goes in its place
@@ -93,7 +87,7 @@ void MailingDialog::buildMailingDialog(const QList<ControlRow> &rows, QStringLis
             if (body)
                 body->insertPlainText(text);
         };
-        installCommandTagMenu(body, kBodyLeftOut,
+        installCommandTagMenu(body, mailingBodyLeftOut(),
                               {{QString(), [replaceSelection] { replaceSelection(QString()); }},
                                {SayProject::IfThenElseConditionsTool(), [replaceSelection] {
                                     replaceSelection(WIfThenElseStatementTool::ShowMe());

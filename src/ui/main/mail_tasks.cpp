@@ -85,15 +85,23 @@ void installCommandTagMenu(QWidget *field, const QList<int> &leftOut,
     }
 }
 
+const QList<int> &mailingSubjectLeftOut()
+{
+    static const QList<int> leftOut{13, 22, 23, 24, 25, 26, 27, 28};
+    return leftOut;
+}
+
+const QList<int> &mailingBodyLeftOut()
+{
+    static const QList<int> leftOut{24, 25, 26, 27, 28};
+    return leftOut;
+}
+
 MailingTagMenus mailingTagMenus(QWidget *subject, QWidget *textBody, QWidget *htmlBody)
 {
-    // Numbers in the command tags' fixed order: the list description, the removal and the confirmation
-    // tags are left out of a subject, the confirmation tags out of a body.
-    static const QList<int> subjectLeftOut{13, 22, 23, 24, 25, 26, 27, 28};
-    static const QList<int> bodyLeftOut{24, 25, 26, 27, 28};
     MailingTagMenus menus;
     if (subject)
-        menus.subject = commandTagMenu(subject, subjectLeftOut);
+        menus.subject = commandTagMenu(subject, mailingSubjectLeftOut());
     const auto bodyMenu = [](QWidget *body) {
         auto *area = qobject_cast<TextArea *>(body);
         const auto buildBlock = [area] {
@@ -102,7 +110,7 @@ MailingTagMenus mailingTagMenus(QWidget *subject, QWidget *textBody, QWidget *ht
                 area->insertPlainText(block);
         };
         CommandTagMenu menu =
-            commandTagMenu(body, bodyLeftOut, {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}});
+            commandTagMenu(body, mailingBodyLeftOut(), {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}});
         // The entry without text divides the tags from the builder.
         menu.construct = [construct = menu.construct](QMenu *base, int x, int y) {
             const bool handled = construct(base, x, y);

@@ -32,6 +32,10 @@ struct CommandTagMenu
 // handlers it has, and its page runs the menu from them.
 CommandTagMenu commandTagMenu(QWidget *field, const QList<int> &leftOut,
                               const QList<std::pair<QString, std::function<void()>>> &extra = {});
+// The command tags (numbers 1-28) a mailing's subject leaves out (the list description, the removal and
+// the confirmation tags) and its bodies leave out (the confirmation tags), in every mailing editor.
+const QList<int> &mailingSubjectLeftOut();
+const QList<int> &mailingBodyLeftOut();
 // The three menus of a mailing editor: the subject's tags (no list description, removal or confirmation
 // tags); each body's tags (no confirmation tags), a divider and the command-block builder, whose block
 // takes the selection's place; closed without a block, the selection stays.

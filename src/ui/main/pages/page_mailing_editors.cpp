@@ -45,29 +45,24 @@ AttachmentList attachmentsOf(WMain &window, const AttachmentEditor &editor)
                           platform::workspaceFolder() + QLatin1Char('/') + QLatin1String(editor.folder), &window);
 }
 
-void markEdited(WMain &window, const AttachmentEditor &editor)
-{
-    window.DBStatus().set(QStringLiteral("UnsavedActions") + QLatin1String(editor.tabName), true);
-    refreshNow(window.control(QString::fromLatin1(editor.sign)));
-}
-
 void attachmentSelectionChanged(WMain &window, const AttachmentEditor &editor)
 {
     form::setEnabled(window, {editor.removeButton}, attachmentsOf(window, editor).hasSelection());
 }
 
-void addAttachment(WMain &window, const AttachmentEditor &editor)
+// "+": true when the form now holds an edit.
+bool addAttachment(WMain &window, const AttachmentEditor &editor)
 {
-    if (AttachmentList::marksEdited(attachmentsOf(window, editor).add()))
-        markEdited(window, editor);
+    return AttachmentList::marksEdited(attachmentsOf(window, editor).add());
 }
 
-void removeAttachment(WMain &window, const AttachmentEditor &editor)
+// "-": true when the form now holds an edit.
+bool removeAttachment(WMain &window, const AttachmentEditor &editor)
 {
-    if (attachmentsOf(window, editor).removeSelected())
-        markEdited(window, editor);
+    const bool removed = attachmentsOf(window, editor).removeSelected();
     // Whatever the answer, "-" comes back with the next change of the selection.
     form::setEnabled(window, {editor.removeButton}, false);
+    return removed;
 }
 
 void refillTemplatePopup(const WMain &window)
@@ -99,12 +94,14 @@ void PageTemplates::Tab7LBAttachments_Change()
 
 void PageTemplates::Tab7BBAttachmentsAdd_Action()
 {
-    addAttachment(window(), kTemplateAttachments);
+    if (addAttachment(window(), kTemplateAttachments))
+        markUnsaved(kTemplateAttachments.tabName, kTemplateAttachments.sign);
 }
 
 void PageTemplates::Tab7BBAttachmentsDelete_Action()
 {
-    removeAttachment(window(), kTemplateAttachments);
+    if (removeAttachment(window(), kTemplateAttachments))
+        markUnsaved(kTemplateAttachments.tabName, kTemplateAttachments.sign);
 }
 
 void PageTemplates::installEditor()
@@ -124,12 +121,14 @@ void PageScheduler::Tab8LBAttachments_Change()
 
 void PageScheduler::Tab8BBAttachmentsAdd_Action()
 {
-    addAttachment(window(), kSchedulerAttachments);
+    if (addAttachment(window(), kSchedulerAttachments))
+        markUnsaved(kSchedulerAttachments.tabName, kSchedulerAttachments.sign);
 }
 
 void PageScheduler::Tab8BBAttachmentsDelete_Action()
 {
-    removeAttachment(window(), kSchedulerAttachments);
+    if (removeAttachment(window(), kSchedulerAttachments))
+        markUnsaved(kSchedulerAttachments.tabName, kSchedulerAttachments.sign);
 }
 
 void PageScheduler::Tab8STRecordStatistics_Open()
@@ -183,7 +182,7 @@ void PageScheduler::Tab8PMMailingTemplate_Change()
     form::setText(w, "Tab8TFRecordSubject", texts->subject);
     form::setText(w, "Tab8TAMessageBodyText", texts->text);
     form::setText(w, "Tab8TAMessageBodyHTML", texts->html);
-    markEdited(w, kSchedulerAttachments);
+    markUnsaved(kSchedulerAttachments.tabName, kSchedulerAttachments.sign);
 }
 
 bool PageScheduler::Tab8LBRecords_CompareRows(int row1, int row2, int column, int *result)

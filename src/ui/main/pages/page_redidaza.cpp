@@ -58,18 +58,6 @@ bool bodyEmpty(const WMain &window, const char *area)
     return !body || body->document()->isEmpty();
 }
 
-// The numbers (from 1) of the named tags in the command tags' order.
-QList<int> tagNumbers(const QStringList &names)
-{
-    const QStringList tags = GlobalGUI::GetCommandTags();
-    QList<int> numbers;
-    for (const QString &name : names) {
-        if (const qsizetype at = tags.indexOf(name); at >= 0)
-            numbers.append(int(at) + 1);
-    }
-    return numbers;
-}
-
 // The archive page's row of a new mailing, read back by its key as the refill reads it, and its count.
 void showArchived(const WMain &window, const QString &identifier)
 {
@@ -107,15 +95,7 @@ void PageRedidaza::installComposition()
                                                      stagingFolder(), &window());
 
     // The shared menus, kept here and reached through the fields' bound handlers.
-    const QStringList confirmations{QStringLiteral("<.OptInConfirmationLink>"),
-                                    QStringLiteral("<.OptInConfirmationSubject>"),
-                                    QStringLiteral("<.OptOutConfirmationLink>"),
-                                    QStringLiteral("<.OptOutConfirmationSubject>"), QStringLiteral("<.FoundErrors>")};
-    m_subjectMenu = commandTagMenu(
-        window().control(QStringLiteral("Tab2TFSubject")),
-        tagNumbers(QStringList{QStringLiteral("<.ListDescription>"), QStringLiteral("<.RemovalLink>"),
-                               QStringLiteral("<.RemovalSubject>")} +
-                   confirmations));
+    m_subjectMenu = commandTagMenu(window().control(QStringLiteral("Tab2TFSubject")), mailingSubjectLeftOut());
     const std::pair<const char *, TagMenu *> bodies[] = {{"Tab2TAMessageBodyText", &m_textMenu},
                                                          {"Tab2TAMessageBodyHTML", &m_htmlMenu}};
     for (const auto &[name, menu] : bodies) {
@@ -128,7 +108,7 @@ void PageRedidaza::installComposition()
             if (!block.isEmpty())
                 body->insertPlainText(block);
         };
-        *menu = commandTagMenu(body, tagNumbers(confirmations),
+        *menu = commandTagMenu(body, mailingBodyLeftOut(),
                                    {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}});
     }
 }
