@@ -5,6 +5,7 @@
 #include "engines/data_exchange/result_texts.h"
 #include "platform/log.h"
 #include "storage/sql/connection.h"
+#include "storage/sql/sql_text.h"
 #include "storage/subscriptions.h"
 #include "texts/say_threads.h"
 
@@ -123,8 +124,8 @@ bool ExportRun::selectProfiles(QList<qint64> &rowIds)
     QString sql = QStringLiteral("SELECT rowid,SubscribedLists FROM UserProfiles WHERE 1");
     QVariantList params;
     if (!m_job.allLists) {
-        sql += QStringLiteral(" AND SubscribedLists LIKE ?");
-        params.append(QStringLiteral("%") + m_job.list + QStringLiteral(",OK,%"));
+        sql += QStringLiteral(" AND SubscribedLists LIKE ? ESCAPE '\\'");
+        params.append(QStringLiteral("%") + zelt::sql::escapeLike(m_job.list) + QStringLiteral(",OK,%"));
     }
     if (!m_job.allLanguages) {
         sql += QStringLiteral(" AND Language = ? COLLATE NOCASE");

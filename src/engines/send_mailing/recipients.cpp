@@ -1,6 +1,7 @@
 #include "engines/send_mailing/recipients.h"
 
 #include "storage/sql/connection.h"
+#include "storage/sql/sql_text.h"
 #include "storage/subscriptions.h"
 
 #include <QSet>
@@ -10,17 +11,6 @@ namespace {
 
 // Rows read per query, so a large list never sits in memory whole as a record set.
 constexpr int kRowsPerChunk = 5000;
-
-QString likeEscaped(const QString &text)
-{
-    QString escaped;
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped.append(u'\\');
-        escaped.append(c);
-    }
-    return escaped;
-}
 
 void appendOnce(QStringList *list, QSet<QString> *seen, const QString &address)
 {
@@ -39,7 +29,7 @@ bool selectMailingRecipients(sql::Connection &profiles, const QString &listLabel
     QSet<QString> seen;
     // The LIKE only narrows the rows read (every entry of the list holds its label and a comma); which
     // entries count is decided by the subscription module, on the exact label.
-    const QString pattern = u'%' + likeEscaped(listLabel) + QStringLiteral(",%");
+    const QString pattern = u'%' + sql::escapeLike(listLabel) + QStringLiteral(",%");
     qint64 after = 0;
     while (true) {
         sql::RecordSet rows = profiles.select(

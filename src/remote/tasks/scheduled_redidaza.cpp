@@ -8,6 +8,7 @@
 #include "storage/identifier.h"
 #include "storage/sample_rows.h"
 #include "storage/sql/connection.h"
+#include "storage/sql/sql_text.h"
 #include "storage/subscriptions.h"
 
 #include <QDate>
@@ -73,16 +74,6 @@ bool daysDue(const QDateTime &entryDate, qint64 days, const Span &span)
     return falls > span.after && falls <= span.now;
 }
 
-// A LIKE pattern that matches text literally.
-QString likeLiteral(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"));
-    escaped.replace(u'%', QStringLiteral("\\%"));
-    escaped.replace(u'_', QStringLiteral("\\_"));
-    return escaped;
-}
-
 struct Mailing
 {
     QString timeCode;
@@ -127,7 +118,7 @@ bool findRecipients(Connection &profiles, const Mailing &mailing, const Rule &ru
                     QStringList &recipients)
 {
     // LIKE narrows the rows; the entry module then decides on the exact label.
-    const QString list = likeLiteral(mailing.targetList);
+    const QString list = zelt::sql::escapeLike(mailing.targetList);
     RecordSet rows = profiles.select(
         QStringLiteral("SELECT EMailAddress,SubscribedLists FROM UserProfiles "
                        "WHERE (SubscribedLists LIKE ? ESCAPE '\\' OR SubscribedLists LIKE ? ESCAPE '\\') "
