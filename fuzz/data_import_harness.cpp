@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zelt::fuzz {
 
 namespace {
@@ -31,7 +33,7 @@ const platform::Regex &scanPattern()
 const platform::Regex &recordPattern()
 {
     static const platform::Regex pattern(
-        QStringLiteral("([a-z0-9\\.\\-_]+@[a-z0-9\\.\\-_]+\\.{1}[a-z0-9\\.\\-_]+)\\t(.*\\t{1}){0,10}"));
+        QStringLiteral("([a-z0-9\\.\\-_]+@[a-z0-9\\.\\-_]+\\.{1}[a-z0-9\\.\\-_]+)(\\t(.*))?$"));
     return pattern;
 }
 
@@ -74,7 +76,7 @@ QString compareLine(const QByteArray &line)
     const platform::RegexMatch match = recordPattern().match(text);
     const QString ourRecord =
         record ? QString::fromLatin1(record->address) + u'|' + dx::lineText(record->rest) : QString();
-    const QString theirRecord = match.hasMatch() ? match.captured(1) + u'|' + match.captured(2) : QString();
+    const QString theirRecord = match.hasMatch() ? match.captured(1) + u'|' + match.captured(3) : QString();
     if (ourRecord != theirRecord)
         return differs("record search", line, ourRecord, theirRecord);
     return {};
@@ -103,6 +105,16 @@ QString feedImportFile(const QByteArray &bytes)
     }
     if (reader.failed())
         return QStringLiteral("reading failed: ") + reader.errorString();
+    if (reader.tooLong()) {
+        // The reader may stop only at a line over its limit.
+        qsizetype longest = 0;
+        qsizetype run = 0;
+        for (const char c : bytes) {
+            run = (c == '\r' || c == '\n') ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        return longest > dx::kMaxLineBytes ? QString() : QStringLiteral("stopped at a line within the limit");
+    }
     // The lines hold every byte but the line ends and a leading byte-order mark.
     QByteArray expected = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     expected.replace('\r', QByteArray()).replace('\n', QByteArray());

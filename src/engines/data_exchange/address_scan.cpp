@@ -105,13 +105,12 @@ std::optional<RecordLine> recordOf(QByteArrayView line)
 {
     std::optional<RecordLine> record;
     forEachAt(line, [&](qsizetype runStart, qsizetype at, qsizetype end) {
-        if (runStart == at || end >= line.size() || line[end] != '\t' || firstInnerDot(line, at + 1, end) < 0)
+        if (runStart == at || (end < line.size() && line[end] != '\t') || firstInnerDot(line, at + 1, end) < 0)
             return true;
-        const qsizetype lastTab = line.lastIndexOf('\t');
         record.emplace();
         record->address = line.sliced(runStart, end - runStart);
-        if (lastTab > end)
-            record->rest = line.sliced(end + 1, lastTab - end);
+        if (end < line.size())
+            record->rest = line.sliced(end + 1);
         return false;
     });
     return record;

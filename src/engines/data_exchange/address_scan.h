@@ -11,7 +11,7 @@
 // give with letter case ignored (on lines without line ends):
 //   record-scheme check  ^([a-z0-9\.\-_]+@[a-z0-9\.\-_]+\.{1}[a-z0-9\.\-_]+)(\t.*)*$
 //   smart detection      \b([a-z0-9\.\-_]+@[a-z0-9\.\-_]+\.{1}[a-z0-9\.\-_]+)\b, repeated along the line
-//   record               ([a-z0-9\.\-_]+@[a-z0-9\.\-_]+\.{1}[a-z0-9\.\-_]+)\t(.*\t{1}){0,10}
+//   record               ([a-z0-9\.\-_]+@[a-z0-9\.\-_]+\.{1}[a-z0-9\.\-_]+)(\t(.*))?$  (the rest: group 3)
 // but work on the line's bytes in one pass each, whatever its length: only the runs of address
 // characters around each "@" are looked at. Letters are the ASCII letters; every other byte (UTF-8
 // sequences, NUL, invalid bytes) is neither an address nor a word character.
@@ -24,14 +24,15 @@ bool passesRecordScheme(QByteArrayView line);
 // Calls found with each address that smart detection finds in the line, from left to right.
 void scanAddresses(QByteArrayView line, const std::function<void(QByteArrayView address)> &found);
 
-// What the record search takes from a line: the address and the rest, the text behind the tab that
-// follows the address up to and including the line's last tab (empty when no further tab follows).
+// What the record search takes from a line: the address and the rest, everything behind the tab that
+// follows the address up to the line end (empty when the address ends the line). The last field counts
+// whether a tab follows it or the line ends there.
 struct RecordLine
 {
     QByteArrayView address;
     QByteArrayView rest;
 };
-// The record search: nothing when the line holds no address directly followed by a tab.
+// The record search: nothing when the line holds no address directly followed by a tab or the line end.
 std::optional<RecordLine> recordOf(QByteArrayView line);
 
 } // namespace zelt::engines::data_exchange

@@ -1,5 +1,7 @@
 #include "engines/data_exchange/data_files.h"
 
+#include "storage/profile_fields.h"
+
 #include <QStringDecoder>
 
 namespace zelt::engines::data_exchange {
@@ -23,6 +25,45 @@ QString exportFormatText(ExportFormat format)
     return {};
 }
 
+namespace {
+
+// A value as one line of UTF-8: a tab or line end inside it would end its field or record.
+QByteArray fieldBytes(const QString &value)
+{
+    return storage::singleLineFieldValue(value).toUtf8();
+}
+
+// Appends text as the content of an XML element, markup characters as references.
+void appendXmlText(QByteArray &out, const QByteArray &text)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char *reference = nullptr;
+        switch (text.at(i)) {
+        case '&':
+            reference = "&amp;";
+            break;
+        case '<':
+            reference = "&lt;";
+            break;
+        case '>':
+            reference = "&gt;";
+            break;
+        case '"':
+            reference = "&quot;";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.constData() + from, i - from);
+        out += reference;
+        from = i + 1;
+    }
+    out.append(text.constData() + from, text.size() - from);
+}
+
+} // namespace
+
 void appendProfile(QByteArray &out, ExportFormat format, const std::array<QString, kExportFieldCount> &values)
 {
     switch (format) {
@@ -30,13 +71,13 @@ void appendProfile(QByteArray &out, ExportFormat format, const std::array<QStrin
         for (int i = 0; i < kExportFieldCount; ++i) {
             if (i > 0)
                 out += '\t';
-            out += values[i].toUtf8();
+            out += fieldBytes(values[i]);
         }
         out += kFileLineEnd;
         break;
     case ExportFormat::Crlf2Crlf:
         for (const QString &value : values) {
-            out += value.toUtf8();
+            out += fieldBytes(value);
             out += kFileLineEnd;
         }
         out += kFileLineEnd;
@@ -48,7 +89,7 @@ void appendProfile(QByteArray &out, ExportFormat format, const std::array<QStrin
             out += '<';
             out += kExportColumns[i];
             out += '>';
-            out += values[i].toUtf8();
+            appendXmlText(out, fieldBytes(values[i]));
             out += "</";
             out += kExportColumns[i];
             out += '>';
@@ -73,6 +114,8 @@ QStringList personalFields(const QString &rest)
     QStringList fields = rest.split(QLatin1Char('\t'));
     if (fields.size() > kPersonalFields)
         fields.resize(kPersonalFields);
+    for (QString &field : fields)
+        field = storage::singleLineFieldValue(field);
     while (fields.size() < kPersonalFields)
         fields.append(QString());
     return fields;

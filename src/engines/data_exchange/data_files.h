@@ -20,10 +20,12 @@ extern const std::array<const char *, kExportFieldCount> kExportColumns;
 // The line end of every export layout: one carriage return.
 inline constexpr char kFileLineEnd = '\r';
 
-// Appends one profile in the layout to out: its ten values in export field order as UTF-8, unescaped.
+// Appends one profile in the layout to out: its ten values in export field order as UTF-8, each with
+// its tabs, line ends and other control characters as blanks, so no value leaves its field.
 //   TabCrlf    the values joined by tabs, then the line end
 //   Crlf2Crlf  each value followed by the line end, then one more line end
-//   Xml        "<Record>", one "<Column>value</Column>" line per column, "</Record>"; each line ended
+//   Xml        "<Record>", one "<Column>value</Column>" line per column, "</Record>"; each line ended;
+//              "&", "<", ">" and '"' in a value written as "&amp;", "&lt;", "&gt;" and "&quot;"
 void appendProfile(QByteArray &out, ExportFormat format, const std::array<QString, kExportFieldCount> &values);
 
 // The text of a piece of a line read as UTF-8: invalid bytes become replacement characters, and a
@@ -31,7 +33,8 @@ void appendProfile(QByteArray &out, ExportFormat format, const std::array<QStrin
 QString lineText(QByteArrayView bytes);
 
 // The nine personal fields of a new profile (Salutation to CustomField6) from the rest of its record
-// line: split at every tab, then cut or padded with empty texts to nine.
+// line: split at every tab, then cut or padded with empty texts to nine; control characters become
+// blanks, as in every stored profile field.
 QStringList personalFields(const QString &rest);
 
 // A file size in kilobytes as "#.0": bytes / 1024 rounded to one decimal place, always one decimal

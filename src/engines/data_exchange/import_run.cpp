@@ -89,6 +89,8 @@ private:
         end(kStatusCancelled);
     }
     void fileFailed(const QString &reason);
+    // Ends the run with the format failure (96): a line fails the record scheme or is too long to be data.
+    void formatFailed();
     void databaseFailed();
     QString statistics(const QString &closing) const
     {
@@ -97,6 +99,8 @@ private:
     }
 
     Pass checkRecordScheme(QFile &file);
+    // How a pass over the file ends once the reader gives no more lines.
+    Pass readerEnded(const LineReader &reader);
     Pass scan(QFile &file);
     // Reads the stored profiles; false after a database error (the run has ended).
     bool readStoredProfiles(QHash<QString, StoredProfile> &stored);
@@ -138,15 +142,31 @@ ImportRun::Pass ImportRun::checkRecordScheme(QFile &file)
     QByteArray line;
     while (reader.next(line)) {
         if (!passesRecordScheme(line)) {
-            endWithText(kStatusInvalidFormat, statistics(SayThreads::InfoImportInvalidFormat()));
+            formatFailed();
             return Pass::Failed;
         }
     }
+    return readerEnded(reader);
+}
+
+ImportRun::Pass ImportRun::readerEnded(const LineReader &reader)
+{
     if (reader.failed()) {
         fileFailed(reader.errorString());
         return Pass::Failed;
     }
+    if (reader.tooLong()) {
+        formatFailed();
+        return Pass::Failed;
+    }
     return Pass::Done;
+}
+
+void ImportRun::formatFailed()
+{
+    // Nothing of a file that is not understood counts as found.
+    m_found = std::make_shared<FoundAddresses>();
+    endWithText(kStatusInvalidFormat, statistics(SayThreads::InfoImportInvalidFormat()));
 }
 
 ImportRun::Pass ImportRun::scan(QFile &file)
@@ -182,11 +202,7 @@ ImportRun::Pass ImportRun::scan(QFile &file)
         end(kStatusCancelled);
         return Pass::Cancelled;
     }
-    if (reader.failed()) {
-        fileFailed(reader.errorString());
-        return Pass::Failed;
-    }
-    return Pass::Done;
+    return readerEnded(reader);
 }
 
 bool ImportRun::readStoredProfiles(QHash<QString, StoredProfile> &stored)

@@ -39,6 +39,8 @@ bool LineReader::fill()
 
 bool LineReader::next(QByteArray &line)
 {
+    if (m_tooLong)
+        return false;
     if (!m_startChecked) {
         while (m_buffer.size() < 3 && fill()) {
         }
@@ -52,6 +54,10 @@ bool LineReader::next(QByteArray &line)
         qsizetype end = m_scanned;
         while (end < size && data[end] != '\r' && data[end] != '\n')
             ++end;
+        if (end - m_start > kMaxLineBytes) {
+            m_tooLong = true;
+            return false;
+        }
         if (end < size) {
             // A CR as the last buffered byte may be the first half of CR LF: decide once more is read.
             if (data[end] == '\r' && end + 1 == size && !m_atEnd) {

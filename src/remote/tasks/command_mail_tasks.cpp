@@ -8,6 +8,7 @@
 #include "remote/command_mail_data.h"
 #include "storage/database_set.h"
 #include "storage/date_time.h"
+#include "storage/profile_fields.h"
 #include "storage/sql/connection.h"
 #include "storage/subscriptions.h"
 
@@ -148,7 +149,10 @@ void insertNewProfile(DatabaseSet &databases, const QVariantMap &data, const QSt
 {
     SubscriptionList entries;
     entries.set(data.value(key::MailingList).toString(), zelt::storage::kSubscriptionOptIn, stamp);
-    const auto field = [&data](int number) { return data.value(key::profileData(number)).toString(); };
+    // The fields come from the mail's text: a tab or control character in them must not reach the store.
+    const auto field = [&data](int number) {
+        return zelt::storage::singleLineFieldValue(data.value(key::profileData(number)).toString());
+    };
     zelt::sql::Record profile{
         {QStringLiteral("EMailAddress"), data.value(key::Recipient).toString()},
         {QStringLiteral("Salutation"), field(1)},

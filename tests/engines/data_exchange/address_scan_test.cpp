@@ -71,19 +71,23 @@ TEST(AddressScan, recordSchemeCheckWantsAnAddressThenATabOrTheLineEnd)
     }
 }
 
-TEST(AddressScan, recordKeepsTheFieldsUpToTheLastTab)
+// The last field of a line counts whether a tab or the line end closes it; a line with a trailing tab
+// keeps the same fields.
+TEST(AddressScan, recordKeepsEveryFieldUpToTheLineEnd)
 {
     const struct
     {
         QByteArray line;
         std::optional<std::pair<QByteArray, QByteArray>> record;
     } rows[] = {
-        {"ann@example.org\tMr\tAnn", {{"ann@example.org", "Mr\t"}}},
+        {"ann@example.org\tMr\tAnn", {{"ann@example.org", "Mr\tAnn"}}},
         {"ann@example.org\tMr\tAnn\t", {{"ann@example.org", "Mr\tAnn\t"}}},
-        {"ann@example.org\tMr", {{"ann@example.org", ""}}},
+        {"ann@example.org\tMr", {{"ann@example.org", "Mr"}}},
         {"ann@example.org\t", {{"ann@example.org", ""}}},
-        {"ann@example.org", std::nullopt},
+        {"ann@example.org", {{"ann@example.org", ""}}},
         {"ann@example.org\t\t\t", {{"ann@example.org", "\t\t"}}},
+        {"ann@example.org Mr", std::nullopt},
+        {"ann@example.org Mr\tbob@example.org\tBob", {{"bob@example.org", "Bob"}}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.line.toStdString());

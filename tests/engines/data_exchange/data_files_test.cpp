@@ -14,19 +14,20 @@ QByteArray layout(dx::ExportFormat format, const Values &values)
     return out;
 }
 
+// Markup is escaped in the XML layout only; a tab inside a value is a blank in every layout.
 TEST(DataFiles, eachLayoutWritesTheTenValuesWithCarriageReturnsOnly)
 {
     const Values ann = {QStringLiteral("ann@example.org"), QStringLiteral("Mrs"), QStringLiteral("Änn"),
-                        QStringLiteral("Smith"), QStringLiteral("a<b&c>"), QStringLiteral("tab\there"),
+                        QStringLiteral("Smith"), QStringLiteral("a<b&c>\"d"), QStringLiteral("tab\there"),
                         QString(), QString(), QString(), QStringLiteral("six")};
     EXPECT_EQ(layout(dx::ExportFormat::TabCrlf, ann),
-              QByteArray("ann@example.org\tMrs\t\xC3\x84nn\tSmith\ta<b&c>\ttab\there\t\t\t\tsix\r"));
+              QByteArray("ann@example.org\tMrs\t\xC3\x84nn\tSmith\ta<b&c>\"d\ttab here\t\t\t\tsix\r"));
     EXPECT_EQ(layout(dx::ExportFormat::Crlf2Crlf, ann),
-              QByteArray("ann@example.org\rMrs\r\xC3\x84nn\rSmith\ra<b&c>\rtab\there\r\r\r\rsix\r\r"));
+              QByteArray("ann@example.org\rMrs\r\xC3\x84nn\rSmith\ra<b&c>\"d\rtab here\r\r\r\rsix\r\r"));
     EXPECT_EQ(layout(dx::ExportFormat::Xml, ann),
               QByteArray("<Record>\r<EMailAddress>ann@example.org</EMailAddress>\r<Salutation>Mrs</Salutation>\r"
                          "<FirstName>\xC3\x84nn</FirstName>\r<LastName>Smith</LastName>\r"
-                         "<CustomField1>a<b&c></CustomField1>\r<CustomField2>tab\there</CustomField2>\r"
+                         "<CustomField1>a&lt;b&amp;c&gt;&quot;d</CustomField1>\r<CustomField2>tab here</CustomField2>\r"
                          "<CustomField3></CustomField3>\r<CustomField4></CustomField4>\r"
                          "<CustomField5></CustomField5>\r<CustomField6>six</CustomField6>\r</Record>\r"));
 

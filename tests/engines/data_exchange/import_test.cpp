@@ -1,6 +1,7 @@
 #include "data_exchange_fixture.h"
 
 #include "engines/data_exchange/import_run.h"
+#include "engines/data_exchange/line_reader.h"
 #include "platform/app_state.h"
 
 #include <QDir>
@@ -114,17 +115,72 @@ TEST_F(Import, recordTaskSortsAddressesByTheirProfilesEntries)
     run(path, ImportTask::RecordScheme);
 
     EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 111, 112, 114, 89}));
-    EXPECT_EQ(m_outcome.text(), statistics(u"records.txt"_s, ".1", 4, 2, 1, kCompleted));
+    EXPECT_EQ(m_outcome.text(), statistics(u"records.txt"_s, ".1", 5, 2, 2, kCompleted));
     EXPECT_EQ(storedProfiles({u"EMailAddress"_s, u"Salutation"_s, u"FirstName"_s, u"LastName"_s,
                               u"CustomField1"_s, u"CustomField6"_s, u"SubscribedLists"_s, u"UpdateDate"_s}),
               (QStringList{
                   u"ann@x.org|Dear|Ann|Smith|∅|∅|News,OPTOUT,2026-12-01 10:00:00||∅"_s,
                   u"bob@x.org|Dear|Bob|Smith|∅|∅|Newsletter,OK,2026-12-01 10:00:00|Other,OPTIN,2026-12-01 "
                   u"10:00:00|News,OK,2026-05-04 12:30:00||∅"_s,
-                  u"dan@x.org|Dear|Dan|Smith|∅|∅||∅"_s,
+                  u"dan@x.org|Dear|Dan|Smith|∅|∅|News,OK,2026-05-04 12:30:00||∅"_s,
                   u"cy@x.org|Ms|Cy|Lee|c1|c6|News,OK,2026-05-04 12:30:00||2026-05-04 12:30:00"_s,
-                  u"eve@x.org|∅|∅|∅|∅|∅|News,OK,2026-05-04 12:30:00||2026-05-04 12:30:00"_s,
+                  u"eve@x.org|Ms|||||News,OK,2026-05-04 12:30:00||2026-05-04 12:30:00"_s,
               }));
+}
+
+// A field closed by the line end is a field like one closed by a tab, with every kind of line end; a
+// line of an address alone is a profile without personal fields; a control character in a field is
+// stored as a blank.
+TEST_F(Import, recordTaskKeepsTheFieldThatEndsTheLine)
+{
+    const QString path = file(u"people.txt"_s,
+                              "ann@x.org\tMrs\tAnn\tSmith\tBerlin\r\n"
+                              "bob@x.org\tMr\tBob\tJones\tParis\n"
+                              "cy@x.org\tMs\tCy\tLee\tRome\r"
+                              "dan@x.org\tMr\tDan\tKay\tOslo\t\n"
+                              "eve@x.org\n"
+                              "fay@x.org\t\x01Ms\tF\x7F" "ay\t\tLima\xC2\x85Peru");
+    run(path, ImportTask::RecordScheme);
+
+    EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 111, 114, 89}));
+    EXPECT_EQ(storedProfiles({u"EMailAddress"_s, u"Salutation"_s, u"FirstName"_s, u"LastName"_s,
+                              u"CustomField1"_s, u"CustomField2"_s, u"CustomField6"_s}),
+              (QStringList{
+                  u"ann@x.org|Mrs|Ann|Smith|Berlin||"_s,
+                  u"bob@x.org|Mr|Bob|Jones|Paris||"_s,
+                  u"cy@x.org|Ms|Cy|Lee|Rome||"_s,
+                  u"dan@x.org|Mr|Dan|Kay|Oslo||"_s,
+                  u"eve@x.org|∅|∅|∅|∅|∅|∅"_s,
+                  u"fay@x.org| Ms|F ay||Lima Peru||"_s,
+              }));
+}
+
+// A line far longer than any data file is refused as a format failure, in either task and wherever it
+// stands, before the database is read; nothing found before it counts.
+TEST_F(Import, aLineOverTheLimitIsAFormatFailure)
+{
+    const QByteArray over(dx::kMaxLineBytes + 1, 'k');
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        ImportTask task;
+        QList<int> statuses;
+    } rows[] = {
+        {"smart, at the end", "ann@x.org bob@x.org\n" + over, ImportTask::SmartDetection, {110, 111, 96}},
+        {"smart, in the middle", "ann@x.org\n" + over + "\nbob@x.org\n", ImportTask::SmartDetection, {110, 111, 96}},
+        {"record, an address's fields", "ann@x.org\t" + over + "\r\n", ImportTask::RecordScheme, {110, 96}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_outcome.clear();
+        run(file(u"huge.txt"_s, row.bytes), row.task);
+        EXPECT_EQ(m_outcome.statuses, row.statuses);
+        EXPECT_EQ(m_outcome.text(), statistics(u"huge.txt"_s, "1024.0", 0, 0, 0,
+                                               "The source file's data format does not match the chosen "
+                                               "scheme. I can't understand it."));
+    }
+    EXPECT_TRUE(subscriptions().isEmpty());
 }
 
 TEST_F(Import, aDigitsOnlyLabelIsNoDate)
@@ -174,7 +230,6 @@ TEST_F(Import, filesWithoutUsableLinesEndBeforeTheDatabase)
         {"empty smart", "", ImportTask::SmartDetection, {110, 111, 97}, ".0"},
         {"empty record", "", ImportTask::RecordScheme, {110, 111, 97}, ".0"},
         {"no task", "ann@x.org\t\n", ImportTask::None, {110, 111, 97}, ".0"},
-        {"bare addresses", "ann@x.org\r\nbob@x.org", ImportTask::RecordScheme, {110, 111, 97}, ".0"},
         {"no address", QByteArray("x\0y@z \xFF\xFE\n", 9), ImportTask::SmartDetection, {110, 111, 97}, ".0"},
         {"blank line", "ann@x.org\t\n\nbob@x.org\t\n", ImportTask::RecordScheme, {110, 96}, ".0"},
         {"leading blank", " ann@x.org\t\n", ImportTask::RecordScheme, {110, 96}, ".0"},

@@ -51,7 +51,7 @@ TEST(LineReader, splitsAtEveryKindOfLineEnd)
 }
 
 // The reader fills its buffer in chunks: a CR LF cut between two chunks is still one line end, and a
-// line longer than a chunk comes whole.
+// line longer than a chunk comes whole up to the longest line the reader takes.
 TEST(LineReader, keepsLineEndsAndLongLinesWholeAcrossChunks)
 {
     for (const qsizetype crAt : {qsizetype(65535), qsizetype(65536), qsizetype(65537)}) {
@@ -60,8 +60,29 @@ TEST(LineReader, keepsLineEndsAndLongLinesWholeAcrossChunks)
         EXPECT_EQ(linesOf(first + "\r\nnext"), (QList<QByteArray>{first, "next"}));
         EXPECT_EQ(linesOf(first + "\r"), (QList<QByteArray>{first}));
     }
-    const QByteArray longLine(3 * 1024 * 1024 + 17, 'a');
+    const QByteArray longLine(zelt::engines::data_exchange::kMaxLineBytes, 'a');
     EXPECT_EQ(linesOf("x\n" + longLine + "\ny"), (QList<QByteArray>{"x", longLine, "y"}));
+    EXPECT_EQ(linesOf("x\r\n" + longLine), (QList<QByteArray>{"x", longLine}));
+}
+
+// A line over the limit ends the reading there, whether a line end follows it or not, and the reader
+// gives nothing more after it; it is no read error.
+TEST(LineReader, stopsAtALineOverTheLimit)
+{
+    const QByteArray over(zelt::engines::data_exchange::kMaxLineBytes + 1, 'a');
+    for (const QByteArray &bytes : {"x\n" + over + "\ny\n", "x\r" + over, "x\r\n" + over + "\r"}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        LineReader reader(buffer);
+        QByteArray line;
+        ASSERT_TRUE(reader.next(line));
+        EXPECT_EQ(line, "x");
+        EXPECT_FALSE(reader.next(line));
+        EXPECT_TRUE(reader.tooLong());
+        EXPECT_FALSE(reader.failed());
+        EXPECT_FALSE(reader.next(line));
+    }
 }
 
 } // namespace

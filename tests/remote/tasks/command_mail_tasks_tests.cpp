@@ -207,10 +207,16 @@ TEST_F(CommandMailTasksTest, newProfileTakesTheProfileTail)
     {
         QString address;
         QStringList tail;
+        QStringList stored; // the tail as stored, when it differs
     } cases[] = {
         {u"new@example.org"_s,
-         {u"Herr"_s, u"Jörg"_s, u"Weiß"_s, u"c1"_s, u"c2"_s, u"c3"_s, u"c4"_s, u"c5"_s, u"c6"_s}},
-        {u"bare@example.org"_s, {}},
+         {u"Herr"_s, u"Jörg"_s, u"Weiß"_s, u"c1"_s, u"c2"_s, u"c3"_s, u"c4"_s, u"c5"_s, u"c6"_s},
+         {}},
+        {u"bare@example.org"_s, {}, {}},
+        // Tabs, line ends and control characters from the mail would break the fields of an export.
+        {u"odd@example.org"_s,
+         {u"a\tb"_s, u"Jo\r\nEve"_s, u"x\u0001y\u007F"_s, u"c\u2028d"_s, u"<b>&amp;</b>"_s},
+         {u"a b"_s, u"Jo  Eve"_s, u"x y "_s, u"c d"_s, u"<b>&amp;</b>"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
@@ -226,7 +232,8 @@ TEST_F(CommandMailTasksTest, newProfileTakesTheProfileTail)
                   CommandMailTaskResult::Done);
 
         const auto tail = [&c](int field) {
-            return field <= c.tail.size() ? c.tail.at(field - 1) : QString();
+            const QStringList &stored = c.stored.isEmpty() ? c.tail : c.stored;
+            return field <= stored.size() ? stored.at(field - 1) : QString();
         };
         const QVariantMap expected{
             {u"EMailAddress"_s, c.address},
@@ -254,7 +261,7 @@ TEST_F(CommandMailTasksTest, newProfileTakesTheProfileTail)
         EXPECT_TRUE(mail.content.plainBody.startsWith(u"Bitte bestätigen "_s + tail(2) + u": OptIn"_s))
             << mail.content.plainBody.toStdString();
     }
-    EXPECT_EQ(queue().size(), 2);
+    EXPECT_EQ(queue().size(), 3);
 }
 
 // The confirmation request links to a subject whose token belongs to the entry the task has just written,
