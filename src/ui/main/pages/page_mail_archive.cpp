@@ -106,17 +106,10 @@ bool PageMailArchive::Tab5LBRecords_CellClick(int row, int, int, int)
 void PageMailArchive::Tab5LBRecords_KeyUp(const QString &key)
 {
     if (form::isDeleteKey(key)) {
-        // The keys obey the delete button, and a mailing being sent is never deleted by them.
+        // The keys do what the delete button does, while it is offered.
         const QWidget *remove = window().control(QStringLiteral("Tab5BBDeleteRecords"));
-        const auto *list = window().control<ListBox>(QStringLiteral("Tab5LBRecords"));
-        if (!remove || !remove->isEnabled() || !list)
-            return;
-        for (const QModelIndex &index : list->selectionModel()->selectedRows()) {
-            const int modelRow = list->modelRow(index.row());
-            if (list->records()->tag(modelRow, 0).toString() == QLatin1String("ACTIVE"))
-                return;
-        }
-        Databases::TabArchiveDeleteRecords();
+        if (remove && remove->isEnabled())
+            Databases::TabArchiveDeleteRecords();
         return;
     }
     const auto *list = window().control<ListBox>(QStringLiteral("Tab5LBRecords"));
