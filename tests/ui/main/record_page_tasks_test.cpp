@@ -114,6 +114,31 @@ TEST_F(RecordPageTasks, theArchiveTasksMenuListsItsSixEntriesAndEveryEntryButRes
     EXPECT_TRUE(enabled("Tab5BBTasks"));
 }
 
+// Every stored attachment comes along, a name beginning with "." too; what the mailing page held goes.
+TEST_F(RecordPageTasks, loadingAsNewMailingCopiesEveryAttachmentOfTheArchivedMailing)
+{
+    addArchive(u"m1"_s, u"OK"_s, u"a@x.org|"_s, QString(), QString(),
+               volumeOf({u".signature"_s, u"agenda.txt"_s}));
+    putFile(u"NewMailing/Attachments"_s, u"old.txt"_s);
+    open();
+    clickRow("Tab5LBRecords", 0);
+    ASSERT_EQ(filesIn(u"CurrentArchive/Attachments"_s), (QStringList{u".signature"_s, u"agenda.txt"_s}));
+
+    choose("Tab5BBTasks", 4);
+    EXPECT_EQ(text("Tab2TFSubject"), u"Subject m1"_s);
+    EXPECT_EQ(filesIn(u"NewMailing/Attachments"_s), (QStringList{u".signature"_s, u"agenda.txt"_s}));
+    QFile copied(workspacePath(u"NewMailing/Attachments/.signature"_s));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray(".signature"));
+    const auto *attachments = control<ListBox>("Tab2LBAttachments");
+    QStringList names;
+    for (int row = 0; row < attachments->records()->rowCount(); ++row)
+        names.append(attachments->records()->tag(row, 0).toString());
+    EXPECT_EQ(names, (QStringList{u".signature"_s, u"agenda.txt"_s}));
+    EXPECT_EQ(filesIn(u"CurrentArchive/Attachments"_s), (QStringList{u".signature"_s, u"agenda.txt"_s}));
+    EXPECT_TRUE(enabled("Tab5BBTasks"));
+}
+
 TEST_F(RecordPageTasks, theRecipientsWindowListsEveryAddressOnceWithTheWordOfItsLastColumn)
 {
     addArchive(u"m1"_s, u"PAUSED"_s, u"a@x.org|b@x.org|"_s, u"c@x.org|b@x.org|"_s, u"b@x.org|d@x.org|"_s);

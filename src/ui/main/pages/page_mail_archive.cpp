@@ -233,11 +233,12 @@ void PageMailArchive::loadAsNewMailing()
     form::setText(window(), "Tab2TAMessageBodyText", row->field(QStringLiteral("MessageBodyText")));
     form::setText(window(), "Tab2TAMessageBodyHTML", row->field(QStringLiteral("MessageBodyHTML")));
 
-    const QDir source(platform::workspaceFolder() + QStringLiteral("/CurrentArchive/Attachments"));
+    const QString source = platform::workspaceFolder() + QStringLiteral("/CurrentArchive/Attachments");
     const QString target = platform::workspaceFolder() + QStringLiteral("/NewMailing/Attachments");
     QDir().mkpath(target);
-    for (const QFileInfo &file : source.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        QFile::copy(file.canonicalFilePath(), QDir(target).filePath(file.fileName()));
+    // Every file, a name beginning with "." too: it was sent and stored like the others.
+    for (const QFileInfo &file : platform::attachmentFiles(source))
+        QFile::copy(file.filePath(), QDir(target).filePath(file.fileName()));
     listAttachments(window(), "Tab2LBAttachments", QStringLiteral("NewMailing/Attachments"));
 
     for (const auto &[popup, column] :
