@@ -9,7 +9,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/fuzz.sh" 30
 cd "$root/build"
 # The HTML viewer's tests need a display; everything else runs offscreen.
-export QTWEBENGINE_DISABLE_SANDBOX=1
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 jobs=$(nproc 2>/dev/null || echo 2)
 exec xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure --parallel "$jobs" "$@"

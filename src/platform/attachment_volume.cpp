@@ -267,6 +267,18 @@ QString volumeNameProblem(const QByteArray &name)
     return QString();
 }
 
+QFileInfoList attachmentFiles(const QString &folder)
+{
+    QFileInfoList files;
+    const QFileInfoList listing =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &info : listing) {
+        if (info.isFile() && !info.isSymLink())
+            files.append(info);
+    }
+    return files;
+}
+
 bool packFolder(const QString &folder, QByteArray &volume, QString *error)
 {
     const QFileInfo folderInfo(folder);
@@ -276,13 +288,9 @@ bool packFolder(const QString &folder, QByteArray &volume, QString *error)
     }
 
     // Links are left out here already; the final word on each name is fstat's in packOneFile.
-    const QFileInfoList listing = QDir(folder).entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
     QStringList names;
-    for (const QFileInfo &info : listing) {
-        if (info.isFile() && !info.isSymLink())
-            names << info.fileName();
-    }
+    for (const QFileInfo &info : attachmentFiles(folder))
+        names << info.fileName();
     // Plain UTF-16 order, not the locale's, so the same files always give the same bytes.
     std::sort(names.begin(), names.end());
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,11 @@ struct UnpackReport
     // Entries skipped: links, folders, other kinds, unsafe names, names already taken.
     QList<RefusedEntry> refused;
 };
+
+// The regular files directly inside folder, by name: those whose names begin with "." too, but no
+// links, subfolders or special files. The one listing of a folder's attachments, wherever they are
+// copied, shown, packed or sent from.
+QFileInfoList attachmentFiles(const QString &folder);
 
 // Packs the regular files directly inside folder (not its subfolders, links or
 // special files), sorted by name, into volume. A folder without such files gives

@@ -178,6 +178,8 @@
     X(StatusRecordAdditionFailed, "There occurred a database error while adding the record.")          \
     X(StatusRecordDeleted, "Record successfully deleted.")                                             \
     X(StatusRecordsDeleted, "Marked records successfully deleted.")                                    \
+    X(StatusRecordsDeletedRunningKept,                                                                 \
+      "Marked records successfully deleted; the running mailing was kept.")                            \
     X(StatusProfilesDeleted, "Marked profiles successfully deleted.")                                  \
     X(StatusTemplateAdded, "Saved as:")                                                                \
     /* Tasks of the lists page */                                                                      \

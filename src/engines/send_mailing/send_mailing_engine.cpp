@@ -4,6 +4,7 @@
 
 #include "engines/engine_registry.h"
 #include "engines/send_mailing/send_mailing_keys.h"
+#include "platform/attachment_volume.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/ticks.h"
@@ -47,9 +48,7 @@ bool stageAttachments(const QString &source, quint64 *bytes, QString *error)
     *bytes = 0;
     if (source.isEmpty())
         return true;
-    const QFileInfoList files = QDir(source).entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo &file : files) {
+    for (const QFileInfo &file : platform::attachmentFiles(source)) {
         QFile in(file.absoluteFilePath());
         if (!in.copy(stagingDir.filePath(file.fileName()))) {
             *error = QStringLiteral("the attachment \"") + file.fileName() +

@@ -6,6 +6,7 @@
 #include "platform/mail/gmime_support.h"
 
 #include "platform/mail/smtp_client.h"
+#include "platform/attachment_volume.h"
 
 #include <QDir>
 #include <QFile>
@@ -411,9 +412,7 @@ std::shared_ptr<const AttachmentSet> AttachmentSet::fromFolder(const QString &fo
         return nullptr;
     }
     QList<AttachmentFile> files;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo &entry : entries) {
+    for (const QFileInfo &entry : attachmentFiles(folder)) {
         QFile file(entry.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly)) {
             if (error)

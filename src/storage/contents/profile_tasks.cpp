@@ -70,11 +70,9 @@ bool apply(const ProfileTaskChange &change, const QString &taskTime, MarkedProfi
         return assign(row.subscribedLists, rebuiltSubscriptions(row.subscribedLists, change.lists, taskTime));
     case ProfileTask::ChangeLanguage:
         return assign(profile.language, change.language);
-    case ProfileTask::ChangeStatus: {
-        const bool status = assign(row.profileStatus, QString::fromLatin1(texts::kProfileStatuses[change.status]));
-        const bool rate = assign(row.deliverability, deliverabilityWithStatus(change.status, row.deliverability));
-        return status || rate;
-    }
+    case ProfileTask::ChangeStatus:
+        // The status alone: the stored rate stays, so a profile disabled for a while comes back with it.
+        return assign(row.profileStatus, QString::fromLatin1(texts::kProfileStatuses[change.status]));
     case ProfileTask::ConfirmOptIns:
         if (const std::optional<QString> confirmed = confirmedOptIns(row.subscribedLists, taskTime))
             return assign(row.subscribedLists, *confirmed);

@@ -54,7 +54,7 @@ struct ProfileTaskOutcome
 //   ManageSubscriptions: as a profile save with these lists selected (an active entry of a chosen list
 //   keeps its date, a pending one becomes active at taskTime, a chosen list without an entry is added;
 //   active entries of lists not chosen go, pending ones stay).
-//   ChangeStatus: "OK" turns a stored deliverability of -1 into 100; "DISABLED" and "BLOCKED" store -1.
+//   ChangeStatus: the status alone; the stored deliverability stays as it is.
 //   ConfirmOptIns / RemoveOptIns: act on "OPTIN" entries only; an opt-in of a list the profile is
 //   already subscribed to goes when confirmed, so the active entry keeps its date.
 ProfileTaskOutcome runProfileTask(sql::Connection &profiles, const QStringList &keys,

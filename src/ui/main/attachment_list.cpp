@@ -45,11 +45,6 @@ QString chooseWithDialog(QWidget *parent)
     return dialog.selectedFiles().constFirst();
 }
 
-QFileInfoList filesOf(const QString &folder)
-{
-    return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name);
-}
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -136,7 +131,7 @@ QList<RecordListModel::Cell> attachmentRow(qint64 bytes, const QString &name)
 
 void fillAttachmentList(ListBox &list, const QString &folder)
 {
-    const QFileInfoList files = filesOf(folder);
+    const QFileInfoList files = platform::attachmentFiles(folder);
     QList<QList<RecordListModel::Cell>> rows;
     rows.reserve(files.size());
     for (const QFileInfo &file : files)
@@ -203,7 +198,7 @@ AttachmentList::Change AttachmentList::addFile(const QString &path)
         return Change::None;
 
     QString staged;
-    for (const QFileInfo &file : filesOf(m_folder)) {
+    for (const QFileInfo &file : platform::attachmentFiles(m_folder)) {
         if (sameName(file.fileName(), name)) {
             staged = file.fileName();
             break;
@@ -287,7 +282,7 @@ bool AttachmentList::removeSelected()
 
 void AttachmentList::clear()
 {
-    for (const QFileInfo &file : filesOf(m_folder))
+    for (const QFileInfo &file : platform::attachmentFiles(m_folder))
         QFile::remove(file.absoluteFilePath());
     refill();
 }
@@ -331,10 +326,10 @@ std::optional<storage::contents::MailingTexts> AttachmentList::loadTemplate(sql:
                         false);
 
     // Both worked: now the working folder takes the template's files.
-    for (const QFileInfo &file : filesOf(m_folder))
+    for (const QFileInfo &file : platform::attachmentFiles(m_folder))
         QFile::remove(file.absoluteFilePath());
     platform::ensureFolder(m_folder);
-    for (const QFileInfo &file : filesOf(scratch.path())) {
+    for (const QFileInfo &file : platform::attachmentFiles(scratch.path())) {
         const QString target = m_folder + QLatin1Char('/') + file.fileName();
         if (!QFile::rename(file.absoluteFilePath(), target) && !QFile::copy(file.absoluteFilePath(), target))
             MyLog::AddEntry(QStringLiteral("Error"),

@@ -192,18 +192,19 @@ bool refuseWithoutNetwork(QWidget *dialog)
 
 } // namespace
 
-void validateLinks(QWidget *dialog, const QString &body)
+bool validateLinks(QWidget *dialog, const QString &body)
 {
     if (refuseWithoutNetwork(dialog))
-        return;
+        return false;
     const QStringList links = collectLinks(body);
     if (links.isEmpty()) {
         WGenericOneButtonDialogue::ShowMe(dialog, SayProject::WindowNotificationLinkValidationHeadline(),
                                           SayProject::WindowNotificationNoLinksFoundMessage(), Say1::Okay());
-        return;
+        return true;
     }
     // Through its registered name, so a test can stand in for the checker.
     App::ShowWindowWithTexts(QStringLiteral("WValidateLinks"), links);
+    return true;
 }
 
 bool refuseWithoutMailSetup(QWidget *parent, std::span<const char *const> settings)

@@ -63,8 +63,9 @@ const QList<SystemMailField> &systemMailFields();
 QStringList collectLinks(const QString &body);
 
 // Link validation of a body: the network test, the "no links" notice, else the links handed to the
-// link checker window. Notices are sheets of dialog.
-void validateLinks(QWidget *dialog, const QString &body);
+// link checker window. Notices are sheets of dialog. False when the network test refused (nothing was
+// searched).
+bool validateLinks(QWidget *dialog, const QString &body);
 
 // The settings a send needs, in the order the configuration test reads them.
 inline constexpr const char *kSendSettings[] = {

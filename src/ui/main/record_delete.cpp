@@ -161,10 +161,10 @@ QSet<QString> mailingsBeingSent(const WMain &window)
 
 // ---- The deletions of one table
 
-// Deletes the selected rows of a multi-row page.
+// Deletes the selected rows of a multi-row page. keptText replaces doneText when a selected row was kept.
 bool deleteSelected(WMain &window, const DeletePage &page, sql::Connection &connection, const QString &headline,
                     const QString &message, const char *statusLabel, const QString &doneText,
-                    const QSet<QString> &keep = {})
+                    const QSet<QString> &keep = {}, const QString &keptText = {})
 {
     ListBox *list = recordList(window, page);
     if (!list || selectedRows(*list).isEmpty())
@@ -193,7 +193,7 @@ bool deleteSelected(WMain &window, const DeletePage &page, sql::Connection &conn
     reselect(window, page, rows.last(), true);
     if (page.page == RecordPage::UserProfiles)
         form::repaintNow(window, "Tab3CSignForm");
-    form::setStatusText(window, statusLabel, doneText);
+    form::setStatusText(window, statusLabel, outcome.kept.isEmpty() || keptText.isEmpty() ? doneText : keptText);
     return true;
 }
 
@@ -307,7 +307,8 @@ bool TabArchiveDeleteRecords()
         return false;
     return deleteSelected(*window, kArchive, App::DBMailArchive(), SayProject::WindowDeleteRecordsHeadline(),
                           SayProject::WindowDeleteRecordsMessage(), "Tab5STRecordStatistics",
-                          SayProject::StatusRecordsDeleted(), mailingsBeingSent(*window));
+                          SayProject::StatusRecordsDeleted(), mailingsBeingSent(*window),
+                          SayProject::StatusRecordsDeletedRunningKept());
 }
 
 bool TabTemplatesDeleteRecord()

@@ -20,7 +20,7 @@ namespace Databases {
 // The selected profiles.
 bool TabUserProfilesDeleteRecords();
 // The selected archived mailings; one being sent ("ACTIVE", or the mailing a running engine sends)
-// stays, with its row.
+// stays, with its row, and the status line says so.
 bool TabArchiveDeleteRecords();
 // The shown template; the template pop-ups of the mailing and scheduler pages are refilled.
 bool TabTemplatesDeleteRecord();

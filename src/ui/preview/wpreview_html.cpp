@@ -1,6 +1,7 @@
 #include "ui/preview/wpreview_html.h"
 
 #include "app/app.h"
+#include "platform/web_engine_sandbox.h"
 #include "texts/localized.h"
 #include "texts/say1.h"
 #include "ui/common/controls.h"
@@ -52,6 +53,8 @@ WPreviewHTML::WPreviewHTML()
     zelt::ui::DocumentContent *content = nullptr;
     m_controls = zelt::ui::buildDocumentWindow(this, {SayTitle(), QSize(950, 634), QSize(), true}, kLayout, &content);
 
+    // The first profile starts the web engine, which under root runs only without its sandbox.
+    zelt::platform::turnOffWebEngineSandboxUnderRoot();
     // A profile of its own, kept in memory only, whose every request passes the guard.
     auto *profile = new QWebEngineProfile(this);
     m_guard = new zelt::ui::PreviewRequestGuard(desktopFolder(), profile);

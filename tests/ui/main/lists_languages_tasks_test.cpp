@@ -552,6 +552,25 @@ TEST_F(LanguageTasks, linkValidationSearchesTheBodyOfTheShownTabOnly)
     EXPECT_EQ(handedOver.size(), 1);
     EXPECT_EQ(text("Tab6STStatus"), u"Record successfully updated."_s);
     EXPECT_TRUE(enabled("Tab6BBTasks"));
+
+    // Refused for want of a network: only the notice; the unsaved edit stays and nothing is reported.
+    const platform::ScopedNetworkStatusOverride offline(false);
+    control<ui::TabPanel>("Tab6TPSystemMails")->setValue(1);
+    QTest::keyClicks(control("Tab6TFRecordWelcomeSubject"), u"!"_s);
+    ASSERT_TRUE(enabled("Tab6BBUpdateRecord"));
+    const QString statusBefore = text("Tab6STStatus");
+    {
+        Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        choose("Tab6BBTasks", 1);
+        EXPECT_EQ(answers.asked(), (QStringList{u"Important information - please confirm !"_s,
+                                                u"No network connection available !"_s}));
+    }
+    EXPECT_EQ(handedOver.size(), 1);
+    EXPECT_EQ(text("Tab6TFRecordWelcomeSubject"), u"German WelcomeSubject!"_s);
+    EXPECT_TRUE(unsaved("TabLanguages"));
+    EXPECT_EQ(text("Tab6STStatus"), statusBefore);
+    EXPECT_NE(text("Tab6STStatus"), u"Record successfully updated."_s);
+    EXPECT_TRUE(enabled("Tab6BBTasks"));
 }
 
 // ---- The preview against the SMTP peer

@@ -194,10 +194,11 @@ TEST_F(ProfileTasks, eachEntryWritesTheMarkedProfilesAndRebuildsTheirRows)
 }
 
 // The state cell the status and rate entries leave: the stored word with tag -1 for a profile that
-// is not active (even at rate 100), "OK <rate>°" with the rate as tag for an active one.
+// is not active (even at rate 100), "OK <rate>°" with the rate as tag for an active one. The status
+// entry changes the status alone: a profile disabled and made active again keeps its rate.
 TEST_F(ProfileTasks, statusAndRateEntriesShowTheStoredStateInTheRow)
 {
-    addProfile({.email = u"on@x.org"_s, .deliverability = u"-1"_s});
+    addProfile({.email = u"on@x.org"_s, .deliverability = u"87"_s});
     addProfile({.email = u"off@x.org"_s, .status = u"DISABLED"_s, .deliverability = u"-1"_s});
     openOnProfiles();
     clickProfile(u"on@x.org"_s);
@@ -206,20 +207,25 @@ TEST_F(ProfileTasks, statusAndRateEntriesShowTheStoredStateInTheRow)
         return cell.text + u" / "_s + cell.tag.toString();
     };
 
-    mark({u"on@x.org"_s});
-    pickers.status = 0;
-    chooseTask(2);
-    EXPECT_EQ(state(u"on@x.org"_s), u"OK 100\u00B0 / 100"_s);
-
     mark({u"on@x.org"_s, u"off@x.org"_s});
     pickers.status = 1;
     chooseTask(2);
     EXPECT_EQ(state(u"on@x.org"_s), u"DISABLED / -1"_s);
-    EXPECT_EQ(stored(u"on@x.org"_s, "Deliverability"), u"-1"_s);
+    EXPECT_EQ(stored(u"on@x.org"_s, "Deliverability"), u"87"_s);
 
+    mark({u"on@x.org"_s});
+    pickers.status = 0;
+    chooseTask(2);
+    EXPECT_EQ(state(u"on@x.org"_s), u"OK 87\u00B0 / 87"_s);
+    EXPECT_EQ(stored(u"on@x.org"_s, "Deliverability"), u"87"_s);
+
+    mark({u"on@x.org"_s, u"off@x.org"_s});
+    pickers.status = 2;
+    chooseTask(2);
     chooseTask(5);
-    EXPECT_EQ(state(u"off@x.org"_s), u"DISABLED / -1"_s);
+    EXPECT_EQ(state(u"off@x.org"_s), u"BLOCKED / -1"_s);
     EXPECT_EQ(stored(u"off@x.org"_s, "Deliverability"), u"100"_s);
+    EXPECT_EQ(stored(u"on@x.org"_s, "Deliverability"), u"100"_s);
     expectRowsAsRefilled();
 }
 

@@ -9,9 +9,16 @@
 #include "ui/main/record_load.h"
 #include "ui/tools/wmailing_recipients.h"
 
+#include <QFile>
+#include <QHash>
 #include <QMenu>
 #include <QPalette>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using zelt::ui::ListBox;
@@ -21,14 +28,98 @@ namespace {
 
 using namespace zelt::test;
 
+// The glyphs of a PDF stream body, inflated when it is compressed.
+QByteArray streamData(const QString &object)
+{
+    static const QRegularExpression pattern(u"stream\\r?\\n(.*)endstream"_s,
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = pattern.match(object);
+    const QByteArray raw = match.captured(1).toLatin1();
+    if (!object.contains(u"/FlateDecode"_s))
+        return raw;
+    QByteArray sized(4, '\0');
+    sized[3] = 1; // a size hint for qUncompress; it grows the buffer as needed
+    return qUncompress(sized + raw);
+}
+
+// The text lines of each page of a PDF this program printed: a line per text object, its glyphs read
+// back through the font's Unicode map, blanks left out (a page shows them as gaps, not glyphs).
+QList<QStringList> printedLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString pdf = QString::fromLatin1(file.readAll());
+    QHash<QString, QString> objects;
+    static const QRegularExpression objectPattern(u"(\\d+) 0 obj\\s*(.*?)endobj"_s,
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    for (const QRegularExpressionMatch &match : objectPattern.globalMatch(pdf))
+        objects.insert(match.captured(1), match.captured(2));
+
+    QHash<uint, QChar> glyphs;
+    static const QRegularExpression toUnicode(u"/ToUnicode (\\d+) 0 R"_s);
+    static const QRegularExpression range(u"<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(\\[[^\\]]*\\]|<[0-9A-Fa-f]+>)"_s);
+    static const QRegularExpression hex(u"<([0-9A-Fa-f]+)>"_s);
+    for (const QString &object : std::as_const(objects)) {
+        const QRegularExpressionMatch font = toUnicode.match(object);
+        if (!font.hasMatch())
+            continue;
+        const QString map = QString::fromLatin1(streamData(objects.value(font.captured(1))));
+        const qsizetype ranges = map.indexOf(u"beginbfrange"_s);
+        for (const QRegularExpressionMatch &entry : range.globalMatch(map, ranges < 0 ? 0 : ranges)) {
+            uint code = entry.captured(1).toUInt(nullptr, 16);
+            const uint last = entry.captured(2).toUInt(nullptr, 16);
+            QStringList targets;
+            for (const QRegularExpressionMatch &target : hex.globalMatch(entry.captured(3)))
+                targets.append(target.captured(1));
+            for (qsizetype i = 0; code <= last; ++code, ++i) {
+                const uint unicode = targets.size() == 1 ? targets.first().toUInt(nullptr, 16) + uint(i)
+                                                         : targets.value(i).toUInt(nullptr, 16);
+                glyphs.insert(code, QChar(char16_t(unicode)));
+            }
+        }
+    }
+
+    QList<QStringList> pages;
+    static const QRegularExpression kids(u"/Type /Pages\\s*/Kids\\s*\\[([^\\]]*)\\]"_s);
+    static const QRegularExpression reference(u"(\\d+) 0 R"_s);
+    static const QRegularExpression contents(u"/Contents (\\d+) 0 R"_s);
+    static const QRegularExpression textObject(u"\\bBT\\b(.*?)\\bET\\b"_s,
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression shown(u"<([0-9A-Fa-f]+)>\\s*Tj"_s);
+    for (const QString &object : std::as_const(objects)) {
+        const QRegularExpressionMatch tree = kids.match(object);
+        if (!tree.hasMatch())
+            continue;
+        for (const QRegularExpressionMatch &page : reference.globalMatch(tree.captured(1))) {
+            const QString body = objects.value(contents.match(objects.value(page.captured(1))).captured(1));
+            QStringList lines;
+            for (const QRegularExpressionMatch &text : textObject.globalMatch(QString::fromLatin1(streamData(body)))) {
+                QString line;
+                for (const QRegularExpressionMatch &glyph : shown.globalMatch(text.captured(1))) {
+                    const QString codes = glyph.captured(1);
+                    for (qsizetype at = 0; at + 4 <= codes.size(); at += 4)
+                        line.append(glyphs.value(codes.mid(at, 4).toUInt(nullptr, 16), u'?'));
+                }
+                line.remove(QRegularExpression(u"\\s"_s));
+                lines.append(line);
+            }
+            pages.append(lines);
+        }
+    }
+    return pages;
+}
+
 class RecordPageTasks : public RecordFormWindow
 {
 protected:
     void TearDown() override
     {
         zelt::ui::page_tasks::exportFolderChooser() = {};
+        zelt::ui::page_tasks::printerChooser() = defaultPrinterChooser;
         RecordFormWindow::TearDown();
     }
+    const std::function<bool(QPrinter &)> defaultPrinterChooser = zelt::ui::page_tasks::printerChooser();
     static void addArchive(const QString &identifier, const QString &status, const QString &success,
                            const QString &pending, const QString &failed, const QVariant &attachments = u"None"_s)
     {
@@ -112,6 +203,67 @@ TEST_F(RecordPageTasks, theArchiveTasksMenuListsItsSixEntriesAndEveryEntryButRes
     EXPECT_EQ(text("Tab5STRecordStatistics"), u"Saved as: Mailing0000"_s);
     EXPECT_EQ(statusColour("Tab5STRecordStatistics"), QColor(22, 62, 255));
     EXPECT_TRUE(enabled("Tab5BBTasks"));
+}
+
+// Every stored attachment comes along, a name beginning with "." too; what the mailing page held goes.
+TEST_F(RecordPageTasks, loadingAsNewMailingCopiesEveryAttachmentOfTheArchivedMailing)
+{
+    addArchive(u"m1"_s, u"OK"_s, u"a@x.org|"_s, QString(), QString(),
+               volumeOf({u".signature"_s, u"agenda.txt"_s}));
+    putFile(u"NewMailing/Attachments"_s, u"old.txt"_s);
+    open();
+    clickRow("Tab5LBRecords", 0);
+    ASSERT_EQ(filesIn(u"CurrentArchive/Attachments"_s), (QStringList{u".signature"_s, u"agenda.txt"_s}));
+
+    choose("Tab5BBTasks", 4);
+    EXPECT_EQ(text("Tab2TFSubject"), u"Subject m1"_s);
+    EXPECT_EQ(filesIn(u"NewMailing/Attachments"_s), (QStringList{u".signature"_s, u"agenda.txt"_s}));
+    QFile copied(workspacePath(u"NewMailing/Attachments/.signature"_s));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray(".signature"));
+    const auto *attachments = control<ListBox>("Tab2LBAttachments");
+    QStringList names;
+    for (int row = 0; row < attachments->records()->rowCount(); ++row)
+        names.append(attachments->records()->tag(row, 0).toString());
+    EXPECT_EQ(names, (QStringList{u".signature"_s, u"agenda.txt"_s}));
+    EXPECT_EQ(filesIn(u"CurrentArchive/Attachments"_s), (QStringList{u".signature"_s, u"agenda.txt"_s}));
+    EXPECT_TRUE(enabled("Tab5BBTasks"));
+}
+
+// A long body goes on several pages, each ending between two lines: every line is printed once, whole,
+// on one page, in the order of the body.
+TEST_F(RecordPageTasks, printingBreaksThePagesBetweenLinesNeverThroughOne)
+{
+    QStringList body;
+    for (int number = 1; number <= 150; ++number)
+        body.append(u"Line %1 of the printed template"_s.arg(number, 3, 10, QLatin1Char('0')));
+    addTemplate(u"Long"_s, u"Long one"_s);
+    ASSERT_TRUE(App::DBMailingTemplates().execute(u"UPDATE Templates SET MessageBodyText = ?, MessageBodyHTML = ''"_s,
+                                                  {body.join(u'\n')}));
+    ASSERT_TRUE(App::DBMailingTemplates().commit());
+    open();
+    clickRow("Tab7LBRecords", 0);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(u"printed.pdf"_s);
+    zelt::ui::page_tasks::printerChooser() = [&pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    choose("Tab7BBTasks", 0);
+    EXPECT_TRUE(enabled("Tab7BBTasks"));
+
+    const QList<QStringList> pages = printedLines(pdf);
+    ASSERT_GT(pages.size(), 2);
+    QStringList printed;
+    for (const QStringList &page : pages) {
+        EXPECT_FALSE(page.isEmpty());
+        printed += page;
+    }
+    QStringList expected = body;
+    for (QString &line : expected)
+        line.remove(u' ');
+    EXPECT_EQ(printed.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 TEST_F(RecordPageTasks, theRecipientsWindowListsEveryAddressOnceWithTheWordOfItsLastColumn)

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using zelt::ui::ListBox;
 namespace sql = zelt::sql;
@@ -328,15 +330,6 @@ TEST_F(RecordPages, theDeleteKeyDeletesTheSelectedArchiveRowsAndSelectsTheNextOn
     }
     EXPECT_EQ(list->model()->rowCount(), 10);
 
-    // A selection holding the running mailing (row 5) is not deleted by the keys.
-    selectRows("Tab5LBRecords", {2, 4, 5});
-    {
-        Answers answers({u"BBAction1"_s});
-        QTest::keyClick(list, Qt::Key_Backspace);
-        EXPECT_TRUE(answers.asked().isEmpty());
-    }
-    EXPECT_EQ(list->model()->rowCount(), 10);
-
     selectRows("Tab5LBRecords", {2, 4});
     {
         Answers answers({u"BBAction1"_s});
@@ -355,6 +348,65 @@ TEST_F(RecordPages, theDeleteKeyDeletesTheSelectedArchiveRowsAndSelectsTheNextOn
     Answers none({});
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_TRUE(none.asked().isEmpty());
+}
+
+// The delete button and the two keys treat a selection holding the running mailing alike: the others
+// go, the running row stays, and the status line says it was kept.
+TEST_F(RecordPages, aSelectionHoldingTheRunningMailingDeletesTheOthersAndSaysTheRunningOneWasKept)
+{
+    for (int number = 0; number < 6; ++number)
+        addMailing(u"m%1"_s.arg(number), number == 1 ? u"ACTIVE"_s : u"OK"_s, u"1"_s, u"1"_s, u"None"_s);
+    open();
+    auto *list = control<ListBox>("Tab5LBRecords");
+    const auto rowOf = [list](const QString &identifier) {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->records()->tag(list->modelRow(row), 1).toString() == identifier)
+                return row;
+        }
+        return -1;
+    };
+    const struct
+    {
+        const char *way;
+        std::function<void()> act;
+        QString other;
+    } ways[] = {
+        {"delete button", [this] { QTest::mouseClick(control<QAbstractButton>("Tab5BBDeleteRecords"), Qt::LeftButton); },
+         u"m2"_s},
+        {"Delete key", [list] { QTest::keyClick(list, Qt::Key_Delete); }, u"m3"_s},
+        {"Backspace key", [list] { QTest::keyClick(list, Qt::Key_Backspace); }, u"m4"_s},
+    };
+    int rows = 6;
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        Databases::RecordLoad(u"TabArchive"_s, u"m0"_s); // a sendable mailing shown: delete offered
+        ASSERT_TRUE(enabled("Tab5BBDeleteRecords"));
+        selectRows("Tab5LBRecords", {rowOf(u"m1"_s), rowOf(w.other)});
+        {
+            Answers answers({u"BBAction1"_s});
+            w.act();
+            EXPECT_EQ(answers.asked(), QStringList{u"Do you really want to delete these records ?"_s});
+        }
+        --rows;
+        EXPECT_EQ(list->model()->rowCount(), rows);
+        EXPECT_EQ(rowOf(w.other), -1);
+        EXPECT_GE(rowOf(u"m1"_s), 0);
+        EXPECT_EQ(App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive WHERE Identifier = ?"_s, {w.other}), 0);
+        EXPECT_EQ(App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive WHERE Identifier = 'm1'"_s), 1);
+        EXPECT_EQ(text("Tab5STDBContents"), u"%1 records in database."_s.arg(rows));
+        EXPECT_EQ(text("Tab5STRecordStatistics"),
+                  u"Marked records successfully deleted; the running mailing was kept."_s);
+    }
+
+    // Without the running mailing in the selection, the usual text.
+    Databases::RecordLoad(u"TabArchive"_s, u"m0"_s);
+    selectRows("Tab5LBRecords", {rowOf(u"m5"_s)});
+    {
+        Answers answers({u"BBAction1"_s});
+        QTest::keyClick(list, Qt::Key_Delete);
+    }
+    EXPECT_EQ(rowOf(u"m5"_s), -1);
+    EXPECT_EQ(text("Tab5STRecordStatistics"), u"Marked records successfully deleted."_s);
 }
 
 TEST_F(RecordPages, deletingProfilesThroughTheButtonRemovesTheirRowsByKey)

@@ -3,9 +3,11 @@
 #include "ui/preview/wpreview_html.h"
 
 #include "app/app.h"
+#include "platform/log.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -14,6 +16,8 @@
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using zelt::test::HttpTestServer;
@@ -137,6 +141,22 @@ TEST(WPreviewHTML, runsNoScriptAndMakesNoRemoteRequest)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(WPreviewHTML::current(), nullptr);
+}
+
+// Under root the web engine would refuse to start and end the whole program; the program turns the
+// engine's sandbox off itself and says so in the log, once however many previews open.
+TEST(WPreviewHTML, opensUnderRootAndLogsTheSandboxOnce)
+{
+    for (const QString &subject : {u"First"_s, u"Second"_s}) {
+        ASSERT_TRUE(showAndWait(subject, u"<html><head><title>T</title></head><body>x</body></html>"_s));
+        EXPECT_EQ(WPreviewHTML::current()->HTMLContents()->title(), u"T"_s);
+        WPreviewHTML::current()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QFile log(MyLog::logFilePath(0));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_EQ(text.count("runs without its sandbox"), ::geteuid() == 0 ? 1 : 0) << text.toStdString();
 }
 
 } // namespace

@@ -55,8 +55,7 @@ bool runTask(WMain &window, LanguageTask task)
         return true;
     }
     case LanguageTask::ValidateLinks:
-        validateLinks(&window, shownMailText(window, 1));
-        return true;
+        return validateLinks(&window, shownMailText(window, 1));
     case LanguageTask::SendPreview:
         // A system mail is text only, and its preview carries no attachments.
         return startSendPreview(&window, {shownMailText(window, 0), shownMailText(window, 1), std::nullopt},

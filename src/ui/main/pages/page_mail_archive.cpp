@@ -106,17 +106,10 @@ bool PageMailArchive::Tab5LBRecords_CellClick(int row, int, int, int)
 void PageMailArchive::Tab5LBRecords_KeyUp(const QString &key)
 {
     if (form::isDeleteKey(key)) {
-        // The keys obey the delete button, and a mailing being sent is never deleted by them.
+        // The keys do what the delete button does, while it is offered.
         const QWidget *remove = window().control(QStringLiteral("Tab5BBDeleteRecords"));
-        const auto *list = window().control<ListBox>(QStringLiteral("Tab5LBRecords"));
-        if (!remove || !remove->isEnabled() || !list)
-            return;
-        for (const QModelIndex &index : list->selectionModel()->selectedRows()) {
-            const int modelRow = list->modelRow(index.row());
-            if (list->records()->tag(modelRow, 0).toString() == QLatin1String("ACTIVE"))
-                return;
-        }
-        Databases::TabArchiveDeleteRecords();
+        if (remove && remove->isEnabled())
+            Databases::TabArchiveDeleteRecords();
         return;
     }
     const auto *list = window().control<ListBox>(QStringLiteral("Tab5LBRecords"));
@@ -240,11 +233,12 @@ void PageMailArchive::loadAsNewMailing()
     form::setText(window(), "Tab2TAMessageBodyText", row->field(QStringLiteral("MessageBodyText")));
     form::setText(window(), "Tab2TAMessageBodyHTML", row->field(QStringLiteral("MessageBodyHTML")));
 
-    const QDir source(platform::workspaceFolder() + QStringLiteral("/CurrentArchive/Attachments"));
+    const QString source = platform::workspaceFolder() + QStringLiteral("/CurrentArchive/Attachments");
     const QString target = platform::workspaceFolder() + QStringLiteral("/NewMailing/Attachments");
     QDir().mkpath(target);
-    for (const QFileInfo &file : source.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        QFile::copy(file.canonicalFilePath(), QDir(target).filePath(file.fileName()));
+    // Every file, a name beginning with "." too: it was sent and stored like the others.
+    for (const QFileInfo &file : platform::attachmentFiles(source))
+        QFile::copy(file.filePath(), QDir(target).filePath(file.fileName()));
     listAttachments(window(), "Tab2LBAttachments", QStringLiteral("NewMailing/Attachments"));
 
     for (const auto &[popup, column] :

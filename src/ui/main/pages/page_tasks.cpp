@@ -21,7 +21,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace zelt::ui::page_tasks {
 
@@ -35,22 +37,43 @@ QString chooseFolderByDialog(QWidget *parent)
         parent, QString(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
-// Prints a text in the area's font, 760 high blocks in a 560 wide column, one block a page.
+// Prints a text in the area's font in a 560 wide column, at most 760 high a page. A page ends before
+// the first line that would not fit on it whole, so no line is cut in two at a page's edge.
 void printText(QPrinter &printer, const QString &text, const QFont &font)
 {
+    constexpr qreal kPageHeight = 760;
     QTextDocument document;
     document.setDefaultFont(font);
     document.setPlainText(text);
     document.setTextWidth(560);
+    (void)document.size(); // lays the whole text out
+
+    // Each page: where it begins in the text (its first line keeps the text's margin above it, as on
+    // the first page) and its lines, each with the position of its block (a plain text has no frames).
+    struct Page
+    {
+        qreal top = 0;
+        QList<std::pair<QTextLine, QPointF>> lines;
+    };
+    QList<Page> pages{Page{}};
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const qreal top = layout->position().y() + line.y();
+            if (!pages.last().lines.isEmpty() && top + line.height() > pages.last().top + kPageHeight)
+                pages.append(Page{top - document.documentMargin(), {}});
+            pages.last().lines.append({line, layout->position()});
+        }
+    }
+
     QPainter painter(&printer);
-    const qreal height = document.size().height();
-    for (qreal top = 0; top < height; top += 760) {
-        if (top > 0)
+    painter.setPen(Qt::black);
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        if (page > 0)
             printer.newPage();
-        painter.save();
-        painter.translate(0, -top);
-        document.drawContents(&painter, QRectF(0, top, 560, 760));
-        painter.restore();
+        for (const auto &[line, origin] : pages.at(page).lines)
+            line.draw(&painter, origin - QPointF(0, pages.at(page).top));
         QCoreApplication::processEvents();
     }
 }
@@ -60,6 +83,15 @@ void printText(QPrinter &printer, const QString &text, const QFont &font)
 std::function<QString(QWidget *)> &exportFolderChooser()
 {
     static std::function<QString(QWidget *)> chooser = chooseFolderByDialog;
+    return chooser;
+}
+
+std::function<bool(QPrinter &)> &printerChooser()
+{
+    static std::function<bool(QPrinter &)> chooser = [](QPrinter &printer) {
+        QPrintDialog dialog(&printer);
+        return dialog.exec() == QDialog::Accepted;
+    };
     return chooser;
 }
 
@@ -76,8 +108,7 @@ TaskEnd printBody(WMain &window, const char *textBody, const char *htmlBody)
         choice = text.isEmpty() ? QStringLiteral("HTML") : QStringLiteral("Text");
     }
     QPrinter printer;
-    QPrintDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!printerChooser()(printer))
         return TaskEnd::Normal;
     const char *area = choice == QLatin1String("Text") ? textBody : htmlBody;
     const QWidget *control = window.control(QString::fromLatin1(area));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+class QPrinter;
 class QWidget;
 class WMain;
 
@@ -34,8 +35,8 @@ enum class TaskEnd
 };
 
 // Prints one of two bodies (text areas by name): asks which when both hold text, else the one that
-// does (the HTML body when neither does); then the system print dialog; blocks of 760 in a column of
-// 560, each on its own page, in the area's font.
+// does (the HTML body when neither does); then the print dialog (printerChooser); pages at most 760
+// high in a column of 560, each ending between two lines, in the area's font.
 TaskEnd printBody(WMain &window, const char *textBody, const char *htmlBody);
 
 // Copies the regular files of a working folder below Workspace into a folder the user chooses. No
@@ -47,6 +48,9 @@ TaskEnd exportAttachments(WMain &window, const QString &relativeFolder, const ch
 // Chooses the export's target folder (a folder dialog on the Desktop; tests replace it); empty when
 // none was chosen.
 std::function<QString(QWidget *parent)> &exportFolderChooser();
+// Sets up the printer of the print task: the system's print dialog, without a parent (tests replace
+// it); false when it was cancelled.
+std::function<bool(QPrinter &printer)> &printerChooser();
 
 // The modified-record question, asked only while that Save button is enabled; true to go on.
 bool confirmTaskOverUnsavedEdits(WMain &window, const char *saveButton);
