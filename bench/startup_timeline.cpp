@@ -6,7 +6,8 @@
 //
 // Two base folders: the reference data set (100,000 profiles, 1,000 archive rows, 50 lists) and an
 // empty one. Each is started once unmeasured (its first start makes the settings database), then
-// `runs` times (7 unless given). Each run prints the black-box figure and the timeline (each step's
+// `runs` times (7 unless given). Each run prints the black-box figure, the processor time the program
+// used up to its first paint (all threads; steadier than wall time on a loaded machine) and the timeline (each step's
 // time from the spawn and since the step before); each folder ends with the median and the best run.
 
 #include "reference_data.h"
@@ -31,6 +32,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -165,6 +167,7 @@ std::vector<std::string> programEnvironment(const QString &home, const QString &
 struct Run
 {
     double viewableMs = -1;
+    double cpuMs = -1; // user and system time of all its threads until it was ended after the first paint
     std::vector<Step> steps;
     qint64 spawnedNs = 0;
 };
@@ -191,17 +194,23 @@ Run startOnce(Display &display, const std::string &program, const QString &home,
     const qint64 viewable = display.waitForViewableWindow(pid, deadline);
     if (viewable > 0)
         run.viewableMs = double(viewable - run.spawnedNs) / 1e6;
-    while (monotonicNs() < deadline && !hasStep(readTimeline(timeline), "first paint"))
+    // A program that notes no timeline is ended soon after its window shows.
+    const qint64 paintDeadline = viewable > 0 ? std::min(deadline, viewable + 5LL * 1000000000LL) : deadline;
+    while (monotonicNs() < paintDeadline && !hasStep(readTimeline(timeline), "first paint"))
         usleep(2000);
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    rusage usage{};
+    if (wait4(pid, nullptr, 0, &usage) == pid)
+        run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.steps = readTimeline(timeline);
     return run;
 }
 
 void printRun(int number, const Run &run)
 {
-    std::printf("  run %d: window mapped and viewable after %.1f ms\n", number, run.viewableMs);
+    std::printf("  run %d: window mapped and viewable after %.1f ms; %.1f ms of processor time until the first paint\n",
+                number, run.viewableMs, run.cpuMs);
     qint64 previous = run.spawnedNs;
     for (const Step &step : run.steps) {
         std::printf("    %8.1f ms  (+%7.1f)  %s\n", double(step.ns - run.spawnedNs) / 1e6,
@@ -217,12 +226,14 @@ void measure(Display &display, const std::string &program, const QString &home, 
     std::printf("%s\n", what);
     startOnce(display, program, home, timeline); // the first start makes what later starts find
     std::vector<double> figures;
+    std::vector<double> cpu;
     std::vector<std::string> order;
     std::map<std::string, std::vector<double>> stepTimes;
     for (int i = 1; i <= runs; ++i) {
         const Run run = startOnce(display, program, home, timeline);
         printRun(i, run);
         figures.push_back(run.viewableMs);
+        cpu.push_back(run.cpuMs);
         for (const Step &step : run.steps) {
             if (!stepTimes.count(step.name))
                 order.push_back(step.name);
@@ -237,8 +248,9 @@ void measure(Display &display, const std::string &program, const QString &home, 
     for (const std::string &name : order)
         std::printf("    %8.1f ms  %s\n", median(stepTimes[name]), name.c_str());
     std::sort(figures.begin(), figures.end());
-    std::printf("  %s: mapped and viewable: median %.1f ms, best %.1f ms over %d runs\n", what,
-                median(figures), figures.front(), runs);
+    std::printf("  %s: mapped and viewable: median %.1f ms, best %.1f ms over %d runs; processor time "
+                "median %.1f ms\n",
+                what, median(figures), figures.front(), runs, median(cpu));
 }
 
 } // namespace
