@@ -2,27 +2,66 @@
 #include "app/application.h"
 #include "app/my_identity.h"
 #include "platform/app_state.h"
+#include "platform/startup_timeline.h"
 #include "ui/aux/aux_windows.h"
 #include "ui/aux/error_windows.h"
 #include "ui/dialogs/register_dialogs.h"
 #include "ui/main/wmain.h"
 #include "ui/settings/wmanage_configuration.h"
-#include "ui/preview/wpreview_html.h"
+#include "ui/preview/preview_loader.h"
 #include "ui/tools/register_tools.h"
+
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+
+// The executable's initialisers run after every shared library has been loaded and initialised.
+[[gnu::constructor]] void noteLibrariesLoaded()
+{
+    zelt::platform::startupMark("shared libraries loaded");
+}
+
+// Notes the end of the main window's first paint on the start-up's timeline, then goes.
+class FirstPaintWatcher : public QObject
+{
+public:
+    explicit FirstPaintWatcher(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Runs once the painted frame has been handed to the screen.
+            QTimer::singleShot(0, this, [this] {
+                zelt::platform::startupMark("first paint");
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    // The HTML preview's engine shares its drawing contexts; this must precede the application object.
+    zelt::platform::startupMark("main");
+    // The HTML preview's engine (loaded with the first preview) shares its drawing contexts; this must
+    // precede the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZeltApplication application(argc, argv);
+    zelt::platform::startupMark("application object");
     zelt::ui::RegisterErrorWindows();
     zelt::ui::RegisterAuxiliaryWindows();
     zelt::ui::RegisterToolWindows();
-    zelt::ui::RegisterPreviewWindow();
+    zelt::ui::RegisterPreviewWindowOnDemand();
     zelt::ui::RegisterMainWindow();
     zelt::ui::RegisterSettingsWindow();
     zelt::ui::RegisterDialogWindows();
     MyIdentity::InstallUpdatesScheduler();
+    zelt::platform::startupMark("windows registered");
     // Every failed step has been logged and shown already. Other failures leave the main window
     // opening all the same, so the owner sees the error window and can act on it.
     App::Event_Open();
@@ -34,6 +73,8 @@ int main(int argc, char *argv[])
         QObject::connect(&application, &QGuiApplication::lastWindowClosed, [] { App::Quit(1); });
         return application.exec();
     }
-    App::OpenMainWindow();
+    QWidget *window = App::OpenMainWindow();
+    if (zelt::platform::startupTimelineOn())
+        new FirstPaintWatcher(window);
     return application.exec();
 }

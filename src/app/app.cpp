@@ -10,7 +10,10 @@
 #include "platform/paths.h"
 #include "platform/secret_keys.h"
 #include "platform/shared_dictionary.h"
+#include "platform/startup_timeline.h"
+#include "storage/database_files.h"
 #include "storage/databases.h"
+#include "storage/sql/connection.h"
 #include "texts/composition.h"
 
 #include <QCloseEvent>
@@ -155,6 +158,26 @@ template <typename Fn> void onGuiThread(Fn fn)
         QMetaObject::invokeMethod(application, std::move(fn), Qt::QueuedConnection);
 }
 
+// The keys of the settings database and the six database files that exist are derived side by side
+// while the start goes on; each open of them waits for its own key only.
+void deriveKeysAhead()
+{
+    QList<std::pair<QString, QByteArray>> files;
+    if (QFileInfo::exists(MyIdentity::SettingsDatabasePath()))
+        files.append({MyIdentity::SettingsDatabasePath(), zelt::platform::settingsKey()});
+    QByteArray databaseKey;
+    for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles()) {
+        const QString path = zelt::storage::databaseFilePath(file);
+        if (!QFileInfo::exists(path))
+            continue;
+        // Read only when a file exists, so a new installation makes its key where it always has.
+        if (databaseKey.isEmpty())
+            databaseKey = zelt::platform::databaseKey();
+        files.append({path, databaseKey});
+    }
+    zelt::sql::deriveKeysAhead(files);
+}
+
 } // namespace
 
 QVariantMap BuildConfiguration()
@@ -214,12 +237,14 @@ bool Event_Open()
 {
     hooks().closed = false;
     hooks().asking = false;
+    deriveKeysAhead();
     MyLog::Rotate();
     MyLog::AddEntry(kInfo, QStringLiteral("Starting application. Hello :-)"), false);
     ConfigDetails().reset(BuildConfiguration());
     DataExchange().reset();
 
     bool ok = MyIdentity::DatabaseCreate();
+    zelt::platform::startupMark("settings database opened");
     QString error;
     if (!zelt::platform::ensureFolder(zelt::platform::workspaceFolder(), &error)) {
         MyLog::AddEntry(kError, QStringLiteral("App.Event_Open: ") + error, true);
@@ -239,13 +264,18 @@ bool StartupTasks()
         ok = ensureWorkingFolder(attachments) && ok;
         emptyFolder(attachments);
     }
+    zelt::platform::startupMark("working folders ready");
 
-    hooks().databasesReady = Databases::Create() && Databases::Connect();
+    hooks().databasesReady = Databases::Create();
+    zelt::platform::startupMark("database files checked");
+    hooks().databasesReady = hooks().databasesReady && Databases::Connect();
+    zelt::platform::startupMark("databases connected");
     if (hooks().databasesReady)
         ok = Databases::RecoverInterruptedMailings() && ok;
     else
         ok = false;
     ok = MyIdentity::ConfigLoad() && ok;
+    zelt::platform::startupMark("settings loaded");
     // The secret behind the confirmation links is made once per installation and kept with the
     // settings, so links sent before a restart still confirm afterwards.
     if (App::ConfigDetails().text(QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)).isEmpty()) {
@@ -265,7 +295,9 @@ QWidget *OpenMainWindow()
     Hooks &h = hooks();
     if (!h.mainWindow)
         h.mainWindow = h.mainWindowFactory ? h.mainWindowFactory() : new StandInMainWindow;
+    zelt::platform::startupMark("main window built");
     h.mainWindow->show();
+    zelt::platform::startupMark("main window shown");
     return h.mainWindow;
 }
 

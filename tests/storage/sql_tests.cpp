@@ -133,6 +133,32 @@ TEST_F(SqlTest, fileIsEncryptedAndOpensOnlyWithItsKey)
     EXPECT_EQ(connection.select(u"SELECT v FROM t"_s).field(u"v"_s), u"plain-marker-4711"_s);
 }
 
+// Keys derived ahead, side by side, serve only the file and passphrase they were derived for; a file that
+// does not exist yet is left to its open.
+TEST_F(SqlTest, keysDerivedAheadOpenOnlyTheirOwnFiles)
+{
+    makeDatabase(u"one.db"_s, 3);
+    makeDatabase(u"two.db"_s, 5);
+    const QByteArray wrong = QByteArrayLiteral("derived-ahead but wrong");
+    zelt::sql::deriveKeysAhead({{dbPath(u"one.db"_s), kKey},
+                                {dbPath(u"two.db"_s), kKey},
+                                {dbPath(u"one.db"_s), wrong},
+                                {dbPath(u"new.db"_s), kKey}});
+    for (const auto &[name, rows] : {std::pair{u"one.db"_s, 3}, std::pair{u"two.db"_s, 5}}) {
+        SCOPED_TRACE(name.toStdString());
+        Connection connection;
+        openDb(connection, name);
+        EXPECT_EQ(connection.select(u"SELECT count(*) AS n FROM t"_s).field(u"n"_s), QString::number(rows));
+    }
+    Connection refused;
+    EXPECT_FALSE(refused.open(dbPath(u"one.db"_s), wrong, OpenMode::MustExist));
+    EXPECT_EQ(refused.errorCode(), SQLITE_NOTADB);
+    Connection created;
+    openDb(created, u"new.db"_s);
+    EXPECT_TRUE(created.execute(u"CREATE TABLE t (v TEXT)"_s));
+    EXPECT_TRUE(created.commit());
+}
+
 TEST_F(SqlTest, selectTextsHandsEachRowsTextsInColumnOrder)
 {
     Connection connection;

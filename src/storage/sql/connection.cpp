@@ -11,8 +11,11 @@
 
 #include <openssl/evp.h>
 
+#include <future>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace zelt::sql {
 
@@ -32,38 +35,57 @@ QString fromUtf8(const char *text)
 // file is derived here once per process for the file's salt (its first 16 bytes) and handed over raw
 // with the salt, which SQLCipher takes as the very same key. A new or unreadable file gets the
 // passphrase, as before. The derived keys stay in memory only, as SQLCipher's own copies do.
-QByteArray cipherKey(const QString &filePath, const QByteArray &passphrase)
+constexpr int kSaltSize = 16;
+
+// The file's salt with the lookup of its derived key; nothing when the passphrase is used as it is.
+std::optional<std::pair<QByteArray, QByteArray>> saltAndLookup(const QString &filePath, const QByteArray &passphrase)
 {
-    constexpr int kSaltSize = 16;
-    constexpr int kKeySize = 32;
-    constexpr int kRounds = 64000; // SQLCipher 3's default, which the files are made with
     if (passphrase.startsWith("x'"))
-        return passphrase; // already a raw key
+        return std::nullopt; // already a raw key
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return passphrase;
+        return std::nullopt;
     const QByteArray salt = file.read(kSaltSize);
     if (salt.size() != kSaltSize || salt.startsWith("SQLite format 3"))
-        return passphrase;
+        return std::nullopt;
+    return std::pair{salt, QCryptographicHash::hash(passphrase, QCryptographicHash::Sha256) + salt};
+}
 
-    static std::mutex mutex;
-    static QHash<QByteArray, QByteArray> derived;
-    const QByteArray lookup = QCryptographicHash::hash(passphrase, QCryptographicHash::Sha256) + salt;
-    {
-        std::lock_guard lock(mutex);
-        const auto found = derived.constFind(lookup);
-        if (found != derived.cend())
-            return *found;
-    }
+QByteArray derivedKey(const QByteArray &passphrase, const QByteArray &salt)
+{
+    constexpr int kKeySize = 32;
+    constexpr int kRounds = 64000; // SQLCipher 3's default, which the files are made with
     QByteArray key(kKeySize, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), int(passphrase.size()),
                                reinterpret_cast<const unsigned char *>(salt.constData()), kSaltSize, kRounds,
                                kKeySize, reinterpret_cast<unsigned char *>(key.data())) != 1)
         return passphrase;
-    const QByteArray raw = "x'" + key.toHex() + salt.toHex() + "'";
+    return "x'" + key.toHex() + salt.toHex() + "'";
+}
+
+// The derivation of each file's key, started once per process: on a thread of its own when asked for
+// ahead, else by the first open that needs it. Later opens wait for it.
+std::shared_future<QByteArray> derivation(const QByteArray &passphrase, const QByteArray &salt,
+                                          const QByteArray &lookup, std::launch launch)
+{
+    static std::mutex mutex;
+    static QHash<QByteArray, std::shared_future<QByteArray>> derived;
     std::lock_guard lock(mutex);
-    derived.insert(lookup, raw);
-    return raw;
+    const auto found = derived.constFind(lookup);
+    if (found != derived.cend())
+        return *found;
+    std::shared_future<QByteArray> key =
+        std::async(launch, [passphrase, salt] { return derivedKey(passphrase, salt); }).share();
+    derived.insert(lookup, key);
+    return key;
+}
+
+QByteArray cipherKey(const QString &filePath, const QByteArray &passphrase)
+{
+    const auto salted = saltAndLookup(filePath, passphrase);
+    if (!salted)
+        return passphrase;
+    return derivation(passphrase, salted->first, salted->second, std::launch::deferred).get();
 }
 
 // Texts and byte strings from this length on are bound without an intermediate copy.
@@ -726,6 +748,14 @@ bool TransactionGuard::commit()
 {
     m_done = true;
     return m_connection.commit();
+}
+
+void deriveKeysAhead(const QList<std::pair<QString, QByteArray>> &files)
+{
+    for (const auto &[path, passphrase] : files) {
+        if (const auto salted = detail::saltAndLookup(path, passphrase))
+            detail::derivation(passphrase, salted->first, salted->second, std::launch::async);
+    }
 }
 
 } // namespace zelt::sql

@@ -4,11 +4,13 @@
 #include "storage/sql/record_set.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace zelt::sql {
 
@@ -22,6 +24,10 @@ enum class OpenMode
     CreateIfMissing,
     MustExist,
 };
+
+// Starts deriving the keys of existing files (path and passphrase) side by side, each on a thread of its
+// own, and returns at once; an open of such a file later in the process waits for its key only.
+void deriveKeysAhead(const QList<std::pair<QString, QByteArray>> &files);
 
 // One encrypted database file opened on one thread. A Connection is not thread-safe: use it only on
 // the thread that opened it; every engine thread opens its own.

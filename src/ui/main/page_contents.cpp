@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/startup_timeline.h"
 #include "storage/contents/page_rows.h"
 #include "storage/databases.h"
 #include "ui/common/controls.h"
@@ -582,14 +583,17 @@ bool refreshPages(ContentsPages pages, bool keepEditedForms)
         return true;
     const Controls c(*window);
     bool ok = true;
-    if (pages.testFlag(ContentsPage::Mailing))
+    if (pages.testFlag(ContentsPage::Mailing)) {
         ok = ContentsReset(QStringLiteral("TabMailing")) && ok;
+        zelt::platform::startupMark("TabMailing");
+    }
     for (const zelt::ui::RecordPageSetup &setup : zelt::ui::recordPages()) {
         if (!pages.testFlag(setup.flag))
             continue;
         const bool edited = keepEditedForms && window->DBStatus().boolean(QStringLiteral("UnsavedActions") +
                                                                           QLatin1String(setup.tabName));
         ok = (edited ? zelt::ui::refreshKeepingForm(c, setup) : zelt::ui::refreshRecordPage(c, setup)) && ok;
+        zelt::platform::startupMark(setup.tabName);
     }
     if (pages.testFlag(ContentsPage::DataExchange))
         ok = ContentsReset(QStringLiteral("TabDataExchange")) && ok;

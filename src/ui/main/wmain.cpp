@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/menu_bar_main.h"
 #include "platform/log.h"
+#include "platform/startup_timeline.h"
 #include "ui/common/anchors.h"
 #include "ui/common/controls.h"
 #include "ui/common/layout_builder.h"
@@ -146,7 +147,9 @@ void WMain::showEvent(QShowEvent *event)
     m_opened = true;
     for (const Handler &open : std::as_const(m_controls->openHandlers))
         open();
+    zelt::platform::startupMark("main window's controls opened");
     Event_Open();
+    zelt::platform::startupMark("main window's pages filled");
 }
 
 void WMain::closeEvent(QCloseEvent *event)
