@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QTextDocument>
 
 namespace zelt::ui::page_tasks {
@@ -31,8 +30,7 @@ const QColor kInformation(22, 62, 255);
 
 QString chooseFolderByDialog(QWidget *parent)
 {
-    return QFileDialog::getExistingDirectory(
-        parent, QString(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    return QFileDialog::getExistingDirectory(parent, QString(), zelt::platform::desktopFolder());
 }
 
 // Prints a text in the area's font, 760 high blocks in a 560 wide column, one block a page.
