@@ -237,17 +237,26 @@ void WThreadInformation::placeInCorner()
     // A window larger than the area keeps its top left corner in it.
     const int left = std::max(area.x(), right - outer.width() - m_cornerGap.x());
     const int top = std::max(area.y(), bottom - outer.height() - m_cornerGap.y());
-    move(left, top);
-    m_placedFrame = pos();
-    m_placedContent = geometry().topLeft();
+    // The place asked for, of the frame and of the content; pos() may still report the earlier one. It
+    // is noted before the move, whose own move event already asks where the window was put.
+    const QPoint frame(left, top);
+    const QPoint content = frame + (geometry().topLeft() - pos());
+    for (const QPoint &placed : {frame, content}) {
+        if (!m_placedAt.contains(placed))
+            m_placedAt.append(placed);
+    }
+    // Only the latest places matter: the window system reports back what was asked a moment ago.
+    while (m_placedAt.size() > 16)
+        m_placedAt.removeFirst();
+    move(frame);
 }
 
 void WThreadInformation::followCorner()
 {
     if (!m_keepsCorner)
         return;
-    // Moved by the user: both corners are elsewhere. A frame added by the window system moves only one.
-    if (pos() != m_placedFrame && geometry().topLeft() != m_placedContent) {
+    // Moved by the user: neither corner is at a place the window was put lately.
+    if (!m_placedAt.contains(pos()) && !m_placedAt.contains(geometry().topLeft())) {
         m_keepsCorner = false;
         return;
     }

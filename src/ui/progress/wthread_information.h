@@ -3,7 +3,9 @@
 #include "engines/progress_view.h"
 #include "platform/shared_dictionary.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -102,9 +104,9 @@ private:
     bool m_counterActivate = false;
     // Distance of the lower right corner from the available area's, chosen once when the window is made.
     QPoint m_cornerGap;
-    // Whether the window keeps to its corner (from its first placement on), and where it was put last: the frame's top left
-    // corner and the content's (a frame the window system adds later moves the one but not the other).
+    // Whether the window keeps to its corner (from its first placement on), and where it was put lately:
+    // the frame's top left corners and the content's (a frame the window system adds later moves the one
+    // but not the other, and the window system may report an earlier place after a later one was asked).
     bool m_keepsCorner = false;
-    QPoint m_placedFrame;
-    QPoint m_placedContent;
+    QList<QPoint> m_placedAt;
 };
