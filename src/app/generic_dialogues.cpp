@@ -1,7 +1,6 @@
 #include "app/generic_dialogues.h"
 
 #include "app/app.h"
-#include "app/menu_bar_main.h"
 #include "texts/say1.h"
 
 #include <QCloseEvent>
@@ -49,7 +48,7 @@ NoticeParts buildNotice(QDialog *dialog)
     layout->addWidget(line);
     layout->addWidget(message, 1);
     layout->addLayout(buttons);
-    MenuBarMain::instance().installOn(dialog);
+    // A notice carries no menu bar: it only asks and tells.
     return {headline, message, buttons};
 }
 

@@ -20,7 +20,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextDocument>
 
 namespace MyConfiguration {
@@ -30,10 +29,7 @@ const QString kError = QStringLiteral("Error");
 
 QString desktopFile(const QString &name)
 {
-    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
-        desktop = QDir::homePath();
-    return QDir(desktop).filePath(name);
+    return QDir(zelt::platform::desktopFolder()).filePath(name);
 }
 
 // Runs a file dialog as a sheet of parent (application-modal without one); the chosen file or "".

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace zelt::platform {
 
@@ -43,6 +44,14 @@ QString workspaceFolder()
 QString temporaryFolder()
 {
     return QDir(workspaceFolder()).filePath(QStringLiteral("Temporary"));
+}
+
+QString desktopFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir())
+        return desktop;
+    return QDir::homePath();
 }
 
 bool ensureFolder(const QString &path, QString *error)

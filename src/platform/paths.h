@@ -19,6 +19,10 @@ QString workspaceFolder();
 // baseFolder()/Workspace/Temporary, where scratch files go.
 QString temporaryFolder();
 
+// The user's Desktop folder, where the file dialogs start; the home folder where there is no Desktop
+// folder (a file dialog handed a folder that does not exist takes its name for a file name).
+QString desktopFolder();
+
 // Creates the folder path and any missing parents; true when it exists as a folder afterwards.
 bool ensureFolder(const QString &path, QString *error = nullptr);
 

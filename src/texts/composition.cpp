@@ -284,11 +284,15 @@ QString listStatisticsText(qint64 members, qint64 subscribers, qint64 optIns, qi
 
 QString archiveStateWord(const QString &redidazAtatus)
 {
-    if (redidazAtatus == QLatin1String("OK"))
+    // Stored status words are compared letter case aside, as the loader's button states are.
+    const auto is = [&redidazAtatus](const char *word) {
+        return redidazAtatus.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    if (is("OK"))
         return SayProject::RedidazAtatusOK();
-    if (redidazAtatus == QLatin1String("ACTIVE"))
+    if (is("ACTIVE"))
         return SayProject::RedidazAtatusRunning();
-    if (redidazAtatus == QLatin1String("PAUSED"))
+    if (is("PAUSED"))
         return SayProject::RedidazAtatusPaused();
     return QString();
 }
@@ -356,7 +360,7 @@ QString storedProfileStatus(int position)
 int profileStatusPosition(const QString &storedStatus)
 {
     for (int position = 0; position < int(std::size(kProfileStatuses)); ++position) {
-        if (storedStatus == QLatin1String(kProfileStatuses[position]))
+        if (storedStatus.compare(QLatin1String(kProfileStatuses[position]), Qt::CaseInsensitive) == 0)
             return position;
     }
     return -1;

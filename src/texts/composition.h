@@ -144,7 +144,7 @@ std::optional<QStringList> splitStatisticsTemplate(const QString &templateText, 
 // into the list template; empty when a translated template does not match its pattern.
 QString listStatisticsText(qint64 members, qint64 subscribers, qint64 optIns, qint64 optOuts);
 // The state word of an archived mailing: "Completed" for "OK", "Running" for "ACTIVE", "Paused" for
-// "PAUSED", empty for any other stored value.
+// "PAUSED" (letter case aside), empty for any other stored value.
 QString archiveStateWord(const QString &redidazAtatus);
 // The state text of the recipients window: the state word, followed by " (scheduler)" for a mailing
 // whose origin is "SCHEDULER".
@@ -172,7 +172,7 @@ inline constexpr const char *kProfileStatuses[] = {"OK", "DISABLED", "BLOCKED"};
 QStringList profileStatusEntries();
 // The stored status of a pop-up position; empty for a position outside 0-2.
 QString storedProfileStatus(int position);
-// The pop-up position of a stored status; -1 for a value that is none of the three.
+// The pop-up position of a stored status, letter case aside; -1 for a value that is none of the three.
 int profileStatusPosition(const QString &storedStatus);
 
 // One subscription of a profile as the profile list shows it.

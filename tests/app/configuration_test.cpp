@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/secret_keys.h"
 #include "storage/sql/connection.h"
+#include "ui/aux/wview_logs.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -255,6 +257,65 @@ TEST_F(Configuration, cancellingTheFileDialogsDoesNothing)
     zelt::test::answerNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
     EXPECT_FALSE(MyConfiguration::ExportAppSettingsDB());
     EXPECT_EQ(fileBytes(MyIdentity::SettingsDatabasePath()), before);
+}
+
+// Where a file dialog started and what its name field held.
+struct DialogStart
+{
+    QString folder;
+    QString name;
+};
+// The open and save dialogs start in the Desktop folder, or in the home folder where there is none;
+// the name field holds the suggested name or nothing, never the folder's name.
+TEST_F(Configuration, fileDialogsStartInTheDesktopFolderWithTheSuggestedNameOnly)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    for (const bool withDesktop : {false, true}) {
+        SCOPED_TRACE(withDesktop ? "with a Desktop folder" : "without a Desktop folder");
+        QTemporaryDir user;
+        ASSERT_TRUE(user.isValid());
+        qputenv("HOME", QFile::encodeName(user.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(user.filePath(QStringLiteral(".config"))));
+        if (withDesktop)
+            ASSERT_TRUE(QDir(user.path()).mkdir(QStringLiteral("Desktop")));
+        const QString start = QDir(withDesktop ? user.filePath(QStringLiteral("Desktop")) : user.path()).absolutePath();
+
+        const struct
+        {
+            const char *what;
+            std::function<void()> open;
+            QString name;
+        } dialogs[] = {
+            {"settings export", [] { MyConfiguration::ExportAppSettingsDB(); }, QStringLiteral("ZELT.AppSettings.db")},
+            {"settings import", [] { MyConfiguration::ImportAppSettingsDB(); }, QString()},
+            {"log copy", [] {
+                 WViewLogs::showWindow();
+                 WViewLogs::current()->BBSave_Action();
+             }, QStringLiteral("ZELT.AppLog.txt")},
+        };
+        for (const auto &dialog : dialogs) {
+            SCOPED_TRACE(dialog.what);
+            DialogStart seen;
+            zelt::test::answerNextModal([&seen](QWidget *modal) {
+                auto *files = qobject_cast<QFileDialog *>(modal);
+                ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+                seen.folder = files->directory().absolutePath();
+                seen.name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+                files->reject();
+            });
+            dialog.open();
+            EXPECT_EQ(seen.folder.toStdString(), start.toStdString());
+            EXPECT_EQ(seen.name.toStdString(), dialog.name.toStdString());
+        }
+        if (WViewLogs *logs = WViewLogs::current())
+            logs->close();
+    }
+    qputenv("HOME", home);
+    if (configHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", configHome);
 }
 
 // Files that are not a settings database of this system.

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <ostream>
@@ -56,10 +57,12 @@ TEST_P(GenericDialogue, returnsTheNumberOfThePressedButtonAsText)
     QString headline, message, title;
     QStringList captions;
     Qt::WindowModality modality = Qt::NonModal;
+    bool menuBar = true;
     zelt::test::answerNextModal([&](QWidget *modal) {
         headline = labelText(modal, QStringLiteral("LHeadline"));
         message = labelText(modal, QStringLiteral("LMessage"));
         title = modal->windowTitle();
+        menuBar = modal->findChild<QMenuBar *>() != nullptr;
         modality = modal->windowModality();
         for (QPushButton *button : modal->findChildren<QPushButton *>())
             captions << button->objectName() + QLatin1Char('=') + button->text();
@@ -74,6 +77,7 @@ TEST_P(GenericDialogue, returnsTheNumberOfThePressedButtonAsText)
     EXPECT_EQ(message, QStringLiteral("Line one\nLine two"));
     EXPECT_EQ(title, QStringLiteral("Notification"));
     EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_FALSE(menuBar) << "a notice shows no menu bar";
     if (row.buttons == 2) {
         EXPECT_EQ(captions,
                   (QStringList{QStringLiteral("BBAction1=Proceed"), QStringLiteral("BBAction2=Cancel")}));
@@ -126,7 +130,9 @@ TEST_F(Dialogues, theConfigurationNoticeOpensTheSettingsWindowWithOneAndCancelsW
     int settingsShown = 0;
     App::SetWindowOpener(QStringLiteral("WManageConfiguration"), [&](const QString &) { ++settingsShown; });
     QString headline, message, caption;
+    bool menuBar = true;
     zelt::test::answerNextModal([&](QWidget *modal) {
+        menuBar = modal->findChild<QMenuBar *>() != nullptr;
         headline = labelText(modal, QStringLiteral("LHeadline"));
         message = labelText(modal, QStringLiteral("LMessage"));
         caption = modal->findChild<QAbstractButton *>(QStringLiteral("BBOpenConfiguration"))->text();
@@ -134,6 +140,7 @@ TEST_F(Dialogues, theConfigurationNoticeOpensTheSettingsWindowWithOneAndCancelsW
     });
     EXPECT_EQ(WFeatureRequiresConfiguration::ShowMe(nullptr), 1);
     EXPECT_EQ(settingsShown, 1);
+    EXPECT_FALSE(menuBar);
     EXPECT_EQ(headline, QStringLiteral("This feature requires proper software configuration !"));
     EXPECT_EQ(
         message,

@@ -49,7 +49,16 @@ protected:
         EngineRegistry::instance().reset();
     }
 
-    static QRect screen() { return QGuiApplication::primaryScreen()->geometry(); }
+    // The part of the screen that windows may use; the corner gaps are measured from its edges.
+    static QRect screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // The gaps between the window's outer lower right corner and the available area's.
+    QPoint cornerGaps() const
+    {
+        const QRect outer = window->frameGeometry();
+        return {screen().x() + screen().width() - (outer.x() + outer.width()),
+                screen().y() + screen().height() - (outer.y() + outer.height())};
+    }
 
     // Makes the window that of an automatic remote-management run.
     void makeAutomatic()
@@ -102,11 +111,32 @@ TEST_F(ProgressWindowTest, theCornerIsPlacedFromTheFinalSizeFrameIncluded)
     EXPECT_GE(rightGap, 20);
     EXPECT_LE(rightGap, 40);
 
+    // Grown later on, as a remote-management run grows its window, the window still keeps its corner
+    // and its whole frame inside the available area; one taller than the area keeps its top in it.
+    for (const int taller : {120, screen().height()}) {
+        SCOPED_TRACE(taller);
+        window->resize(window->width(), window->height() + taller);
+        QApplication::processEvents();
+        const QRect frame = window->frameGeometry();
+        EXPECT_GE(frame.top(), screen().top());
+        EXPECT_GE(cornerGaps().x(), 20);
+        EXPECT_LE(cornerGaps().x(), 40);
+        if (frame.height() < screen().height() - 40) {
+            EXPECT_GE(cornerGaps().y(), 20);
+            EXPECT_LE(cornerGaps().y(), 40);
+        } else {
+            EXPECT_EQ(frame.top(), screen().top());
+        }
+    }
+
     // Once the user has moved it, the window stays where it was put.
     auto *other = new WThreadInformation;
     other->move(100, 100);
     QApplication::processEvents();
     EXPECT_EQ(other->pos(), QPoint(100, 100));
+    other->resize(other->width(), other->height() + 120);
+    QApplication::processEvents();
+    EXPECT_EQ(other->pos(), QPoint(100, 100)) << "a window the user moved does not go back to its corner";
     delete other;
 }
 
@@ -196,8 +226,12 @@ TEST_F(ProgressWindowTest, otherWindowsNeverCloseThemselves)
 
 TEST_F(ProgressWindowTest, theMouseTakesAParkedAutomaticWindowOutOfParkingForGood)
 {
-    const int parkedTop = screen().height() - 40;
-    window->move(window->x(), parkedTop);
+    const int parkedTop = screen().y() + screen().height() - 40;
+    // Parked, the window stays parked when its size changes.
+    window->park();
+    window->resize(window->width(), window->height() + 120);
+    QApplication::processEvents();
+    EXPECT_EQ(window->y(), parkedTop);
     window->ShowMe(u"DataExchange"_s);
     window->Event_MouseEnter();
     EXPECT_EQ(window->y(), parkedTop) << "another origin stays parked";
@@ -209,7 +243,7 @@ TEST_F(ProgressWindowTest, theMouseTakesAParkedAutomaticWindowOutOfParkingForGoo
 
     window->move(window->x(), parkedTop);
     window->Event_MouseEnter();
-    EXPECT_EQ(window->y(), screen().height() - window->height() - 40);
+    EXPECT_EQ(window->frameGeometry().bottom() + 1, parkedTop) << "the whole window comes into view";
     EXPECT_FALSE(window->TimerWindowAutoClose->isActive());
 }
 

@@ -459,7 +459,10 @@ TEST(ProfileStatus, popUpPositionsMapToTheStoredStatusBothWays)
     }
     EXPECT_EQ(storedProfileStatus(-1), QString());
     EXPECT_EQ(storedProfileStatus(3), QString());
-    EXPECT_EQ(profileStatusPosition(QStringLiteral("ok")), -1);
+    // A stored status is read letter case aside.
+    EXPECT_EQ(profileStatusPosition(QStringLiteral("ok")), 0);
+    EXPECT_EQ(profileStatusPosition(QStringLiteral("Blocked")), 2);
+    EXPECT_EQ(profileStatusPosition(QStringLiteral("OKAY")), -1);
     EXPECT_EQ(profileStatusPosition(QString()), -1);
 }
 

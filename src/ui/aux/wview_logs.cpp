@@ -1,6 +1,7 @@
 #include "ui/aux/wview_logs.h"
 
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "texts/localized.h"
 #include "texts/say1.h"
 #include "ui/aux/log_summary.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,7 +18,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -192,9 +193,8 @@ void WViewLogs::TimerUpdateWindow_Action()
 
 void WViewLogs::BBSave_Action()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString path = QFileDialog::getSaveFileName(this, SaySaveDialogTitle(),
-                                                      desktop + QStringLiteral("/ZELT.AppLog.txt"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, SaySaveDialogTitle(), QDir(zelt::platform::desktopFolder()).filePath(QStringLiteral("ZELT.AppLog.txt")));
     if (!path.isEmpty())
         saveCopy(path);
 }

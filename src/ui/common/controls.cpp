@@ -143,6 +143,11 @@ void MenuButton::addRow(const QString &text)
     menu()->addAction(text);
 }
 
+void MenuButton::addDivider()
+{
+    menu()->addSeparator();
+}
+
 // ---- TextField, TextArea
 
 TextField::TextField(QWidget *parent) : QLineEdit(parent) {}

@@ -37,6 +37,9 @@ public:
     void setMenuValue(int row) { m_menuValue = row; }
     // Adds a row at the end of the menu.
     void addRow(const QString &text);
+    // Adds a divider between groups of rows at the end of the menu: it counts as a row for the indexes
+    // of the rows after it, but cannot be chosen.
+    void addDivider();
 
 signals:
     void rowChosen(int row);

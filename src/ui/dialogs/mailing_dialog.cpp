@@ -9,7 +9,6 @@
 #include "ui/html/html_tool_bar.h"
 #include "ui/main/attachment_list.h"
 #include "ui/main/mail_tasks.h"
-#include "ui/tools/wifthenelse_statement_tool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,17 +80,14 @@ void MailingDialog::buildMailingDialog(const QList<ControlRow> &rows, QStringLis
     installCommandTagMenu(control(QStringLiteral("TFRecordSubject")), mailingSubjectLeftOut());
     for (const char *name : {"TAMessageBodyText", "TAMessageBodyHTML"}) {
         auto *body = control<TextArea>(QString::fromLatin1(name));
-        // The empty entry takes the selection away; the command-block tool's block goes in its place
-        // (nothing when the tool closed without one), into the body whose menu was used.
-        const auto replaceSelection = [body](const QString &text) {
-            if (body)
-                body->insertPlainText(text);
-        };
+        // The empty entry takes the selection away; the command-block builder's block goes in its place,
+        // into the body whose menu was used, as on the pages.
         installCommandTagMenu(body, mailingBodyLeftOut(),
-                              {{QString(), [replaceSelection] { replaceSelection(QString()); }},
-                               {SayProject::IfThenElseConditionsTool(), [replaceSelection] {
-                                    replaceSelection(WIfThenElseStatementTool::ShowMe());
-                                }}});
+                              {{QString(), [body] {
+                                    if (body)
+                                        body->insertPlainText(QString());
+                                }},
+                               commandBlockEntry(body)});
     }
     GlobalGUI::HTMLToolBar::bind(editor, this, control<TextArea>(QStringLiteral("TAMessageBodyHTML")),
                                  control<TextField>(QStringLiteral("TFRecordSubject")),

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/file_types.h"
 #include "app/generic_dialogues.h"
+#include "platform/paths.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
@@ -14,7 +15,6 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTextCursor>
 
 #include <optional>
@@ -156,7 +156,7 @@ bool HTMLBodyImportFile(const QString &target)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    dialog.setDirectory(zelt::platform::desktopFolder());
     dialog.setNameFilter(FTHTML::All());
     dialog.setLabelText(QFileDialog::Accept, Say1::OpenFile());
     dialog.setLabelText(QFileDialog::Reject, Say1::Cancel());

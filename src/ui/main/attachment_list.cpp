@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -37,7 +36,7 @@ AttachmentFileChooser &chooser()
 QString chooseWithDialog(QWidget *parent)
 {
     QFileDialog dialog(parent);
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    dialog.setDirectory(zelt::platform::desktopFolder());
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -9,9 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -26,10 +24,9 @@ const QString kPoller = QStringLiteral("TimerThreadRemoteManagement");
 const QString kScheduler = QStringLiteral("TimerThreadRemoteManagementScheduler");
 const QString kSendPoller = QStringLiteral("TimerThreadSendMailing");
 const QString kStartButton = QStringLiteral("Tab1BBRemoteListManagement");
-// How much higher a remote-management progress window is than the others, and how far a run started
-// by hand moves it up so that it stays clear of a mailing's window.
+// How much higher a remote-management progress window is than the others; a run started by hand thus
+// reaches 120 pixels higher, clear of a mailing's window.
 constexpr int kTaller = 120;
-constexpr int kParkedFromBottom = 40;
 
 void setStartButtonEnabled(WMain &window, bool enabled)
 {
@@ -171,16 +168,13 @@ void EngineWiring::createRemoteManagementWindow(bool automatic)
 {
     auto *window = new WThreadInformation;
     window->ShowMe(QStringLiteral("RemoteManagement"));
-    if (automatic) {
-        // Parked at the bottom edge: only its title bar shows until the mouse brings it up.
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const int screenHeight = screen ? screen->geometry().height() : 768;
-        window->move(window->x(), screenHeight - kParkedFromBottom);
-    } else {
-        window->move(window->x(), window->y() - kTaller);
-    }
-    // The information label keeps its distance to all four edges, so it grows with the window.
+    // The information label keeps its distance to all four edges, so it grows with the window. A
+    // window in its corner grows upwards: its lower edge stays where it was put.
     window->resize(window->width(), window->height() + kTaller);
+    // An automatic run's window is parked at the bottom edge: only its top shows until the mouse
+    // brings it up.
+    if (automatic)
+        window->park();
     window->setWindowTitle(WThreadInformation::SayTitle() + WThreadInformation::SayTitleRemoteManagement());
     WThreadRemoteManagementInfo = window;
 }

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 
 namespace zelt::ui {
 
@@ -72,6 +73,15 @@ CommandTagMenu commandTagMenu(QWidget *field, const QList<int> &leftOut,
     return {construct, act};
 }
 
+std::pair<QString, std::function<void()>> commandBlockEntry(QWidget *body)
+{
+    return {SayProject::IfThenElseConditionsTool(), [body = QPointer<QWidget>(body)] {
+                const QString block = WIfThenElseStatementTool::ShowMe();
+                if (body && !block.isEmpty())
+                    insertAtSelection(body, block);
+            }};
+}
+
 void installCommandTagMenu(QWidget *field, const QList<int> &leftOut,
                            const QList<std::pair<QString, std::function<void()>>> &extra)
 {
@@ -103,14 +113,7 @@ MailingTagMenus mailingTagMenus(QWidget *subject, QWidget *textBody, QWidget *ht
     if (subject)
         menus.subject = commandTagMenu(subject, mailingSubjectLeftOut());
     const auto bodyMenu = [](QWidget *body) {
-        auto *area = qobject_cast<TextArea *>(body);
-        const auto buildBlock = [area] {
-            const QString block = WIfThenElseStatementTool::ShowMe();
-            if (area && !block.isEmpty())
-                area->insertPlainText(block);
-        };
-        CommandTagMenu menu =
-            commandTagMenu(body, mailingBodyLeftOut(), {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}});
+        CommandTagMenu menu = commandTagMenu(body, mailingBodyLeftOut(), {{QString(), [] {}}, commandBlockEntry(body)});
         // The entry without text divides the tags from the builder.
         menu.construct = [construct = menu.construct](QMenu *base, int x, int y) {
             const bool handled = construct(base, x, y);

@@ -32,6 +32,10 @@ struct CommandTagMenu
 // handlers it has, and its page runs the menu from them.
 CommandTagMenu commandTagMenu(QWidget *field, const QList<int> &leftOut,
                               const QList<std::pair<QString, std::function<void()>>> &extra = {});
+// The body menus' entry of the command-block builder, the same in every mailing editor: the block the
+// builder returns takes the place of the body's selection; closed without a block, the body and its
+// selection stay as they were.
+std::pair<QString, std::function<void()>> commandBlockEntry(QWidget *body);
 // The command tags (numbers 1-28) a mailing's subject leaves out (the list description, the removal and
 // the confirmation tags) and its bodies leave out (the confirmation tags), in every mailing editor.
 const QList<int> &mailingSubjectLeftOut();

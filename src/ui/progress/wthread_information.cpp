@@ -7,6 +7,7 @@
 #include "texts/say1.h"
 
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -100,12 +103,6 @@ void setTextColor(QWidget *widget, const QColor &color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
-}
-
-QRect mainScreenGeometry()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
 QString text(const char *key, const char *english)
@@ -210,13 +207,9 @@ WThreadInformation::WThreadInformation(QWidget *parent)
     Event_Open();
     show();
     // Shown, the window has its final size and, once the window system has framed it, its frame: the
-    // place follows both, unless the window was moved meanwhile.
+    // place follows both (followCorner), unless the window was moved meanwhile.
     placeInCorner();
-    const QPoint placed = pos();
-    QTimer::singleShot(0, this, [this, placed] {
-        if (pos() == placed)
-            placeInCorner();
-    });
+    QTimer::singleShot(0, this, [this] { followCorner(); });
 }
 
 WThreadInformation::~WThreadInformation() = default;
@@ -226,13 +219,67 @@ void WThreadInformation::Event_Open()
     QRandomGenerator random = QRandomGenerator::securelySeeded();
     m_cornerGap = QPoint(40 - int(random.bounded(21)), 40 - int(random.bounded(21)));
     placeInCorner();
+    m_keepsCorner = true;
+}
+
+QRect WThreadInformation::availableArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 void WThreadInformation::placeInCorner()
 {
-    const QRect screen = mainScreenGeometry();
+    const QRect area = availableArea();
     const QSize outer = frameGeometry().size().expandedTo(size());
-    move(screen.width() - outer.width() - m_cornerGap.x(), screen.height() - outer.height() - m_cornerGap.y());
+    const int right = area.x() + area.width();
+    const int bottom = area.y() + area.height();
+    // A window larger than the area keeps its top left corner in it.
+    const int left = std::max(area.x(), right - outer.width() - m_cornerGap.x());
+    const int top = std::max(area.y(), bottom - outer.height() - m_cornerGap.y());
+    // The place asked for, of the frame and of the content; pos() may still report the earlier one. It
+    // is noted before the move, whose own move event already asks where the window was put.
+    const QPoint frame(left, top);
+    const QPoint content = frame + (geometry().topLeft() - pos());
+    for (const QPoint &placed : {frame, content}) {
+        if (!m_placedAt.contains(placed))
+            m_placedAt.append(placed);
+    }
+    // Only the latest places matter: the window system reports back what was asked a moment ago.
+    while (m_placedAt.size() > 16)
+        m_placedAt.removeFirst();
+    move(frame);
+}
+
+void WThreadInformation::followCorner()
+{
+    if (!m_keepsCorner)
+        return;
+    // Moved by the user: neither corner is at a place the window was put lately.
+    if (!m_placedAt.contains(pos()) && !m_placedAt.contains(geometry().topLeft())) {
+        m_keepsCorner = false;
+        return;
+    }
+    placeInCorner();
+}
+
+void WThreadInformation::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    followCorner();
+}
+
+void WThreadInformation::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    followCorner();
+}
+
+void WThreadInformation::park()
+{
+    m_keepsCorner = false;
+    const QRect area = availableArea();
+    move(x(), area.y() + area.height() - 40);
 }
 
 std::shared_ptr<zelt::platform::SharedDictionary>
@@ -294,11 +341,13 @@ void WThreadInformation::TimerWindowAutoClose_Action()
 
 void WThreadInformation::Event_MouseEnter()
 {
-    const QRect screen = mainScreenGeometry();
-    const bool parked = y() == screen.height() - 40;
+    const QRect area = availableArea();
+    const int bottom = area.y() + area.height();
+    const bool parked = y() == bottom - 40;
     if (!parked || !isAutomaticRemoteManagement())
         return;
-    move(x(), screen.height() - height() - 40);
+    const int outerHeight = frameGeometry().height();
+    move(x(), std::max(area.y(), bottom - outerHeight - 40));
     TimerWindowAutoClose->stop();
 }
 

@@ -3,7 +3,9 @@
 #include "engines/progress_view.h"
 #include "platform/shared_dictionary.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -76,19 +78,35 @@ public slots:
     // The mouse entered: a parked automatic remote-management window comes into view and stays open.
     void Event_MouseEnter();
 
+    // Parks the window: its top edge 40 pixels above the bottom of the available screen area, so that
+    // only its top shows, until the mouse brings it up (an automatic remote-management run).
+    void park();
+    // The part of the main screen that windows may use (the screen less the panels of the desktop).
+    static QRect availableArea();
+
 protected:
     void enterEvent(QEnterEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void Event_Open();
-    // Puts the window's lower right corner, frame included, the chosen distance from the screen's.
+    // Puts the window's lower right corner, frame included, the chosen distance from that of the
+    // available screen area, the whole window inside that area.
     void placeInCorner();
+    // Until the user moves it, the window keeps to its corner whenever its size or its frame changes.
+    void followCorner();
     std::shared_ptr<zelt::platform::SharedDictionary> communication(const QString &origin) const;
     bool isAutomaticRemoteManagement() const;
 
     QString m_origin;
     qint64 m_counterStop = 0;
     bool m_counterActivate = false;
-    // Distance of the lower right corner from the screen's, chosen once when the window is made.
+    // Distance of the lower right corner from the available area's, chosen once when the window is made.
     QPoint m_cornerGap;
+    // Whether the window keeps to its corner (from its first placement on), and where it was put lately:
+    // the frame's top left corners and the content's (a frame the window system adds later moves the one
+    // but not the other, and the window system may report an earlier place after a later one was asked).
+    bool m_keepsCorner = false;
+    QList<QPoint> m_placedAt;
 };

@@ -731,8 +731,12 @@ void WManageConfiguration::BBTasks_Open()
     auto *tasks = control<MenuButton>(QStringLiteral("BBTasks"));
     if (!tasks)
         return;
-    for (const zelt::texts::SettingsTasksEntry &entry : zelt::texts::settingsTasksMenuEntries())
-        tasks->addRow(entry.text);
+    for (const zelt::texts::SettingsTasksEntry &entry : zelt::texts::settingsTasksMenuEntries()) {
+        if (entry.task == zelt::texts::SettingsTask::Separator)
+            tasks->addDivider();
+        else
+            tasks->addRow(entry.text);
+    }
 }
 
 void WManageConfiguration::BBTasks_Action()
@@ -1066,15 +1070,8 @@ void WManageConfiguration::BBDeclinedMailDomainsAdd_Action()
     auto *list = control<ListBox>(QStringLiteral("LBDeclinedMailDomains"));
     if (entry == QLatin1String("*2") || entry.isEmpty() || !list)
         return;
-    QList<QList<RecordListModel::Cell>> rows;
-    for (int i = 0; i < list->records()->rowCount(); ++i)
-        rows.append(list->records()->row(i));
-    rows.append({RecordListModel::Cell{.text = entry}});
-    {
-        const QSignalBlocker quiet(list);
-        list->records()->setRows(rows);
-    }
-    LBDeclinedMailDomains_Change();
+    // Appended in place: the row the user had selected stays selected, and "-" with it.
+    list->records()->appendRow({RecordListModel::Cell{.text = entry}});
     writeDeclinedDomains();
     switchSaveOn();
 }

@@ -1,6 +1,7 @@
 #include "ui/tools/wmailing_recipients.h"
 
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "texts/localized.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QStandardPaths>
 
 using zelt::ui::layout::ControlRow;
 using zelt::ui::layout::Kind;
@@ -159,7 +159,7 @@ void WMailingRecipients::BBTasks_Action()
             printTo(printer);
     } else if (tasks->menuValue() == 1) {
         const QString path = QFileDialog::getSaveFileName(
-            this, QString(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), QString(), nullptr,
+            this, QString(), zelt::platform::desktopFolder(), QString(), nullptr,
             QFileDialog::DontConfirmOverwrite);
         if (!path.isEmpty())
             exportTo(path);

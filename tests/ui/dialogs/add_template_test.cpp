@@ -148,7 +148,8 @@ TEST_F(AddTemplate, CommandTagMenusOfSubjectAndBodies)
     EXPECT_EQ(html->toPlainText(), u"Dear <.FirstName>"_s);
     EXPECT_TRUE(w.FlagUnsavedModifications());
 
-    // The empty entry removes the selection; the command-block tool closed without a block does too.
+    // The empty entry removes the selection; the command-block tool closed without a block leaves the
+    // text and its selection, as in the pages' editors.
     html->selectAll();
     choose(23);
     EXPECT_TRUE(html->toPlainText().isEmpty());
@@ -162,8 +163,9 @@ TEST_F(AddTemplate, CommandTagMenusOfSubjectAndBodies)
         choose(24);
         EXPECT_EQ(close.seen(), u"WIfThenElseStatementTool"_s);
     }
-    EXPECT_EQ(html->toPlainText(), u"keep "_s);
-    // Its block goes into the body whose menu was used.
+    EXPECT_EQ(html->toPlainText(), u"keep drop"_s);
+    EXPECT_EQ(html->textCursor().selectedText(), u"drop"_s);
+    // Its block goes in place of the selection, into the body whose menu was used.
     {
         zelt::test::NextModal insert([](QWidget *tool) {
             tool->findChild<QComboBox *>(u"PMCommandTag"_s)->setCurrentIndex(2);

@@ -176,7 +176,7 @@ TEST_P(Scheduler, aDueRunStartsOnlyWithACompleteConfiguration)
     WThreadInformation *view = members().engines().WThreadRemoteManagementInfo;
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->CounterActivate()) << "an automatic run's window closes itself";
-    EXPECT_EQ(view->pos().y(), QGuiApplication::primaryScreen()->geometry().height() - 40);
+    EXPECT_EQ(view->pos().y(), QGuiApplication::primaryScreen()->availableGeometry().bottom() + 1 - 40);
     const WThreadInformation plain;
     EXPECT_EQ(view->STThreadInformation->height(), plain.STThreadInformation->height() + 120);
     EXPECT_EQ(view->BBCancelThread->text(), u"Close"_s);

@@ -81,6 +81,7 @@ TEST_F(RecordPages, aProfileShowsItsFieldsOkListsLanguageAndStatusAndLeavesTheFo
                    u"10:11:12|Gone,OK,2021-03-04 10:11:12|"_s,
                    u"GERMAN"_s, u"DISABLED"_s, u"Dr."_s);
     addFullProfile(u"plain@x.org"_s, QString(), u"klingon"_s, u"weird"_s, QString());
+    addFullProfile(u"lower@x.org"_s, QString(), u"english"_s, u"blocked"_s, QString());
     open();
     selectRows("Tab3LBRecordLists", {3});
 
@@ -108,6 +109,10 @@ TEST_F(RecordPages, aProfileShowsItsFieldsOkListsLanguageAndStatusAndLeavesTheFo
     EXPECT_EQ(text("Tab3PMRecordLanguage"), u"german"_s);
     EXPECT_EQ(control<QComboBox>("Tab3PMRecordStatus")->currentIndex(), 1);
     EXPECT_FALSE(unsaved("TabUserProfiles"));
+
+    // A status stored in other letter case still picks its row.
+    Databases::RecordLoad(u"TabUserProfiles"_s, u"lower@x.org"_s);
+    EXPECT_EQ(control<QComboBox>("Tab3PMRecordStatus")->currentIndex(), 2);
 
     // The form's change handlers mark an edit.
     QTest::keyClicks(control("Tab3TFRecordLastName"), u"Z"_s);
@@ -172,6 +177,7 @@ TEST_F(RecordPages, anArchivedMailingUnpacksIntoItsWorkingFolderAndSetsItsButton
     addMailing(u"m1"_s, u"PAUSED"_s, u"3"_s, u"2"_s, volumeOf({u"a b.txt"_s, u"_notes"_s}));
     addMailing(u"m2"_s, u"ACTIVE"_s, u"250"_s, u"250"_s, u"None"_s);
     addMailing(u"m3"_s, u"odd"_s, u"x"_s, u"1"_s, QByteArrayLiteral("not a volume at all"));
+    addMailing(u"m4"_s, u"paused"_s, u"4"_s, u"1"_s, u"None"_s);
     open();
     putFile(folder, u"stale.txt"_s);
 
@@ -196,6 +202,13 @@ TEST_F(RecordPages, anArchivedMailingUnpacksIntoItsWorkingFolderAndSetsItsButton
     EXPECT_TRUE(logText().contains(
         u"Error | Databases.RecordLoad: The attachments of the archived mailing \"m3\" could not be unpacked"_s));
     EXPECT_EQ(key("TabArchive"), u"m3"_s);
+
+    // A status stored in other letter case counts as that status: its word and its buttons agree.
+    Databases::RecordLoad(u"TabArchive"_s, u"m2"_s);
+    Databases::RecordLoad(u"TabArchive"_s, u"m4"_s);
+    EXPECT_EQ(text("Tab5STRecordStatistics"), u"Status: Paused | 4 recipients (25 % sent)"_s);
+    EXPECT_TRUE(enabled("Tab5BBDeleteRecords"));
+    EXPECT_TRUE(enabled("Tab5BBTasks"));
 }
 
 TEST_F(RecordPages, aTemplateListsItsFilesAndAReloadBringsBackWhatIsStored)

@@ -344,7 +344,7 @@ TEST_F(SettingsWindowTest, saveAndCloseQuestions)
     }
 }
 
-// The tasks menu: the blank rows do nothing, a declined confirmation changes nothing, and a factory
+// The tasks menu: the dividers do nothing, a declined confirmation changes nothing, and a factory
 // reset stores the defaults and reopens the window without questions, with Save off.
 TEST_F(SettingsWindowTest, tasksMenuResetReopensWithoutQuestions)
 {
@@ -355,6 +355,9 @@ TEST_F(SettingsWindowTest, tasksMenuResetReopensWithoutQuestions)
     ASSERT_TRUE(tasks);
     ASSERT_EQ(tasks->menu()->actions().size(), 8);
     EXPECT_EQ(tasks->menu()->actions().at(1)->text(), u"Reset to factory default settings..."_s);
+    // The rows between the groups are dividers, not rows one can choose.
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(tasks->menu()->actions().at(row)->isSeparator(), row == 2 || row == 5) << row;
 
     typeInto(*window, u"TFMailOrganization"_s, u"edited"_s);
     {
@@ -398,6 +401,9 @@ TEST_F(SettingsWindowTest, declinedDomainsListAndItsSheet)
     auto *list = window->control<zelt::ui::ListBox>(u"LBDeclinedMailDomains"_s);
     // The stored empty piece declines nothing and is not shown.
     ASSERT_EQ(list->records()->rowCount(), 2);
+    // A row selected before an addition stays selected after it, and "-" stays on.
+    list->setSelectedRow(1);
+    ASSERT_TRUE(enabled(*window, "BBDeclinedMailDomainsDelete"));
 
     {
         ModalScript sheet;
@@ -420,6 +426,9 @@ TEST_F(SettingsWindowTest, declinedDomainsListAndItsSheet)
     }
     EXPECT_EQ(config.text(u"DeclinedMailDomains"_s), u"a.b|c-d|mail-list.test_1"_s);
     EXPECT_TRUE(enabled(*window, "BBSave"));
+    EXPECT_EQ(list->selectedRow(), 1);
+    EXPECT_EQ(list->records()->text(2, 0), u"mail-list.test_1"_s);
+    EXPECT_TRUE(enabled(*window, "BBDeclinedMailDomainsDelete"));
     {
         ModalScript closeBox;
         closeBox.then([](QWidget *modal) { modal->close(); });

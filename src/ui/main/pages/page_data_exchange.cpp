@@ -2,6 +2,7 @@
 
 #include "engines/data_exchange/data_exchange_keys.h"
 #include "engines/engine_registry.h"
+#include "platform/paths.h"
 #include "texts/say_threads.h"
 #include "ui/main/background_members.h"
 #include "ui/main/data_exchange_wiring.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QStandardPaths>
 
 namespace zelt::ui {
 
@@ -209,7 +209,7 @@ QString PageDataExchange::beginJob(Job job)
                        job == Job::Import ? dx::kStatusWaitingForSource : dx::kStatusWaitingForTarget);
 
     // The poller ticks on while the dialog is open, so the progress window already asks for the file.
-    QFileDialog dialog(&window(), QString(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    QFileDialog dialog(&window(), QString(), zelt::platform::desktopFolder());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (job == Job::Import) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

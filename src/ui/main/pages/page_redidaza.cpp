@@ -21,7 +21,6 @@
 #include "ui/main/page_contents.h"
 #include "ui/main/save_as_template.h"
 #include "ui/main/wmain.h"
-#include "ui/tools/wifthenelse_statement_tool.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -102,14 +101,7 @@ void PageRedidaza::installComposition()
         auto *body = window().control<TextArea>(QString::fromLatin1(name));
         if (!body)
             continue;
-        // The block builder closed without a block leaves the selection as it was.
-        const auto buildBlock = [body] {
-            const QString block = WIfThenElseStatementTool::ShowMe();
-            if (!block.isEmpty())
-                body->insertPlainText(block);
-        };
-        *menu = commandTagMenu(body, mailingBodyLeftOut(),
-                                   {{QString(), [] {}}, {SayProject::IfThenElseConditionsTool(), buildBlock}});
+        *menu = commandTagMenu(body, mailingBodyLeftOut(), {{QString(), [] {}}, commandBlockEntry(body)});
     }
 }
 

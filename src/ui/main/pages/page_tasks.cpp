@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -33,8 +32,7 @@ const QColor kInformation(22, 62, 255);
 
 QString chooseFolderByDialog(QWidget *parent)
 {
-    return QFileDialog::getExistingDirectory(
-        parent, QString(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    return QFileDialog::getExistingDirectory(parent, QString(), zelt::platform::desktopFolder());
 }
 
 // Prints a text in the area's font in a 560 wide column, at most 760 high a page. A page ends before
