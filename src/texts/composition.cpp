@@ -324,8 +324,11 @@ QString fillArchiveStatisticsTemplate(const QString &templateText, const QString
 QString archiveStatisticsText(const QString &redidazAtatus, const QString &mailsTotal,
                               const QString &mailsSent, qint64 refused)
 {
+    // MailsSent counts every answered recipient; the share shown leaves out those the server refused.
+    const QString delivered =
+        refused > 0 ? number(qint64(std::max(0.0, leadingNumber(mailsSent) - double(refused)))) : mailsSent;
     QString text = fillArchiveStatisticsTemplate(SayProject::ArchiveStatisticsTemplate(),
-                                                 archiveStateWord(redidazAtatus), mailsTotal, mailsSent);
+                                                 archiveStateWord(redidazAtatus), mailsTotal, delivered);
     if (refused > 0 && !text.isEmpty())
         text += kBlank + SayProject::ArchiveStatisticsRefused() + kBlank + number(refused);
     return text;

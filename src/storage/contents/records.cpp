@@ -36,7 +36,7 @@ const RecordTable &recordTable(RecordPage page)
         {"Lists", "Label", "Label,Description,InternalList,SendWelcomeMail,SendGoodbyeMail,RequireOptOut"},
         {"Archive", "Identifier",
          "Identifier,Subject,RedidazAtatus,MessageBodyText,MessageBodyHTML,MailsTotal,MailsSent,Attachments,"
-         "RecipientsSuccess,RecipientsFailed"},
+         "RecipientsFailed"},
         {"Languages", "Label",
          "Label,OptInSubject,OptInMessageBody,WelcomeSubject,WelcomeMessageBody,OptOutSubject,"
          "OptOutMessageBody,GoodbyeSubject,GoodbyeMessageBody,ErrorNotificationSubject,"

@@ -302,14 +302,10 @@ void loadArchived(const WMain &window, const QString &key)
         QPalette palette = statistics->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
         statistics->setPalette(palette);
-        // The share shown is of the recipients the server took: a refused recipient was answered, not
-        // sent to.
-        const qsizetype delivered =
-            storage::recipientColumnCount(row->field(QStringLiteral("RecipientsSuccess")));
         const qsizetype refused =
             storage::recipientColumnCount(row->field(QStringLiteral("RecipientsFailed")));
         statistics->setText(texts::archiveStatisticsText(status, row->field(QStringLiteral("MailsTotal")),
-                                                         QString::number(delivered), refused));
+                                                         row->field(QStringLiteral("MailsSent")), refused));
     }
     const QString identifier = row->field(QStringLiteral("Identifier"));
     unpackStored(kArchive, identifier, *row, folder);
