@@ -326,10 +326,16 @@ QString fillArchiveStatisticsTemplate(const QString &templateText, const QString
 }
 
 QString archiveStatisticsText(const QString &redidazAtatus, const QString &mailsTotal,
-                              const QString &mailsSent)
+                              const QString &mailsSent, qint64 refused)
 {
-    return fillArchiveStatisticsTemplate(SayProject::ArchiveStatisticsTemplate(),
-                                         archiveStateWord(redidazAtatus), mailsTotal, mailsSent);
+    // MailsSent counts every answered recipient; the share shown leaves out those the server refused.
+    const QString delivered =
+        refused > 0 ? number(qint64(std::max(0.0, leadingNumber(mailsSent) - double(refused)))) : mailsSent;
+    QString text = fillArchiveStatisticsTemplate(SayProject::ArchiveStatisticsTemplate(),
+                                                 archiveStateWord(redidazAtatus), mailsTotal, delivered);
+    if (refused > 0 && !text.isEmpty())
+        text += kBlank + SayProject::ArchiveStatisticsRefused() + kBlank + number(refused);
+    return text;
 }
 
 QString languageStatisticsText(qint64 languageProfiles, qint64 totalProfiles)
@@ -558,6 +564,20 @@ QString linkCheckTimeoutText()
 QString countingLine(const QString &text, qint64 current, qint64 total)
 {
     return text + kBlank + number(current) + kBlank + Say1::NumberOf() + kBlank + number(total);
+}
+
+QString partlyDeliveredText(qint64 delivered, qint64 refused)
+{
+    return SayThreads::InfoMailingPartlyDelivered() + kBlank + number(delivered) + kBlank +
+           SayThreads::InfoMailingPartlyRefused() + kBlank + number(refused) + kBlank +
+           SayThreads::InfoMailingRefusedCanBeResumed();
+}
+
+QString lastRefusalLine(const QString &reply)
+{
+    if (reply.isEmpty())
+        return {};
+    return QStringLiteral("\n") + SayThreads::InfoMailServerLastRefusal() + kBlank + reply;
 }
 
 QString optConfirmationsLine(qint64 optIns, qint64 optOuts)

@@ -156,9 +156,10 @@ qint64 archiveSentPercentage(const QString &mailsTotal, const QString &mailsSent
 // state text, the total as stored and the sent percentage; empty when the template does not match.
 QString fillArchiveStatisticsTemplate(const QString &templateText, const QString &stateText,
                                       const QString &mailsTotal, const QString &mailsSent);
-// The archive page's record statistics for one archived mailing.
+// The archive page's record statistics for one archived mailing. Recipients refused by the mail server
+// (counted in MailsSent) are not shown as sent, and are counted after "| refused by the mail server:".
 QString archiveStatisticsText(const QString &redidazAtatus, const QString &mailsTotal,
-                              const QString &mailsSent);
+                              const QString &mailsSent, qint64 refused = 0);
 // The languages page's record statistics: the profiles of the language and their share of all
 // profiles; empty when there are no profiles or a translated template does not match.
 QString languageStatisticsText(qint64 languageProfiles, qint64 totalProfiles);
@@ -342,5 +343,11 @@ QString optConfirmationsLine(qint64 optIns, qint64 optOuts);
 QString failedActionsLine(qint64 returnedMails, qint64 unknownMails, qint64 securityAlerts);
 // The count of scheduled mailings of a run: "<n> scheduled mailing(s) processed."
 QString scheduledMailingsProcessedLine(qint64 scheduledMailings);
+// The end of a mailing some of whose recipients the mail server refused: "The mailing has been delivered
+// to <n> recipient(s); the mail server refused <m> recipient(s). The refused recipients can be sent
+// again with ...".
+QString partlyDeliveredText(qint64 delivered, qint64 refused);
+// "Last refusal of the mail server: <reply>" on a line of its own after a line end; empty without one.
+QString lastRefusalLine(const QString &reply);
 
 } // namespace zelt::texts

@@ -45,6 +45,16 @@
     X(InfoMailingFailedMessages, "     ...failed delivery attempts:")                                  \
     X(InfoMailingTaskCompleted, "Task successfully completed; the mailing has been delivered.")        \
     X(InfoMailingPreviewTaskCompleted, "Task successfully completed; the preview mail has been sent.") \
+    X(InfoMailingNotDelivered,                                                                         \
+      "The mailing could not be delivered: the mail server refused every recipient.")                  \
+    X(InfoMailingPreviewNotDelivered,                                                                  \
+      "The preview mail could not be sent: the mail server refused it.")                               \
+    X(InfoMailingPartlyDelivered, "The mailing has been delivered to")                                 \
+    X(InfoMailingPartlyRefused, "recipient(s); the mail server refused")                               \
+    X(InfoMailingRefusedCanBeResumed,                                                                  \
+      "recipient(s). The refused recipients can be sent again with \"Resume / try failed deliveries "  \
+      "again\" on the Mail Archive page.")                                                             \
+    X(InfoMailServerLastRefusal, "Last refusal of the mail server:")                                   \
     /* Remote management */                                                                            \
     X(InfoRemoteManagementTaskCompleted, "Remote management successfully completed.")                  \
     X(StatusRemoteManagementStep1, "I'm processing incomming command mails. Please be patient...")     \
@@ -76,9 +86,15 @@
     X(InfoScheduledRedidazaSent, "scheduled mailings processed")                                       \
     X(InfoScheduledRedidazAent, "scheduled mailing processed")                                         \
     X(InfoRemoteManagementAllCommandMailRepliesSent, "All replies to command mails have been sent.")   \
+    X(InfoRemoteManagementCommandMailRepliesRefused,                                                   \
+      "The mail server refused some replies to command mails; they stay queued for the next run.")     \
+    X(InfoRemoteManagementNoCommandMailReplyDelivered,                                                 \
+      "The replies to command mails could not be delivered: the mail server refused every one.")       \
     /* Common to the engines */                                                                        \
     X(UserRequestedCancellation, "This task has been cancelled upon your request.")                    \
     X(StatusReady, "The task has been successfully completed.")                                        \
+    X(StatusCompletedWithRefusals,                                                                     \
+      "The task has been completed, but the mail server refused some messages.")                       \
     X(InfoDatabaseError, "Unfortunately the task could not be completed due to a database error.")     \
     X(StatusFailed, "Sorry, the task could not be completed successfully.")                            \
     X(InfoSocketError,                                                                                 \

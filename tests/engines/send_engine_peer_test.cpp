@@ -117,14 +117,63 @@ TEST_F(SendEnginePeerTest, aNewMailingReachesItsSubscribersEachWithTheirOwnText)
         EXPECT_TRUE(raw.contains("notes.txt")) << "every message carries the staged attachment";
     }
 
-    EXPECT_EQ(harness.view.statusText, SayThreads::StatusReady());
+    // Delivered to two, refused for one: said so, with the server's reply, never "delivered" alone.
+    EXPECT_EQ(harness.view.statusText, SayThreads::StatusCompletedWithRefusals());
     EXPECT_EQ(harness.view.statusColor, engines::kSuccessColor);
-    EXPECT_TRUE(harness.view.information.endsWith(u"\n\n"_s + SayThreads::InfoMailingTaskCompleted()));
+    EXPECT_TRUE(harness.view.information.endsWith(
+        u"\n\nThe mailing has been delivered to 2 recipient(s); the mail server refused 1 recipient(s). The "
+        "refused recipients can be sent again with \"Resume / try failed deliveries again\" on the Mail "
+        "Archive page.\nLast refusal of the mail server: 550 5.1.1 <rejectrex@zelt.test>: Recipient address "
+        "rejected"_s))
+        << harness.view.information.toStdString();
     EXPECT_EQ(harness.view.buttonCaption, Say1::Close());
     EXPECT_TRUE(harness.view.buttonEnabled);
     EXPECT_EQ(harness.view.barMaximum, 100);
     EXPECT_EQ(harness.calls, (QStringList{u"clearMailingPage"_s, u"refreshLists"_s, u"startPageStatistics"_s,
                                           u"disableTimer"_s}));
+}
+
+// The server refused every recipient (three with one reply, one with another): the run ends as a
+// failure in the window, the archive row keeps its stored state, and each distinct reply is logged once
+// with its count.
+TEST_F(SendEnginePeerTest, aMailingRefusedForEveryRecipientEndsAsAFailureAndLogsTheServersReplies)
+{
+    const QString tooBig = u"552 5.3.4 Message size exceeds the limit for this recipient"_s;
+    for (const QString &address : {u"rejectrex@zelt.test"_s, u"toobig-ann@zelt.test"_s,
+                                   u"toobig-bob@zelt.test"_s, u"toobig-cid@zelt.test"_s})
+        addProfile(address, u"X"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"50"_s);
+    SendHarness harness;
+    QString identifier;
+    NewMailing mailing;
+    mailing.subject = u"Large"_s;
+    mailing.messageBodyText = u"A large mailing."_s;
+    mailing.targetList = u"News"_s;
+    mailing.language = u"English"_s;
+    ASSERT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
+    ASSERT_TRUE(harness.finish()) << logText().toStdString();
+
+    EXPECT_EQ(harness.value(Key::Status), kStatusAllSent);
+    EXPECT_EQ(harness.value(Key::StatsRecipientsSuccess), 0);
+    EXPECT_EQ(harness.value(Key::StatsRecipientsFailed), 4);
+    EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), u"OK"_s);
+    EXPECT_EQ(peers->mailboxCount(), 0);
+
+    EXPECT_EQ(harness.view.statusText, SayThreads::StatusFailed());
+    EXPECT_EQ(harness.view.statusColor, engines::kFailureColor);
+    const QString &information = harness.view.information;
+    EXPECT_TRUE(information.endsWith(u"\n\n"_s + SayThreads::InfoMailingNotDelivered() +
+                                     u"\nLast refusal of the mail server: "_s + tooBig))
+        << information.toStdString();
+    EXPECT_FALSE(information.contains(SayThreads::InfoMailingTaskCompleted()));
+
+    const QString log = logText();
+    const QString routine = u"WMain.SocketSendMailing.ServerError: the mail server refused "_s;
+    EXPECT_EQ(log.count(routine + u"3 message(s): "_s + tooBig), 1) << log.toStdString();
+    EXPECT_EQ(
+        log.count(routine + u"1 message(s): 550 5.1.1 <rejectrex@zelt.test>: Recipient address rejected"_s),
+        1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(routine), 2) << log.toStdString();
 }
 
 TEST_F(SendEnginePeerTest, aResumeSendsPendingThenFailedAddressesAndRecordsEachOnce)
@@ -170,6 +219,25 @@ TEST_F(SendEnginePeerTest, aPreviewGoesToTheAdministratorInPreviewFormAndBooksNo
     EXPECT_EQ(App::DBMailArchive().count(u"SELECT COUNT(*) FROM Archive WHERE MailingOrigin = 'USER'"_s), 0);
     EXPECT_EQ(harness.view.information, SayThreads::InfoMailingPreviewTaskCompleted());
     EXPECT_EQ(harness.calls, (QStringList{u"startPageStatistics"_s, u"disableTimer"_s}));
+}
+
+TEST_F(SendEnginePeerTest, aPreviewTheServerRefusesIsShownAsNotSent)
+{
+    App::ConfigDetails().set(u"AdminEMailAddress"_s, u"toobig-admin@zelt.test"_s);
+    SendHarness harness;
+    PreviewMailing preview;
+    preview.subject = u"Preview"_s;
+    preview.messageBodyText = u"Text"_s;
+    ASSERT_TRUE(harness.engine.StartPreview(preview, QString()));
+    ASSERT_TRUE(harness.finish()) << logText().toStdString();
+
+    EXPECT_EQ(harness.value(Key::Status), kStatusAllSent);
+    EXPECT_EQ(harness.view.statusText, SayThreads::StatusFailed());
+    EXPECT_EQ(harness.view.statusColor, engines::kFailureColor);
+    EXPECT_TRUE(harness.view.information.endsWith(
+        u"\n\n"_s + SayThreads::InfoMailingPreviewNotDelivered() +
+        u"\nLast refusal of the mail server: 552 5.3.4 Message size exceeds the limit for this recipient"_s))
+        << harness.view.information.toStdString();
 }
 
 TEST_F(SendEnginePeerTest, aMailingWithoutRecipientsEndsAtOnceWithoutConnecting)

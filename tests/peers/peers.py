@@ -406,9 +406,13 @@ def check_smtp(layout, port, password, mode):
         if mode == "starttls":
             client.starttls(context=tls_context(layout))
             client.ehlo()
-        elif mode == "plain" and client.has_extn("starttls"):
-            raise smtplib.SMTPException("the plain port offers STARTTLS")
-        client.login(USER, password)
+        elif mode in ("plain", "noauth") and client.has_extn("starttls"):
+            raise smtplib.SMTPException("the %s port offers STARTTLS" % mode)
+        if mode == "noauth":
+            if client.has_extn("auth"):
+                raise smtplib.SMTPException("the noauth port offers AUTH")
+        else:
+            client.login(USER, password)
     finally:
         try:
             client.quit()
@@ -481,7 +485,7 @@ def start_smtp(layout, uid, gid, password):
 
     try:
         ports = wait_until("aiosmtpd", process, layout.smtp_log, ports_written)
-        for mode in ("plain", "starttls", "smtps"):
+        for mode in ("plain", "starttls", "smtps", "noauth"):
             wait_until("aiosmtpd %s (port %d)" % (mode, ports[mode]), process, layout.smtp_log,
                        lambda: check_smtp(layout, ports[mode], password, mode))
         return ports
@@ -546,7 +550,7 @@ def start(layout):
     values = [
         ("POP3_PORT", pop3), ("POP3S_PORT", pop3s),
         ("SMTP_PLAIN_PORT", smtp["plain"]), ("SMTP_STARTTLS_PORT", smtp["starttls"]),
-        ("SMTPS_PORT", smtp["smtps"]), ("SINK_PORT", sink),
+        ("SMTPS_PORT", smtp["smtps"]), ("SMTP_NOAUTH_PORT", smtp["noauth"]), ("SINK_PORT", sink),
         ("HOST", HOST), ("CA_FILE", layout.ca_pem), ("USER", USER), ("PASSWORD", password),
         ("MAILDIR", layout.maildir), ("SMTP_JOURNAL", layout.journal), ("RUN_DIR", layout.run),
         ("MAIL_UID", uid), ("MAIL_GID", gid),

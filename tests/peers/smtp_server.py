@@ -4,9 +4,12 @@
   plain     no STARTTLS offered, AUTH allowed without TLS
   starttls  STARTTLS offered, AUTH only after STARTTLS
   smtps     implicit TLS, AUTH
+  noauth    no STARTTLS, no AUTH announced (a relay that takes mail from anyone)
 
-AUTH is optional on every listener, so a client that does not log in may still send.
-Recipients whose local part begins with "reject" are refused with 550. Accepted
+AUTH is optional on every listener that offers it, so a client that does not log in may still send.
+Recipients whose local part begins with "reject" are refused with 550 (a reply naming the
+address), those whose local part begins with "toobig" with one reply for all of them (552, the
+message is too large for them). Accepted
 messages go into the test user's Maildir (the one Dovecot serves) and one line per
 message into a journal. Started and stopped by peers.py; run with /usr/bin/python3,
 where Debian's aiosmtpd lives.
@@ -81,6 +84,8 @@ class Handler:
         local = address.rsplit("@", 1)[0]
         if local.lower().startswith("reject"):
             return "550 5.1.1 <%s>: Recipient address rejected" % address
+        if local.lower().startswith("toobig"):
+            return "552 5.3.4 Message size exceeds the limit for this recipient"
         envelope.rcpt_tos.append(address)
         return "250 2.1.5 OK"
 
@@ -153,8 +158,8 @@ def main():
 
     store = MaildirStore(args.maildir, args.uid, args.gid, args.journal)
     handler = Handler(store)
-    common = dict(authenticator=Authenticator(args.user, password), data_size_limit=DATA_SIZE_LIMIT,
-                  server_hostname="localhost", ident="ZELT test SMTP")
+    unauthenticated = dict(data_size_limit=DATA_SIZE_LIMIT, server_hostname="localhost", ident="ZELT test SMTP")
+    common = dict(authenticator=Authenticator(args.user, password), **unauthenticated)
     # aiosmtpd reports session.ssl as false on an implicit-TLS port, so requiring TLS for AUTH
     # there would refuse AUTH on a connection that is TLS all the same.
     controllers = {
@@ -163,6 +168,7 @@ def main():
                                     **common),
         "smtps": BoundController(handler, listening_socket(), ssl_context=tls, auth_require_tls=False,
                                  **common),
+        "noauth": BoundController(handler, listening_socket(), **unauthenticated),
     }
 
     stop = threading.Event()

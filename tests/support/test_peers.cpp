@@ -79,6 +79,7 @@ Loaded load()
     peers.smtpPlainPort = portValue(values, "SMTP_PLAIN_PORT", error);
     peers.smtpStarttlsPort = portValue(values, "SMTP_STARTTLS_PORT", error);
     peers.smtpsPort = portValue(values, "SMTPS_PORT", error);
+    peers.smtpNoAuthPort = portValue(values, "SMTP_NOAUTH_PORT", error);
     peers.sinkPort = portValue(values, "SINK_PORT", error);
     peers.host = textValue(values, "HOST", error);
     peers.caFile = textValue(values, "CA_FILE", error);

@@ -16,6 +16,7 @@ struct TestPeers
     int smtpPlainPort = 0;    // aiosmtpd, no TLS, AUTH allowed
     int smtpStarttlsPort = 0; // aiosmtpd, STARTTLS offered, AUTH after it
     int smtpsPort = 0;        // aiosmtpd, implicit TLS, AUTH
+    int smtpNoAuthPort = 0;   // aiosmtpd, no TLS and no AUTH announced
     int sinkPort = 0;         // smtp-sink, discards everything, for throughput
     QString host;             // the name in the server certificate ("localhost"; 127.0.0.1 is not in it)
     QString caFile;           // the test CA that signed the server certificate

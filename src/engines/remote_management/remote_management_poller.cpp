@@ -1,5 +1,6 @@
 #include "engines/remote_management/remote_management_poller.h"
 
+#include "engines/delivery_outcome.h"
 #include "engines/engine_registry.h"
 #include "engines/remote_management/remote_management_engine.h"
 #include "engines/remote_management/remote_management_keys.h"
@@ -179,11 +180,19 @@ void RemoteManagementPoller::finish(const std::shared_ptr<RemoteManagementRun> &
     const bool completed = status == kStatusComplete;
     ProgressView *view = m_hooks.view ? m_hooks.view() : nullptr;
     if (completed) {
-        const QString text =
-            Mails::GetStatisticsRemoteManagement(record) + SayThreads::InfoRemoteManagementTaskCompleted();
+        // The run did its work; whether its replies were delivered is told apart (the report's reply
+        // section says which were refused).
+        const DeliveryResult replies = deliveryResult(record.integer(Key::StatsCommandMailsSuccess),
+                                                      record.integer(Key::StatsCommandMailsFailed));
+        QString text = Mails::GetStatisticsRemoteManagement(record);
+        if (replies == DeliveryResult::Delivered)
+            text += SayThreads::InfoRemoteManagementTaskCompleted();
         if (view) {
-            view->setStatusColor(kSuccessColor);
-            view->setStatusText(SayThreads::StatusReady());
+            view->setStatusColor(replies == DeliveryResult::NotDelivered ? kFailureColor : kSuccessColor);
+            view->setStatusText(replies == DeliveryResult::Delivered ? SayThreads::StatusReady()
+                                : replies == DeliveryResult::NotDelivered
+                                    ? SayThreads::StatusFailed()
+                                    : SayThreads::StatusCompletedWithRefusals());
         }
         showInformation(*run, view, text);
     } else {

@@ -1,5 +1,6 @@
 #include "engines/remote_management/run_report.h"
 
+#include "engines/delivery_outcome.h"
 #include "engines/remote_management/remote_management_keys.h"
 #include "engines/send_mailing/mailing_statistics.h"
 #include "platform/app_state.h"
@@ -73,18 +74,33 @@ QString section3(const QVariantMap &values)
 {
     if (!values.contains(Key::SendingCommandMailRepliesFlag))
         return {};
-    QString text =
-        number(values, Key::StatsCommandMailsPending, -1) != 0
-            ? zelt::texts::countingLine(SayThreads::InfoRemoteManagementCurrentlySendingCommandMail(),
-                                        number(values, Key::StatsCommandMailsPending),
-                                        number(values, Key::StatsCommandMailsTotal))
-            : SayThreads::InfoRemoteManagementAllCommandMailRepliesSent();
+    QString text;
+    if (number(values, Key::StatsCommandMailsPending, -1) != 0) {
+        text = zelt::texts::countingLine(SayThreads::InfoRemoteManagementCurrentlySendingCommandMail(),
+                                         number(values, Key::StatsCommandMailsPending),
+                                         number(values, Key::StatsCommandMailsTotal));
+    } else {
+        // "Sent" only when the server took them all.
+        switch (zelt::engines::deliveryResult(number(values, Key::StatsCommandMailsSuccess),
+                                              number(values, Key::StatsCommandMailsFailed))) {
+        case zelt::engines::DeliveryResult::Delivered:
+            text = SayThreads::InfoRemoteManagementAllCommandMailRepliesSent();
+            break;
+        case zelt::engines::DeliveryResult::PartlyDelivered:
+            text = SayThreads::InfoRemoteManagementCommandMailRepliesRefused();
+            break;
+        case zelt::engines::DeliveryResult::NotDelivered:
+            text = SayThreads::InfoRemoteManagementNoCommandMailReplyDelivered();
+            break;
+        }
+    }
     text += kLineEnd + SayThreads::InfoRedidazAuccessfullySentMessages() + u' ' +
             QString::number(number(values, Key::StatsCommandMailsSuccess));
     text += kLineEnd + SayThreads::InfoMailingFailedMessages() + u' ' +
             QString::number(number(values, Key::StatsCommandMailsFailed));
     text += kLineEnd + SayThreads::InfoRemoteManagementExpiredMessages() + u' ' +
             QString::number(number(values, Key::StatsCommandMailsExpired));
+    text += zelt::texts::lastRefusalLine(values.value(zelt::engines::kLastServerRefusalKey).toString());
     return text;
 }
 

@@ -1,3 +1,4 @@
+#include "engines/delivery_outcome.h"
 #include "engines/engine_registry.h"
 #include "engines/mail_servers.h"
 #include "engines/remote_management/remote_management_keys.h"
@@ -296,6 +297,9 @@ bool Worker::deliverReplies()
     if (!m_run.setStatus(kStatusSendingReplies))
         return false;
 
+    // What the server said to the replies it refused.
+    ServerRefusals refusals;
+
     for (; !replies.eof(); replies.next()) {
         if (!SendProgress())
             break;
@@ -325,10 +329,16 @@ bool Worker::deliverReplies()
             m_greeted = true;
             ConnectionEstablished();
         }
+        if (outcome.result == SmtpOutcome::Refused) {
+            refusals.add(outcome.serverText);
+            if (!refusals.isEmpty())
+                m_record.set(kLastServerRefusalKey, refusals.last());
+        }
         if (!(outcome.result == SmtpOutcome::Accepted ? replySent(identifier) : replyRefused(identifier)))
             break;
     }
     closeSmtp();
+    refusals.log(QStringLiteral("WMain.SocketSendMailsRemoteManagement.ServerError"));
     // MailSent: the replies are done, the scheduled mailings follow.
     return m_run.setStatusWithSmtp(kStatusNextScheduled, kSmtpAllSent);
 }

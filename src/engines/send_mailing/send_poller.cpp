@@ -1,11 +1,13 @@
 #include "engines/send_mailing/send_poller.h"
 
+#include "engines/delivery_outcome.h"
 #include "engines/send_mailing/mailing_statistics.h"
 #include "engines/send_mailing/send_mailing_engine.h"
 #include "engines/send_mailing/send_mailing_keys.h"
 #include "mail/deliverability.h"
 #include "platform/network_status.h"
 #include "storage/databases.h"
+#include "texts/composition.h"
 #include "texts/say1.h"
 #include "texts/say_threads.h"
 
@@ -109,18 +111,35 @@ void SendMailingPoller::finish(const std::shared_ptr<SendMailingRun> &run, int s
     platform::SharedDictionary &communication = run->communication();
     const QString source = communication.require(Key::Source).toString();
     if (ProgressView *view = m_hooks.view ? m_hooks.view() : nullptr) {
-        if (status == kStatusAllSent) {
+        // A run ends as delivered only for the recipients the server took: refusals are told apart.
+        const DeliveryResult result = deliveryResult(communication.integer(Key::StatsRecipientsSuccess),
+                                                     communication.integer(Key::StatsRecipientsFailed));
+        const QString refusal =
+            texts::lastRefusalLine(communication.value(kLastServerRefusalKey, QString()).toString());
+        const bool preview = source == Source::Preview;
+        if (status == kStatusAllSent && result == DeliveryResult::Delivered) {
             view->setStatusColor(kSuccessColor);
             view->setStatusText(SayThreads::StatusReady());
-            view->setInformationText(source == Source::Preview ? SayThreads::InfoMailingPreviewTaskCompleted()
-                                                               : Mails::GetStatisticsMailing(communication) +
-                                                                     QStringLiteral("\n\n") +
-                                                                     SayThreads::InfoMailingTaskCompleted());
+            view->setInformationText(preview ? SayThreads::InfoMailingPreviewTaskCompleted()
+                                             : Mails::GetStatisticsMailing(communication) +
+                                                   QStringLiteral("\n\n") +
+                                                   SayThreads::InfoMailingTaskCompleted());
+        } else if (status == kStatusAllSent && result == DeliveryResult::PartlyDelivered) {
+            view->setStatusColor(kSuccessColor);
+            view->setStatusText(SayThreads::StatusCompletedWithRefusals());
+            view->setInformationText(
+                Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
+                texts::partlyDeliveredText(communication.integer(Key::StatsRecipientsSuccess),
+                                           communication.integer(Key::StatsRecipientsFailed)) +
+                refusal);
         } else {
+            const QString reason = status != kStatusAllSent ? resultText(status)
+                                   : preview                ? SayThreads::InfoMailingPreviewNotDelivered()
+                                                            : SayThreads::InfoMailingNotDelivered();
             view->setStatusColor(kFailureColor);
             view->setStatusText(SayThreads::StatusFailed());
             view->setInformationText(Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
-                                     resultText(status));
+                                     reason + refusal);
         }
         view->setBarMaximum(100);
         view->setBarValue(0);

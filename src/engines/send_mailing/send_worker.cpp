@@ -1,5 +1,6 @@
 #include "engines/send_mailing/send_worker.h"
 
+#include "engines/delivery_outcome.h"
 #include "engines/engine_registry.h"
 #include "engines/mail_servers.h"
 #include "engines/send_mailing/recipients.h"
@@ -159,7 +160,7 @@ private:
     // Events of the SMTP connection.
     void ConnectionEstablished();
     bool MessageSent(const QString &recipient);
-    bool ServerError(const QString &recipient);
+    bool ServerError(const QString &recipient, const QString &reply = QString());
     void MailSent();
     void Error();
     bool SendProgress();
@@ -186,6 +187,8 @@ private:
     qint64 m_nextSequence = 0;
     // How far the journal was read: the bookkeeper's while it runs, then the run's last fold's.
     storage::RecipientJournalFold m_fold;
+    // What the server said to the messages it refused.
+    ServerRefusals m_refusals;
 };
 
 void SendWorker::databaseFailure(const QString &routine, sql::Connection &connection)
@@ -387,8 +390,11 @@ bool SendWorker::MessageSent(const QString &recipient)
     return true;
 }
 
-bool SendWorker::ServerError(const QString &recipient)
+bool SendWorker::ServerError(const QString &recipient, const QString &reply)
 {
+    m_refusals.add(reply);
+    if (!m_refusals.isEmpty())
+        m_dictionary.set(kLastServerRefusalKey, m_refusals.last());
     if (!bookAnswer(QStringLiteral("WMain.SocketSendMailing.ServerError"), recipient,
                     storage::RecipientOutcome::Failed))
         return false;
@@ -469,8 +475,9 @@ public:
             m_worker.ConnectionEstablished();
         const QString recipient = std::move(m_underWay.front());
         m_underWay.pop_front();
-        const bool booked = outcome.result == SmtpOutcome::Accepted ? m_worker.MessageSent(recipient)
-                                                                    : m_worker.ServerError(recipient);
+        const bool booked = outcome.result == SmtpOutcome::Accepted
+                                ? m_worker.MessageSent(recipient)
+                                : m_worker.ServerError(recipient, outcome.serverText);
         if (booked)
             ++m_answered;
         return booked;
@@ -557,6 +564,7 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
     builder.join();
     sender.close();
     registry.setActive(EngineMember::SocketSendMailing, false);
+    m_refusals.log(QStringLiteral("WMain.SocketSendMailing.ServerError"));
     bookkeeper.stop();
     m_journal.close(); // lets the last fold empty the file
     if (!fold())

@@ -85,7 +85,7 @@ bool Pop3Client::setUp()
 
 bool Pop3Client::sendsCredentials() const
 {
-    return !m_server.user.isEmpty() || !m_server.password.isEmpty();
+    return hasCredentials(m_server.user, m_server.password);
 }
 
 void Pop3Client::clearErrors()

@@ -72,12 +72,14 @@ bool SmtpClient::setUp()
     }
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    const bool credentials = hasCredentials(m_server.user, m_server.password);
     if (!implicitTls) {
-        const StartTls startTls = startTlsFor(StartTls::IfOffered, !m_server.user.isEmpty());
+        const StartTls startTls = startTlsFor(StartTls::IfOffered, credentials);
         m_tlsOnlyForCredentials = startTls != StartTls::IfOffered;
         curl_easy_setopt(h, CURLOPT_USE_SSL, detail::curlUseSsl(startTls));
     }
-    if (!m_server.user.isEmpty()) {
+    // curl logs in only when the server announces AUTH; without it the session goes on without a login.
+    if (credentials) {
         curl_easy_setopt(h, CURLOPT_USERNAME, m_server.user.toUtf8().constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, m_server.password.toUtf8().constData());
         if (m_server.authMechanism == SmtpAuthMechanism::Plain)
@@ -131,15 +133,34 @@ SmtpOutcome SmtpClient::send(const SmtpMessage &message)
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, message.envelopeFrom.constData());
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.source.size()));
-    m_source = message.source;
-    m_sent = 0;
-    m_dataStarted = false;
-    m_reply.clear();
-    m_lastReply.clear();
-    m_firstRefusal.clear();
+    const auto perform = [&] {
+        m_source = message.source;
+        m_sent = 0;
+        m_dataStarted = false;
+        m_reply.clear();
+        m_lastReply.clear();
+        m_firstRefusal.clear();
+        const CURLcode result = m_session->perform();
+        m_connectionsOpened += static_cast<int>(m_session->newConnections());
+        return result;
+    };
 
-    const CURLcode code = m_session->perform();
-    m_connectionsOpened += static_cast<int>(m_session->newConnections());
+    CURLcode code = perform();
+    if (code == CURLE_USE_SSL_FAILED && m_tlsOnlyForCredentials && !m_dataStarted &&
+        m_lastReply.startsWith("250")) {
+        // TLS was required only for the credentials, and the server offers no STARTTLS. The EHLO answer
+        // it gave says whether it wants a login at all: one that announces no AUTH is used without the
+        // credentials, which leave the handle so that they cannot cross the network.
+        const SmtpExtensions extensions = smtpExtensions(m_lastReply);
+        if (!extensions.startTls && smtpLoginFor(true, extensions.auth, false) == SmtpLogin::Skip) {
+            curl_easy_setopt(h, CURLOPT_USERNAME, static_cast<const char *>(nullptr));
+            curl_easy_setopt(h, CURLOPT_PASSWORD, static_cast<const char *>(nullptr));
+            curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, static_cast<const char *>(nullptr));
+            curl_easy_setopt(h, CURLOPT_USE_SSL, detail::curlUseSsl(StartTls::IfOffered));
+            m_tlsOnlyForCredentials = false;
+            code = perform();
+        }
+    }
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, static_cast<curl_slist *>(nullptr));
     m_source.clear();
 

@@ -19,9 +19,10 @@ class CurlSession;
 
 enum class SmtpSecurity
 {
-    // Plain connection, upgraded with STARTTLS when the server offers it. With a user name set the
-    // upgrade is required: a server without STARTTLS ends the message (CredentialsNeedTls) before
-    // AUTH, so the password never goes out in plain text.
+    // Plain connection, upgraded with STARTTLS when the server offers it. With credentials set the
+    // upgrade is required: a server without STARTTLS that announces AUTH ends the message
+    // (CredentialsNeedTls) before AUTH, so the password never goes out in plain text; one that
+    // announces no AUTH is used without a login.
     Normal,
     // Implicit TLS from the first byte (smtps).
     SecureSsl,
@@ -41,7 +42,8 @@ struct SmtpServer
     QString host;
     int port = 25;
     SmtpSecurity security = SmtpSecurity::Normal;
-    // AUTH happens only when user is not empty.
+    // A user name or a password (either counts) asks for a login, made only when the server announces
+    // AUTH and only over TLS.
     QString user;
     QString password;
     SmtpAuthMechanism authMechanism = SmtpAuthMechanism::Automatic;

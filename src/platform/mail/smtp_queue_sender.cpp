@@ -5,6 +5,7 @@
 #include "platform/mail/mail_stream.h"
 #include "platform/mail/transcript.h"
 
+#include <optional>
 #include <vector>
 
 namespace zelt::platform::mail {
@@ -40,6 +41,17 @@ enum class Step
     Recipient,
     Data,
 };
+
+// Whether a reply can be the answer to its step: DATA invites the data with 354, every other step
+// succeeds with 2xx, and any step may be refused with 4xx or 5xx. Anything else means the replies no
+// longer line up with the commands.
+bool fitsStep(Step step, int code)
+{
+    const int kind = code / 100;
+    if (kind == 4 || kind == 5)
+        return true;
+    return step == Step::Data ? code == 354 : kind == 2;
+}
 
 } // namespace
 
@@ -130,6 +142,7 @@ bool SmtpQueueSender::greet()
         return false;
     m_pipelining = false;
     m_startTls = false;
+    m_authOffered = false;
     m_authMechanisms.clear();
     if (!isPositive(reply.code)) {
         // A server that knows no extensions still speaks plain SMTP.
@@ -140,31 +153,26 @@ bool SmtpQueueSender::greet()
                             QStringLiteral("The server refused HELO: ") + QString::fromUtf8(reply.text), reply);
         return true;
     }
-    const QList<QByteArray> lines = reply.text.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> words = lines.at(i).mid(4).trimmed().toUpper().split(' ');
-        const QByteArray &keyword = words.first();
-        if (keyword == "PIPELINING") {
-            m_pipelining = true;
-        } else if (keyword == "STARTTLS") {
-            m_startTls = true;
-        } else if (keyword == "AUTH" || keyword.startsWith("AUTH=")) {
-            if (keyword.startsWith("AUTH="))
-                m_authMechanisms.append(keyword.mid(5));
-            for (qsizetype w = 1; w < words.size(); ++w)
-                m_authMechanisms.append(words.at(w));
-        }
-    }
+    const SmtpExtensions extensions = smtpExtensions(reply.text);
+    m_pipelining = extensions.pipelining;
+    m_startTls = extensions.startTls;
+    m_authOffered = extensions.auth;
+    m_authMechanisms = extensions.authMechanisms;
     return true;
 }
 
 bool SmtpQueueSender::login()
 {
-    if (m_server.user.isEmpty() && m_server.password.isEmpty())
+    switch (smtpLoginFor(hasCredentials(m_server.user, m_server.password), m_authOffered,
+                         m_stream->isEncrypted())) {
+    case SmtpLogin::Skip:
         return true;
-    if (!m_stream->isEncrypted())
+    case SmtpLogin::RefuseUnencrypted:
         return failOpen(MailError::CredentialsNeedTls,
                         credentialsNotSentText(QStringLiteral("SMTP"), m_server.host));
+    case SmtpLogin::LogIn:
+        break;
+    }
     const bool plainOffered = m_authMechanisms.contains("PLAIN");
     const bool loginOffered = m_authMechanisms.contains("LOGIN");
     bool usePlain = false;
@@ -287,6 +295,14 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
         cut();
         return end;
     };
+    // The replies no longer line up with the commands (an unsolicited or misplaced reply): none of
+    // the exchange under way can be trusted, so it ends at once and its messages stay unanswered.
+    const auto outOfStep = [&](const QByteArray &reply) {
+        m_error = MailError::Other;
+        m_errorText = QStringLiteral("The server's replies do not match the commands sent: ") +
+                      QString::fromUtf8(reply.left(200));
+        return fail();
+    };
     const auto stoppedByQueue = [this] {
         cut();
         SmtpQueueEnd end;
@@ -336,6 +352,8 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
             commands.push_back("DATA\r\n");
         }
 
+        // The previous message's answer, reported once the rest of the exchange has been seen to fit.
+        std::optional<SmtpOutcome> previousAnswer;
         // What the server said to `next` so far.
         Reply refusal;
         bool refused = false;
@@ -370,6 +388,9 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 lostWithDataOpen = step == Step::EndOfData;
                 break;
             }
+            // Without pipelining one reply answers one command: a further one waiting is unsolicited.
+            if (!fitsStep(step, reply.code) || (!m_pipelining && m_stream->hasBufferedLine()))
+                return outOfStep(reply.text);
             switch (step) {
             case Step::EndOfData: {
                 dataOpen = false;
@@ -377,8 +398,7 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 outcome.result = isPositive(reply.code) ? SmtpOutcome::Accepted : SmtpOutcome::Refused;
                 outcome.serverCode = reply.code;
                 outcome.serverText = QString::fromUtf8(reply.text);
-                if (!queue.answered(outcome))
-                    return stoppedByQueue();
+                previousAnswer = outcome;
                 break;
             }
             case Step::Reset:
@@ -401,6 +421,14 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 break;
             }
         }
+        // More replies than commands: the server answered something it was never asked.
+        if (!lost && m_stream->hasBufferedLine()) {
+            Reply extra;
+            readReply(&extra);
+            return outOfStep(extra.text);
+        }
+        if (previousAnswer && !queue.answered(*previousAnswer))
+            return stoppedByQueue();
         if (lost) {
             // Whether the previous message was delivered is unknown, or the message failed twice.
             if (lostWithDataOpen || retried || stopRequested())

@@ -61,7 +61,8 @@ struct SmtpQueueEnd
 //
 // Security as SmtpClient: "Normal" uses STARTTLS when offered, "Secure (SSL)" is TLS from the first
 // byte, the certificate chain and host name are always checked, and a user name and password go out
-// only over TLS (a server without STARTTLS is refused before the login).
+// only over TLS (a server without STARTTLS that asks for a login is refused before it; one that announces
+// no AUTH is used without a login).
 //
 // Threads: one thread only (the sending engine's worker); only the stop flag may be set elsewhere.
 class SmtpQueueSender
@@ -115,6 +116,7 @@ private:
     int m_connectionsOpened = 0;
     bool m_pipelining = false;
     bool m_startTls = false;
+    bool m_authOffered = false;
     QList<QByteArray> m_authMechanisms;
     MailError m_error = MailError::None;
     QString m_errorText;

@@ -35,7 +35,8 @@ const RecordTable &recordTable(RecordPage page)
          "CustomField5,CustomField6,SubscribedLists,Language,ProfileStatus"},
         {"Lists", "Label", "Label,Description,InternalList,SendWelcomeMail,SendGoodbyeMail,RequireOptOut"},
         {"Archive", "Identifier",
-         "Identifier,Subject,RedidazAtatus,MessageBodyText,MessageBodyHTML,MailsTotal,MailsSent,Attachments"},
+         "Identifier,Subject,RedidazAtatus,MessageBodyText,MessageBodyHTML,MailsTotal,MailsSent,Attachments,"
+         "RecipientsFailed"},
         {"Languages", "Label",
          "Label,OptInSubject,OptInMessageBody,WelcomeSubject,WelcomeMessageBody,OptOutSubject,"
          "OptOutMessageBody,GoodbyeSubject,GoodbyeMessageBody,ErrorNotificationSubject,"

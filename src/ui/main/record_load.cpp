@@ -6,6 +6,7 @@
 #include "storage/attachments.h"
 #include "storage/contents/records.h"
 #include "storage/databases.h"
+#include "storage/recipient_journal.h"
 #include "storage/subscriptions.h"
 #include "texts/composition.h"
 #include "ui/main/attachment_list.h"
@@ -301,8 +302,10 @@ void loadArchived(const WMain &window, const QString &key)
         QPalette palette = statistics->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
         statistics->setPalette(palette);
+        const qsizetype refused =
+            storage::recipientColumnCount(row->field(QStringLiteral("RecipientsFailed")));
         statistics->setText(texts::archiveStatisticsText(status, row->field(QStringLiteral("MailsTotal")),
-                                                         row->field(QStringLiteral("MailsSent"))));
+                                                         row->field(QStringLiteral("MailsSent")), refused));
     }
     const QString identifier = row->field(QStringLiteral("Identifier"));
     unpackStored(kArchive, identifier, *row, folder);

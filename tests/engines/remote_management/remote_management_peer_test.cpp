@@ -15,6 +15,7 @@
 #include "storage/date_time.h"
 #include "storage/sample_rows.h"
 #include "storage/sql/connection.h"
+#include "texts/say_threads.h"
 
 #include <QDate>
 #include <QFile>
@@ -162,6 +163,26 @@ TEST_F(RemoteManagementPeerTest, mixedMailboxIsHandledCommittedAndAnswered)
     EXPECT_EQ(QSet<QString>(messages.keyBegin(), messages.keyEnd()),
               (QSet<QString>{u"new@zelt.test"_s, u"member@zelt.test"_s}));
     EXPECT_EQ(subjectOf(messages.value(u"member@zelt.test"_s)), u"Goodbye from Newsletter"_s);
+
+    // Refused replies are not reported as sent: the window says so with the server's last reply, and
+    // each distinct reply is logged once with its count.
+    const QString rejectMe = u"550 5.1.1 <reject-me@zelt.test>: Recipient address rejected"_s;
+    EXPECT_EQ(harness.view.statusText, SayThreads::StatusCompletedWithRefusals());
+    EXPECT_EQ(harness.view.statusColor, engines::kSuccessColor);
+    const QString &information = harness.view.information;
+    EXPECT_TRUE(information.contains(SayThreads::InfoRemoteManagementCommandMailRepliesRefused() + u'\n'))
+        << information.toStdString();
+    EXPECT_TRUE(information.contains(u"\nLast refusal of the mail server: "_s + rejectMe))
+        << information.toStdString();
+    EXPECT_FALSE(information.contains(SayThreads::InfoRemoteManagementAllCommandMailRepliesSent()));
+    EXPECT_FALSE(information.contains(SayThreads::InfoRemoteManagementTaskCompleted()));
+    const QString log = logText();
+    const QString routine = u"WMain.SocketSendMailsRemoteManagement.ServerError: the mail server refused "_s;
+    EXPECT_EQ(
+        log.count(routine + u"2 message(s): 550 5.1.1 <reject-old@zelt.test>: Recipient address rejected"_s),
+        1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(routine + u"1 message(s): "_s + rejectMe), 1) << log.toStdString();
 }
 
 // The mailbox is read ahead of the handling, a few mails at most: a mailbox far larger than that is

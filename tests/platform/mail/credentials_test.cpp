@@ -2,6 +2,7 @@
 
 #include "mail_test_support.h"
 
+#include "platform/mail/smtp_queue_sender.h"
 #include "platform/mail/transcript.h"
 #include "scripted_peer.h"
 
@@ -153,19 +154,101 @@ TEST(CredentialsWithoutTls, smtpWithALoginNeverSendsItToAServerWithoutStarttls)
     }
 }
 
-TEST(CredentialsWithoutTls, smtpWithoutLoginStillSendsInPlainText)
+TEST(CredentialsWithoutTls, smtpCountsAPasswordWithoutUserNameAsCredentials)
 {
     test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n", kPlainSmtp);
     SmtpServer server;
     server.host = QStringLiteral("127.0.0.1");
     server.port = peer.port();
-    server.password = QStringLiteral("s3cret"); // without a user name there is no AUTH to send it in
+    server.password = QStringLiteral("s3cret");
     SmtpClient client(server);
     const SmtpOutcome outcome =
         client.send({"sender@example.org", {"member@example.net"}, "Subject: x\r\n\r\nx\r\n"});
-    EXPECT_EQ(outcome.result, SmtpOutcome::Accepted) << outcome.errorText.toStdString();
+    EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
+    EXPECT_EQ(outcome.errorCode, MailError::CredentialsNeedTls) << outcome.errorText.toStdString();
     client.close();
-    EXPECT_TRUE(peer.transcript().contains(QStringLiteral("C: DATA")));
+    expectNoCredentialsReceived(peer.transcript(),
+                                {QStringLiteral("EHLO"), QStringLiteral("STARTTLS"), QStringLiteral("QUIT")});
+}
+
+// Both SMTP senders (the delivery's own and the curl one of the replies) follow one rule: credentials
+// (a user name or a password) go out only over TLS and only to a server that announces AUTH; a server
+// that announces none is used without a login, whatever was typed into the settings.
+TEST_F(MailPeersTest, smtpLogsInOnlyWhereTheServerAsksAndOnlyOverTls)
+{
+    const struct
+    {
+        const char *name;
+        int port;
+        bool user;
+        bool password;
+        MailError error; // None: delivered
+        bool login;      // an AUTH command went out
+    } cases[] = {
+        {"no AUTH, no TLS, user and password", peers->smtpNoAuthPort, true, true, MailError::None, false},
+        {"no AUTH, no TLS, password only", peers->smtpNoAuthPort, false, true, MailError::None, false},
+        {"AUTH without TLS, password only", peers->smtpPlainPort, false, true, MailError::CredentialsNeedTls,
+         false},
+        {"AUTH without TLS, user and password", peers->smtpPlainPort, true, true,
+         MailError::CredentialsNeedTls, false},
+        {"AUTH after STARTTLS", peers->smtpStarttlsPort, true, true, MailError::None, true},
+        {"no credentials, AUTH without TLS", peers->smtpPlainPort, false, false, MailError::None, false},
+    };
+    struct OneMessage final : SmtpQueue
+    {
+        SmtpMessage message;
+        bool handedOut = false;
+        QList<SmtpOutcome> outcomes;
+        bool next(SmtpMessage *out) override
+        {
+            if (handedOut)
+                return false;
+            handedOut = true;
+            *out = message;
+            return true;
+        }
+        bool answered(const SmtpOutcome &outcome) override
+        {
+            outcomes.append(outcome);
+            return true;
+        }
+    };
+    for (const auto &c : cases) {
+        for (const bool viaCurl : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (viaCurl ? ", replies sender" : ", delivery sender"));
+            peers->clearMailbox();
+            SmtpServer server = smtpServer(c.port);
+            server.user = c.user ? peers->user : QString();
+            server.password = c.password ? peers->password : QString();
+            const SmtpMessage message{"sender@example.org", {"member@example.net"}, this->message("rule")};
+            TranscriptCollector transcript;
+            MailError error = MailError::None;
+            if (viaCurl) {
+                SmtpClient client(server, &transcript);
+                const SmtpOutcome outcome = client.send(message);
+                client.close();
+                error = outcome.errorCode;
+                if (c.error == MailError::None) {
+                    EXPECT_EQ(outcome.result, SmtpOutcome::Accepted) << outcome.errorText.toStdString();
+                }
+            } else {
+                SmtpQueueSender sender(server, &transcript);
+                OneMessage queue;
+                queue.message = message;
+                const SmtpQueueEnd end = sender.send(queue);
+                sender.close();
+                error = end.errorCode;
+                if (c.error == MailError::None) {
+                    ASSERT_EQ(queue.outcomes.size(), 1) << end.errorText.toStdString();
+                    EXPECT_EQ(queue.outcomes[0].result, SmtpOutcome::Accepted);
+                }
+            }
+            const QString dialogue = transcript.lines().join(u'\n');
+            EXPECT_EQ(error, c.error) << dialogue.toStdString();
+            EXPECT_EQ(dialogue.contains(QStringLiteral("C: AUTH")), c.login) << dialogue.toStdString();
+            EXPECT_EQ(peers->waitForMailboxCount(c.error == MailError::None ? 1 : 0, 2000), true);
+        }
+    }
 }
 
 TEST(CredentialsWithoutTls, pop3NeverLogsInToAServerWithoutStls)

@@ -238,3 +238,57 @@ TEST(SmtpQueueSenderPipelining, groupsTheCommandsOnlyWhenTheServerAnnouncesIt)
 
 } // namespace
 } // namespace zelt::platform::mail
+
+namespace zelt::platform::mail {
+namespace {
+
+// A reply that does not fit its command (a stray 250, a 354 to anything but DATA, a 250 to DATA, one
+// reply too many) ends the connection at once as a failure; whatever the misfit leaves in doubt is not
+// reported, so it stays to be sent again, and nothing waits for the time-out.
+TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray key;
+        QByteArray reply;
+        int answered; // outcomes reported: only those whose whole exchange fitted
+    } cases[] = {
+        {"unsolicited 250 after the first message", ".#1", "250 queued\r\n250 unsolicited", 0},
+        {"354 to a recipient", "RCPT#2", "354 go ahead", 0},
+        {"250 to DATA", "DATA#2", "250 ok", 0},
+        {"one reply too many at the end", ".#2", "250 queued\r\n250 once more", 1},
+    };
+    for (const bool announced : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (announced ? ", pipelined" : ", lock-step"));
+            QHash<QByteArray, QByteArray> script{
+                {"EHLO", announced ? "250-test\r\n250 PIPELINING" : "250-test\r\n250 8BITMIME"},
+                {"MAIL", "250 ok"},
+                {"RCPT", "250 ok"},
+                {"DATA", "354 go ahead"},
+                {".", "250 queued"}};
+            script.insert(c.key, c.reply);
+            test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
+            SmtpServer server;
+            server.host = QStringLiteral("127.0.0.1");
+            server.port = peer.port();
+            server.ioTimeoutMs = 20000;
+            SmtpQueueSender sender(server);
+            ListQueue queue(messagesTo({"a@example.net", "b@example.net"}));
+            const SmtpQueueEnd end = sender.send(queue);
+            sender.close();
+
+            EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
+            EXPECT_EQ(end.errorCode, MailError::Other) << end.errorText.toStdString();
+            EXPECT_EQ(queue.outcomes.size(), c.answered);
+            for (const SmtpOutcome &outcome : std::as_const(queue.outcomes))
+                EXPECT_EQ(outcome.serverText, QStringLiteral("250 queued"));
+            // Not tried again on a new connection: the server's state is unknown.
+            EXPECT_EQ(peer.connections(), 1);
+        }
+    }
+}
+
+} // namespace
+} // namespace zelt::platform::mail

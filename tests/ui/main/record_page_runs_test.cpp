@@ -6,6 +6,7 @@
 
 #include "platform/mail/mail_reader.h"
 #include "ui/common/controls.h"
+#include "ui/main/engine_wiring.h"
 
 #include <QProgressBar>
 
@@ -92,6 +93,40 @@ TEST_F(RecordPageRuns, resumingDeliversThePendingAndFailedRecipientsWithTheMaili
     EXPECT_EQ(messages.value(u"ann@zelt.test"_s), u"AnnOkay"_s);
     EXPECT_EQ(messages.value(u"bob@zelt.test"_s), u"BobOkay"_s);
     EXPECT_EQ(archiveStatus(u"m1"_s), u"OK"_s);
+}
+
+// A resume whose recipients the server all refuses (the mailing is too large for them): the window ends
+// as a failure with the server's reply, the row keeps its stored state, and the archive page's statistics
+// count no refused recipient as sent.
+TEST_F(RecordPageRuns, aResumeRefusedForEveryRecipientIsShownAsNotDelivered)
+{
+    const QString subscribed = u"News,OK,2026-12-01 10:00:00|"_s;
+    for (const QString &address : {u"toobig-dan@zelt.test"_s, u"toobig-eve@zelt.test"_s})
+        addProfile({.email = address, .subscribedLists = subscribed});
+    archive(u"m1"_s, u"toobig-dan@zelt.test|"_s, u"toobig-eve@zelt.test|"_s);
+    open();
+    clickRow("Tab5LBRecords", 0);
+    choose("Tab5BBTasks", 5);
+    ASSERT_TRUE(runEnded()) << logText().toStdString();
+
+    WThreadInformation *progress = window->background().engines().WThreadSendMailingInfo.data();
+    ASSERT_NE(progress, nullptr);
+    const auto *status = progress->findChild<QLabel *>(u"STThreadStatus"_s);
+    EXPECT_EQ(status->text(), u"Sorry, the task could not be completed successfully."_s);
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    const QString information = progress->findChild<QLabel *>(u"STThreadInformation"_s)->text();
+    EXPECT_TRUE(
+        information.endsWith(u"\n\nThe mailing could not be delivered: the mail server refused every "
+                             "recipient.\nLast refusal of the mail server: 552 5.3.4 Message size exceeds "
+                             "the limit for this recipient"_s))
+        << information.toStdString();
+    EXPECT_FALSE(information.contains(u"has been delivered"_s)) << information.toStdString();
+    EXPECT_EQ(peers->mailboxCount(), 0);
+    EXPECT_EQ(archiveStatus(u"m1"_s), u"OK"_s);
+
+    clickRow("Tab5LBRecords", 0);
+    EXPECT_EQ(text("Tab5STRecordStatistics"),
+              u"Status: Completed | 3 recipients (33 % sent) | refused by the mail server: 2"_s);
 }
 
 TEST_F(RecordPageRuns, aResumeWhoseStartFailsEndsThroughItsWindowAndLeavesTheRowAsItWas)
