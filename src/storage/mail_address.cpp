@@ -14,6 +14,19 @@ bool isDomainChar(char16_t c)
     return isLetterOrDigit(c) || c == u'.' || c == u'-' || c == u'_';
 }
 
+// Whether c may stand in a local part beside the dots.
+bool isLocalPartChar(char16_t c)
+{
+    static constexpr char16_t kSigns[] = u"!#$%&'*+/=?^_`{|}~-";
+    if (isLetterOrDigit(c))
+        return true;
+    for (const char16_t sign : kSigns) {
+        if (sign != 0 && sign == c)
+            return true;
+    }
+    return false;
+}
+
 // One rule for both kinds of text; at(i) gives the i-th character as a UTF-16 unit (bytes beyond ASCII
 // come out beyond ASCII and fail).
 template <typename At> bool checkAddress(qsizetype size, At at)
@@ -48,18 +61,6 @@ template <typename At> bool checkAddress(qsizetype size, At at)
 }
 
 } // namespace
-
-bool isLocalPartChar(char16_t c)
-{
-    static constexpr char16_t kSigns[] = u"!#$%&'*+/=?^_`{|}~-";
-    if (isLetterOrDigit(c))
-        return true;
-    for (const char16_t sign : kSigns) {
-        if (sign != 0 && sign == c)
-            return true;
-    }
-    return false;
-}
 
 bool isMailAddress(QStringView text)
 {

@@ -16,8 +16,6 @@ namespace zelt::storage {
 bool isMailAddress(QStringView text);
 // The same check on the bytes of a line of an import file; a byte outside ASCII fails.
 bool isMailAddress(QByteArrayView text);
-// Whether c may stand in a local part beside the dots.
-bool isLocalPartChar(char16_t c);
 
 // The condition on UserProfiles that finds the profiles of an address, its one value bound: an address
 // names the same subscriber whatever its letter case. The layout indexes the column in that order, so the
