@@ -16,10 +16,13 @@ namespace {
 
 namespace dx = engines::data_exchange;
 
+// The address the record scheme and the record search take: a dot-atom local part, one "@" and a domain.
+const QString kAddress = QStringLiteral("([a-z0-9!#$%&'*+/=?^_`{|}~\\-]+(?:\\.[a-z0-9!#$%&'*+/=?^_`{|}~\\-]+)*"
+                                        "@[a-z0-9\\.\\-_]+\\.{1}[a-z0-9\\.\\-_]+)");
+
 const platform::Regex &checkPattern()
 {
-    static const platform::Regex pattern(
-        QStringLiteral("^([a-z0-9\\.\\-_]+@[a-z0-9\\.\\-_]+\\.{1}[a-z0-9\\.\\-_]+)(\\t.*)*$"));
+    static const platform::Regex pattern(QStringLiteral("^") + kAddress + QStringLiteral("(\\t.*)*$"));
     return pattern;
 }
 
@@ -32,8 +35,7 @@ const platform::Regex &scanPattern()
 
 const platform::Regex &recordPattern()
 {
-    static const platform::Regex pattern(
-        QStringLiteral("([a-z0-9\\.\\-_]+@[a-z0-9\\.\\-_]+\\.{1}[a-z0-9\\.\\-_]+)(\\t(.*))?$"));
+    static const platform::Regex pattern(QStringLiteral("^") + kAddress + QStringLiteral("(\t(.*))?$"));
     return pattern;
 }
 

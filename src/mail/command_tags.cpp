@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "storage/databases.h"
 #include "storage/date_time.h"
+#include "storage/mail_address.h"
 #include "storage/sql/connection.h"
 #include "storage/subscriptions.h"
 #include "texts/say1.h"
@@ -176,7 +177,8 @@ bool CreateCommandTagsContents(bool preview, const QString &address, const QStri
     const zelt::sql::RecordSet profile = profiles.select(
         QStringLiteral("SELECT EMailAddress,Salutation,FirstName,LastName,CustomField1,CustomField2,"
                        "CustomField3,CustomField4,CustomField5,CustomField6,Language,SubscribedLists "
-                       "FROM UserProfiles WHERE EMailAddress = ?"),
+                       "FROM UserProfiles WHERE ") +
+            zelt::storage::kProfileByAddress,
         {address});
     // A failed statement leaves no columns; a query that merely found nothing has them.
     if (profile.columns().isEmpty())

@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "storage/databases.h"
+#include "storage/mail_address.h"
 #include "storage/sql/connection.h"
 
 #include <algorithm>
@@ -50,8 +51,8 @@ bool AdjustDeliverabilityRate(zelt::sql::Connection &userProfiles, const QString
 {
     // Only the first row counts, as keys are checked by the program and not by the table.
     const zelt::sql::RecordSet row = userProfiles.select(
-        QStringLiteral(
-            "SELECT rowid AS RowId,Deliverability FROM UserProfiles WHERE EMailAddress = ? LIMIT 1"),
+        QStringLiteral("SELECT rowid AS RowId,Deliverability FROM UserProfiles WHERE ") +
+            zelt::storage::kProfileByAddress + QStringLiteral(" LIMIT 1"),
         {address});
     // A failed statement leaves no columns; a query that merely found nothing has them.
     if (row.columns().isEmpty()) {

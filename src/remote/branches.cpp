@@ -5,6 +5,7 @@
 #include "remote/command_mail_data.h"
 #include "remote/command_mail_steps.h"
 #include "storage/database_set.h"
+#include "storage/mail_address.h"
 #include "storage/subscriptions.h"
 #include "texts/say_threads.h"
 
@@ -21,9 +22,10 @@ namespace {
 constexpr qsizetype kMaxBounceTextLength = 256 * 1024;
 
 const QString kSelectProfile =
-    QStringLiteral("SELECT EMailAddress FROM UserProfiles WHERE EMailAddress = ? LIMIT 1");
+    QStringLiteral("SELECT EMailAddress FROM UserProfiles WHERE ") + storage::kProfileByAddress +
+    QStringLiteral(" LIMIT 1");
 const QString kSelectSubscriptions =
-    QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE EMailAddress = ?");
+    QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE ") + storage::kProfileByAddress;
 
 // Whether a profile exists for the address; nothing after a failed select.
 std::optional<bool> profileExists(MailRun &run, const QString &address)

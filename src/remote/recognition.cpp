@@ -5,6 +5,7 @@
 #include "remote/command_mail_steps.h"
 #include "remote/subject_decoding.h"
 #include "storage/database_set.h"
+#include "storage/mail_address.h"
 
 using zelt::platform::Regex;
 using zelt::platform::RegexMatch;
@@ -23,7 +24,8 @@ bool languageFallback(remote::detail::MailRun &run)
         return true;
     const auto profile = remote::detail::select(
         run, run.databases.userProfiles(),
-        QStringLiteral("SELECT Language FROM UserProfiles WHERE EMailAddress = ? LIMIT 1"),
+        QStringLiteral("SELECT Language FROM UserProfiles WHERE ") + zelt::storage::kProfileByAddress +
+            QStringLiteral(" LIMIT 1"),
         {run.data.value(key::Recipient).toString()});
     if (!profile)
         return false;

@@ -8,6 +8,7 @@
 #include "remote/command_mail_data.h"
 #include "remote/command_mail_steps.h"
 #include "storage/database_set.h"
+#include "storage/mail_address.h"
 #include "storage/subscriptions.h"
 
 #include <QStringList>
@@ -73,23 +74,18 @@ std::optional<bool> carriesValidToken(const QVariantMap &data, zelt::storage::Da
     const QString action = QLatin1StringView(optIn ? zelt::mail::kOptInConfirmationAction
                                                    : zelt::mail::kOptOutConfirmationAction);
     // The token ignores the letter case of the address, and so does the search for its pending entry.
-    // The exact spelling is looked up first through the index; only when it finds no entry that the
-    // token fits are the profiles searched without regard to case.
-    for (const char *const condition : {"EMailAddress = ?", "EMailAddress = ? COLLATE NOCASE"}) {
-        auto rows = remote::detail::select(
-            databaseError, databases.userProfiles(),
-            QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE ") + QLatin1StringView(condition),
-            {recipient});
-        if (!rows)
-            return std::nullopt;
-        for (; !rows->eof(); rows->next()) {
-            const auto entry = zelt::storage::SubscriptionList::parse(
-                                   rows->field(QStringLiteral("SubscribedLists")))
-                                   .find(list);
-            if (entry && entry->state == state &&
-                zelt::mail::verifyConfirmationToken(recipient, list, action, entry->date, token.captured(1)))
-                return true;
-        }
+    auto rows = remote::detail::select(
+        databaseError, databases.userProfiles(),
+        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE ") + zelt::storage::kProfileByAddress,
+        {recipient});
+    if (!rows)
+        return std::nullopt;
+    for (; !rows->eof(); rows->next()) {
+        const auto entry =
+            zelt::storage::SubscriptionList::parse(rows->field(QStringLiteral("SubscribedLists"))).find(list);
+        if (entry && entry->state == state &&
+            zelt::mail::verifyConfirmationToken(recipient, list, action, entry->date, token.captured(1)))
+            return true;
     }
     return false;
 }
@@ -111,8 +107,8 @@ CommandMailVerdict CommandMailSecurityChecks(const zelt::platform::mail::MailCon
         QString error;
         const auto blocked = remote::detail::select(
             error, databases.userProfiles(),
-            QStringLiteral("SELECT EMailAddress FROM UserProfiles WHERE EMailAddress = ? AND ProfileStatus = "
-                           "'BLOCKED' LIMIT 1"),
+            QStringLiteral("SELECT EMailAddress FROM UserProfiles WHERE ") + zelt::storage::kProfileByAddress +
+                QStringLiteral(" AND ProfileStatus = 'BLOCKED' LIMIT 1"),
             {recipient});
         if (!blocked) {
             if (databaseError)

@@ -2,6 +2,7 @@
 
 #include "platform/secret_keys.h"
 #include "storage/database_files.h"
+#include "storage/mail_address.h"
 #include "storage/sql/connection.h"
 
 #include <QDir>
@@ -337,7 +338,8 @@ bool applyScores(Connection &profiles, const QList<JournalLine> &lines, JournalE
     }
     for (const QString &address : std::as_const(order)) {
         RecordSet profile = profiles.select(QStringLiteral("SELECT rowid AS ProfileRow, Deliverability FROM "
-                                                           "UserProfiles WHERE EMailAddress = ? LIMIT 1"),
+                                                           "UserProfiles WHERE ") +
+                                                kProfileByAddress + QStringLiteral(" LIMIT 1"),
                                             {address});
         if (profiles.hasError())
             return fail(profiles, error);

@@ -30,10 +30,12 @@ QList<FileSchema> buildSchema()
                      QStringLiteral("CustomField4"), QStringLiteral("CustomField5"),
                      QStringLiteral("CustomField6"), QStringLiteral("SubscribedLists"),
                      QStringLiteral("Language"), QStringLiteral("ProfileStatus")}),
+        // EMailAddress as stored: the pages find the record they list by its key.
         {QStringLiteral("EMailAddress")},
-        // Language, letter case aside: the languages page counts a language's profiles and hands them to
-        // another, a mailing reads the profiles of its language.
-        {QStringLiteral("Language")}};
+        // EMailAddress, letter case aside: every lookup of a subscriber by his address (command mails,
+        // returned mails, the duplicate tests). Language, letter case aside: the languages page counts a
+        // language's profiles and hands them to another, a mailing reads the profiles of its language.
+        {QStringLiteral("EMailAddress"), QStringLiteral("Language")}};
     userProfiles.columns += {{QStringLiteral("Deliverability"), QStringLiteral("INTEGER")},
                              {QStringLiteral("AdditionDate"), kDate},
                              {QStringLiteral("UpdateDate"), kDate}};

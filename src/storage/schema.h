@@ -17,7 +17,7 @@ namespace zelt::storage {
 
 // The layout version each file records (PRAGMA user_version). Raise it with every change below; files
 // with a lower number are brought up to date by applySchema() when they are next checked.
-inline constexpr int kSchemaVersion = 8;
+inline constexpr int kSchemaVersion = 9;
 
 struct ColumnSchema
 {

@@ -137,20 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
             counter::UnknownMessages}),
     [](const ::testing::TestParamInfo<ConfirmationCase> &info) { return std::string(info.param.name); });
 
-// The token ignores the letter case of the address, and so does the search for the entry it was made
-// for: a subject that spells the stored address otherwise is no forgery. The profile checks compare as
-// the database does, so the mail is answered as one for an address without profile.
+// The token ignores the letter case of the address, and so do the profile checks and the search for the
+// entry it was made for: a subject that spells the stored address otherwise confirms like the stored
+// spelling.
 INSTANTIATE_TEST_SUITE_P(
     LetterCase, Confirmations,
     ::testing::Values(ConfirmationCase{"subjectSpellsTheAddressInOtherCase", u"BERT@example.org"_s,
                                        u"Bert@Example.ORG"_s, true, u"News"_s, Token::Valid,
                                        CommandMailVerdict::Accepted,
-                                       with(named(u"Bert@Example.ORG"_s, u"News"_s),
-                                            {{key::Language, u"English"_s},
-                                             {key::ErrorFlag, kSet},
-                                             {key::UnsafeErrorFlag, kSet},
-                                             {key::ErrorMessage, kNoProfileText + kIllogicalText}}),
-                                       counter::UnknownMessages}),
+                                       with(named(u"Bert@Example.ORG"_s, u"News"_s), {{key::Language, u"English"_s}}),
+                                       counter::OptInRequests},
+                      ConfirmationCase{"optOutInCapitals", u"CARL@EXAMPLE.ORG"_s, u"CARL@EXAMPLE.ORG"_s, false,
+                                       u"News"_s, Token::Valid, CommandMailVerdict::Accepted,
+                                       with(named(u"CARL@EXAMPLE.ORG"_s, u"News"_s), {{key::Language, QString()}}),
+                                       counter::OptOutRequests}),
     [](const ::testing::TestParamInfo<ConfirmationCase> &info) { return std::string(info.param.name); });
 
 // Without a pending entry there is no token to match, so these are refused as well as wrong; the data

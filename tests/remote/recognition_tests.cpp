@@ -555,18 +555,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {key::UnsafeErrorFlag, kSet},
                     {key::ErrorMessage, kNoProfileText}},
                    counter::UnknownMessages},
+        // The address keeps its capitals and still names the subscriber's profile.
         BranchCase{"bounceAddressKeepsItsCapitals",
                    u"mailer-daemon@mx.example.net"_s,
                    u"Undeliverable"_s,
                    u"To: ANNA@EXAMPLE.ORG"_s,
                    {},
                    CommandMailVerdict::Accepted,
-                   {{key::Recipient, u"ANNA@EXAMPLE.ORG"_s},
-                    {key::Language, u"English"_s},
-                    {key::ErrorFlag, kSet},
-                    {key::UnsafeErrorFlag, kSet},
-                    {key::ErrorMessage, kNoProfileText}},
-                   counter::UnknownMessages},
+                   {{key::Recipient, u"ANNA@EXAMPLE.ORG"_s}, {key::Language, u"Deutsch"_s}},
+                   counter::ReturnedMessages},
         BranchCase{"bodiesJoinWithoutSeparator",
                    u"mailer-daemon@mx.example.net"_s,
                    u"Undeliverable"_s,
@@ -660,6 +657,22 @@ TEST_F(CommandMailTest, aProfileWrittenEarlierInTheRunIsSeen)
     EXPECT_EQ(result.verdict, CommandMailVerdict::Accepted);
     EXPECT_FALSE(result.data.contains(key::CreateNewUserProfileFlag));
     EXPECT_FALSE(result.data.contains(key::profileData(1)));
+}
+
+// A request from the subscriber's address in other letters is his: no second profile is made for it, and
+// his stored language answers when the subject names an unknown one.
+TEST_F(CommandMailTest, aProfileIsFoundWhateverTheLetterCaseOfTheSender)
+{
+    addProfile(u"eva@example.org"_s, QString(), u"Deutsch"_s);
+    for (const QString &sender : {u"Eva@Example.org"_s, u"EVA@EXAMPLE.ORG"_s}) {
+        SCOPED_TRACE(sender.toStdString());
+        const Recognition result =
+            recognize(mail(sender, subscribe(u"News"_s, u"Klingon"_s, u"|Mrs|Eva|Berg|||||||"_s)));
+        EXPECT_EQ(result.verdict, CommandMailVerdict::Accepted);
+        EXPECT_FALSE(result.data.contains(key::CreateNewUserProfileFlag));
+        EXPECT_FALSE(result.data.contains(key::profileData(1)));
+        EXPECT_EQ(result.data.value(key::Language).toString(), u"Deutsch"_s);
+    }
 }
 
 TEST_F(CommandMailTest, emptyOwnAddressRefusesASenderWithoutAddress)

@@ -4,6 +4,7 @@
 #include "storage/backup.h"
 #include "storage/database_set.h"
 #include "storage/databases.h"
+#include "storage/mail_address.h"
 #include "storage/date_time.h"
 #include "storage/schema.h"
 #include "storage/sql/connection.h"
@@ -254,9 +255,18 @@ TEST_F(DatabasesTest, createMakesSixEncryptedFilesWithTheTablesColumnsAndIndexes
         for (; !list.eof(); list.next()) {
             if (list.integer(u"unique"_s) != 0)
                 continue;
-            RecordSet info = connection.select(u"PRAGMA index_info("_s + list.field(u"name"_s) + u')');
-            if (info.rowCount() == 1)
-                plainIndexes.append(info.field(u"name"_s));
+            // A plain index: one key column in the stored order (a letter-case-free one has NOCASE).
+            RecordSet info = connection.select(u"PRAGMA index_xinfo("_s + list.field(u"name"_s) + u')');
+            QStringList keys;
+            bool binary = true;
+            for (; !info.eof(); info.next()) {
+                if (info.integer(u"key"_s) == 0)
+                    continue;
+                keys.append(info.field(u"name"_s));
+                binary = binary && info.field(u"coll"_s) == u"BINARY"_s;
+            }
+            if (keys.size() == 1 && binary)
+                plainIndexes.append(keys.first());
         }
         EXPECT_EQ(plainIndexes.count(index.column), 1) << plainIndexes.join(u' ').toStdString();
     }
@@ -393,8 +403,9 @@ TEST_F(DatabasesTest, createBringsAnOlderFileUpToTheLayoutKeepingItsRows)
     EXPECT_EQ(upgraded.count(u"SELECT COUNT(*) FROM Statistics"_s), 1);
 }
 
-// A language's profiles are found letter case aside through an index, not by reading every profile; the
-// plain index of the earlier layout goes when a file is brought up to date.
+// A language's profiles and the profile of an address are found letter case aside through an index, not by
+// reading every profile; the plain language index of an earlier layout goes when a file is brought up to
+// date, the plain address index by which the pages find their records stays.
 TEST_F(DatabasesTest, profilesOfALanguageAreFoundThroughAnIndexLetterCaseAside)
 {
     Databases::Disconnect();
@@ -412,19 +423,26 @@ TEST_F(DatabasesTest, profilesOfALanguageAreFoundThroughAnIndexLetterCaseAside)
     openFile(profiles, path);
     EXPECT_EQ(column(profiles, u"SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'UserProfiles' "
                                u"ORDER BY name"_s),
-              (QStringList{u"UserProfiles_EMailAddress"_s, u"UserProfiles_Language_NoCase"_s}));
-    for (const QString &lookup :
-         {u"SELECT COUNT(*) FROM UserProfiles WHERE Language = ? COLLATE NOCASE"_s,
-          u"UPDATE UserProfiles SET Language = ? WHERE Language = ? COLLATE NOCASE"_s,
-          u"SELECT rowid FROM UserProfiles WHERE rowid > ? AND Language = ? COLLATE NOCASE AND ProfileStatus = ? "
-          u"ORDER BY rowid LIMIT 500"_s}) {
+              (QStringList{u"UserProfiles_EMailAddress"_s, u"UserProfiles_EMailAddress_NoCase"_s,
+                           u"UserProfiles_Language_NoCase"_s}));
+    const std::pair<QString, QString> lookups[] = {
+        {u"SELECT COUNT(*) FROM UserProfiles WHERE Language = ? COLLATE NOCASE"_s, u"Language_NoCase"_s},
+        {u"UPDATE UserProfiles SET Language = ? WHERE Language = ? COLLATE NOCASE"_s, u"Language_NoCase"_s},
+        {u"SELECT rowid FROM UserProfiles WHERE rowid > ? AND Language = ? COLLATE NOCASE AND ProfileStatus = ? "
+         u"ORDER BY rowid LIMIT 500"_s,
+         u"Language_NoCase"_s},
+        {u"SELECT SubscribedLists FROM UserProfiles WHERE "_s + zelt::storage::kProfileByAddress,
+         u"EMailAddress_NoCase"_s},
+        {u"SELECT rowid FROM UserProfiles WHERE EMailAddress = ? LIMIT 2"_s, u"EMailAddress"_s},
+    };
+    for (const auto &[lookup, index] : lookups) {
         SCOPED_TRACE(lookup.toStdString());
         RecordSet steps = profiles.select(u"EXPLAIN QUERY PLAN "_s + lookup, QVariantList(lookup.count(u'?')));
         ASSERT_FALSE(profiles.hasError()) << profiles.errorMessage().toStdString();
         QString plan;
         for (; !steps.eof(); steps.next())
             plan += steps.field(u"detail"_s) + u'\n';
-        EXPECT_TRUE(plan.contains(u"INDEX UserProfiles_Language_NoCase"_s)) << plan.toStdString();
+        EXPECT_TRUE(plan.contains(u"INDEX UserProfiles_"_s + index + u' ')) << plan.toStdString();
     }
 }
 

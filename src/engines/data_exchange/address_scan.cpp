@@ -1,5 +1,7 @@
 #include "engines/data_exchange/address_scan.h"
 
+#include "storage/mail_address.h"
+
 namespace zelt::engines::data_exchange {
 
 namespace {
@@ -65,17 +67,20 @@ template <typename Visit> void forEachAt(QByteArrayView line, Visit visit)
 
 } // namespace
 
+namespace {
+
+// The text in front of the line's first tab (the whole line without one).
+QByteArrayView firstField(QByteArrayView line)
+{
+    const qsizetype tab = line.indexOf('\t');
+    return tab < 0 ? line : line.first(tab);
+}
+
+} // namespace
+
 bool passesRecordScheme(QByteArrayView line)
 {
-    qsizetype at = 0;
-    while (at < line.size() && isAddressChar(line[at]))
-        ++at;
-    if (at == 0 || at >= line.size() || line[at] != '@')
-        return false;
-    const qsizetype end = runEnd(line, at + 1);
-    if (end < line.size() && line[end] != '\t')
-        return false;
-    return firstInnerDot(line, at + 1, end) >= 0;
+    return storage::isMailAddress(firstField(line));
 }
 
 void scanAddresses(QByteArrayView line, const std::function<void(QByteArrayView address)> &found)
@@ -103,16 +108,13 @@ void scanAddresses(QByteArrayView line, const std::function<void(QByteArrayView 
 
 std::optional<RecordLine> recordOf(QByteArrayView line)
 {
-    std::optional<RecordLine> record;
-    forEachAt(line, [&](qsizetype runStart, qsizetype at, qsizetype end) {
-        if (runStart == at || (end < line.size() && line[end] != '\t') || firstInnerDot(line, at + 1, end) < 0)
-            return true;
-        record.emplace();
-        record->address = line.sliced(runStart, end - runStart);
-        if (end < line.size())
-            record->rest = line.sliced(end + 1);
-        return false;
-    });
+    const QByteArrayView address = firstField(line);
+    if (!storage::isMailAddress(address))
+        return std::nullopt;
+    RecordLine record{address, {}};
+    // Everything after the address's tab is the rest, the field that the line end closes included.
+    if (address.size() < line.size())
+        record.rest = line.sliced(address.size() + 1);
     return record;
 }
 

@@ -5,16 +5,17 @@
 #include <functional>
 #include <optional>
 
-// Finding e-mail addresses in the lines of an import file. An address is made of the characters
-// letters, digits, ".", "-" and "_" around one "@", and the part after the "@" holds a "." that is
-// neither its first nor its last character. The three searches below give exactly what these patterns
-// give with letter case ignored (on lines without line ends):
-//   record-scheme check  ^([a-z0-9\.\-_]+@[a-z0-9\.\-_]+\.{1}[a-z0-9\.\-_]+)(\t.*)*$
+// Finding e-mail addresses in the lines of an import file. The record scheme takes the address the
+// program's one address check accepts (storage/mail_address.h) in front of the line's first tab. Smart
+// detection searches any text for addresses made of letters, digits, ".", "-" and "_" around one "@",
+// whose part after the "@" holds a "." that is neither its first nor its last character. With letter
+// case ignored and on lines without line ends, the three searches below give exactly what these
+// patterns give (ADDRESS being the address check's form):
+//   record-scheme check  ^(ADDRESS)(\t.*)*$
 //   smart detection      \b([a-z0-9\.\-_]+@[a-z0-9\.\-_]+\.{1}[a-z0-9\.\-_]+)\b, repeated along the line
-//   record               ([a-z0-9\.\-_]+@[a-z0-9\.\-_]+\.{1}[a-z0-9\.\-_]+)(\t(.*))?$  (the rest: group 3)
-// but work on the line's bytes in one pass each, whatever its length: only the runs of address
-// characters around each "@" are looked at. Letters are the ASCII letters; every other byte (UTF-8
-// sequences, NUL, invalid bytes) is neither an address nor a word character.
+//   record               ^(ADDRESS)(\t(.*))?$  (the rest: group 3)
+// but work on the line's bytes in one pass each, whatever its length. Letters are the ASCII letters;
+// every other byte (UTF-8 sequences, NUL, invalid bytes) is neither an address nor a word character.
 namespace zelt::engines::data_exchange {
 
 // Whether a line passes the record scheme: the whole line is an address, or an address followed by a
@@ -32,7 +33,8 @@ struct RecordLine
     QByteArrayView address;
     QByteArrayView rest;
 };
-// The record search: nothing when the line holds no address directly followed by a tab or the line end.
+// The record search: nothing unless the line begins with an address directly followed by a tab or the
+// line end.
 std::optional<RecordLine> recordOf(QByteArrayView line);
 
 } // namespace zelt::engines::data_exchange

@@ -8,6 +8,7 @@
 #include "remote/command_mail_data.h"
 #include "storage/database_set.h"
 #include "storage/date_time.h"
+#include "storage/mail_address.h"
 #include "storage/profile_fields.h"
 #include "storage/sql/connection.h"
 #include "storage/subscriptions.h"
@@ -126,7 +127,7 @@ bool rewriteEntry(DatabaseSet &databases, const QVariantMap &data, EntryChange c
 {
     Connection &profiles = databases.userProfiles();
     RecordSet profile =
-        profiles.selectForUpdate(QStringLiteral("UserProfiles"), QStringLiteral("EMailAddress = ? LIMIT 1"),
+        profiles.selectForUpdate(QStringLiteral("UserProfiles"), zelt::storage::kProfileByAddress + QStringLiteral(" LIMIT 1"),
                                  {data.value(key::Recipient).toString()});
     if (profiles.hasError()) {
         if (error)

@@ -65,8 +65,7 @@ WriteOutcome duplicateList(sql::Connection &lists, sql::Connection &profiles, co
         QStringLiteral("SELECT Description, InternalList FROM Lists WHERE Label = ? LIMIT 1"), {source});
     if (!lists.hasError() && original.eof())
         return refuse(files, QStringLiteral("The list \"") + source + QStringLiteral("\" does not exist."));
-    const bool taken = lists.exists(
-        QStringLiteral("SELECT 1 FROM Lists WHERE Label = ? COLLATE NOCASE LIMIT 1"), {newLabel});
+    const bool taken = keyTaken(lists, RecordPage::Lists, newLabel).value_or(false);
     if (!lists.hasError() && (taken || !isLabelKey(newLabel)))
         return refuse(files, QStringLiteral("The label \"") + newLabel +
                                  QStringLiteral("\" cannot be given to a new list."));

@@ -1,8 +1,8 @@
 #include "storage/contents/record_update.h"
 
-#include "platform/regex.h"
 #include "storage/attachments.h"
 #include "storage/contents/records_internal.h"
+#include "storage/mail_address.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/sql_text.h"
 #include "storage/subscriptions.h"
@@ -48,7 +48,7 @@ struct Located
 Located locate(sql::Connection &connection, RecordPage page, const QString *typed, const QString &shown)
 {
     Located located;
-    if (typed && !(page == RecordPage::UserProfiles ? isAddressKey(*typed) : isLabelKey(*typed))) {
+    if (typed && !(page == RecordPage::UserProfiles ? isMailAddress(*typed) : isLabelKey(*typed))) {
         located.problem = KeyProblem::Invalid;
         return located;
     }
@@ -63,11 +63,7 @@ Located locate(sql::Connection &connection, RecordPage page, const QString *type
         // Two records under the shown key cannot be told apart: neither is saved.
         if (shownRows.rowCount() > 1)
             located.problem = KeyProblem::Taken;
-        // Keys are ASCII here, so the engine's NOCASE is the whole letter-case rule.
-        else if (*typed != shown &&
-                 connection.exists(QStringLiteral("SELECT 1") + from +
-                                       QStringLiteral(" = ? COLLATE NOCASE AND rowid <> ? LIMIT 1"),
-                                   {*typed, located.rowid}))
+        else if (*typed != shown && keyTaken(connection, page, *typed, located.rowid).value_or(false))
             located.problem = KeyProblem::Taken;
     }
     if (connection.hasError()) {
@@ -153,14 +149,6 @@ bool isLabelKey(const QString &text)
     return true;
 }
 
-bool isAddressKey(const QString &text)
-{
-    static const platform::Regex pattern(
-        QStringLiteral("^([a-z0-9\\.\\-_]+@[a-z0-9\\.\\-_]+\\.{1}[a-z0-9\\.\\-_]+)$"));
-    // "$" also matches before a last line end, which no address holds.
-    return !text.isEmpty() && !text.contains(u'\n') && pattern.matches(text);
-}
-
 QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedLists, const QString &saveTime)
 {
     QSet<QString> selected;
@@ -195,6 +183,27 @@ QString deliverabilityWithStatus(int status, const QString &stored)
     if (status > 0)
         return QStringLiteral("-1");
     return stored == QLatin1String("-1") ? QStringLiteral("100") : stored;
+}
+
+std::optional<bool> keyTaken(sql::Connection &connection, RecordPage page, const QString &key, qint64 exceptRow,
+                             QString *error)
+{
+    // Keys are ASCII, so the engine's NOCASE is the whole letter-case rule; an address is found the way
+    // every lookup of a subscriber finds it.
+    const RecordTable &table = recordTable(page);
+    const QString match = page == RecordPage::UserProfiles
+                              ? kProfileByAddress
+                              : QString::fromLatin1(table.key) + QStringLiteral(" = ? COLLATE NOCASE");
+    const bool taken = connection.exists(QStringLiteral("SELECT 1 FROM ") + QString::fromLatin1(table.table) +
+                                             QStringLiteral(" WHERE ") + match +
+                                             QStringLiteral(" AND rowid <> ? LIMIT 1"),
+                                         {key, exceptRow});
+    if (connection.hasError()) {
+        if (error)
+            *error = engineError(connection);
+        return std::nullopt;
+    }
+    return taken;
 }
 
 KeyTest testKey(sql::Connection &connection, RecordPage page, const QString &typed, const QString &shown)

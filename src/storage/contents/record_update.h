@@ -24,9 +24,13 @@ namespace zelt::storage::contents {
 
 // A label key: one or more of A-Z, a-z and 0-9.
 bool isLabelKey(const QString &text);
-// An e-mail address key: letters, digits, ".", "-" and "_", an "@", more of them with at least one dot
-// that is neither first nor last after it; letter case ignored.
-bool isAddressKey(const QString &text);
+// A profile key is an address as storage/mail_address.h checks it.
+
+// Whether a record other than the one at exceptRow (a rowid; -1 for none) holds the key. Keys that differ
+// only in letter case name the same record, so this is the one test of a key taken for every new, copied
+// or renamed record. Nothing, with *error set, when the SELECT failed.
+std::optional<bool> keyTaken(sql::Connection &connection, RecordPage page, const QString &key,
+                             qint64 exceptRow = -1, QString *error = nullptr);
 
 enum class KeyProblem
 {

@@ -5,6 +5,7 @@
 #include "platform/app_state.h"
 #include "platform/log.h"
 #include "storage/contents/page_rows.h"
+#include "storage/contents/record_update.h"
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
 #include "texts/say1.h"
@@ -164,14 +165,12 @@ void AddDialogFrame::failAddition(sql::Connection &connection)
     refuse(SayProject::StatusRecordAdditionFailed());
 }
 
-std::optional<bool> AddDialogFrame::keyTaken(sql::Connection &connection, const QString &sql,
-                                             const QVariantList &params)
+std::optional<bool> AddDialogFrame::keyTaken(sql::Connection &connection, zelt::storage::contents::RecordPage page,
+                                             const QString &key)
 {
-    const bool taken = connection.exists(sql, params);
-    if (connection.hasError()) {
+    const std::optional<bool> taken = zelt::storage::contents::keyTaken(connection, page, key);
+    if (!taken)
         failAddition(connection);
-        return std::nullopt;
-    }
     return taken;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/contents/page_rows.h"
 #include "storage/sql/record.h"
 #include "ui/common/layout_builder.h"
 
@@ -85,9 +86,10 @@ protected:
     // A refusal: the red text and Save enabled again.
     void refuse(const QString &text);
 
-    // Whether a row answers the duplicate test (values bound); nothing when the SELECT failed, which is
-    // logged and refused as a failed addition.
-    std::optional<bool> keyTaken(sql::Connection &connection, const QString &sql, const QVariantList &params);
+    // Whether a record of the page already holds the key, letter case aside (the storage layer's one
+    // duplicate test); nothing when the SELECT failed, which is logged and refused as a failed addition.
+    std::optional<bool> keyTaken(sql::Connection &connection, zelt::storage::contents::RecordPage page,
+                                 const QString &key);
     // Inserts the record and commits; on an engine error (insert or commit) logs, rolls back and refuses
     // with StatusRecordAdditionFailed; true once committed.
     bool insertRecord(sql::Connection &connection, const QString &table, const sql::Record &record);

@@ -18,11 +18,4 @@ bool isValidKey(const QString &label)
     return rule.match(label).hasMatch();
 }
 
-bool isValidAddress(const QString &address)
-{
-    static const platform::Regex rule(
-        QStringLiteral("\\A([A-Za-z0-9\\.\\-_]+@[A-Za-z0-9\\.\\-_]+\\.{1}[A-Za-z0-9\\.\\-_]+)\\z"), kExact);
-    return rule.match(address).hasMatch();
-}
-
 } // namespace zelt::ui::dialogs

@@ -3,6 +3,7 @@
 #include "app/menu_bar_main.h"
 #include "platform/log.h"
 #include "storage/contents/page_rows.h"
+#include "storage/contents/record_update.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
 #include "texts/say1.h"
@@ -310,15 +311,16 @@ bool WDuplicateList::takeChoice()
     if (!zelt::ui::dialogs::isValidKey(label))
         return false;
     sql::Connection &lists = App::DBMailingLists();
-    const bool taken = lists.exists(QStringLiteral("SELECT 1 FROM Lists WHERE Label = ? LIMIT 1"), {label});
+    QString error;
+    const std::optional<bool> taken =
+        zelt::storage::contents::keyTaken(lists, zelt::storage::contents::RecordPage::Lists, label, -1, &error);
     auto *check = control<QLabel>(QStringLiteral("STVerifyRecordLabelResults"));
-    if (lists.hasError()) {
-        const QString error = zelt::storage::contents::engineError(lists);
+    if (!taken) {
         MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WDuplicateList.BBAction1.Action: ") + error, true);
         zelt::ui::dialogs::setLineText(check, error, zelt::ui::dialogs::kStatusRefusal);
         return false;
     }
-    if (taken) {
+    if (*taken) {
         zelt::ui::dialogs::setLineText(check, SayStatusExistingRecord(), zelt::ui::dialogs::kStatusRefusal);
         return false;
     }
@@ -337,7 +339,7 @@ WMergeList::WMergeList(const QString &source) : PickerSheet(QStringLiteral("WMer
 {
     build(zelt::ui::dialogs::kMergeRows);
     fillLabelPopup(control(QStringLiteral("PMTargetList")), QStringLiteral("WMergeList.PMTargetList.Open"),
-                   QStringLiteral("SELECT Label FROM Lists WHERE Label <> ? ORDER BY Label ASC"), {source}, false);
+                   QStringLiteral("SELECT Label FROM Lists WHERE Label <> ? COLLATE NOCASE ORDER BY Label ASC"), {source}, false);
     control(QStringLiteral("BBAction1"))->setEnabled(false);
 }
 

@@ -204,7 +204,7 @@ void WAddLanguage::BBAddRecord_Action()
     }
     sql::Connection &languages = App::DBMailingLanguages();
     const std::optional<bool> taken =
-        keyTaken(languages, QStringLiteral("SELECT 1 FROM Languages WHERE Label = ? LIMIT 1"), {label});
+        keyTaken(languages, zelt::storage::contents::RecordPage::Languages, label);
     if (!taken)
         return;
     if (*taken) {

@@ -94,7 +94,7 @@ void WAddList::BBAddRecord_Action()
     }
     sql::Connection &lists = App::DBMailingLists();
     const std::optional<bool> taken =
-        keyTaken(lists, QStringLiteral("SELECT 1 FROM Lists WHERE Label = ? LIMIT 1"), {label});
+        keyTaken(lists, zelt::storage::contents::RecordPage::Lists, label);
     if (!taken)
         return;
     if (*taken) {

@@ -88,7 +88,7 @@ void WAddTemplate::BBAddRecord_Action()
     }
     sql::Connection &templates = App::DBMailingTemplates();
     const std::optional<bool> taken =
-        keyTaken(templates, QStringLiteral("SELECT 1 FROM Templates WHERE Label = ? LIMIT 1"), {key});
+        keyTaken(templates, zelt::storage::contents::RecordPage::Templates, key);
     if (!taken)
         return;
     if (*taken) {

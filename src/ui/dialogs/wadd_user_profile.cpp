@@ -3,12 +3,12 @@
 #include "platform/log.h"
 #include "storage/contents/page_rows.h"
 #include "storage/databases.h"
+#include "storage/mail_address.h"
 #include "storage/sql/connection.h"
 #include "storage/subscriptions.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
-#include "ui/dialogs/key_rules.h"
 #include "ui/dialogs/main_window_updates.h"
 
 #include <QComboBox>
@@ -181,15 +181,13 @@ void WAddUserProfile::BBAddRecord_Action()
     beginAdd();
     const auto text = [this](const char *name) { return control<QLineEdit>(QString::fromLatin1(name))->text(); };
     const QString address = text("TFRecordEMail");
-    if (!zelt::ui::dialogs::isValidAddress(address)) {
+    if (!zelt::storage::isMailAddress(address)) {
         refuse(SayProject::StatusInvalidAddressFormat());
         return;
     }
     sql::Connection &profiles = App::DBUserProfiles();
-    // An address that differs only in letter case is the same subscriber (the addresses are ASCII).
-    const std::optional<bool> taken = keyTaken(
-        profiles, QStringLiteral("SELECT 1 FROM UserProfiles WHERE EMailAddress = ? COLLATE NOCASE LIMIT 1"),
-        {address});
+    const std::optional<bool> taken =
+        keyTaken(profiles, zelt::storage::contents::RecordPage::UserProfiles, address);
     if (!taken)
         return;
     if (*taken) {

@@ -1,15 +1,9 @@
 #include "ui/settings/setting_rules.h"
 
 #include "platform/regex.h"
+#include "storage/mail_address.h"
 
 namespace zelt::ui::settings {
-
-bool isEmailAddress(const QString &text)
-{
-    static const platform::Regex pattern(
-        QStringLiteral("^([a-z0-9\\.\\-_]+@[a-z0-9\\.\\-_]+\\.{1}[a-z0-9\\.\\-_]+)$"));
-    return pattern.matches(text);
-}
 
 bool requiredTextAcceptable(const QString &text)
 {
@@ -33,7 +27,7 @@ bool addressAcceptable(const QString &address, bool required, const QList<OtherA
 {
     if (address.isEmpty())
         return !required;
-    if (!isEmailAddress(address))
+    if (!storage::isMailAddress(address))
         return false;
     for (const OtherAddress &other : others) {
         for (const QString &value : {other.typed, other.stored}) {

@@ -7,10 +7,6 @@
 // Each sign has one function here; the window runs them and only draws their verdicts.
 namespace zelt::ui::settings {
 
-// An address as the address pattern accepts it: letters (either case), digits, ".", "-" and "_",
-// one "@", and at least one "." after it; nothing else, not even a blank at either end.
-bool isEmailAddress(const QString &text);
-
 // A required text: any text but the empty one (blanks count as filled).
 bool requiredTextAcceptable(const QString &text);
 

@@ -61,9 +61,13 @@ TEST(AddressScan, recordSchemeCheckWantsAnAddressThenATabOrTheLineEnd)
         {" ann@example.org", false},
         {"Ann ann@example.org", false},
         {"ann@example.org Mrs", false},
-        {"ann+news@example.org", false},
+        {"ann+news@example.org\tMrs", true},
+        {"o'neil{x}@example.org", true},
+        {"ann..b@example.org", false},
+        {".ann@example.org\tMrs", false},
         {"ann@example", false},
         {"ann@a..", true},
+        {"ann@x.org@y.org", false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.line.toStdString());
@@ -87,7 +91,10 @@ TEST(AddressScan, recordKeepsEveryFieldUpToTheLineEnd)
         {"ann@example.org", {{"ann@example.org", ""}}},
         {"ann@example.org\t\t\t", {{"ann@example.org", "\t\t"}}},
         {"ann@example.org Mr", std::nullopt},
-        {"ann@example.org Mr\tbob@example.org\tBob", {{"bob@example.org", "Bob"}}},
+        // The record is the line's own address, every dot-atom character kept.
+        {"ann+news@example.org	Mr	Ann", {{"ann+news@example.org", "Mr	Ann"}}},
+        {"Ann ann@example.org	Mr	", std::nullopt},
+        {"ann@example.org Mr	bob@example.org	Bob", std::nullopt},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.line.toStdString());
@@ -105,7 +112,8 @@ TEST(AddressScan, recordKeepsEveryFieldUpToTheLineEnd)
 TEST(AddressScan, agreesWithThePatternsOnRandomLines)
 {
     const QList<QByteArray> pieces = {"a", "Z", "0", ".", "-", "_", "@", "@", ".", " ", "\t", ",", "<",
-                                      "\xC3\xA9", "\xFF", QByteArray(1, '\0'), "ex", "org", "a.b"};
+                                      "\xC3\xA9", "\xFF", QByteArray(1, '\0'), "ex", "org", "a.b", "+", "'", "=",
+                                      "\"", "{"};
     QRandomGenerator random(20240501);
     for (int i = 0; i < 30000; ++i) {
         QByteArray line;

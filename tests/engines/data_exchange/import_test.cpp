@@ -183,6 +183,15 @@ TEST_F(Import, aLineOverTheLimitIsAFormatFailure)
     EXPECT_TRUE(subscriptions().isEmpty());
 }
 
+// A record's address may hold every sign of a dot-atom local part; it is stored as written.
+TEST_F(Import, recordLinesTakeEveryLocalPartSign)
+{
+    run(file(u"signs.txt"_s, "ann+news@x.org\tMrs\tAnn\t\no'neil.b@x.org\tMr\t\n"), ImportTask::RecordScheme);
+    EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 111, 114, 89}));
+    EXPECT_EQ(storedProfiles({u"EMailAddress"_s, u"Salutation"_s}),
+              (QStringList{u"ann+news@x.org|Mrs"_s, u"o'neil.b@x.org|Mr"_s}));
+}
+
 TEST_F(Import, aDigitsOnlyLabelIsNoDate)
 {
     addProfile(u"ann@x.org"_s, u"Ann"_s, u"Other,OK,2026-12-01 10:00:00|"_s);
@@ -234,6 +243,7 @@ TEST_F(Import, filesWithoutUsableLinesEndBeforeTheDatabase)
         {"blank line", "ann@x.org\t\n\nbob@x.org\t\n", ImportTask::RecordScheme, {110, 96}, ".0"},
         {"leading blank", " ann@x.org\t\n", ImportTask::RecordScheme, {110, 96}, ".0"},
         {"blank after address", "ann@x.org Mrs\n", ImportTask::RecordScheme, {110, 96}, ".0"},
+        {"doubled dot", "ann@x.org\t\nan..n@x.org\t\n", ImportTask::RecordScheme, {110, 96}, ".0"},
         {"export layout", "<Record>\rann@x.org\r", ImportTask::RecordScheme, {110, 96}, ".0"},
     };
     for (const auto &row : rows) {

@@ -198,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(Tasks, TaskTableTest, ::testing::ValuesIn(kTaskCases),
 
 using CommandMailTasksTest = TasksDatabaseTest;
 
+// A command names its subscriber's profile whatever the letter case the address is spelled in: that
+// profile is rewritten, no other appears, and the reply reads its fields.
+TEST_F(CommandMailTasksTest, theRecipientFindsItsProfileLetterCaseAside)
+{
+    addList(u"News"_s, T, F, F);
+    addProfile(kAnna, u"News,OPTIN,2024-03-01 07:00:00|"_s);
+    commitAll();
+    QVariantMap data = commandData();
+    data.insert(key::Recipient, u"Anna@Example.ORG"_s);
+    OutgoingMessage reply = untouchedReply();
+    QString error;
+    ASSERT_EQ(RemoteManagement::CommandMailTaskOptInRequest(data, reply, m_databases, m_run, stampTime(), &error),
+              CommandMailTaskResult::Done)
+        << error.toStdString();
+    EXPECT_EQ(profile(kAnna).value(u"SubscribedLists"_s), u"News,OK,2024-03-05 08:15:00|"_s);
+    EXPECT_EQ(m_databases.userProfiles().count(u"SELECT COUNT(*) FROM UserProfiles"_s), 1);
+    const QList<QueuedReply> queued = queue();
+    ASSERT_EQ(queued.size(), 1);
+    const ReadBack mail = readBack(queued.first().rawMessage.toUtf8());
+    EXPECT_EQ(mail.subject, kWelcome);
+    EXPECT_TRUE(mail.content.plainBody.startsWith(u"Hello Ms Anna Berg,"_s)) << mail.content.plainBody.toStdString();
+}
+
 TEST_F(CommandMailTasksTest, newProfileTakesTheProfileTail)
 {
     addList(u"News"_s, F, F, F);

@@ -84,25 +84,6 @@ TEST_F(RecordUpdateTest, keyFormatsAdmitOnlyTheirCharacters)
     };
     for (const auto &[label, valid] : labels)
         EXPECT_EQ(isLabelKey(label), valid) << label.toStdString();
-
-    const std::pair<QString, bool> addresses[] = {
-        {u"user@example.com"_s, true},
-        {u"User.Name@Example.COM"_s, true},
-        {u"a@b.c"_s, true},
-        {u"a-b_c@d-e.f.g"_s, true},
-        {u"user+tag@example.com"_s, false},
-        {u"a@bc"_s, false},
-        {u"a b@c.d"_s, false},
-        {u" a@b.c"_s, false},
-        {u"o'neil@x.org"_s, false},
-        {u"ü@x.org"_s, false},
-        {u"a%b@x.org"_s, false},
-        {u"a@b.c\n"_s, false},
-        {QString(), false},
-        {u"@b.c"_s, false},
-    };
-    for (const auto &[address, valid] : addresses)
-        EXPECT_EQ(isAddressKey(address), valid) << address.toStdString();
 }
 
 TEST_F(RecordUpdateTest, aKeyIsTakenByAnotherRecordIgnoringCaseOrWhenTwoHoldTheShownKey)

@@ -104,7 +104,10 @@ TEST_F(AddList, RefusesMalformedAndTakenLabelsBeforeWriting)
         {u"\u212Aelvin"_s, SayProject::StatusKeyFieldInvalidFormat()},
         {u"Ne\u017Fs"_s, SayProject::StatusKeyFieldInvalidFormat()},
         {u"O'Brien"_s, SayProject::StatusKeyFieldInvalidFormat()},
+        // A label is taken whatever its letter case.
         {u"Alpha"_s, WAddList::SayStatusExistingRecord()},
+        {u"alpha"_s, WAddList::SayStatusExistingRecord()},
+        {u"ALPHA"_s, WAddList::SayStatusExistingRecord()},
     };
     WAddList &w = dialog();
     for (const auto &[label, refusal] : cases) {
@@ -300,11 +303,13 @@ TEST_F(AddUserProfile, RefusesMalformedAndTakenAddresses)
     const std::pair<QString, QString> cases[] = {
         {u" a@b.c"_s, SayProject::StatusInvalidAddressFormat()},
         {u"a@b.c "_s, SayProject::StatusInvalidAddressFormat()},
-        {u"a+b@c.d"_s, SayProject::StatusInvalidAddressFormat()},
+        {u"a..b@c.d"_s, SayProject::StatusInvalidAddressFormat()},
+        {u"a b@c.d"_s, SayProject::StatusInvalidAddressFormat()},
+        {u"a@b@c.d"_s, SayProject::StatusInvalidAddressFormat()},
         {u"a@bcd"_s, SayProject::StatusInvalidAddressFormat()},
         {u"a@b.c\n"_s, SayProject::StatusInvalidAddressFormat()},
         {u"\u212A@b.c"_s, SayProject::StatusInvalidAddressFormat()},
-        {u"x'@b.c"_s, SayProject::StatusInvalidAddressFormat()},
+        {u"\"x\"@b.c"_s, SayProject::StatusInvalidAddressFormat()},
         // Letter case alone does not make another subscriber.
         {u"JANE@Example.COM"_s, WAddUserProfile::SayStatusExistingRecord()},
         {u"jane@example.com"_s, WAddUserProfile::SayStatusExistingRecord()},
@@ -316,11 +321,13 @@ TEST_F(AddUserProfile, RefusesMalformedAndTakenAddresses)
         EXPECT_TRUE(w.control<QWidget>(u"BBAddRecord"_s)->isEnabled());
     }
     EXPECT_EQ(profiles(), 1);
-    // Capitals pass and are stored as typed.
-    set(w, "TFRecordEMail", u"New.One@Example.COM"_s);
+    // Capitals and every sign a dot-atom local part may hold pass and are stored as typed.
+    set(w, "TFRecordEMail", u"New.One+news'x@Example.COM"_s);
     save(w);
     EXPECT_EQ(profiles(), 2);
-    EXPECT_EQ(App::DBUserProfiles().count(u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress = 'New.One@Example.COM'"_s), 1);
+    EXPECT_EQ(App::DBUserProfiles().count(
+                  u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress = 'New.One+news''x@Example.COM'"_s),
+              1);
 }
 
 TEST_F(AddUserProfile, ActiveProfilesShowTheirScore)

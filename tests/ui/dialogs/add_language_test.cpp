@@ -193,9 +193,13 @@ TEST_F(AddLanguage, ATagWithAnyCharacterForItsPointCountsAndTheLabelIsCheckedAft
     }
     EXPECT_EQ(area(w, kBodies[0])->toPlainText(), u"<xOPTINCONFIRMATIONLINK>"_s);
     EXPECT_EQ(w.control<QLabel>(u"STStatus"_s)->text(), SayProject::StatusKeyFieldInvalidFormat());
-    field(w, "TFRecordLabel")->setText(u"English"_s);
-    save(w);
-    EXPECT_EQ(w.control<QLabel>(u"STStatus"_s)->text(), WAddLanguage::SayStatusExistingRecord());
+    // A label is taken whatever its letter case.
+    for (const QString &taken : {u"English"_s, u"english"_s, u"ENGLISH"_s}) {
+        field(w, "TFRecordLabel")->setText(taken);
+        save(w);
+        EXPECT_EQ(w.control<QLabel>(u"STStatus"_s)->text(), WAddLanguage::SayStatusExistingRecord())
+            << taken.toStdString();
+    }
     EXPECT_EQ(languages(), 1);
 }
 

@@ -193,11 +193,14 @@ TEST_F(Pickers, DuplicatePickerChecksWhileTypedAndRefusesATakenLabel)
             EXPECT_EQ(ok->isEnabled(), step.proceedEnabled) << step.text.toStdString();
             EXPECT_EQ(line->text(), step.line) << step.text.toStdString();
         }
-        field->setText(u"Tech"_s);
-        proceed(sheet);
-        EXPECT_TRUE(sheet->isVisible());
-        EXPECT_EQ(line->text(), WDuplicateList::SayStatusExistingRecord());
-        EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        // A label is taken whatever its letter case; the sheet refuses it and stays open.
+        for (const QString &taken : {u"Tech"_s, u"tech"_s, u"TECH"_s}) {
+            field->setText(taken);
+            proceed(sheet);
+            EXPECT_TRUE(sheet->isVisible()) << taken.toStdString();
+            EXPECT_EQ(line->text(), WDuplicateList::SayStatusExistingRecord()) << taken.toStdString();
+            EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        }
         field->setText(u"Tech2"_s);
         EXPECT_TRUE(line->text().isEmpty());
         proceed(sheet);
@@ -213,6 +216,9 @@ TEST_F(Pickers, DuplicatePickerChecksWhileTypedAndRefusesATakenLabel)
 
 TEST_F(Pickers, MergePickerOffersTheOtherListsInOrderAndWaitsForAChoice)
 {
+    // A list whose label differs from the source's only in letter case (left from before labels were
+    // compared that way) is the source list too.
+    addList(u"TECH"_s);
     openMain();
     main->DBStatus().set(u"DBKeyFieldTabLists"_s, u"Tech"_s);
     QStringList rows;

@@ -150,7 +150,8 @@ TEST_F(RecordSaving, aProfileSavesItsFieldsListsAndStatusAndRewritesItsRow)
     // Refusals keep the form and write nothing.
     const std::pair<QString, QString> refused[] = {
         {u"BOB@x.org"_s, u"Cannot save, because a record with the same key field already exists."_s},
-        {u"user+tag@example.com"_s, u"Invalid e-mail address format detected; please try again."_s},
+        {u"user..tag@example.com"_s, u"Invalid e-mail address format detected; please try again."_s},
+        {u"\"user\"@example.com"_s, u"Invalid e-mail address format detected; please try again."_s},
         {QString(), u"Invalid e-mail address format detected; please try again."_s},
     };
     for (const auto &[address, refusal] : refused) {

@@ -68,10 +68,11 @@ TEST(SettingRules, addressPatternAndClashes)
         const char *address;
         bool acceptable;
     } addresses[] = {{"a.b-c_d@example.org", true}, {"Owner@Example.ORG", true}, {" a@example.org", false},
-                     {"a@example.org ", false},     {"a+b@example.org", false},   {"a@b@example.org", false},
-                     {"a@example", false},          {"", false},                  {"äb@example.org", false}};
+                     {"a@example.org ", false},     {"a+b@example.org", true},   {"a@b@example.org", false},
+                     {"a@example", false},          {"", false},                  {"äb@example.org", false},
+                     {"a..b@example.org", false},   {"\"a\"@example.org", false}};
     for (const auto &c : addresses)
-        EXPECT_EQ(isEmailAddress(QString::fromUtf8(c.address)), c.acceptable) << c.address;
+        EXPECT_EQ(addressAcceptable(QString::fromUtf8(c.address), true, {}), c.acceptable) << c.address;
 
     const QList<OtherAddress> others = {{u"list@example.org"_s, u""_s}, {u""_s, u"OWNER@example.org"_s}};
     EXPECT_FALSE(addressAcceptable(u"List@Example.org"_s, true, others));
