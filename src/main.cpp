@@ -15,6 +15,11 @@ int main(int argc, char *argv[])
     // The HTML preview's engine shares its drawing contexts; this must precede the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZeltApplication application(argc, argv);
+    // A second program on the same base folder would recover and send the first one's mailings.
+    if (!App::HoldInstanceLock()) {
+        App::ShowAlreadyRunningNotice();
+        return 1;
+    }
     zelt::ui::RegisterErrorWindows();
     zelt::ui::RegisterAuxiliaryWindows();
     zelt::ui::RegisterToolWindows();
