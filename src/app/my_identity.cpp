@@ -45,8 +45,9 @@ QString dbError(const QString &routine, const zelt::sql::Connection &connection)
            QStringLiteral(": ") + connection.errorMessage();
 }
 
-// Opens the settings database with the settings key. The file keeps a rollback journal rather than a
-// write-ahead log, so that it is always complete on its own: export copies it as a plain file.
+// Opens a settings file with the settings key. The file keeps a rollback journal rather than a
+// write-ahead log, so that it is always complete on its own: a plain copy of it is whole, and it can be
+// read without writing to it (ReadSettingsFile).
 bool openSettingsFile(zelt::sql::Connection &connection, const QString &path, zelt::sql::OpenMode mode)
 {
     if (!connection.open(path, zelt::platform::settingsKey(), mode))
@@ -177,6 +178,7 @@ bool writeSettingsFileLocked(const QString &path, const SettingsRows &rows, QStr
                  QStringLiteral(": ") + connection.errorMessage();
         connection.close();
         QFile::remove(fresh);
+        removeJournals(fresh);
         return false;
     }
     connection.close();
@@ -185,6 +187,7 @@ bool writeSettingsFileLocked(const QString &path, const SettingsRows &rows, QStr
     if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
         *error = QStringLiteral("The settings file cannot be put in place: ") + path;
         QFile::remove(fresh);
+        removeJournals(fresh);
         return false;
     }
     return true;
