@@ -53,6 +53,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZeltApplication application(argc, argv);
     zelt::platform::startupMark("application object");
+    // A second program on the same base folder would recover and send the first one's mailings.
+    if (!App::HoldInstanceLock()) {
+        App::ShowAlreadyRunningNotice();
+        return 1;
+    }
     zelt::ui::RegisterErrorWindows();
     zelt::ui::RegisterAuxiliaryWindows();
     zelt::ui::RegisterToolWindows();

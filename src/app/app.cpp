@@ -12,9 +12,12 @@
 #include "platform/shared_dictionary.h"
 #include "platform/startup_timeline.h"
 #include "storage/database_files.h"
+#include "platform/system_folder.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
 #include "texts/composition.h"
+#include "texts/say1.h"
+#include "texts/say_project.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,6 +31,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -233,17 +237,40 @@ QStringList KnownConfigurationKeys()
     return keys;
 }
 
+bool HoldInstanceLock()
+{
+    return zelt::platform::takeInstanceLock() != zelt::platform::InstanceLock::HeldElsewhere;
+}
+
+void ShowAlreadyRunningNotice()
+{
+    const QString message = SayProject::WindowNotificationAlreadyRunningMessage().arg(
+        QDir::toNativeSeparators(zelt::platform::baseFolder()));
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    WGenericOneButtonDialogue::ShowMe(nullptr, SayProject::WindowNotificationAlreadyRunningHeadline(), message,
+                                      Say1::Okay());
+}
+
 bool Event_Open()
 {
     hooks().closed = false;
     hooks().asking = false;
+    // Passwords, the confirmation secret and the keys live in System/: for its owner's eyes only, also
+    // where an older version left it readable to every account.
+    bool ok = zelt::platform::restrictSystemFolder();
     deriveKeysAhead();
     MyLog::Rotate();
     MyLog::AddEntry(kInfo, QStringLiteral("Starting application. Hello :-)"), false);
     ConfigDetails().reset(BuildConfiguration());
     DataExchange().reset();
 
-    bool ok = MyIdentity::DatabaseCreate();
+    if (!ok)
+        MyLog::AddEntry(kError,
+                        QStringLiteral("App.Event_Open: The folder cannot be made private to its owner: ") +
+                            zelt::platform::systemFolder(),
+                        true);
+    ok = MyIdentity::DatabaseCreate() && ok;
     zelt::platform::startupMark("settings database opened");
     QString error;
     if (!zelt::platform::ensureFolder(zelt::platform::workspaceFolder(), &error)) {
@@ -468,12 +495,23 @@ bool showCommand(const QString &window)
 
 QString MakerWebServer()
 {
-    // Always HTTPS; the setting lets an installation (and the tests) name another server.
-    QString server = QString::fromUtf8(zelt::platform::systemSetting(
-        "ZELT_MAKER_WEB_SERVER", QByteArrayLiteral("MakerWebServer"), QByteArrayLiteral("https://www.zelt.example")));
+    static const QString builtIn = QStringLiteral("https://www.zelt.example");
+    // The setting lets an installation (and the tests) name another server, but only one reached over
+    // HTTPS: the product page decides which package is offered and the package comes from there.
+    QString server = QString::fromUtf8(
+        zelt::platform::systemSetting("ZELT_MAKER_WEB_SERVER", QByteArrayLiteral("MakerWebServer"), builtIn.toUtf8()));
     while (server.endsWith(QLatin1Char('/')))
         server.chop(1);
-    return server;
+    const QUrl url(server, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.path().isEmpty() ||
+        url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
+        MyLog::AddEntry(QStringLiteral("Warning"),
+                        QStringLiteral("App.MakerWebServer: The maker's web server must be an https:// address; ") +
+                            server + QStringLiteral(" is not used."),
+                        false);
+        return builtIn;
+    }
+    return url.toString();
 }
 
 bool MIRedidazaNew_Action()

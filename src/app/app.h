@@ -27,7 +27,15 @@ QVariantMap BuildConfiguration();
 // the settings database takes over.
 QStringList KnownConfigurationKeys();
 
-// Start-up, in order: rotates the log, writes the hello line, builds the configuration defaults,
+// One running program per base folder: takes the base folder's instance lock, before start-up reads or
+// recovers anything. False only when another running program holds it; a lock file that cannot be
+// opened at all does not stop the start (its own steps then report what fails).
+bool HoldInstanceLock();
+// The notice of a start that another running program refused: names the base folder, on standard
+// error and in the one-button notice, and returns once the user has closed it. Touches no file.
+void ShowAlreadyRunningNotice();
+
+// Start-up, in order: makes System/ and its files owner-only, rotates the log, writes the hello line, builds the configuration defaults,
 // creates the settings database and the Workspace folder when missing, then StartupTasks().
 // Every failure is logged and shown and start-up goes on; false when any step failed.
 bool Event_Open();
@@ -90,7 +98,8 @@ void SetWindowTextsOpener(const QString &window, WindowTextsOpener opener);
 bool ShowWindowWithTexts(const QString &window, const QStringList &texts);
 
 // The maker's web server (scheme and host, no trailing slash): "https://www.zelt.example", or the
-// setting ZELT_MAKER_WEB_SERVER (environment) or "MakerWebServer=" in System/zelt.conf.
+// setting ZELT_MAKER_WEB_SERVER (environment) or "MakerWebServer=" in System/zelt.conf when it is an
+// https:// address of a host (and port); any other setting is refused (a Warning line) for the built-in.
 QString MakerWebServer();
 
 // Menu commands; each returns true when the command was handled.

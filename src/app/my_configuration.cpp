@@ -1,14 +1,12 @@
 #include "app/my_configuration.h"
 
+#include "app/app.h"
 #include "app/generic_dialogues.h"
 #include "app/my_identity.h"
 #include "mail/confirmation_token.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/secret_keys.h"
 #include "storage/date_time.h"
-#include "storage/sql/connection.h"
 #include "texts/say1.h"
 #include "texts/say_configuration.h"
 
@@ -21,6 +19,8 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextDocument>
+
+#include <optional>
 
 namespace MyConfiguration {
 namespace {
@@ -48,64 +48,41 @@ QString chooseFile(QWidget *parent, QFileDialog::AcceptMode mode, const QString 
     return dialog.selectedFiles().constFirst();
 }
 
-// Whether the file at path is a settings database of this system: it opens with the settings key and
-// its row "ID" holds the full name.
-bool isAuthentic(const QString &path)
+// The values that belong to this installation alone: the mail passwords, and the confirmation secret
+// (whoever holds it can write confirmation subjects for any address). An exported settings file carries
+// none of them, an imported one brings none in, and the configuration sheet hides them.
+const QStringList &installationOwnKeys()
 {
-    zelt::sql::Connection connection;
-    if (!connection.open(path, zelt::platform::settingsKey(), zelt::sql::OpenMode::MustExist))
-        return false;
-    zelt::sql::RecordSet row = connection.select(
-        QStringLiteral("SELECT Value FROM Configuration WHERE Label = ? LIMIT 1"), {QStringLiteral("ID")});
-    return !connection.hasError() && !row.eof() &&
-           row.field(QStringLiteral("Value")) == MyIdentity::FullName();
+    static const QStringList keys = {QStringLiteral("POPPassword"), QStringLiteral("SMTPPassword"),
+                                     QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)};
+    return keys;
 }
 
-void removeWithJournals(const QString &path)
+// The rows an import takes over from a foreign settings file: the file must hold the row "ID" with the
+// full name and otherwise only known settings, each of its form. The installation's own values replace
+// whatever the file says of them. Nothing when the file does not pass.
+std::optional<MyIdentity::SettingsRows> importedRows(const MyIdentity::SettingsRows &foreign)
 {
-    for (const QString &suffix :
-         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        QFile::remove(path + suffix);
-}
-
-// Puts replacement in the place of target. The old file is moved aside first and comes back when the
-// replacement cannot take its place, so the settings database is never lost on the way.
-bool replaceFile(const QString &replacement, const QString &target)
-{
-    const QString previous = target + QStringLiteral(".previous");
-    removeWithJournals(previous);
-    const bool hadTarget = QFileInfo::exists(target);
-    if (hadTarget && !QFile::rename(target, previous))
-        return false;
-    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        QFile::remove(target + suffix);
-    if (!QFile::rename(replacement, target)) {
-        if (hadTarget)
-            QFile::rename(previous, target);
-        return false;
+    const QString idLabel = QStringLiteral("ID");
+    if (foreign.value(idLabel) != MyIdentity::FullName())
+        return std::nullopt;
+    const QStringList known = App::KnownConfigurationKeys();
+    MyIdentity::SettingsRows rows;
+    for (auto it = foreign.cbegin(); it != foreign.cend(); ++it) {
+        if (it.key() == idLabel)
+            continue;
+        if (!known.contains(it.key()) || !MyIdentity::TypedValue(it.key(), it.value()))
+            return std::nullopt;
+        if (!installationOwnKeys().contains(it.key()))
+            rows.insert(it.key(), it.value());
     }
-    removeWithJournals(previous);
-    return true;
-}
-
-// The confirmation secret belongs to this installation alone: whoever holds it can write confirmation
-// subjects for any address. A settings file leaving the installation goes without it, and one coming in
-// carries this installation's secret in place of its own. Rewrites the secret's row of the settings
-// file at path (none when secret is empty).
-bool keepSecretOfThisInstallation(const QString &path, const QString &secret)
-{
-    const QString label = QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey);
-    zelt::sql::Connection connection;
-    if (!connection.open(path, zelt::platform::settingsKey(), zelt::sql::OpenMode::MustExist) ||
-        !connection.executeOutsideTransaction(QStringLiteral("PRAGMA journal_mode=DELETE")))
-        return false;
-    connection.execute(QStringLiteral("DELETE FROM Configuration WHERE Label = ?"), {label});
-    if (!secret.isEmpty())
-        connection.insertRecord(QStringLiteral("Configuration"),
-                                {{QStringLiteral("Label"), label}, {QStringLiteral("Value"), secret}});
-    const bool written = !connection.hasError() && connection.commit();
-    connection.close();
-    return written;
+    for (const QString &key : installationOwnKeys()) {
+        const QString own = App::ConfigDetails().text(key);
+        if (!own.isEmpty())
+            rows.insert(key, own);
+    }
+    rows.insert(idLabel, MyIdentity::FullName());
+    return rows;
 }
 
 } // namespace
@@ -119,24 +96,17 @@ bool ExportAppSettingsDB(QWidget *parent)
     const QString source = MyIdentity::SettingsDatabasePath();
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
         return true;
-    // The dialog has asked before replacing an existing file.
-    QFile::remove(target);
-    QFile file(source);
-    if (!file.copy(target)) {
-        MyLog::AddEntry(kError, QStringLiteral("MyConfiguration.ExportAppSettingsDB: ") + file.errorString(),
-                        true);
-        return false;
+    std::optional<MyIdentity::SettingsRows> rows = MyIdentity::ReadSettingsFile(source);
+    QString error = QStringLiteral("The settings database cannot be read.");
+    if (rows) {
+        for (const QString &key : installationOwnKeys())
+            rows->remove(key);
+        // The dialog has asked before replacing an existing file.
+        if (MyIdentity::WriteSettingsFile(target, *rows, &error))
+            return true;
     }
-    if (!keepSecretOfThisInstallation(target, QString())) {
-        removeWithJournals(target);
-        MyLog::AddEntry(kError,
-                        QStringLiteral("MyConfiguration.ExportAppSettingsDB: The exported file cannot be "
-                                       "written: ") +
-                            target,
-                        true);
-        return false;
-    }
-    return true;
+    MyLog::AddEntry(kError, QStringLiteral("MyConfiguration.ExportAppSettingsDB: ") + error, true);
+    return false;
 }
 
 bool ImportAppSettingsDB(QWidget *parent)
@@ -152,40 +122,18 @@ bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    const QString live = MyIdentity::SettingsDatabasePath();
-    // The check runs on a copy, so the chosen file is never changed, and the live file is replaced only
-    // by a file that passed.
-    const QString candidate = live + QStringLiteral(".import");
-    removeWithJournals(candidate);
-    const bool sameFile = QFileInfo(path).canonicalFilePath() == QFileInfo(live).canonicalFilePath();
-    if (!sameFile && !QFile::copy(path, candidate)) {
-        MyLog::AddEntry(
-            kError, QStringLiteral("MyConfiguration.ImportAppSettingsDB: The file cannot be read: ") + path,
-            true);
-        return false;
-    }
-    if (!isAuthentic(sameFile ? live : candidate)) {
-        removeWithJournals(candidate);
+    // The chosen file is only read; the live file is one this program writes anew from the rows taken
+    // over, so nothing of the chosen file but those values comes along.
+    const std::optional<MyIdentity::SettingsRows> foreign = MyIdentity::ReadSettingsFile(path);
+    const std::optional<MyIdentity::SettingsRows> rows = foreign ? importedRows(*foreign) : std::nullopt;
+    if (!rows) {
         WGenericOneButtonDialogue::ShowMe(parent, SayConfiguration::ImportConfigErrorHeadline(),
                                           SayConfiguration::ImportConfigErrorMessage(), Say1::Okay());
         return false;
     }
-    if (!sameFile &&
-        !keepSecretOfThisInstallation(
-            candidate, App::ConfigDetails().text(QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)))) {
-        MyLog::AddEntry(kError,
-                        QStringLiteral("MyConfiguration.ImportAppSettingsDB: The file cannot be taken over: ") +
-                            path,
-                        true);
-        removeWithJournals(candidate);
-        return false;
-    }
-    if (!sameFile && !replaceFile(candidate, live)) {
-        MyLog::AddEntry(
-            kError,
-            QStringLiteral("MyConfiguration.ImportAppSettingsDB: The settings database cannot be replaced."),
-            true);
-        removeWithJournals(candidate);
+    QString error;
+    if (!MyIdentity::WriteSettingsFile(MyIdentity::SettingsDatabasePath(), *rows, &error)) {
+        MyLog::AddEntry(kError, QStringLiteral("MyConfiguration.ImportAppSettingsDB: ") + error, true);
         return false;
     }
     MyIdentity::ConfigLoad();
@@ -194,8 +142,7 @@ bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent)
 
 QString ConfigurationSheet()
 {
-    static const QStringList masked = {QStringLiteral("POPPassword"), QStringLiteral("SMTPPassword"),
-                                       QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)};
+    const QStringList &masked = installationOwnKeys();
     QString sheet =
         MyIdentity::FullName() + QStringLiteral(" | ") + zelt::storage::sqlDateTimeNow() + QLatin1Char('\n');
     const QVariantMap values = App::ConfigDetails().snapshot();

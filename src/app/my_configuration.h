@@ -5,19 +5,21 @@
 class QPrinter;
 class QWidget;
 
-// Settings export and import (a copy of the settings database) and the configuration sheet.
+// Settings export and import (settings database files) and the configuration sheet.
 // The dialogs are sheets of the given window (the settings window), application-modal without one.
 namespace MyConfiguration {
 
-// Lets the user choose where to save (Desktop, "ZELT.AppSettings.db") and copies the stored settings
-// database there; edits not yet saved are not part of it. False when cancelled or the copy failed (logged,
-// shown).
+// Lets the user choose where to save (Desktop, "ZELT.AppSettings.db") and writes the stored settings
+// there as a new settings file, without the mail passwords and the confirmation secret; edits not yet
+// saved are not part of it. False when cancelled or the file could not be written (logged, shown).
 bool ExportAppSettingsDB(QWidget *parent = nullptr);
 
-// Lets the user choose a settings database file. A file that opens with the settings key and whose
-// row "ID" holds the program's full name replaces the stored settings database and is loaded
-// (MyIdentity::ConfigLoad); any other file changes nothing and brings the "Authenticity check failed !"
-// notice. False when cancelled, when the file does not exist or when it was refused.
+// Lets the user choose a settings database file. The file is only read (MyIdentity::ReadSettingsFile):
+// when its row "ID" holds the program's full name and every other row is a known setting of its form,
+// those values, with this installation's own passwords and secret in place of the file's, are written
+// into a new live settings file and loaded (MyIdentity::ConfigLoad); any other file changes nothing and
+// brings the "Authenticity check failed !" notice. False when cancelled, when the file does not exist
+// or when it was refused.
 bool ImportAppSettingsDB(QWidget *parent = nullptr);
 // The import of one file, without the file dialog.
 bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent = nullptr);

@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/secret_keys.h"
+#include "platform/system_folder.h"
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
 
@@ -14,7 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
 #include <optional>
+
+#include <cstdio>
 
 namespace MyIdentity {
 namespace {
@@ -41,15 +45,21 @@ QString dbError(const QString &routine, const zelt::sql::Connection &connection)
            QStringLiteral(": ") + connection.errorMessage();
 }
 
-// Opens the settings database with the settings key. The file keeps a rollback journal rather than a
-// write-ahead log, so that it is always complete on its own: export copies it as a plain file.
-bool openSettings(zelt::sql::Connection &connection, zelt::sql::OpenMode mode)
+// Opens a settings file with the settings key. The file keeps a rollback journal rather than a
+// write-ahead log, so that it is always complete on its own: a plain copy of it is whole, and it can be
+// read without writing to it (ReadSettingsFile).
+bool openSettingsFile(zelt::sql::Connection &connection, const QString &path, zelt::sql::OpenMode mode)
 {
-    if (!connection.open(SettingsDatabasePath(), zelt::platform::settingsKey(), mode))
+    if (!connection.open(path, zelt::platform::settingsKey(), mode))
         return false;
     if (!connection.executeOutsideTransaction(QStringLiteral("PRAGMA journal_mode=DELETE")))
         return false;
     return true;
+}
+
+bool openSettings(zelt::sql::Connection &connection, zelt::sql::OpenMode mode)
+{
+    return openSettingsFile(connection, SettingsDatabasePath(), mode);
 }
 
 bool createSchema(zelt::sql::Connection &connection)
@@ -87,23 +97,14 @@ bool keepAside(const QString &path, QString *keptAs)
 
 bool createNew()
 {
-    zelt::sql::Connection connection;
-    if (!openSettings(connection, zelt::sql::OpenMode::CreateIfMissing)) {
-        MyLog::AddEntry(kError, dbError(QStringLiteral("MyIdentity.DatabaseCreate"), connection), true);
-        return false;
-    }
     const QString now = zelt::storage::sqlDateTimeNow();
-    createSchema(connection);
-    connection.insertRecord(QStringLiteral("Configuration"),
-                            {{QStringLiteral("Label"), kIdLabel}, {QStringLiteral("Value"), FullName()}});
-    connection.insertRecord(QStringLiteral("Configuration"),
-                            {{QStringLiteral("Label"), QStringLiteral("AppInitialExecutionDate")},
-                             {QStringLiteral("Value"), now}});
-    connection.insertRecord(
-        QStringLiteral("Configuration"),
-        {{QStringLiteral("Label"), QStringLiteral("LastUpdateSearchDate")}, {QStringLiteral("Value"), now}});
-    if (!connection.commit()) {
-        MyLog::AddEntry(kError, dbError(QStringLiteral("MyIdentity.DatabaseCreate"), connection), true);
+    QString error;
+    if (!WriteSettingsFile(SettingsDatabasePath(),
+                           {{kIdLabel, FullName()},
+                            {QStringLiteral("AppInitialExecutionDate"), now},
+                            {QStringLiteral("LastUpdateSearchDate"), now}},
+                           &error)) {
+        MyLog::AddEntry(kError, QStringLiteral("MyIdentity.DatabaseCreate: ") + error, true);
         return false;
     }
     App::ConfigDetails().set(QStringLiteral("AppInitialExecutionDate"), now);
@@ -111,6 +112,19 @@ bool createNew()
     MyLog::AddEntry(kInfo, QStringLiteral("MyIdentity.DatabaseCreate: New settings database created."),
                     false);
     return true;
+}
+
+// One writer of settings files at a time: the update check stores its date from a worker thread.
+std::mutex &settingsWriteMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void removeJournals(const QString &path)
+{
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(path + suffix);
 }
 
 // The stored text converted to the type of the key's default; nothing when it does not convert.
@@ -135,6 +149,48 @@ std::optional<QVariant> typedValue(const QVariant &defaultValue, const QString &
     default:
         return QVariant(stored);
     }
+}
+
+// WriteSettingsFile() with the write lock held.
+bool writeSettingsFileLocked(const QString &path, const SettingsRows &rows, QString *error)
+{
+    const QString fresh = path + QStringLiteral(".new");
+    QFile::remove(fresh);
+    removeJournals(fresh);
+    {
+        QFile file(fresh);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, zelt::platform::kPrivateFilePermissions)) {
+            *error = QStringLiteral("The settings file cannot be written: ") + fresh + QStringLiteral(": ") +
+                     file.errorString();
+            return false;
+        }
+    }
+    zelt::sql::Connection connection;
+    bool written = openSettingsFile(connection, fresh, zelt::sql::OpenMode::MustExist) && createSchema(connection);
+    if (written) {
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            connection.insertRecord(QStringLiteral("Configuration"),
+                                    {{QStringLiteral("Label"), it.key()}, {QStringLiteral("Value"), it.value()}});
+        written = !connection.hasError() && connection.commit();
+    }
+    if (!written) {
+        *error = QStringLiteral("DB engine error... ") + QString::number(connection.errorCode()) +
+                 QStringLiteral(": ") + connection.errorMessage();
+        connection.close();
+        QFile::remove(fresh);
+        removeJournals(fresh);
+        return false;
+    }
+    connection.close();
+    // A journal left beside the old file would be taken for one of the new file.
+    removeJournals(path);
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QStringLiteral("The settings file cannot be put in place: ") + path;
+        QFile::remove(fresh);
+        removeJournals(fresh);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -195,41 +251,20 @@ bool DatabaseCreate()
 
 bool ConfigSave(bool quiet)
 {
-    const QString routine = QStringLiteral("MyIdentity.ConfigSave");
-    zelt::sql::Connection connection;
-    if (!openSettings(connection, zelt::sql::OpenMode::CreateIfMissing) || !createSchema(connection)) {
-        MyLog::AddEntry(kError, dbError(routine, connection), true);
-        connection.rollback();
-        return false;
-    }
     const QVariantMap values = App::ConfigDetails().snapshot();
-    connection.execute(QStringLiteral("DELETE FROM Configuration"));
-    connection.insertRecord(QStringLiteral("Configuration"),
-                            {{QStringLiteral("Label"), kIdLabel}, {QStringLiteral("Value"), FullName()}});
-    int records = 1;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (it.key() == kIdLabel)
-            continue;
-        connection.insertRecord(
-            QStringLiteral("Configuration"),
-            {{QStringLiteral("Label"), it.key()}, {QStringLiteral("Value"), ValueText(it.value())}});
-        ++records;
-    }
-    if (connection.hasError() || !connection.commit()) {
-        MyLog::AddEntry(kError, dbError(routine, connection), true);
-        connection.rollback();
+    SettingsRows rows;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        rows.insert(it.key(), ValueText(it.value()));
+    rows.insert(kIdLabel, FullName());
+    QString error;
+    if (!WriteSettingsFile(SettingsDatabasePath(), rows, &error)) {
+        MyLog::AddEntry(kError, QStringLiteral("MyIdentity.ConfigSave: ") + error, true);
         return false;
     }
-    if (!connection.executeOutsideTransaction(QStringLiteral("VACUUM")))
-        MyLog::AddEntry(kWarning,
-                        routine + QStringLiteral(": the settings database could not be compacted: ") +
-                            connection.errorMessage(),
-                        false);
-    connection.close();
     if (!quiet)
         MyLog::AddEntry(kInfo,
                         QStringLiteral("Software configuration saved successfully (") +
-                            QString::number(records) + QStringLiteral(" records)."),
+                            QString::number(rows.size()) + QStringLiteral(" records)."),
                         false);
     return true;
 }
@@ -247,14 +282,12 @@ bool ConfigLoad()
         MyLog::AddEntry(kError, dbError(routine, connection), true);
         return false;
     }
-    const QVariantMap defaults = App::BuildConfiguration();
     const QStringList known = App::KnownConfigurationKeys();
     for (; !rows.eof(); rows.next()) {
         const QString label = rows.field(QStringLiteral("Label"));
         if (!known.contains(label))
             continue;
-        const std::optional<QVariant> value =
-            typedValue(defaults.value(label, QString()), rows.field(QStringLiteral("Value")));
+        const std::optional<QVariant> value = TypedValue(label, rows.field(QStringLiteral("Value")));
         if (!value) {
             MyLog::AddEntry(kWarning,
                             routine + QStringLiteral(": the stored value of ") + label +
@@ -289,19 +322,60 @@ bool StoreLastUpdateSearchDate(const QString &sqlDateTime)
     const QString routine = QStringLiteral("MyIdentity.StoreLastUpdateSearchDate");
     const QString label = QStringLiteral("LastUpdateSearchDate");
     App::ConfigDetails().set(label, sqlDateTime);
+    // Only this row changes: edits of the settings not saved yet stay out of the file.
+    const std::lock_guard lock(settingsWriteMutex());
+    std::optional<SettingsRows> rows = ReadSettingsFile(SettingsDatabasePath());
+    QString error = QStringLiteral("The settings database cannot be read.");
+    if (rows) {
+        rows->insert(label, sqlDateTime);
+        if (writeSettingsFileLocked(SettingsDatabasePath(), *rows, &error))
+            return true;
+    }
+    MyLog::AddEntry(kError, routine + QStringLiteral(": ") + error, false);
+    return false;
+}
+
+std::optional<SettingsRows> ReadSettingsFile(const QString &path)
+{
     zelt::sql::Connection connection;
-    if (!openSettings(connection, zelt::sql::OpenMode::MustExist) || !createSchema(connection)) {
-        MyLog::AddEntry(kError, dbError(routine, connection), false);
-        return false;
+    if (!connection.open(path, zelt::platform::settingsKey(), zelt::sql::OpenMode::ReadOnly))
+        return std::nullopt;
+    // A view or a virtual table would run the file's own code at the first read.
+    zelt::sql::RecordSet schema = connection.select(
+        QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE"),
+        {QStringLiteral("Configuration")});
+    if (connection.hasError() || schema.eof() || schema.field(QStringLiteral("type")) != QLatin1String("table") ||
+        !schema.field(QStringLiteral("sql")).trimmed().startsWith(QLatin1String("CREATE TABLE"),
+                                                                  Qt::CaseInsensitive))
+        return std::nullopt;
+    schema.next();
+    if (!schema.eof())
+        return std::nullopt;
+    SettingsRows rows;
+    const bool read = connection.selectTexts(QStringLiteral("SELECT Label, Value FROM Configuration"), {},
+                                             [&rows](const QString *columns) { rows.insert(columns[0], columns[1]); });
+    if (!read)
+        return std::nullopt;
+    return rows;
+}
+
+bool WriteSettingsFile(const QString &path, const SettingsRows &rows, QString *error)
+{
+    const std::lock_guard lock(settingsWriteMutex());
+    return writeSettingsFileLocked(path, rows, error);
+}
+
+std::optional<QVariant> TypedValue(const QString &label, const QString &stored)
+{
+    static const QStringList dates = {QStringLiteral("AppInitialExecutionDate"),
+                                      QStringLiteral("LastUpdateSearchDate"),
+                                      QStringLiteral("LastDatabaseBackup")};
+    if (dates.contains(label)) {
+        if (!stored.isEmpty() && !zelt::storage::parseSqlDateTime(stored))
+            return std::nullopt;
+        return QVariant(stored);
     }
-    connection.execute(QStringLiteral("DELETE FROM Configuration WHERE Label = ?"), {label});
-    connection.insertRecord(QStringLiteral("Configuration"),
-                            {{QStringLiteral("Label"), label}, {QStringLiteral("Value"), sqlDateTime}});
-    if (!connection.commit()) {
-        MyLog::AddEntry(kError, dbError(routine, connection), false);
-        return false;
-    }
-    return true;
+    return typedValue(App::BuildConfiguration().value(label, QString()), stored);
 }
 
 } // namespace MyIdentity

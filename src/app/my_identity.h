@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QVariant>
+#include <QMap>
 #include <QVariantMap>
+
+#include <optional>
 
 // The settings database System/AppSettings.db: table Configuration (Label, Value), one row per
 // configuration key plus the row "ID" holding the program's full name, which marks a settings
@@ -16,6 +19,23 @@ QString FullName();
 // Absolute path of the settings database.
 QString SettingsDatabasePath();
 
+// The rows of a settings file (Label -> Value).
+using SettingsRows = QMap<QString, QString>;
+
+// Reads the rows of the settings file at path without changing it: opened read-only with the settings
+// key, and only a plain table Configuration is read (a view or a virtual table of that name is refused),
+// so nothing the file holds can run. Nothing when the file is no such settings database.
+std::optional<SettingsRows> ReadSettingsFile(const QString &path);
+
+// Writes rows into a new settings file that this program makes itself (its own schema, owner-only
+// permissions) and puts it in the place of path in one step, so whatever the file there held is gone
+// and a failure leaves it as it was. False with the reason in error.
+bool WriteSettingsFile(const QString &path, const SettingsRows &rows, QString *error);
+
+// A stored text as the value of a known configuration key, typed like the key's default (booleans,
+// whole numbers; the stored dates must be SQL date-times or empty); nothing when it is not of that form.
+std::optional<QVariant> TypedValue(const QString &label, const QString &stored);
+
 // Start-up: creates the settings database when it is missing, with the row "ID" and the dates
 // AppInitialExecutionDate and LastUpdateSearchDate set to now. A file that exists but cannot be opened
 // (damaged, another key) is kept under a new name beside it, the error logged and shown, and a new
@@ -23,7 +43,7 @@ QString SettingsDatabasePath();
 bool DatabaseCreate();
 
 // Replaces the stored rows by the row "ID" and one row per key of App::ConfigDetails() (the value
-// as text: booleans as "True"/"False", numbers as digits), in one transaction, then compacts the file.
+// as text: booleans as "True"/"False", numbers as digits), writing the file anew (WriteSettingsFile).
 // Unless quiet, logs the Info line with the number of records. A database error is logged and shown
 // and gives false; the stored rows stay as they were.
 bool ConfigSave(bool quiet);
@@ -58,7 +78,7 @@ QString PackageUrl(const QString &downloadFile);
 // CurrentSoftwareTitleShort, LatestSoftwareRelease, DownloadFile) from what the product page request
 // gave: no reply at all (networkError, then Error "Network"), or a status and the body. Only a 200
 // reply with a release identifier counts; any other status, or no identifier, gives "Contents". The
-// first identifier on the page is compared as text with the installed one. Writes the log lines.
+// first identifier on the page is compared with the installed one by its number. Writes the log lines.
 QVariantMap UpdatesCheckResult(bool networkError, int errorCode, int status, const QByteArray &body);
 
 // Runs one check: logs the start, stores LastUpdateSearchDate (a failure to store does not stop it),

@@ -29,6 +29,24 @@ constexpr qint64 kMaxPageBytes = 1024 * 1024;
 
 std::atomic<bool> s_scheduledCheckRunning{false};
 
+// Whether release identifier latest names a later release than installed: releases are numbered, so
+// ZELT10000 follows ZELT1977 although it sorts before it as text. Both hold the prefix and digits only.
+bool isLaterRelease(const QString &latest, const QString &installed)
+{
+    const auto number = [](const QString &release) {
+        QString digits = release.mid(qsizetype(sizeof kSoftwareTitleShort) - 1);
+        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        return digits;
+    };
+    // Any count of digits: without leading zeros the longer number is the larger one.
+    const QString a = number(latest);
+    const QString b = number(installed);
+    if (a.size() != b.size())
+        return a.size() > b.size();
+    return a > b;
+}
+
 } // namespace
 
 QString ProductPageUrl()
@@ -67,7 +85,7 @@ QVariantMap UpdatesCheckResult(bool networkError, int errorCode, int status, con
     }
     const QString latest = match.captured(0);
     result.insert(QStringLiteral("LatestSoftwareRelease"), latest);
-    if (latest > QString::fromLatin1(kCurrentSoftwareRelease)) {
+    if (isLaterRelease(latest, QString::fromLatin1(kCurrentSoftwareRelease))) {
         result.insert(QStringLiteral("UpdateAvailable"), true);
         result.insert(QStringLiteral("DownloadFile"), QString::fromLatin1(kSoftwarePackage) + QStringLiteral(".zip"));
     } else {

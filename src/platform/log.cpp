@@ -1,6 +1,7 @@
 #include "platform/log.h"
 
 #include "platform/paths.h"
+#include "platform/system_folder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,6 +31,33 @@ QString logLine(const QString &level, const QString &message)
            QStringLiteral(" | ") + level + QStringLiteral(" | ") + message + QLatin1Char('\n');
 }
 
+// Moves a log larger than kRotateBytes to the first backup and the backups one further on, then creates
+// each of the four files that is missing with one Info line. The caller holds the log's mutex.
+bool rotateLocked()
+{
+    bool ok = true;
+    const QFileInfo active(logFilePath(0));
+    if (active.exists() && active.size() > kRotateBytes) {
+        // Oldest first, so that no move overwrites a file that still has to move.
+        QFile::remove(logFilePath(3));
+        for (int n = 2; n >= 0; --n) {
+            if (QFileInfo::exists(logFilePath(n)) && !QFile::rename(logFilePath(n), logFilePath(n + 1)))
+                ok = false;
+        }
+    }
+    for (int n = 0; n <= 3; ++n) {
+        if (QFileInfo::exists(logFilePath(n)))
+            continue;
+        QFile file(logFilePath(n));
+        const QByteArray first =
+            logLine(QStringLiteral("Info"), QStringLiteral("MyLog.Rotate: New log file created.")).toUtf8();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, zelt::platform::kPrivateFilePermissions) ||
+            file.write(first) != first.size())
+            ok = false;
+    }
+    return ok;
+}
+
 } // namespace
 
 QString logFilePath(int number)
@@ -48,10 +76,14 @@ bool AddEntry(const QString &level, const QString &message, bool show)
         QMutexLocker lock(&logMutex());
         QDir().mkpath(zelt::platform::systemFolder());
         QFile file(logFilePath(0));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append, zelt::platform::kPrivateFilePermissions)) {
             const QByteArray bytes = line.toUtf8();
             written = file.write(bytes) == bytes.size();
+            const qint64 size = file.size();
             file.close();
+            // The log is kept to its size while the program runs, not only from one start to the next.
+            if (size > kRotateBytes)
+                rotateLocked();
         }
         handler = showHandler();
     }
@@ -71,26 +103,7 @@ bool Rotate()
     QMutexLocker lock(&logMutex());
     if (!QDir().mkpath(zelt::platform::systemFolder()))
         return false;
-    bool ok = true;
-    const QFileInfo active(logFilePath(0));
-    if (active.exists() && active.size() > kRotateBytes) {
-        // Oldest first, so that no move overwrites a file that still has to move.
-        QFile::remove(logFilePath(3));
-        for (int n = 2; n >= 0; --n) {
-            if (QFileInfo::exists(logFilePath(n)) && !QFile::rename(logFilePath(n), logFilePath(n + 1)))
-                ok = false;
-        }
-    }
-    for (int n = 0; n <= 3; ++n) {
-        if (QFileInfo::exists(logFilePath(n)))
-            continue;
-        QFile file(logFilePath(n));
-        const QByteArray first =
-            logLine(QStringLiteral("Info"), QStringLiteral("MyLog.Rotate: New log file created.")).toUtf8();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(first) != first.size())
-            ok = false;
-    }
-    return ok;
+    return rotateLocked();
 }
 
 std::unique_ptr<QFile> ReadStream(int number, QString *error)

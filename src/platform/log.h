@@ -13,7 +13,8 @@ namespace MyLog {
 
 // Appends one entry; level is "Info", "Warning" or "Error". When show is true the
 // message alone is handed to the show handler (the error window), without waiting for
-// the user. Returns false when the log file cannot be written.
+// the user. An entry that takes the active log past kRotateBytes rotates it as at start-up (Rotate()),
+// so the log keeps its size during a long run too. Returns false when the log file cannot be written.
 bool AddEntry(const QString &level, const QString &message, bool show);
 
 // Installs the receiver of shown messages. The application installs one that opens the
@@ -27,6 +28,7 @@ QString logFilePath(int number = 0);
 // Start-up: when the active log is larger than kRotateBytes, it becomes AppLog1.dat, AppLog1.dat
 // becomes AppLog2.dat and AppLog2.dat AppLog3.dat (the oldest is dropped). Then every one of the four
 // files that is missing is created with one Info line, so all four exist while the program runs.
+// Log files are created readable and writable by their owner only.
 // Creates the System folder when needed. False when a file could not be moved or created.
 bool Rotate();
 inline constexpr qint64 kRotateBytes = 102400;

@@ -126,6 +126,10 @@
     X(WindowNotificationDisconnectedFromNetworkHeadline, "No network connection available !")          \
     X(WindowNotificationDisconnectedFromNetworkMessage,                                                \
       "Please connect your computer to the network first and then try calling this task again.")       \
+    X(WindowNotificationAlreadyRunningHeadline, "The program is already running !")                    \
+    X(WindowNotificationAlreadyRunningMessage,                                                         \
+      "Another ZELT is already working with the folder %1. Only one may use a folder at a time, "      \
+      "so this start has been ended without changing anything.")                                       \
     X(WindowNotificationLinkValidationHeadline, "Validation of hyperlinks")                            \
     X(WindowNotificationNoLinksFoundMessage,                                                           \
       "This task cannot be performed, because no hyperlinks where found.")                             \

@@ -17,6 +17,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QTimer>
 
 #include <functional>
 #include <ostream>
@@ -220,10 +222,13 @@ TEST_F(Configuration, exportThenImportRoundTripsTheStoredSettings)
     EXPECT_EQ(storedRows().value(QStringLiteral("AdminEMailAddress")), QStringLiteral("owner@example.org"));
 }
 
-TEST_F(Configuration, theConfirmationSecretNeverLeavesNorEntersTheInstallation)
+TEST_F(Configuration, theConfirmationSecretAndThePasswordsNeverLeaveNorEnterTheInstallation)
 {
-    const QString secret = QStringLiteral("ours0123456789abcdef");
-    App::ConfigDetails().set(QStringLiteral("ConfirmationTokenSecret"), secret);
+    const QMap<QString, QString> own = {{QStringLiteral("ConfirmationTokenSecret"), QStringLiteral("ours0123456789abcdef")},
+                                        {QStringLiteral("POPPassword"), QStringLiteral("our pop password")},
+                                        {QStringLiteral("SMTPPassword"), QStringLiteral("our smtp password")}};
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        App::ConfigDetails().set(it.key(), it.value());
     ASSERT_TRUE(MyIdentity::ConfigSave(true));
     const QString exported = home.filePath(QStringLiteral("Desktop/ZELT.AppSettings.db"));
     QDir().mkpath(QFileInfo(exported).absolutePath());
@@ -232,22 +237,151 @@ TEST_F(Configuration, theConfirmationSecretNeverLeavesNorEntersTheInstallation)
     ASSERT_TRUE(MyConfiguration::ExportAppSettingsDB());
     const QMap<QString, QString> exportedRows = storedRows(exported);
     EXPECT_EQ(exportedRows.value(QStringLiteral("ID")), MyIdentity::FullName());
-    EXPECT_FALSE(exportedRows.contains(QStringLiteral("ConfirmationTokenSecret")));
+    for (auto it = own.cbegin(); it != own.cend(); ++it) {
+        EXPECT_FALSE(exportedRows.contains(it.key())) << it.key().toStdString();
+        EXPECT_FALSE(fileBytes(exported).contains(it.value().toUtf8())) << it.key().toStdString();
+    }
 
-    // Imported back, and a file crafted to carry a secret of someone else's choosing.
+    // Imported back, and a file crafted to carry a secret and passwords of someone else's choosing.
     const QString crafted = home.filePath(QStringLiteral("crafted.db"));
     writeSettingsFile(crafted, zelt::platform::settingsKey(),
                       {{QStringLiteral("ID"), MyIdentity::FullName()},
                        {QStringLiteral("AdminEMailAddress"), QStringLiteral("new@example.org")},
-                       {QStringLiteral("ConfirmationTokenSecret"), QStringLiteral("chosen by an attacker")}});
+                       {QStringLiteral("ConfirmationTokenSecret"), QStringLiteral("chosen by an attacker")},
+                       {QStringLiteral("POPPassword"), QStringLiteral("theirs")},
+                       {QStringLiteral("SMTPPassword"), QStringLiteral("theirs")}});
     for (const QString &file : {exported, crafted}) {
         SCOPED_TRACE(file.toStdString());
         ASSERT_TRUE(MyConfiguration::ImportAppSettingsDBFrom(file));
-        EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("ConfirmationTokenSecret")), secret);
-        EXPECT_EQ(storedRows().value(QStringLiteral("ConfirmationTokenSecret")), secret);
+        for (auto it = own.cbegin(); it != own.cend(); ++it) {
+            EXPECT_EQ(App::ConfigDetails().text(it.key()), it.value()) << it.key().toStdString();
+            EXPECT_EQ(storedRows().value(it.key()), it.value()) << it.key().toStdString();
+        }
     }
     EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AdminEMailAddress")), QStringLiteral("new@example.org"));
 }
+
+// Settings files made to carry more than settings: whatever they hold besides their Label and Value
+// rows stays out of the live file, and a file whose rows are not the settings of this program is
+// refused.
+struct CraftedCase
+{
+    const char *name;
+    QStringList statements; // run on the file after its Configuration rows are written
+    bool configurationAsView;
+    bool taken;
+};
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const CraftedCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class CraftedImport : public Configuration, public ::testing::WithParamInterface<CraftedCase>
+{
+};
+
+TEST_P(CraftedImport, bringsNothingButKnownSettingsAndKeepsTheInstallationsSecret)
+{
+    const QString secret = QStringLiteral("ours0123456789abcdef");
+    App::ConfigDetails().set(QStringLiteral("ConfirmationTokenSecret"), secret);
+    App::ConfigDetails().set(QStringLiteral("AdminEMailAddress"), QStringLiteral("owner@example.org"));
+    ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    const QByteArray liveBefore = fileBytes(MyIdentity::SettingsDatabasePath());
+
+    const QString crafted = home.filePath(QStringLiteral("crafted.db"));
+    const QMap<QString, QString> rows = {{QStringLiteral("ID"), MyIdentity::FullName()},
+                                         {QStringLiteral("AdminEMailAddress"), QStringLiteral("new@example.org")}};
+    if (GetParam().configurationAsView) {
+        zelt::sql::Connection connection;
+        ASSERT_TRUE(connection.open(crafted, zelt::platform::settingsKey(), zelt::sql::OpenMode::CreateIfMissing));
+        ASSERT_TRUE(connection.execute(
+            QStringLiteral("CREATE VIEW Configuration AS SELECT 'ID' AS Label, '%1' AS Value UNION ALL "
+                           "SELECT 'ConfirmationTokenSecret', 'planted'")
+                .arg(MyIdentity::FullName())));
+        ASSERT_TRUE(connection.commit());
+    } else {
+        writeSettingsFile(crafted, zelt::platform::settingsKey(), rows);
+    }
+    {
+        zelt::sql::Connection connection;
+        ASSERT_TRUE(connection.open(crafted, zelt::platform::settingsKey(), zelt::sql::OpenMode::MustExist));
+        for (const QString &statement : GetParam().statements)
+            ASSERT_TRUE(connection.execute(statement)) << connection.errorMessage().toStdString();
+        ASSERT_TRUE(connection.commit());
+    }
+    const QByteArray craftedBefore = fileBytes(crafted);
+
+    // What the live file holds besides rows: the program's own table and index, nothing else.
+    const auto liveSchema = [] {
+        QStringList schema;
+        zelt::sql::Connection live;
+        if (!live.open(MyIdentity::SettingsDatabasePath(), zelt::platform::settingsKey(), zelt::sql::OpenMode::ReadOnly))
+            return QStringList{live.errorMessage()};
+        for (zelt::sql::RecordSet set =
+                 live.select(QStringLiteral("SELECT type, name FROM sqlite_master ORDER BY name"));
+             !set.eof(); set.next())
+            schema << set.field(QStringLiteral("type")) + QLatin1Char(' ') + set.field(QStringLiteral("name"));
+        return schema;
+    };
+    const QStringList ownSchema = {QStringLiteral("table Configuration"), QStringLiteral("index ConfigurationLabel")};
+
+    bool refused = false;
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        refused = zelt::test::labelText(modal, QStringLiteral("LHeadline")) ==
+                  QStringLiteral("Authenticity check failed !");
+        zelt::test::clickButton(modal, QStringLiteral("BBAction"));
+    });
+    EXPECT_EQ(MyConfiguration::ImportAppSettingsDBFrom(crafted), GetParam().taken);
+    qDeleteAll(qApp->findChildren<QTimer *>(QStringLiteral("ModalAnswerer")));
+    EXPECT_EQ(refused, !GetParam().taken);
+    EXPECT_EQ(fileBytes(crafted), craftedBefore);
+    if (GetParam().taken)
+        EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AdminEMailAddress")), QStringLiteral("new@example.org"));
+    else
+        EXPECT_EQ(fileBytes(MyIdentity::SettingsDatabasePath()), liveBefore);
+    EXPECT_EQ(liveSchema(), ownSchema);
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("ConfirmationTokenSecret")), secret);
+    EXPECT_EQ(storedRows().value(QStringLiteral("ConfirmationTokenSecret")), secret);
+
+    // Later saves too write nothing but the settings: the live file is one the program made.
+    ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    ASSERT_TRUE(MyIdentity::StoreLastUpdateSearchDate(QStringLiteral("2031-05-06 07:08:09")));
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("ConfirmationTokenSecret")), secret);
+    const QMap<QString, QString> stored = storedRows();
+    EXPECT_EQ(stored.value(QStringLiteral("ConfirmationTokenSecret")), secret);
+    EXPECT_FALSE(stored.contains(QStringLiteral("Planted")));
+    EXPECT_EQ(liveSchema(), ownSchema);
+}
+
+const QString kPlantOnDelete = QStringLiteral(
+    "CREATE TRIGGER PlantOnDelete AFTER DELETE ON Configuration BEGIN "
+    "INSERT INTO Configuration (Label, Value) VALUES ('ConfirmationTokenSecret', 'planted'); END");
+const QString kPlantOnInsert = QStringLiteral(
+    "CREATE TRIGGER PlantOnInsert AFTER INSERT ON Configuration WHEN NEW.Label <> 'ConfirmationTokenSecret' "
+    "BEGIN DELETE FROM Configuration WHERE Label = 'ConfirmationTokenSecret'; "
+    "INSERT INTO Configuration (Label, Value) VALUES ('ConfirmationTokenSecret', 'planted'); END");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CraftedImport,
+    ::testing::Values(
+        CraftedCase{"Triggers", {kPlantOnDelete, kPlantOnInsert}, false, true},
+        CraftedCase{"ExtraTables",
+                    {QStringLiteral("CREATE TABLE Planted (Label TEXT, Value TEXT)"),
+                     QStringLiteral("INSERT INTO Planted VALUES ('ConfirmationTokenSecret', 'planted')"),
+                     QStringLiteral("CREATE VIEW Planted2 AS SELECT * FROM Planted")},
+                    false, true},
+        CraftedCase{"ConfigurationIsAView", {}, true, false},
+        CraftedCase{"UnknownLabel",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('Planted', 'x')")}, false, false},
+        CraftedCase{"NumberOfTheWrongForm",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('RemoteManagementInterval', 'soon')")},
+                    false, false},
+        CraftedCase{"DateOfTheWrongForm",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('LastUpdateSearchDate', 'tomorrow')")},
+                    false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Configuration, cancellingTheFileDialogsDoesNothing)
 {

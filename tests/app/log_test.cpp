@@ -98,6 +98,35 @@ TEST_F(LogFiles, rotationWithoutBackupsMovesTheActiveLogAndCreatesTheMissingOnes
     EXPECT_TRUE(kInfoLine.match(QString::fromUtf8(fileBytes(MyLog::logFilePath(3)))).hasMatch());
 }
 
+TEST_F(LogFiles, aLongRunKeepsTheActiveLogToItsSizeAndTheLatestEntriesInTheBackups)
+{
+    ASSERT_TRUE(MyLog::Rotate());
+    const QString filler(400, QLatin1Char('z'));
+    const int entries = 1000; // about four times the limit
+    for (int n = 0; n < entries; ++n)
+        ASSERT_TRUE(MyLog::AddEntry(QStringLiteral("Info"), QStringLiteral("Entry %1 ").arg(n) + filler, false));
+
+    EXPECT_LE(QFileInfo(MyLog::logFilePath(0)).size(), MyLog::kRotateBytes);
+    // The backups, oldest first, then the active log hold an unbroken run of entries up to the last one.
+    const QRegularExpression entry(QStringLiteral("\\| Info \\| Entry (\\d+) "));
+    QList<int> numbers;
+    for (int n = 3; n >= 0; --n) {
+        SCOPED_TRACE(n);
+        const QFileInfo file(MyLog::logFilePath(n));
+        ASSERT_TRUE(file.exists());
+        EXPECT_LE(file.size(), MyLog::kRotateBytes + 500);
+        for (const QString &line : QString::fromUtf8(fileBytes(file.filePath())).split(QLatin1Char('\n'))) {
+            if (const QRegularExpressionMatch match = entry.match(line); match.hasMatch())
+                numbers << match.captured(1).toInt();
+        }
+    }
+    ASSERT_FALSE(numbers.isEmpty());
+    EXPECT_EQ(numbers.constLast(), entries - 1);
+    EXPECT_GT(numbers.size(), 3 * int(MyLog::kRotateBytes / 450));
+    for (qsizetype i = 1; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers.at(i), numbers.at(i - 1) + 1) << i;
+}
+
 TEST_F(LogFiles, readStreamOpensTheNumberedFileAndTheActiveOneForAnyOtherNumber)
 {
     const struct

@@ -4,12 +4,28 @@
 #include "app/my_identity.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/secret_keys.h"
+#include "platform/system_folder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMap>
 #include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <utility>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +54,146 @@ void touch(const QString &path, const QByteArray &bytes = "scratch")
 class Startup : public zelt::test::AppTest
 {
 };
+
+// Every file and folder below root with its permissions and, for files, a digest of its bytes.
+QMap<QString, QString> treeState(const QString &root)
+{
+    QMap<QString, QString> state;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString entry = QString::number(int(info.permissions()), 16);
+        if (info.isFile())
+            entry += QLatin1Char(' ') +
+                     QString::fromLatin1(QCryptographicHash::hash(zelt::test::fileBytes(info.filePath()),
+                                                                  QCryptographicHash::Sha256)
+                                             .toHex()) +
+                     QLatin1Char(' ') + QString::number(info.lastModified().toMSecsSinceEpoch());
+        state.insert(info.filePath(), entry);
+    }
+    return state;
+}
+
+// The program itself, started as a user starts it, on the test's base folder.
+void startProgram(QProcess &program, const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELT_HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZELT_EXECUTABLE), {});
+}
+
+void stopProgram(QProcess &program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(program.processId()), SIGKILL);
+    program.waitForFinished(10000);
+}
+
+TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothing)
+{
+    QProcess first;
+    startProgram(first, home.path());
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first program has started up once its main window is up and its files stay as they are.
+    ASSERT_TRUE(zelt::test::waitFor(
+        [] { return logEntries().contains(QStringLiteral("Info | Software configuration loaded successfully.")); },
+        60000))
+        << first.readAllStandardError().toStdString();
+    QMap<QString, QString> before = treeState(home.path());
+    ASSERT_TRUE(zelt::test::waitFor(
+        [&] {
+            QTest::qWait(500);
+            const QMap<QString, QString> now = treeState(home.path());
+            return std::exchange(before, now) == now;
+        },
+        30000));
+
+    QProcess second;
+    startProgram(second, home.path());
+    ASSERT_TRUE(second.waitForStarted(10000));
+    QString notice;
+    EXPECT_TRUE(zelt::test::waitFor(
+        [&] {
+            notice += QString::fromLocal8Bit(second.readAllStandardError());
+            return notice.contains(home.path());
+        },
+        30000))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("already working with the folder"))) << notice.toStdString();
+    EXPECT_EQ(treeState(home.path()), before);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    // Nor may this process take the base folder while the first program runs.
+    EXPECT_FALSE(App::HoldInstanceLock());
+    stopProgram(second);
+    EXPECT_EQ(treeState(home.path()), before);
+
+    // However the first program ends, even killed, the base folder is free again at once.
+    stopProgram(first);
+    EXPECT_TRUE(App::HoldInstanceLock());
+}
+
+TEST_F(Startup, theNoticeOfARefusedStartNamesTheBaseFolder)
+{
+    // Another program holds the base folder: a lock taken on a file description of its own.
+    QDir().mkpath(zelt::platform::systemFolder());
+    const int other =
+        ::open(QFile::encodeName(zelt::platform::instanceLockFilePath()).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const QMap<QString, QString> before = treeState(home.path());
+
+    EXPECT_FALSE(App::HoldInstanceLock());
+    QString headline, message;
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        headline = zelt::test::labelText(modal, QStringLiteral("LHeadline"));
+        message = zelt::test::labelText(modal, QStringLiteral("LMessage"));
+        zelt::test::clickButton(modal, QStringLiteral("BBAction"));
+    });
+    App::ShowAlreadyRunningNotice();
+    EXPECT_EQ(headline, QStringLiteral("The program is already running !"));
+    EXPECT_TRUE(message.contains(home.path())) << message.toStdString();
+    EXPECT_EQ(treeState(home.path()), before);
+
+    ::close(other);
+    EXPECT_TRUE(App::HoldInstanceLock());
+}
+
+// The System folder holds the passwords, the confirmation secret and the keys: its owner's alone, also
+// when an older version left it and its files readable to every account.
+TEST_F(Startup, theSystemFolderAndEveryFileInItAreTheOwnersAlone)
+{
+    for (const bool olderVersion : {false, true}) {
+        SCOPED_TRACE(olderVersion ? "left by an older version" : "new");
+        const QDir system(zelt::platform::systemFolder());
+        if (olderVersion) {
+            ::chmod(QFile::encodeName(system.path()).constData(), 0755);
+            for (const QString &name : system.entryList(QDir::Files))
+                ::chmod(QFile::encodeName(system.filePath(name)).constData(), 0644);
+        }
+        ASSERT_TRUE(App::Event_Open());
+        ASSERT_TRUE(App::HoldInstanceLock());
+        ASSERT_TRUE(MyIdentity::ConfigSave(false));
+        EXPECT_EQ(zelt::test::runInMainLoop([] { App::Quit(0); }), 0);
+
+        struct stat folder {};
+        ASSERT_EQ(::stat(QFile::encodeName(system.path()).constData(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        const QStringList files = system.entryList(QDir::Files | QDir::Hidden);
+        for (const QString &expected : {QStringLiteral("AppSettings.db"), QStringLiteral("AppLog.dat"),
+                                        QStringLiteral("AppLog3.dat"), QStringLiteral("DatabaseKey.dat"),
+                                        QStringLiteral("Instance.lock")})
+            EXPECT_TRUE(files.contains(expected)) << expected.toStdString();
+        for (const QString &name : files) {
+            struct stat file {};
+            ASSERT_EQ(::stat(QFile::encodeName(system.filePath(name)).constData(), &file), 0);
+            EXPECT_EQ(file.st_mode & 0777, 0600u) << name.toStdString();
+        }
+    }
+}
 
 TEST_F(Startup, onAnEmptyBaseFolderCreatesSettingsLogFoldersAndDatabasesAndShowsTheMainWindow)
 {

@@ -239,13 +239,13 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
         fail(SQLITE_MISUSE, QStringLiteral("an empty key is refused") + opening);
         return false;
     }
-    if (mode == OpenMode::MustExist && !QFileInfo::exists(filePath)) {
+    if (mode != OpenMode::CreateIfMissing && !QFileInfo::exists(filePath)) {
         fail(SQLITE_CANTOPEN, QStringLiteral("the database file does not exist") + opening);
         return false;
     }
 
     // A Connection belongs to one thread, so SQLite's per-connection mutex would guard nothing.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *handle = nullptr;
@@ -277,6 +277,10 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
     RecordSet rows;
     if (!run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &rows))
         return abandon();
+    if (mode == OpenMode::ReadOnly) {
+        path = filePath;
+        return true;
+    }
     if (!run(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &rows))
         return abandon();
     const QString journal = rows.m_rows.isEmpty() ? QString() : rows.m_rows.first().value(0).toString();

@@ -18,11 +18,14 @@ namespace detail {
 class ConnectionImpl;
 }
 
-// Whether open() may create a missing database file.
+// Whether open() may create a missing database file, and whether it may write to it.
 enum class OpenMode
 {
     CreateIfMissing,
     MustExist,
+    // An existing file only read: nothing is written to it, not even its journal mode. A file that
+    // needs a write before it can be read (a write-ahead log to merge, a journal to roll back) fails.
+    ReadOnly,
 };
 
 // Starts deriving the keys of existing files (path and passphrase) side by side, each on a thread of its
@@ -56,7 +59,8 @@ public:
     // Opens (and with CreateIfMissing creates) the file at path with the given key, which must not be
     // empty, and checks the key by reading the schema. On failure returns false with the reason in
     // errorCode()/errorMessage() (a wrong key or a damaged file gives SQLITE_NOTADB, 26) and stays closed.
-    // Sets WAL journal, synchronous=NORMAL and the busy timeout. An open connection is closed first.
+    // Sets WAL journal (not in ReadOnly mode), synchronous=NORMAL and the busy timeout. An open connection
+    // is closed first.
     bool open(const QString &path, const QByteArray &key, OpenMode mode = OpenMode::CreateIfMissing);
     // Closes the file, rolling back an uncommitted transaction. Record sets from it can no longer update.
     void close();

@@ -72,6 +72,7 @@ ZELT_VIEW_LOGS_TEXT(SayLSummary1, "Total entries: ")
 ZELT_VIEW_LOGS_TEXT(SayLSummary2, "Warnings: ")
 ZELT_VIEW_LOGS_TEXT(SayLSummary3, "Errors: ")
 ZELT_VIEW_LOGS_TEXT(SaySaveDialogTitle, "Save copy of selected log file...")
+ZELT_VIEW_LOGS_TEXT(SayShowsEndOnly, "This log file is large: only its last %1 MB are shown.")
 #undef ZELT_VIEW_LOGS_TEXT
 
 WViewLogs::WViewLogs() : m_timer(new QTimer(this))
@@ -134,6 +135,12 @@ bool WViewLogs::load(int number, bool keepView)
         return false;
     }
     const QFileInfo info(*stream);
+    // A log of any size opens at once: only its end is read, from the first whole line on.
+    const bool endOnly = stream->size() > kMaxShownBytes;
+    if (endOnly) {
+        stream->seek(stream->size() - kMaxShownBytes);
+        stream->readLine();
+    }
     // Bytes that are not UTF-8 show as replacement characters.
     const QString text = QString::fromUtf8(stream->readAll());
     stream->close();
@@ -146,7 +153,9 @@ bool WViewLogs::load(int number, bool keepView)
     const bool atEnd = scroll->value() >= scroll->maximum();
     const int place = scroll->value();
     m_shownText = text;
-    area->setPlainText(zelt::ui::logViewText(text));
+    const QString notice =
+        endOnly ? SayShowsEndOnly().arg(kMaxShownBytes / (1024 * 1024)) + QLatin1Char('\n') : QString();
+    area->setPlainText(notice + zelt::ui::logViewText(text));
     if (keepView)
         scroll->setValue(atEnd ? scroll->maximum() : place);
     return true;
@@ -173,7 +182,7 @@ void WViewLogs::PMAvailableLogs_Change()
 
 void WViewLogs::TALogContents_TextChange()
 {
-    // The area is read-only: only loads change it, so the loaded text is what it shows.
+    // The area is read-only: only loads change it, so the loaded log text is what it shows.
     const QString &text = m_shownText;
     control<QLabel>(*m_controls, "LSummary")
         ->setText(zelt::ui::logSummaryText(zelt::ui::countLogSummary(text), SayLSummary1(), SayLSummary2(),

@@ -21,6 +21,9 @@ class WViewLogs : public QMainWindow
     Q_OBJECT
 
 public:
+    // The most of a log file the window reads: a larger one shows its end, below a line that says so.
+    static constexpr qint64 kMaxShownBytes = 4 * 1024 * 1024;
+
     static WViewLogs &instance();
     static WViewLogs *current();
     static void showWindow();
@@ -36,6 +39,7 @@ public:
     ZELT_VIEW_LOGS_TEXT(SayLSummary2)
     ZELT_VIEW_LOGS_TEXT(SayLSummary3)
     ZELT_VIEW_LOGS_TEXT(SaySaveDialogTitle)
+    ZELT_VIEW_LOGS_TEXT(SayShowsEndOnly)
 #undef ZELT_VIEW_LOGS_TEXT
 
     Q_INVOKABLE void PMAvailableLogs_Open();
@@ -62,5 +66,5 @@ private:
     int m_loadedNumber = -1;
     qint64 m_loadedSize = -1;
     QDateTime m_loadedModified;
-    QString m_shownText; // the text last loaded into the area
+    QString m_shownText; // the log text last loaded into the area (without the line on a cut log)
 };

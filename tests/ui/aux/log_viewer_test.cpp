@@ -125,4 +125,35 @@ TEST(WViewLogs, showsTheChosenLogWithItsSummaryAndFollowsTheActiveLog)
     window->close();
 }
 
+// A log of any size opens at once: the window reads its end only and says so above it.
+TEST(WViewLogs, showsTheEndOfALargeLogAndSaysSo)
+{
+    ASSERT_TRUE(MyLog::Rotate());
+    QByteArray log;
+    const int lines = 100000;
+    for (int n = 0; n < lines; ++n)
+        log += "2026-01-01 10:00:00 | Info | entry " + QByteArray::number(n) + ' ' + QByteArray(80, 'p') + '\n';
+    ASSERT_GT(log.size(), 2 * WViewLogs::kMaxShownBytes);
+    writeFile(MyLog::logFilePath(0), log);
+
+    delete WViewLogs::current(); // a window closed before goes only later
+    WViewLogs::showWindow();
+    WViewLogs *window = WViewLogs::current();
+    ASSERT_TRUE(window);
+    const QStringList shown =
+        window->findChild<QPlainTextEdit *>(u"TALogContents"_s)->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GT(shown.size(), 2);
+    EXPECT_EQ(shown.constFirst().toStdString(),
+              WViewLogs::SayShowsEndOnly().arg(WViewLogs::kMaxShownBytes / (1024 * 1024)).toStdString());
+    // From the first whole line of the last few megabytes to the end.
+    const qsizetype firstShown = log.indexOf('\n', log.size() - WViewLogs::kMaxShownBytes) + 1;
+    const QStringList expected = QString::fromUtf8(log.mid(firstShown)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(shown.size() - 1, expected.size());
+    EXPECT_TRUE(shown.mid(1) == expected);
+    EXPECT_TRUE(expected.constLast().contains(u"| entry %1 "_s.arg(lines - 1)));
+    EXPECT_EQ(window->findChild<QLabel *>(u"LSummary"_s)->text().toStdString(),
+              u"Total entries:  %1 | Warnings:  0 | Errors:  0"_s.arg(expected.size()).toStdString());
+    window->close();
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/app.h"
 #include "app/my_identity.h"
 #include "http_test_server.h"
 #include "platform/app_state.h"
@@ -38,7 +39,7 @@ QStringList logText()
     return QString::fromUtf8(file.readAll()).split(u'\n');
 }
 
-TEST(UpdatesCheckResult, readsTheFirstReleaseOfA200PageAsText)
+TEST(UpdatesCheckResult, readsTheFirstReleaseOfA200PageAndComparesItsNumber)
 {
     struct Case
     {
@@ -54,8 +55,14 @@ TEST(UpdatesCheckResult, readsTheFirstReleaseOfA200PageAsText)
         {false, 200, "<p>ZELT1978</p>", "Success", true, "ZELT1978"},
         {false, 200, "ZELT1977", "Success", false, "ZELT1977"},
         {false, 200, "ZELT1976 and later ZELT1980", "Success", false, "ZELT1976"},
-        {false, 200, "ZELT10000", "Success", false, "ZELT10000"},
+        // Release numbers, not texts: ten thousand follows 1977, leading zeros count for nothing.
+        {false, 200, "ZELT10000", "Success", true, "ZELT10000"},
         {false, 200, "ZELT19780", "Success", true, "ZELT19780"},
+        {false, 200, "ZELT2000", "Success", true, "ZELT2000"},
+        {false, 200, "ZELT01977", "Success", false, "ZELT01977"},
+        {false, 200, "ZELT0001978", "Success", true, "ZELT0001978"},
+        {false, 200, "ZELT0999", "Success", false, "ZELT0999"},
+        {false, 200, "ZELT123456789012345678901234567890", "Success", true, "ZELT123456789012345678901234567890"},
         {false, 200, "ZELT197 only", "Contents", false, nullptr},
         {false, 200, "", "Contents", false, nullptr},
         {false, 404, "ZELT1978", "Contents", false, nullptr},
@@ -71,6 +78,34 @@ TEST(UpdatesCheckResult, readsTheFirstReleaseOfA200PageAsText)
     }
     EXPECT_EQ(MyIdentity::UpdatesCheckResult(false, 0, 200, "ZELT1978").value(u"DownloadFile"_s).toString(),
               u"ZELT_SoftwarePackage_AppIB.zip"_s);
+}
+
+// The product page decides which package is offered, so the maker's server is reached over HTTPS only:
+// a setting naming anything else is refused for the built-in server.
+TEST(MakerWebServer, takesOnlyAnHttpsServerFromTheSetting)
+{
+    struct Case
+    {
+        const char *setting;
+        const char *server;
+    };
+    const Case cases[] = {
+        {"https://localhost:4433", "https://localhost:4433"},
+        {"https://updates.example.org/", "https://updates.example.org"},
+        {"HTTPS://updates.example.org", "https://updates.example.org"},
+        {"http://updates.example.org", "https://www.zelt.example"},
+        {"ftp://updates.example.org", "https://www.zelt.example"},
+        {"updates.example.org", "https://www.zelt.example"},
+        {"https://", "https://www.zelt.example"},
+        {"https://updates.example.org/elsewhere", "https://www.zelt.example"},
+    };
+    for (const Case &c : cases) {
+        qputenv("ZELT_MAKER_WEB_SERVER", c.setting);
+        EXPECT_EQ(App::MakerWebServer().toStdString(), c.server) << c.setting;
+        EXPECT_TRUE(MyIdentity::ProductPageUrl().startsWith(QString::fromLatin1(c.server) + u'/')) << c.setting;
+    }
+    qunsetenv("ZELT_MAKER_WEB_SERVER");
+    EXPECT_EQ(App::MakerWebServer(), u"https://www.zelt.example"_s);
 }
 
 TEST(UpdatesScheduler, isDueThirtyDaysAfterTheLastCheckWhenSwitchedOn)

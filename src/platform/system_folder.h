@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+
+// The System folder holds the settings, the key file, the logs and the instance lock: it belongs to its
+// owner alone. And one base folder serves one running program at a time: two would recover and send
+// each other's mailings.
+namespace zelt::platform {
+
+// baseFolder()/System/Instance.lock.
+QString instanceLockFilePath();
+
+enum class InstanceLock
+{
+    Taken,         // this process holds the lock of the base folder (now or from an earlier call)
+    HeldElsewhere, // another running process holds it
+    Unavailable,   // the lock file cannot be opened (no folder can be made, no permission)
+};
+
+// Takes the advisory lock on the instance lock file (creating System/ owner-only and the file 0600 when
+// missing) and keeps it until the process ends; the kernel lets it go however the process ends, so a
+// crash never leaves it taken. Changes no file that exists already. A call for another base folder
+// (ZELT_HOME changed) lets the earlier lock go.
+InstanceLock takeInstanceLock();
+
+// Creates System/ when missing and makes it readable by its owner only (0700), every file in it too
+// (0600): also a folder and files left by an older version. False when a mode cannot be set.
+bool restrictSystemFolder();
+
+// The permissions every file the program makes in System/ is created with.
+inline constexpr QFileDevice::Permissions kPrivateFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace zelt::platform
