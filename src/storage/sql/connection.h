@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/sql/connection_types.h"
 #include "storage/sql/record.h"
 #include "storage/sql/record_set.h"
 
@@ -15,13 +16,6 @@ namespace zelt::sql {
 namespace detail {
 class ConnectionImpl;
 }
-
-// Whether open() may create a missing database file.
-enum class OpenMode
-{
-    CreateIfMissing,
-    MustExist,
-};
 
 // One encrypted database file opened on one thread. A Connection is not thread-safe: use it only on
 // the thread that opened it; every engine thread opens its own.
@@ -39,7 +33,7 @@ enum class OpenMode
 class Connection
 {
 public:
-    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    static constexpr int kDefaultBusyTimeoutMs = sql::kDefaultBusyTimeoutMs;
 
     Connection();
     // Closes the connection; an uncommitted transaction is rolled back.
@@ -69,7 +63,7 @@ public:
     // The texts of each row of a query (NULL as an empty text), handed to row column by column in the
     // SELECT's order, without a record set: for a large list read once into its own storage. False on
     // failure, with the error set.
-    using RowTexts = std::function<void(const QString *columns)>;
+    using RowTexts = sql::RowTexts;
     bool selectTexts(const QString &sql, const QVariantList &params, const RowTexts &row);
     // Selects the rows of one table with their rowid, so the record set can edit() and update() them.
     // whereClause follows WHERE verbatim (it may end with ORDER BY/LIMIT); empty selects every row.
