@@ -15,7 +15,6 @@
 #include "ui/main/start_page.h"
 #include "ui/main/wmain.h"
 #include "ui/settings/settings_layout.h"
-#include "ui/settings/wconfig_add_domain.h"
 #include "ui/settings/wmanage_configuration_shared.h"
 
 #include <QCheckBox>
@@ -354,29 +353,9 @@ void WManageConfiguration::reopen()
         open();
 }
 
-// ---- Texts and registration
-
-#define ZELT_SETTINGS_TEXT_GETTER(Owner, Name, English)                                                      \
-    QString Owner::Name(const QString &language)                                                             \
-    {                                                                                                        \
-        return zelt::texts::lookup(#Owner, #Owner "." #Name, English, language);                             \
-    }
-#define ZELT_WMANAGECONFIGURATION_GETTER(Name, English) ZELT_SETTINGS_TEXT_GETTER(WManageConfiguration, Name, English)
-#define ZELT_WCONFIGADDDOMAIN_GETTER(Name, English) ZELT_SETTINGS_TEXT_GETTER(WConfigAddDomain, Name, English)
-ZELT_WMANAGECONFIGURATION_TEXTS(ZELT_WMANAGECONFIGURATION_GETTER)
-ZELT_WCONFIGADDDOMAIN_TEXTS(ZELT_WCONFIGADDDOMAIN_GETTER)
+// ---- Registration
 
 namespace zelt::ui {
-
-QList<zelt::texts::TextEntry> settingsWindowTexts()
-{
-#define ZELT_WMANAGECONFIGURATION_ENTRY(Name, English)                                                       \
-    zelt::texts::TextEntry{"WManageConfiguration", "WManageConfiguration." #Name, English},
-#define ZELT_WCONFIGADDDOMAIN_ENTRY(Name, English)                                                           \
-    zelt::texts::TextEntry{"WConfigAddDomain", "WConfigAddDomain." #Name, English},
-    return {ZELT_WMANAGECONFIGURATION_TEXTS(ZELT_WMANAGECONFIGURATION_ENTRY)
-                ZELT_WCONFIGADDDOMAIN_TEXTS(ZELT_WCONFIGADDDOMAIN_ENTRY)};
-}
 
 void RegisterSettingsWindow()
 {

@@ -42,7 +42,7 @@ public:
     // Shows the open window, or builds and shows a new one; returns it.
     static WManageConfiguration *open();
 
-    ZELT_WMANAGECONFIGURATION_TEXTS(ZELT_SETTINGS_TEXT_GETTER_DECLARATION)
+    ZELT_WMANAGECONFIGURATION_TEXTS(ZELT_WMANAGECONFIGURATION_TEXT_MEMBER)
 
     // A control by its name; nullptr for an unknown name.
     QWidget *control(const QString &name) const;
