@@ -3,8 +3,6 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 // Every text the user sees is a named constant with an English default, looked up at run time
 // under "Owner.Name" in the current language through Qt's translation system:
 // QCoreApplication::translate(owner, englishDefault, "Owner.Name"). The owner is the translation
@@ -25,18 +23,10 @@ struct TextEntry
 // (the installed translators) is honoured.
 QString lookup(const char *owner, const char *key, const char *englishDefault, const QString &language = QString());
 
-// Every constant of the shared text modules (Say1, SayProject, SayConfiguration, SayThreads), in
-// table order.
-QList<TextEntry> sharedTexts();
-
-// The text of the shared constant named by its key ("SayThreads.StatusReady") in the current
-// language; nothing for a key that names no shared constant.
-std::optional<QString> textByKey(const QString &key);
-
 } // namespace zelt::texts
 
 // Helper for a text table written as an X-macro list of X(Name, "English default") rows:
-// ZELT_TEXTS_DECLARE declares one getter per row (in the module's namespace); localized.cpp defines
-// the getters and lists the rows in sharedTexts().
+// ZELT_TEXTS_DECLARE declares one getter per row (in the module's namespace); shared_texts.cpp defines
+// the getters of the shared modules and lists their rows in sharedTexts().
 #define ZELT_TEXT_GETTER_DECLARATION(Name, English) QString Name(const QString &language = QString());
 #define ZELT_TEXTS_DECLARE(LIST) LIST(ZELT_TEXT_GETTER_DECLARATION)

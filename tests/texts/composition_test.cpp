@@ -2,6 +2,7 @@
 #include "texts/localized.h"
 #include "texts/say_project.h"
 #include "texts/say_threads.h"
+#include "texts/shared_texts.h"
 #include "texts/translations.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "texts/say1.h"
 #include "texts/say_configuration.h"
 #include "texts/say_project.h"
+#include "texts/shared_texts.h"
 
 #include <QCoreApplication>
 #include <QSet>

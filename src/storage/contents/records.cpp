@@ -27,72 +27,6 @@ template <typename T> std::optional<T> failed(const sql::Connection &connection,
 
 } // namespace
 
-const RecordTable &recordTable(RecordPage page)
-{
-    static const RecordTable tables[] = {
-        {"UserProfiles", "EMailAddress",
-         "EMailAddress,Salutation,FirstName,LastName,CustomField1,CustomField2,CustomField3,CustomField4,"
-         "CustomField5,CustomField6,SubscribedLists,Language,ProfileStatus"},
-        {"Lists", "Label", "Label,Description,InternalList,SendWelcomeMail,SendGoodbyeMail,RequireOptOut"},
-        {"Archive", "Identifier",
-         "Identifier,Subject,RedidazAtatus,MessageBodyText,MessageBodyHTML,MailsTotal,MailsSent,Attachments,"
-         "RecipientsFailed"},
-        {"Languages", "Label",
-         "Label,OptInSubject,OptInMessageBody,WelcomeSubject,WelcomeMessageBody,OptOutSubject,"
-         "OptOutMessageBody,GoodbyeSubject,GoodbyeMessageBody,ErrorNotificationSubject,"
-         "ErrorNotificationMessageBody"},
-        {"Templates", "Label", "Label,Subject,MessageBodyText,MessageBodyHTML,Attachments"},
-        {"Redidaza", "Identifier",
-         "Identifier,TimeCode,Subject,MessageBodyText,MessageBodyHTML,TargetList,Language,Attachments"},
-    };
-    return tables[int(page)];
-}
-
-void rewriteProfileEntries(sql::Connection &profiles, const QString &whereClause, const QVariantList &params,
-                           const std::function<int(SubscriptionList &entries)> &change)
-{
-    sql::RecordSet holders = profiles.select(
-        QStringLiteral("SELECT rowid AS ProfileRow, SubscribedLists FROM UserProfiles WHERE ") + whereClause,
-        params);
-    const int rowColumn = holders.columnPosition(QStringLiteral("ProfileRow"));
-    const int listsColumn = holders.columnPosition(QStringLiteral("SubscribedLists"));
-    const QString update = QStringLiteral("UPDATE UserProfiles SET SubscribedLists = ? WHERE rowid = ?");
-    for (; !holders.eof(); holders.next()) {
-        SubscriptionList entries = SubscriptionList::parse(holders.fieldAt(listsColumn));
-        if (change(entries) > 0)
-            profiles.execute(update, {entries.toString(), holders.fieldAt(rowColumn).toLongLong()});
-    }
-}
-
-namespace {
-
-// The rows a pass over the holders of a list reads: those whose value holds a piece that begins with the
-// label and a comma (letter case ignored), the pattern of holdersPattern bound to its one value. It only
-// narrows the rows read; the entries themselves decide.
-const QString kHoldersCondition = QStringLiteral("'|' || SubscribedLists LIKE ? ESCAPE '\\'");
-
-QString holdersPattern(const QString &label)
-{
-    return QStringLiteral("%|") + sql::escapeLike(label) + QStringLiteral(",%");
-}
-
-} // namespace
-
-void rewriteListEntries(sql::Connection &profiles, const QString &label,
-                        const std::function<int(SubscriptionList &entries)> &change)
-{
-    // The LIKE only narrows the rows read; the entries themselves decide, by their whole label.
-    rewriteProfileEntries(profiles, kHoldersCondition, {holdersPattern(label)}, change);
-}
-
-QString failureText(const WriteOutcome &outcome)
-{
-    if (outcome.committed.isEmpty())
-        return outcome.error;
-    return outcome.error + QStringLiteral(" (already committed: ") +
-           outcome.committed.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
 RecordRead readRecord(sql::Connection &connection, RecordPage page, const QString &key)
 {
     const RecordTable &table = recordTable(page);
@@ -116,7 +50,7 @@ std::optional<ListMemberCounts> countListMembers(sql::Connection &profiles, cons
     // The values pass by one at a time, never held all at once.
     ListMemberCounts counts;
     const bool read = profiles.selectTexts(
-        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE ") + kHoldersCondition, {holdersPattern(label)},
+        QStringLiteral("SELECT SubscribedLists FROM UserProfiles WHERE ") + holdersCondition(), {holdersPattern(label)},
         [&](const QString *columns) {
             const std::optional<SubscriptionEntry> entry = SubscriptionList::findIn(columns[0], label);
             if (!entry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/contents/page_rows.h"
+#include "storage/contents/write_outcome.h"
 #include "storage/sql/record_set.h"
 
 #include <QByteArray>
@@ -55,18 +56,6 @@ std::optional<LanguageCounts> countLanguageProfiles(sql::Connection &profiles, c
 
 // The number of rows of a page's table.
 std::optional<qint64> countRecords(sql::Connection &connection, RecordPage page, QString *error = nullptr);
-
-// How a write over one or more files ended.
-struct WriteOutcome
-{
-    bool ok = false;
-    // "DB engine error... <code>: <message>" of the first file that failed; empty on success.
-    QString error;
-    // When a commit failed after earlier files were committed: those files, in commit order.
-    QStringList committed;
-};
-// The reason of a failed write for the log: the error, and the files already committed when there are.
-QString failureText(const WriteOutcome &outcome);
 
 // Deleting rows of one page's table by their keys, in one transaction.
 struct DeleteOutcome

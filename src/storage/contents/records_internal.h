@@ -5,7 +5,7 @@
 
 #include "platform/attachment_volume.h"
 #include "storage/contents/page_rows.h"
-#include "storage/contents/records.h"
+#include "storage/contents/write_outcome.h"
 #include "storage/sql/connection.h"
 #include "storage/subscriptions.h"
 
@@ -29,6 +29,12 @@ const RecordTable &recordTable(RecordPage page);
 // written, by rowid, their UpdateDate kept.
 void rewriteProfileEntries(sql::Connection &profiles, const QString &whereClause, const QVariantList &params,
                            const std::function<int(SubscriptionList &entries)> &change);
+// The rows a pass over the holders of a list reads: those whose value holds a piece that begins with the
+// label and a comma (letter case ignored), the pattern of holdersPattern bound to its one value. It only
+// narrows the rows read; the entries themselves decide.
+QString holdersCondition();
+QString holdersPattern(const QString &label);
+
 // Rewrites the subscriptions of the profiles holding an entry of the list label: change edits one
 // profile's entries and returns how many it changed; only changed profiles are written, by rowid, their
 // UpdateDate kept.

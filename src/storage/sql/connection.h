@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/sql/connection_types.h"
 #include "storage/sql/record.h"
 #include "storage/sql/record_set.h"
 
@@ -17,16 +18,6 @@ namespace zelt::sql {
 namespace detail {
 class ConnectionImpl;
 }
-
-// Whether open() may create a missing database file, and whether it may write to it.
-enum class OpenMode
-{
-    CreateIfMissing,
-    MustExist,
-    // An existing file only read: nothing is written to it, not even its journal mode. A file that
-    // needs a write before it can be read (a write-ahead log to merge, a journal to roll back) fails.
-    ReadOnly,
-};
 
 // Starts deriving the keys of existing files (path and passphrase) side by side, each on a thread of its
 // own, and returns at once; an open of such a file later in the process waits for its key only.
@@ -48,7 +39,7 @@ void deriveKeysAhead(const QList<std::pair<QString, QByteArray>> &files);
 class Connection
 {
 public:
-    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    static constexpr int kDefaultBusyTimeoutMs = sql::kDefaultBusyTimeoutMs;
 
     Connection();
     // Closes the connection; an uncommitted transaction is rolled back.
@@ -79,7 +70,7 @@ public:
     // The texts of each row of a query (NULL as an empty text), handed to row column by column in the
     // SELECT's order, without a record set: for a large list read once into its own storage. False on
     // failure, with the error set.
-    using RowTexts = std::function<void(const QString *columns)>;
+    using RowTexts = sql::RowTexts;
     bool selectTexts(const QString &sql, const QVariantList &params, const RowTexts &row);
     // Selects the rows of one table with their rowid, so the record set can edit() and update() them.
     // whereClause follows WHERE verbatim (it may end with ORDER BY/LIMIT); empty selects every row.

@@ -3,7 +3,7 @@
 // Private to the sql layer: the state behind a Connection, shared with its record sets through a
 // weak pointer so a record set outliving its connection fails cleanly instead of dangling.
 
-#include "storage/sql/connection.h"
+#include "storage/sql/connection_types.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -11,6 +11,10 @@
 #include <QLoggingCategory>
 
 #include <memory>
+
+namespace zelt::sql {
+class RecordSet;
+}
 
 namespace zelt::sql::detail {
 
@@ -45,10 +49,10 @@ public:
     // Checks that the connection is open, recording the misuse when it is not.
     bool requireOpen(const char *operation);
     // A query whose rows go to row as texts (Connection::selectTexts).
-    bool readTexts(const QString &sql, const QVariantList &params, const Connection::RowTexts &row);
+    bool readTexts(const QString &sql, const QVariantList &params, const RowTexts &row);
 
     QString path;
-    int busyTimeoutMs = Connection::kDefaultBusyTimeoutMs;
+    int busyTimeoutMs = kDefaultBusyTimeoutMs;
     quint64 session = 0;   // changes with every open() and close()
     bool passOpen = false; // a write (or begin()) happened and commit()/rollback() has not
     int errorCode = 0;
@@ -63,7 +67,7 @@ private:
     bool ensureWriteTransaction();
     // Prepares (or takes from the cache), binds and steps one statement; rows go to into when given.
     bool run(const QString &sql, const QVariantList &params, RecordSet *into,
-             const Connection::RowTexts *texts = nullptr);
+             const RowTexts *texts = nullptr);
     sqlite3_stmt *prepare(const QString &sql);
     bool bind(sqlite3_stmt *stmt, const QVariantList &params, const QString &sql);
     void clearCache();

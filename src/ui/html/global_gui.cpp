@@ -23,8 +23,6 @@ using namespace zelt::ui::html;
 
 namespace GlobalGUI {
 
-QString Data;
-
 namespace {
 
 QPlainTextEdit *targetArea(const QString &target)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/html/global_gui_data.h"
+
 #include <QString>
 
 class QPlainTextEdit;
@@ -10,11 +12,6 @@ class QPlainTextEdit;
 // any other name, or a dialog that is not open, receives nothing. Every insertion is one edit through
 // the area's own cursor, so the owning form sees a text change and one undo takes it back.
 namespace GlobalGUI {
-
-// The hand-back of the helper windows: "Cancel", or the fields of the window joined by "|". Written by
-// the windows just before they close, read (and emptied on "Cancel" or a text that does not fit) by
-// the insert tools. GUI thread only.
-extern QString Data;
 
 // Image, link, table and list: show the helper window modally, then build the snippet from Data and
 // put it in place of the body's selection. True when Data held a fitting field list (and the snippet

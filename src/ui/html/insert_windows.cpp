@@ -7,7 +7,7 @@
 #include "platform/regex.h"
 #include "ui/common/controls.h"
 #include "ui/common/layout_builder.h"
-#include "ui/html/global_gui.h"
+#include "ui/html/global_gui_data.h"
 #include "ui/html/html_snippets.h"
 #include "ui/html/link_check.h"
 

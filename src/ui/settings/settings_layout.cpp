@@ -3,14 +3,14 @@
 #include "texts/say1.h"
 #include "texts/say_configuration.h"
 #include "texts/say_project.h"
-#include "ui/settings/wconfig_add_domain.h"
-#include "ui/settings/wmanage_configuration.h"
+#include "ui/settings/wmanage_configuration_texts.h"
 
 namespace zelt::ui::layout {
 
 namespace {
 
-using W = WManageConfiguration;
+namespace W = zelt::ui::settings_texts::window;
+namespace Sheet = zelt::ui::settings_texts::add_domain_sheet;
 
 constexpr QRgb kGrey = 0x606060;
 constexpr QRgb kRestoreBox = 0xC8C8C8;
@@ -188,12 +188,12 @@ const ControlRow kControls[] = {
 };
 
 const ControlRow kAddDomainControls[] = {
-    {.name = "LHeadline", .kind = Kind::Label, .in = "window", .left = 18, .top = 13, .width = 412, .height = 20, .tab = 0, .text = &WConfigAddDomain::SayHeadline, .bold = true},
+    {.name = "LHeadline", .kind = Kind::Label, .in = "window", .left = 18, .top = 13, .width = 412, .height = 20, .tab = 0, .text = &Sheet::SayHeadline, .bold = true},
     {.name = "Line1", .kind = Kind::Line, .in = "window", .line = {18, 34, 430, 34}},
-    {.name = "BBAction1", .kind = Kind::BevelButton, .in = "window", .left = 18, .top = 123, .width = 267, .height = 22, .tab = 1, .initial = Initial::Off, .text = &WConfigAddDomain::SayBBAddEntry, .events = "Action", .bold = true},
+    {.name = "BBAction1", .kind = Kind::BevelButton, .in = "window", .left = 18, .top = 123, .width = 267, .height = 22, .tab = 1, .initial = Initial::Off, .text = &Sheet::SayBBAddEntry, .events = "Action", .bold = true},
     {.name = "BBAction2", .kind = Kind::BevelButton, .in = "window", .left = 297, .top = 123, .width = 133, .height = 22, .tab = 2, .text = &Say1::Cancel, .events = "Action"},
     {.name = "TFListEntry", .kind = Kind::TextField, .in = "window", .left = 18, .top = 68, .width = 412, .height = 22, .tab = 0, .events = "TextChange"},
-    {.name = "STRecordLabel", .kind = Kind::Label, .in = "window", .left = 18, .top = 47, .width = 412, .height = 20, .tab = 3, .text = &WConfigAddDomain::SaySTRecordLabel},
+    {.name = "STRecordLabel", .kind = Kind::Label, .in = "window", .left = 18, .top = 47, .width = 412, .height = 20, .tab = 3, .text = &Sheet::SaySTRecordLabel},
     {.name = "Tab4STRecordLabelNotes", .kind = Kind::Label, .in = "STRecordLabel", .left = 180, .top = 47, .width = 240, .height = 20, .tab = 0, .text = &SayProject::AllowedCharsAZaz09Others1, .textSize = 11, .textAlign = 2, .textColor = kGrey},
     {.name = "STVerifyRecordLabelResults", .kind = Kind::Label, .in = "window", .left = 18, .top = 98, .width = 412, .height = 20, .tab = 4, .textSize = 11, .multiline = true},
 };

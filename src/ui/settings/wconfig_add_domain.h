@@ -22,7 +22,7 @@ public:
     // The answer: the entry, or "*2".
     QString UserInput;
 
-    ZELT_WCONFIGADDDOMAIN_TEXTS(ZELT_SETTINGS_TEXT_GETTER_DECLARATION)
+    ZELT_WCONFIGADDDOMAIN_TEXTS(ZELT_WCONFIGADDDOMAIN_TEXT_MEMBER)
 
     // A control by its name; nullptr for an unknown name.
     QWidget *control(const QString &name) const { return m_controls.value(name); }

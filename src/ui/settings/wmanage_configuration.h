@@ -18,6 +18,9 @@ class QThread;
 
 namespace zelt::ui {
 struct BuiltControls;
+namespace settings_window {
+struct Job;
+} // namespace settings_window
 } // namespace zelt::ui
 
 // The settings window: every key of the configuration on four pages, each edit written into
@@ -39,7 +42,7 @@ public:
     // Shows the open window, or builds and shows a new one; returns it.
     static WManageConfiguration *open();
 
-    ZELT_WMANAGECONFIGURATION_TEXTS(ZELT_SETTINGS_TEXT_GETTER_DECLARATION)
+    ZELT_WMANAGECONFIGURATION_TEXTS(ZELT_WMANAGECONFIGURATION_TEXT_MEMBER)
 
     // A control by its name; nullptr for an unknown name.
     QWidget *control(const QString &name) const;
@@ -116,7 +119,7 @@ public:
 
     // An editing control with its key; a job of the window (worker thread and stop flag).
     struct Editor;
-    struct Job;
+    using Job = zelt::ui::settings_window::Job;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -126,9 +129,17 @@ protected:
 private:
 
     void loadEditors();
+    void loadDeclinedDomains();
+    void showLastBackupDate();
     void bindEditors();
-    void applyEnabledStatesAtOpen();
+    // Remote management on or off: the controls it switches, each also by its own switch.
+    void enableRemoteManagementControls(bool on);
     void editorChanged(const Editor &editor);
+    // An editor with a handler of its own: Save on, the handler's effects (given the box's new state),
+    // then its key written and the signs evaluated.
+    void checkBoxChanged(const char *box, const std::function<void(bool on)> &effects);
+    // Unticks the scheduler; its own handler runs when it was ticked.
+    void switchSchedulerOff();
     // A connection method chosen: its port into the port field, both keys written.
     void methodChanged(const char *popup, const char *portField, const QString &plainPort,
                        const QString &securePort);

@@ -7,8 +7,8 @@
 // The settings window's own texts: tab titles, section headings, field labels, check-box captions,
 // pop-up rows, the idle captions of the tool buttons, the progress and result texts of the mail tools
 // and the backup texts. Each is looked up as "WManageConfiguration.<Name>" in the current language, its
-// English default otherwise; the getters are static members of WManageConfiguration. Adding a text is one
-// row here.
+// English default otherwise; the getters are free functions in zelt::ui::settings_texts::window, carried
+// by WManageConfiguration as static members too. Adding a text is one row here.
 #define ZELT_WMANAGECONFIGURATION_TEXTS(X)                                                                   \
     X(SayTab1, "Server Settings")                                                                            \
     X(SayTab2, "Appearance")                                                                                 \
@@ -100,14 +100,33 @@
     X(SayRecord, "record")                                                                                   \
     X(SayRecords, "records")
 
-// The add-domain sheet's texts, looked up as "WConfigAddDomain.<Name>".
+// The add-domain sheet's texts, looked up as "WConfigAddDomain.<Name>"; the getters are free functions in
+// zelt::ui::settings_texts::add_domain_sheet, carried by WConfigAddDomain as static members too.
 #define ZELT_WCONFIGADDDOMAIN_TEXTS(X)                                                                       \
     X(SayHeadline, "Provide a (partial) domain name being declined...")                                      \
     X(SaySTRecordLabel, "Domain or string")                                                                  \
     X(SayBBAddEntry, "Add entry")
 
-#define ZELT_SETTINGS_TEXT_GETTER_DECLARATION(Name, English)                                                 \
-    static QString Name(const QString &language = QString());
+namespace zelt::ui::settings_texts {
+namespace window {
+ZELT_WMANAGECONFIGURATION_TEXTS(ZELT_TEXT_GETTER_DECLARATION)
+} // namespace window
+namespace add_domain_sheet {
+ZELT_WCONFIGADDDOMAIN_TEXTS(ZELT_TEXT_GETTER_DECLARATION)
+} // namespace add_domain_sheet
+} // namespace zelt::ui::settings_texts
+
+// The static members of the two windows that hand each getter on.
+#define ZELT_WMANAGECONFIGURATION_TEXT_MEMBER(Name, English)                                                 \
+    static QString Name(const QString &language = QString())                                                 \
+    {                                                                                                        \
+        return zelt::ui::settings_texts::window::Name(language);                                            \
+    }
+#define ZELT_WCONFIGADDDOMAIN_TEXT_MEMBER(Name, English)                                                     \
+    static QString Name(const QString &language = QString())                                                 \
+    {                                                                                                        \
+        return zelt::ui::settings_texts::add_domain_sheet::Name(language);                                  \
+    }
 
 namespace zelt::ui {
 

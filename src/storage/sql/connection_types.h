@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The plain types a Connection's calls take, apart from the connection itself, so that the layer's
+// private state can name them without the public class.
+namespace zelt::sql {
+
+// Whether open() may create a missing database file, and whether it may write to it.
+enum class OpenMode
+{
+    CreateIfMissing,
+    MustExist,
+    // An existing file only read: nothing is written to it, not even its journal mode. A file that
+    // needs a write before it can be read (a write-ahead log to merge, a journal to roll back) fails.
+    ReadOnly,
+};
+
+// The texts of one row of a query, handed over column by column in the SELECT's order (NULL as an empty
+// text): Connection::selectTexts.
+using RowTexts = std::function<void(const QString *columns)>;
+
+// How long a statement waits for another connection's lock before failing with SQLITE_BUSY, unless a
+// connection is told otherwise.
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
+} // namespace zelt::sql

@@ -1,0 +1,135 @@
+#include "ui/settings/wmanage_configuration.h"
+
+#include "app/app.h"
+#include "app/generic_dialogues.h"
+#include "engines/engine_registry.h"
+#include "platform/log.h"
+#include "storage/backup.h"
+#include "storage/databases.h"
+#include "texts/say1.h"
+#include "texts/say_project.h"
+#include "ui/settings/wmanage_configuration_shared.h"
+
+#include <QAbstractButton>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QThread>
+
+// The settings window's backups: the date of the newest backup, the restore buttons of the three
+// generations and the restore itself.
+
+using namespace zelt::ui::settings_window;
+
+// ---- Backups
+
+void WManageConfiguration::showLastBackupDate()
+{
+    if (auto *info = control<QLabel>(QStringLiteral("LBackupInfo"))) {
+        const QFileInfo newest(zelt::storage::backupFilePath(zelt::storage::DatabaseFile::UserProfiles, 1));
+        const QLocale locale;
+        info->setText(newest.isFile() ? SayLastBackupDate() + QLatin1Char(' ') +
+                                            locale.toString(newest.lastModified().date(), QLocale::LongFormat) +
+                                            QLatin1Char(' ') +
+                                            locale.toString(newest.lastModified().time(), QLocale::LongFormat)
+                                      : SayLastBackupDate() + QStringLiteral(" -"));
+    }
+}
+
+bool WManageConfiguration::SetBackupControls()
+{
+    for (int generation = 1; generation <= 3; ++generation) {
+        auto *button = control<QAbstractButton>(QStringLiteral("BBRestoreBackup") + QString::number(generation));
+        if (!button)
+            continue;
+        const QFileInfo backup(zelt::storage::backupFilePath(zelt::storage::DatabaseFile::UserProfiles, generation));
+        if (backup.isFile()) {
+            button->setText(SayRestoreBackup() + QLatin1Char(' ') +
+                            QLocale().toString(backup.lastModified().date(), QLocale::ShortFormat));
+            button->setEnabled(true);
+        } else {
+            button->setText(SayNoBackupFound());
+            button->setEnabled(false);
+        }
+    }
+    return true;
+}
+
+void WManageConfiguration::restoreButton(int generation)
+{
+    QWidget *button = control(QStringLiteral("BBRestoreBackup") + QString::number(generation));
+    button->setEnabled(false);
+    if (!RestoreBackup(generation))
+        button->setEnabled(true);
+}
+
+void WManageConfiguration::BBRestoreBackup1_Action()
+{
+    restoreButton(1);
+}
+
+void WManageConfiguration::BBRestoreBackup2_Action()
+{
+    restoreButton(2);
+}
+
+void WManageConfiguration::BBRestoreBackup3_Action()
+{
+    restoreButton(3);
+}
+
+bool WManageConfiguration::RestoreBackup(int generation)
+{
+    if (zelt::storage::missingBackupFile(generation)) {
+        oneButton(this, SayProject::WindowNotificationBackupIncompleteHeadline(),
+                  SayProject::WindowNotificationBackupIncompleteMessage(), Say1::Cancel());
+        return false;
+    }
+    if (zelt::engines::EngineRegistry::instance().isBusy(zelt::engines::BusyTest::WithPoller)) {
+        oneButton(this, SayProject::WindowNotificationBackupRunningThreadsHeadline(),
+                  SayProject::WindowNotificationBackupRunningThreadsMessage(), Say1::Cancel());
+        return false;
+    }
+    if (WGenericTwoButtonDialogue::ShowMe(this, SayProject::WindowConfirmRestoreBackupHeadline(),
+                                          SayProject::WindowConfirmRestoreBackupMessage(), Say1::Proceed(),
+                                          Say1::Cancel()) == QLatin1String("2"))
+        return false;
+    if (stopStatisticsHook())
+        stopStatisticsHook()();
+
+    const auto fail = [](const QString &reason) {
+        MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WManageConfiguration.RestoreBackup: ") + reason, true);
+        return false;
+    };
+    // Copying and checking six files takes a while: off the GUI thread, with the window kept open.
+    m_restoring = true;
+    QString error;
+    bool prepared = false;
+    QThread *worker = QThread::create([&] { prepared = zelt::storage::prepareRestore(generation, &error); });
+    QEventLoop wait;
+    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+    setEnabled(false);
+    worker->start();
+    if (!worker->isFinished())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    delete worker;
+    setEnabled(true);
+    m_restoring = false;
+    if (!prepared)
+        return fail(error);
+
+    Databases::Disconnect();
+    if (!zelt::storage::swapInRestoredFiles(&error)) {
+        Databases::Connect();
+        return fail(error);
+    }
+    MyLog::AddEntry(QStringLiteral("Info"), QStringLiteral("Internal databases successfully restored from backup."),
+                    false);
+    oneButton(this, SayProject::WindowNotificationRestartSoftwareAfterBackupHeadline(),
+              SayProject::WindowNotificationRestartSoftwareAfterBackupMessage(), Say1::QuitAppNow());
+    App::DataExchange().set(QStringLiteral("ForcedQuit"), true);
+    App::Quit(0);
+    return true;
+}
