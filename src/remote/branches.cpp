@@ -199,7 +199,9 @@ CommandMailVerdict returnedMail(MailRun &run, const RegexOptions &options)
     greedy.greedy = true;
     const QString bodies = (run.message.plainBody + run.message.htmlBody).left(kMaxBounceTextLength);
     const RegexMatch found =
-        Regex(QStringLiteral(R"(\b([a-z0-9\.\-_]+@[a-z0-9\.\-_]+\.{1}[a-z0-9\.\-_]+)\b)"), greedy)
+        Regex(QStringLiteral(R"(\b()") + zelt::storage::kLocalPartClass +
+                  QStringLiteral(R"(+@[a-z0-9\.\-_]+\.{1}[a-z0-9\.\-_]+)\b)"),
+              greedy)
             .match(bodies);
     run.data.insert(key::Recipient, found.hasMatch() ? found.captured(1) : senderAddress(run.message));
 

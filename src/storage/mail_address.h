@@ -17,6 +17,11 @@ bool isMailAddress(QStringView text);
 // The same check on the bytes of a line of an import file; a byte outside ASCII fails.
 bool isMailAddress(QByteArrayView text);
 
+// The characters of a local part beside its dots, as a class of a regular expression: searches for an
+// address in free text (a sender, a bounce) take the same local part as the check above, so that
+// "anna+news@example.org" is found whole and never as "news@example.org".
+inline const QString kLocalPartClass = QStringLiteral(R"([a-z0-9!#$%&'*+/=?^_`{|}~\.\-])");
+
 // The condition on UserProfiles that finds the profiles of an address, its one value bound: an address
 // names the same subscriber whatever its letter case. The layout indexes the column in that order, so the
 // lookup stays an index search.

@@ -411,8 +411,9 @@ TEST_F(Configuration, fileDialogsStartInTheDesktopFolderWithTheSuggestedNameOnly
         ASSERT_TRUE(user.isValid());
         qputenv("HOME", QFile::encodeName(user.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(user.filePath(QStringLiteral(".config"))));
-        if (withDesktop)
+        if (withDesktop) {
             ASSERT_TRUE(QDir(user.path()).mkdir(QStringLiteral("Desktop")));
+        }
         const QString start = QDir(withDesktop ? user.filePath(QStringLiteral("Desktop")) : user.path()).absolutePath();
 
         const struct
