@@ -369,8 +369,10 @@ TEST(RecordStatistics, englishTemplatesSplitAtTheirDigitsAndTakeTheValues)
          "Status: Running | 3 recipients (66 % sent)"},
         {archiveStatisticsText(QStringLiteral("PAUSED"), QStringLiteral("200"), QStringLiteral("1")),
          "Status: Paused | 200 recipients (0 % sent)"},
-        // Any other state leaves no word between the first two pieces.
+        // A stored state in any letter case has its word; any other state leaves none.
         {archiveStatisticsText(QStringLiteral("paused"), QStringLiteral("8"), QStringLiteral("2")),
+         "Status: Paused | 8 recipients (25 % sent)"},
+        {archiveStatisticsText(QStringLiteral("HALTED"), QStringLiteral("8"), QStringLiteral("2")),
          "Status:  | 8 recipients (25 % sent)"},
         // No recipients: nothing sent, never a division by zero.
         {archiveStatisticsText(QStringLiteral("OK"), QStringLiteral("0"), QStringLiteral("0")),
