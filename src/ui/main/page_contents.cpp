@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 
@@ -581,6 +582,8 @@ bool refreshPages(ContentsPages pages, bool keepEditedForms)
     WMain *window = WMain::current();
     if (!window)
         return true;
+    // A page refreshed now needs no first fill later.
+    window->waitingPages() &= ~pages;
     const Controls c(*window);
     bool ok = true;
     if (pages.testFlag(ContentsPage::Mailing)) {
@@ -659,3 +662,40 @@ bool ContentsReset(const QString &tabName)
 }
 
 } // namespace Databases
+
+namespace zelt::ui {
+
+namespace {
+
+// Fills the first page still waiting and queues the next one's fill for the following turn.
+void fillNextWaitingPage(WMain &window)
+{
+    const unsigned waiting = window.waitingPages().toInt();
+    if (!waiting)
+        return;
+    Databases::ContentsGet(Databases::ContentsPages::fromInt(waiting & -waiting));
+    if (window.waitingPages())
+        QTimer::singleShot(0, &window, [&window] { fillNextWaitingPage(window); });
+    else
+        platform::startupMark("every page filled");
+}
+
+} // namespace
+
+void fillAfterFirstPaint(WMain &window, Databases::ContentsPages pages)
+{
+    window.waitingPages() |= pages;
+    window.afterFirstPaint([&window] { fillNextWaitingPage(window); });
+}
+
+bool fillWaitingPages(WMain &window)
+{
+    const Databases::ContentsPages waiting = window.waitingPages();
+    if (!waiting)
+        return true;
+    const bool ok = Databases::ContentsGet(waiting);
+    platform::startupMark("every page filled");
+    return ok;
+}
+
+} // namespace zelt::ui
