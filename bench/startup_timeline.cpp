@@ -7,8 +7,10 @@
 // Two base folders: the reference data set (100,000 profiles, 1,000 archive rows, 50 lists) and an
 // empty one. Each is started once unmeasured (its first start makes the settings database), then
 // `runs` times (7 unless given). Each run prints the black-box figure, the processor time the program
-// used up to its first paint (all threads; steadier than wall time on a loaded machine) and the timeline (each step's
-// time from the spawn and since the step before); each folder ends with the median and the best run.
+// used up to its first paint (all threads; steadier than wall time on a loaded machine) and, for a
+// program that fills its hidden pages after the first paint, up to the end of those fills, and the
+// timeline (each step's time from the spawn and since the step before); each folder ends with the
+// median and the best run.
 
 #include "reference_data.h"
 #include "temporary_databases.h"
@@ -164,10 +166,25 @@ std::vector<std::string> programEnvironment(const QString &home, const QString &
     return env;
 }
 
+// The user and system time all threads of a running process have used so far, in ms (-1: unknown).
+double processorMs(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
 struct Run
 {
     double viewableMs = -1;
-    double cpuMs = -1; // user and system time of all its threads until it was ended after the first paint
+    double cpuMs = -1;       // user and system time of all its threads until its first paint
+    double filledCpuMs = -1; // the same until every page was filled
     std::vector<Step> steps;
     qint64 spawnedNs = 0;
 };
@@ -198,19 +215,27 @@ Run startOnce(Display &display, const std::string &program, const QString &home,
     const qint64 paintDeadline = viewable > 0 ? std::min(deadline, viewable + 5LL * 1000000000LL) : deadline;
     while (monotonicNs() < paintDeadline && !hasStep(readTimeline(timeline), "first paint"))
         usleep(2000);
+    run.cpuMs = processorMs(pid);
+    // The pages filled after the first paint are waited for as well, when the program notes them.
+    const qint64 filledDeadline = std::min(deadline, monotonicNs() + 30LL * 1000000000LL);
+    std::vector<Step> steps = readTimeline(timeline);
+    while (monotonicNs() < filledDeadline && hasStep(steps, "main window opened") &&
+           !hasStep(steps, "every page filled")) {
+        usleep(2000);
+        steps = readTimeline(timeline);
+    }
+    run.filledCpuMs = processorMs(pid);
     kill(pid, SIGKILL);
-    rusage usage{};
-    if (wait4(pid, nullptr, 0, &usage) == pid)
-        run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    waitpid(pid, nullptr, 0);
     run.steps = readTimeline(timeline);
     return run;
 }
 
 void printRun(int number, const Run &run)
 {
-    std::printf("  run %d: window mapped and viewable after %.1f ms; %.1f ms of processor time until the first paint\n",
-                number, run.viewableMs, run.cpuMs);
+    std::printf("  run %d: window mapped and viewable after %.1f ms; %.1f ms of processor time until the first "
+                "paint, %.1f ms until every page was filled\n",
+                number, run.viewableMs, run.cpuMs, run.filledCpuMs);
     qint64 previous = run.spawnedNs;
     for (const Step &step : run.steps) {
         std::printf("    %8.1f ms  (+%7.1f)  %s\n", double(step.ns - run.spawnedNs) / 1e6,
@@ -227,6 +252,7 @@ void measure(Display &display, const std::string &program, const QString &home, 
     startOnce(display, program, home, timeline); // the first start makes what later starts find
     std::vector<double> figures;
     std::vector<double> cpu;
+    std::vector<double> filledCpu;
     std::vector<std::string> order;
     std::map<std::string, std::vector<double>> stepTimes;
     for (int i = 1; i <= runs; ++i) {
@@ -234,6 +260,7 @@ void measure(Display &display, const std::string &program, const QString &home, 
         printRun(i, run);
         figures.push_back(run.viewableMs);
         cpu.push_back(run.cpuMs);
+        filledCpu.push_back(run.filledCpuMs);
         for (const Step &step : run.steps) {
             if (!stepTimes.count(step.name))
                 order.push_back(step.name);
@@ -249,8 +276,8 @@ void measure(Display &display, const std::string &program, const QString &home, 
         std::printf("    %8.1f ms  %s\n", median(stepTimes[name]), name.c_str());
     std::sort(figures.begin(), figures.end());
     std::printf("  %s: mapped and viewable: median %.1f ms, best %.1f ms over %d runs; processor time "
-                "median %.1f ms\n",
-                what, median(figures), figures.front(), runs, median(cpu));
+                "median %.1f ms until the first paint, %.1f ms until every page was filled\n",
+                what, median(figures), figures.front(), runs, median(cpu), median(filledCpu));
 }
 
 } // namespace

@@ -55,6 +55,20 @@ bool ContentsReset(const QString &tabName);
 
 class WMain;
 
+// The first fill of the pages a window opens with. The start page is shown first; the other pages are
+// filled once the window's first paint is on the screen, one page per turn of the event loop, so the
+// window appears and takes input before their records are read. A page change first fills every page
+// still waiting, so a page is never shown (or acted on from another page) before it is filled; any
+// refresh of a page (ContentsGet) also counts as its fill.
+namespace zelt::ui {
+
+// Notes the pages as waiting and fills them, one per turn, after the window's first paint.
+void fillAfterFirstPaint(WMain &window, Databases::ContentsPages pages);
+// Fills every page of the window still waiting, at once. False when a refresh failed.
+bool fillWaitingPages(WMain &window);
+
+} // namespace zelt::ui
+
 namespace zelt::ui {
 
 class ListBox;

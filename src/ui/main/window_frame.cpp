@@ -180,7 +180,8 @@ void WMain::Event_Open()
             timer->setEnabled(false);
     }
 
-    Databases::ContentsGet(Databases::kAllContentsPages);
+    // The start page is shown first; the others are filled once the window is on the screen.
+    zelt::ui::fillAfterFirstPaint(*this, Databases::kAllContentsPages);
 }
 
 void WMain::Event_Resizing()
@@ -210,10 +211,13 @@ void WMain::BBSettings_Action()
 
 void WMain::TPContents_Open()
 {
-    background().homeScreenStatistics().start(true);
+    // The counting competes with the start for the processor; the window is shown first.
+    afterFirstPaint([this] { background().homeScreenStatistics().start(true); });
 }
 
 void WMain::TPContents_Change()
 {
+    // No page is shown before its first fill.
+    zelt::ui::fillWaitingPages(*this);
     zelt::ui::pageChecks(*this);
 }

@@ -23,6 +23,8 @@
 #include <QLayout>
 #include <QTimer>
 
+#include <utility>
+
 using namespace zelt::ui;
 
 namespace {
@@ -149,7 +151,29 @@ void WMain::showEvent(QShowEvent *event)
         open();
     zelt::platform::startupMark("main window's controls opened");
     Event_Open();
-    zelt::platform::startupMark("main window's pages filled");
+    zelt::platform::startupMark("main window opened");
+}
+
+void WMain::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (m_painted || !m_opened)
+        return;
+    m_painted = true;
+    // Queued, so the painted frame reaches the screen before the first step runs.
+    QTimer::singleShot(0, this, [this] {
+        const QList<std::function<void()>> steps = std::exchange(m_afterFirstPaint, {});
+        for (const std::function<void()> &step : steps)
+            step();
+    });
+}
+
+void WMain::afterFirstPaint(std::function<void()> step)
+{
+    if (m_painted)
+        QTimer::singleShot(0, this, std::move(step));
+    else
+        m_afterFirstPaint.append(std::move(step));
 }
 
 void WMain::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/shared_dictionary.h"
+#include "ui/main/page_contents.h"
 #include "ui/main/wmain_texts.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -71,6 +73,12 @@ public:
     // The page state: "UnsavedActionsTab…", "DBKeyFieldTab…" and "SelectedEntryTab…" followed by a
     // page's tab name, and "MailingHasRecipients". Emptied when the window opens, never replaced.
     zelt::platform::SharedDictionary &DBStatus() const { return m_dbStatus; }
+    // The pages whose first fill still waits (zelt::ui::fillAfterFirstPaint); a refresh clears its pages.
+    Databases::ContentsPages &waitingPages() { return m_waitingPages; }
+    Databases::ContentsPages waitingPages() const { return m_waitingPages; }
+    // Runs step once the window's first paint has been handed to the screen, in the order given; queued
+    // at once when that has happened already. Steps still queued when the window goes are dropped.
+    void afterFirstPaint(std::function<void()> step);
 
     ZELT_WMAIN_TEXTS(ZELT_WMAIN_TEXT_GETTER_DECLARATION)
 
@@ -78,14 +86,14 @@ public:
     // Settings shows the settings window, not modal.
     Q_INVOKABLE void BBQuit_Action();
     Q_INVOKABLE void BBSettings_Action();
-    // The panel opens: a statistics run with a new hand-over dictionary. The page changes: the page
+    // The panel opens: a statistics run with a new hand-over dictionary, after the first paint. The page changes: the page
     // checks (the start page recounts its statistics, the scheduler page writes its on/off line).
     Q_INVOKABLE void TPContents_Open();
     Q_INVOKABLE void TPContents_Change();
 
     // The window's own events, called by the window (not bound). Opened (after the members' Open
     // handlers): centred on the screen, page state and the scheduler's dictionary made, the engine
-    // pollers switched off, every page refreshed. Close requested: asks the application to quit. Size
+    // pollers switched off, every page refreshed after the first paint. Close requested: asks the application to quit. Size
     // changing and changed: the lines, the start page's buttons and the profile form follow the size.
     // Mouse entered: the page checks.
     void Event_Open();
@@ -96,6 +104,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
 
@@ -113,6 +122,10 @@ private:
     // The content area's size the resize handling last placed the controls for.
     QSize m_placedSize{950, 634};
     bool m_opened = false;
+    Databases::ContentsPages m_waitingPages;
+    // The steps waiting for the first paint; none wait once it is done.
+    QList<std::function<void()>> m_afterFirstPaint;
+    bool m_painted = false;
 };
 
 namespace zelt::ui {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contents_fixture.h"
+#include "wmain_test_support.h"
 
 #include "platform/log.h"
 #include "ui/common/controls.h"
@@ -108,7 +109,7 @@ protected:
     void openMain()
     {
         main = std::make_unique<WMain>();
-        main->show();
+        ASSERT_TRUE(zelt::test::showWithPagesFilled(*main));
     }
     template <typename T = QWidget> T *mainControl(const char *name) const
     {

@@ -1,11 +1,14 @@
 #include "contents_fixture.h"
+#include "wmain_test_support.h"
 
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "ui/common/controls.h"
+#include "ui/main/background_members.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/wmain.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -14,8 +17,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -70,7 +75,7 @@ protected:
     void open()
     {
         window = std::make_unique<WMain>();
-        window->show();
+        ASSERT_TRUE(zelt::test::showWithPagesFilled(*window));
     }
     template <typename T = QWidget> T *control(const char *name) const
     {
@@ -126,6 +131,74 @@ TEST_F(PageContents, theOpeningFillsEveryRecordListAndWritesItsCountLabel)
     // The scheduled mailings stand in calendar order, whatever order the table holds them in.
     EXPECT_EQ(shownColumn(control<ListBox>("Tab8LBRecords"), 0),
               QStringList({u"1. January"_s, u"24. December"_s, u"30 days after subscription"_s}));
+}
+
+// The window appears with the start page before the other pages read their records; the user who
+// reaches a page before its fill came finds it filled all the same, and so are the pages an action
+// there works on (the mailing page's pop-ups).
+TEST_F(PageContents, aPageReachedBeforeTheFillsAfterTheFirstPaintIsShownFilled)
+{
+    addProfile({.email = u"a@x.org"_s});
+    addProfile({.email = u"b@x.org"_s});
+    addList(u"News"_s, u"Our news"_s);
+    const struct
+    {
+        const char *way;
+        std::function<void(WMain &)> reach;
+    } ways[] = {
+        {"the page's tab",
+         [](WMain &w) {
+             QTabBar *tabs = w.TPContents()->tabBar();
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+         }},
+        {"the start page's button",
+         [](WMain &w) { QTest::mouseClick(w.control<QAbstractButton>(u"Tab1BBUsers"_s), Qt::LeftButton); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        window = std::make_unique<WMain>();
+        window->show();
+        EXPECT_EQ(window->TPContents()->value(), 0);
+        EXPECT_EQ(control<ListBox>("Tab3LBRecords")->model()->rowCount(), 0);
+
+        way.reach(*window);
+        ASSERT_EQ(window->TPContents()->value(), 2);
+        EXPECT_EQ(control<ListBox>("Tab3LBRecords")->model()->rowCount(), 2);
+        EXPECT_EQ(text("Tab3STDBContents"), u"2 records in database."_s);
+        EXPECT_EQ(comboRows(control<QComboBox>("Tab2PMMailingList")), QStringList({u"News"_s}));
+        EXPECT_EQ(control<ListBox>("Tab4LBRecords")->model()->rowCount(), 1);
+        EXPECT_FALSE(window->waitingPages());
+
+        // The steps after the first paint fill nothing twice: an edit begun at once stays.
+        ListBox *profiles = control<ListBox>("Tab3LBRecords");
+        QTest::mouseClick(profiles->viewport(), Qt::LeftButton, {},
+                          profiles->visualRect(profiles->model()->index(0, 1)).center());
+        ASSERT_EQ(control<QLineEdit>("Tab3TFRecordEMail")->text(), u"a@x.org"_s);
+        QTest::keyClicks(control<QLineEdit>("Tab3TFRecordFirstName"), u"Ann"_s);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text("Tab1STOverallStatistics2").isEmpty(); }, 10000));
+        EXPECT_EQ(control<QLineEdit>("Tab3TFRecordFirstName")->text(), u"Ann"_s);
+        EXPECT_TRUE(window->DBStatus().boolean(u"UnsavedActionsTabUserProfiles"_s));
+        window.reset();
+    }
+}
+
+// Without a page change every page is filled once the window has been painted, and the start page's
+// statistics are counted then too.
+TEST_F(PageContents, thePagesAndTheStatisticsAreFilledAfterTheFirstPaintWithoutAPageChange)
+{
+    addProfile({.email = u"a@x.org"_s});
+    addList(u"News"_s, u"Our news"_s);
+    window = std::make_unique<WMain>();
+    window->show();
+    EXPECT_FALSE(window->background().thread(u"ThreadHomeScreenStatistics"_s)->isRunning());
+    EXPECT_EQ(control<ListBox>("Tab4LBRecords")->model()->rowCount(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->waitingPages(); }, 30000));
+    EXPECT_EQ(window->TPContents()->value(), 0);
+    EXPECT_EQ(control<ListBox>("Tab3LBRecords")->model()->rowCount(), 1);
+    EXPECT_EQ(control<ListBox>("Tab4LBRecords")->model()->rowCount(), 1);
+    EXPECT_EQ(comboRows(control<QComboBox>("Tab9PMImportList")), QStringList({u"News"_s}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !text("Tab1STOverallStatistics2").isEmpty(); }, 10000));
 }
 
 // Sorting by a column orders by the cells' sort keys: scores as numbers, not as texts.

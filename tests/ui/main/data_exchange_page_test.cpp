@@ -1,4 +1,5 @@
 #include "contents_fixture.h"
+#include "wmain_test_support.h"
 
 #include "engines/engine_registry.h"
 #include "ui/main/background_members.h"
@@ -80,7 +81,7 @@ protected:
         addLanguage(u"German"_s);
         addProfile({.email = u"ann@x.org"_s, .firstName = u"Ann"_s, .subscribedLists = u"Other,OK,2020-01-01 10:00:00|"_s});
         window = std::make_unique<WMain>();
-        window->show();
+        ASSERT_TRUE(zelt::test::showWithPagesFilled(*window));
     }
     void TearDown() override
     {

@@ -73,7 +73,7 @@ protected:
     void open()
     {
         window = std::make_unique<WMain>();
-        window->show();
+        ASSERT_TRUE(zelt::test::showWithPagesFilled(*window));
     }
     zelt::ui::WMainBackground &members() const { return window->background(); }
     PollTimer *timer(const char *name) const { return members().timer(QString::fromLatin1(name)); }

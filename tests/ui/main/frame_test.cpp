@@ -65,7 +65,7 @@ TEST_F(WMainFrame, openingPreparesPageStateTheSchedulersDictionaryAndIdlePollers
         App::ConfigDetails().set(u"RemoteManagementRunAtStartup"_s, QString::fromLatin1(stored));
         const qint64 before = zelt::platform::ticks();
         WMain window;
-        window.show();
+        ASSERT_TRUE(zelt::test::showWithPagesFilled(window));
         const qint64 after = zelt::platform::ticks();
 
         for (const char *page :
@@ -128,7 +128,7 @@ TEST_F(WMainFrame, theShortcutsShowTheirPagesAndTheSchedulerPageSaysWhetherItRun
 TEST_F(WMainFrame, showingTheStartPageOrEnteringItStartsAStatisticsRun)
 {
     WMain window;
-    window.show();
+    ASSERT_TRUE(zelt::test::showWithPagesFilled(window));
     zelt::ui::PollTimer *poller = window.background().timer(u"TimerThreadHomeScreenStatistics"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive(); }, 10000));
 

@@ -5,6 +5,7 @@
 // that come up.
 
 #include "contents_fixture.h"
+#include "wmain_test_support.h"
 
 #include "platform/attachment_volume.h"
 #include "platform/log.h"
@@ -127,7 +128,7 @@ protected:
     void open()
     {
         window = std::make_unique<WMain>();
-        window->show();
+        ASSERT_TRUE(zelt::test::showWithPagesFilled(*window));
     }
     template <typename T = QWidget> T *control(const char *name) const
     {

@@ -47,7 +47,7 @@ protected:
     void open()
     {
         window = std::make_unique<WMain>();
-        window->show();
+        ASSERT_TRUE(zelt::test::showWithPagesFilled(*window));
     }
     QLabel *label(const char *name) const { return window->control<QLabel>(QString::fromLatin1(name)); }
     zelt::ui::PollTimer *statisticsPoller() const

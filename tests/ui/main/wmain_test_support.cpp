@@ -5,10 +5,17 @@
 #include "ui/main/wmain.h"
 
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace zelt::test {
+
+bool showWithPagesFilled(WMain &window)
+{
+    window.show();
+    return QTest::qWaitFor([&window] { return !window.waitingPages(); }, 30000);
+}
 
 QRect inContent(const WMain &window, const QWidget *control)
 {

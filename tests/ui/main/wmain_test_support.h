@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/main/layout_table.h"
+#include "ui/main/wmain.h"
 
 #include <QMutex>
 #include <QObject>
@@ -8,9 +9,12 @@
 #include <QStringList>
 
 class QWidget;
-class WMain;
 
 namespace zelt::test {
+
+// Shows the main window as the program's start does and waits until every page has had its first
+// fill, which follows the window's first paint. False when the fills did not end.
+bool showWithPagesFilled(WMain &window);
 
 // The control's rectangle in the coordinates of the window's content area (the layout's coordinates).
 QRect inContent(const WMain &window, const QWidget *control);
