@@ -6,6 +6,7 @@
 #include "mail/confirmation_token.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "storage/date_time.h"
 #include "texts/say1.h"
 #include "texts/say_configuration.h"
