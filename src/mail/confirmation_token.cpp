@@ -7,6 +7,9 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <array>
 
 namespace zelt::mail {
@@ -51,9 +54,19 @@ QString confirmationToken(const QString &address, const QString &listLabel, cons
     appendField(message, listLabel.toLower());
     appendField(message, action);
     appendField(message, entryDate);
-    const QByteArray mac =
-        QMessageAuthenticationCode::hash(message, confirmationSecret(), QCryptographicHash::Sha256);
-    return QString::fromLatin1(mac.toHex().left(kTokenDigits));
+    // One or two tokens go into every reply of an intake: OpenSSL's SHA-256 makes them at a fraction of
+    // the cost of Qt's own.
+    const QByteArray secret = confirmationSecret();
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macSize = 0;
+    const bool made = HMAC(EVP_sha256(), secret.constData(), int(secret.size()),
+                           reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()),
+                           mac, &macSize) != nullptr;
+    // Only a failed allocation stops OpenSSL; the same digits then come the slow way.
+    const QByteArray digest =
+        made ? QByteArray(reinterpret_cast<const char *>(mac), int(macSize))
+             : QMessageAuthenticationCode::hash(message, secret, QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex().left(kTokenDigits));
 }
 
 bool verifyConfirmationToken(const QString &address, const QString &listLabel, const QString &action,
