@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <openssl/evp.h>
+
 #include <array>
 
 namespace zelt::mail {
@@ -23,6 +25,58 @@ void appendField(QByteArray &message, const QString &field)
     for (int shift = 24; shift >= 0; shift -= 8)
         message.append(char((length >> shift) & 0xff));
     message.append(utf8);
+}
+
+// HMAC-SHA-256 of message. The keyed inner and outer hash states are made once per thread and secret and
+// copied for each token, so the two tokens of every reply do not derive them again.
+QByteArray tokenHmac(const QByteArray &secret, const QByteArray &message)
+{
+    struct KeyedStates
+    {
+        QByteArray secret;
+        EVP_MD_CTX *inner = EVP_MD_CTX_new();
+        EVP_MD_CTX *outer = EVP_MD_CTX_new();
+        EVP_MD_CTX *work = EVP_MD_CTX_new();
+        bool ready = false;
+        ~KeyedStates()
+        {
+            EVP_MD_CTX_free(inner);
+            EVP_MD_CTX_free(outer);
+            EVP_MD_CTX_free(work);
+        }
+    };
+    thread_local KeyedStates states;
+    constexpr int kBlock = 64;
+    if (!states.ready || states.secret != secret) {
+        QByteArray key = secret.size() > kBlock ? QCryptographicHash::hash(secret, QCryptographicHash::Sha256)
+                                                : secret;
+        key.resize(kBlock, '\0');
+        QByteArray innerPad(kBlock, '\0');
+        QByteArray outerPad(kBlock, '\0');
+        for (int i = 0; i < kBlock; ++i) {
+            innerPad[i] = char(key.at(i) ^ 0x36);
+            outerPad[i] = char(key.at(i) ^ 0x5c);
+        }
+        states.ready = states.inner && states.outer && states.work &&
+                       EVP_DigestInit_ex(states.inner, EVP_sha256(), nullptr) &&
+                       EVP_DigestUpdate(states.inner, innerPad.constData(), kBlock) &&
+                       EVP_DigestInit_ex(states.outer, EVP_sha256(), nullptr) &&
+                       EVP_DigestUpdate(states.outer, outerPad.constData(), kBlock);
+        states.secret = secret;
+    }
+    unsigned char innerHash[EVP_MAX_MD_SIZE];
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int innerSize = 0;
+    unsigned int macSize = 0;
+    const bool made = states.ready && EVP_MD_CTX_copy_ex(states.work, states.inner) &&
+                      EVP_DigestUpdate(states.work, message.constData(), size_t(message.size())) &&
+                      EVP_DigestFinal_ex(states.work, innerHash, &innerSize) &&
+                      EVP_MD_CTX_copy_ex(states.work, states.outer) &&
+                      EVP_DigestUpdate(states.work, innerHash, innerSize) &&
+                      EVP_DigestFinal_ex(states.work, mac, &macSize);
+    // Only a failed allocation stops OpenSSL; the same digits then come the slow way.
+    return made ? QByteArray(reinterpret_cast<const char *>(mac), int(macSize))
+                : QMessageAuthenticationCode::hash(message, secret, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -51,9 +105,8 @@ QString confirmationToken(const QString &address, const QString &listLabel, cons
     appendField(message, listLabel.toLower());
     appendField(message, action);
     appendField(message, entryDate);
-    const QByteArray mac =
-        QMessageAuthenticationCode::hash(message, confirmationSecret(), QCryptographicHash::Sha256);
-    return QString::fromLatin1(mac.toHex().left(kTokenDigits));
+    const QByteArray digest = tokenHmac(confirmationSecret(), message);
+    return QString::fromLatin1(digest.toHex().left(kTokenDigits));
 }
 
 bool verifyConfirmationToken(const QString &address, const QString &listLabel, const QString &action,

@@ -22,6 +22,20 @@ protected:
     const QString date = u"2024-03-01 10:20:30"_s;
 };
 
+// Tokens already mailed out must still verify after an update: the same fields and secret always give
+// these digits (HMAC-SHA-256 over the length-prefixed fields, worked out independently).
+TEST_F(ConfirmationToken, KeepsItsDigitsForKnownFields)
+{
+    EXPECT_EQ(confirmationToken(address, list, action, date), u"c7719a044699a6b4"_s);
+    EXPECT_EQ(confirmationToken(u"Zo\u00EB@example.org"_s, u"Nachrichten"_s, u"OptOutConfirmation"_s, QString()),
+              u"ad184ba85d40f2fc"_s);
+    // A changed secret counts at once, also one longer than a hash block.
+    App::ConfigDetails().set(u"ConfirmationTokenSecret"_s, QString(100, u'k'));
+    EXPECT_EQ(confirmationToken(address, list, action, date), u"552f9f027700c18b"_s);
+    App::ConfigDetails().set(u"ConfirmationTokenSecret"_s, u"00112233"_s);
+    EXPECT_EQ(confirmationToken(address, list, action, date), u"c7719a044699a6b4"_s);
+}
+
 TEST_F(ConfirmationToken, IsSixteenLowerCaseHexDigitsAndVerifies)
 {
     const QString token = confirmationToken(address, list, action, date);

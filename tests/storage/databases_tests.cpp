@@ -433,6 +433,9 @@ TEST_F(DatabasesTest, profilesOfALanguageAreFoundThroughAnIndexLetterCaseAside)
          u"Language_NoCase"_s},
         {u"SELECT SubscribedLists FROM UserProfiles WHERE "_s + zelt::storage::kProfileByAddress,
          u"EMailAddress_NoCase"_s},
+        // The command-mail intake's rewrite reads the whole profile by address.
+        {u"SELECT rowid, * FROM UserProfiles WHERE "_s + zelt::storage::kProfileByAddress + u" LIMIT 1"_s,
+         u"EMailAddress_NoCase"_s},
         {u"SELECT rowid FROM UserProfiles WHERE EMailAddress = ? LIMIT 2"_s, u"EMailAddress"_s},
     };
     for (const auto &[lookup, index] : lookups) {

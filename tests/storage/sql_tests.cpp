@@ -631,6 +631,36 @@ TEST_F(SqlTest, statementCacheFollowsParametersAndSchemaChanges)
     EXPECT_TRUE(c.commit());
 }
 
+// Results of one cached statement share their column lookup: every spelling finds the first column of
+// a name, and an editable result follows a column added since the statement was first run.
+TEST_F(SqlTest, columnLookupIgnoresCaseAndFollowsSchemaChanges)
+{
+    Connection c;
+    openDb(c);
+    createSchema(c, {u"CREATE TABLE t (Name TEXT, note TEXT)"_s});
+    ASSERT_TRUE(c.execute(u"INSERT INTO t (Name, note) VALUES ('ann', 'first')"_s));
+    const QString twice = u"SELECT Name, note AS name, note FROM t"_s;
+    for (int run = 0; run < 2; ++run) {
+        const RecordSet rows = c.select(twice);
+        for (const QString &spelling : {u"Name"_s, u"name"_s, u"NAME"_s})
+            EXPECT_EQ(rows.field(spelling), u"ann"_s) << qPrintable(spelling);
+        EXPECT_EQ(rows.field(u"NOTE"_s), u"first"_s);
+        EXPECT_EQ(rows.columnPosition(u"name"_s), 0);
+        EXPECT_FALSE(rows.hasColumn(u"zelt_rowid_"_s));
+    }
+    RecordSet before = c.selectForUpdate(u"t"_s, u"Name = ?"_s, {u"ann"_s});
+    EXPECT_EQ(before.columns(), (QStringList{u"Name"_s, u"note"_s}));
+    ASSERT_TRUE(c.execute(u"ALTER TABLE t ADD COLUMN Extra TEXT"_s));
+    RecordSet after = c.selectForUpdate(u"t"_s, u"Name = ?"_s, {u"ann"_s});
+    EXPECT_EQ(after.columns(), (QStringList{u"Name"_s, u"note"_s, u"Extra"_s}));
+    ASSERT_TRUE(after.edit());
+    ASSERT_TRUE(after.setField(u"extra"_s, u"added"_s));
+    ASSERT_TRUE(after.update());
+    EXPECT_EQ(after.field(u"EXTRA"_s), u"added"_s);
+    EXPECT_EQ(after.field(u"note"_s), u"first"_s);
+    EXPECT_TRUE(c.commit());
+}
+
 class EditTest : public SqlTest
 {
 public:

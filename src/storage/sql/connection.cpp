@@ -316,12 +316,12 @@ void ConnectionImpl::clearCache()
     m_cache.clear();
 }
 
-sqlite3_stmt *ConnectionImpl::prepare(const QString &sql)
+ConnectionImpl::CachedStatement *ConnectionImpl::prepare(const QString &sql)
 {
     const auto found = m_cache.find(sql);
     if (found != m_cache.end()) {
         found->lastUse = ++m_useTick;
-        return found->stmt;
+        return &*found;
     }
 
     const QByteArray text = sql.toUtf8();
@@ -360,8 +360,28 @@ sqlite3_stmt *ConnectionImpl::prepare(const QString &sql)
         sqlite3_finalize(oldest->stmt);
         m_cache.erase(oldest);
     }
-    m_cache.insert(sql, CachedStatement{stmt, ++m_useTick});
-    return stmt;
+    return &*m_cache.insert(sql, CachedStatement{stmt, ++m_useTick, {}, {}});
+}
+
+std::shared_ptr<const ColumnNames> ConnectionImpl::columnNames(CachedStatement &cached)
+{
+    const int count = sqlite3_column_count(cached.stmt);
+    bool same = cached.columns && cached.columns->utf8.size() == count;
+    for (int c = 0; same && c < count; ++c) {
+        const char *name = sqlite3_column_name(cached.stmt, c);
+        same = qstrcmp(cached.columns->utf8.at(c), name ? name : "") == 0;
+    }
+    if (!same) {
+        QList<QByteArray> names;
+        names.reserve(count);
+        for (int c = 0; c < count; ++c) {
+            const char *name = sqlite3_column_name(cached.stmt, c);
+            names.append(QByteArray(name ? name : ""));
+        }
+        cached.columns = std::make_shared<const ColumnNames>(std::move(names));
+        cached.columnsAfterRowId.reset();
+    }
+    return cached.columns;
 }
 
 bool ConnectionImpl::bind(sqlite3_stmt *stmt, const QVariantList &params, const QString &sql)
@@ -395,9 +415,10 @@ bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordS
 {
     if (into)
         *into = RecordSet();
-    sqlite3_stmt *stmt = prepare(sql);
-    if (!stmt)
+    CachedStatement *cached = prepare(sql);
+    if (!cached)
         return false;
+    sqlite3_stmt *stmt = cached->stmt;
 
     // A statement left unreset keeps its read snapshot (and the WAL) pinned: reset on every way out. Its
     // bindings go too: long byte strings are bound in place and must not outlive the caller's values.
@@ -431,12 +452,8 @@ bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordS
         }
         if (columns < 0) {
             columns = sqlite3_column_count(stmt);
-            if (into) {
-                QStringList names;
-                for (int c = 0; c < columns; ++c)
-                    names.append(fromUtf8(sqlite3_column_name(stmt, c)));
-                into->setColumns(names);
-            }
+            if (into)
+                into->setColumns(columnNames(*cached));
         }
         if (rc == SQLITE_DONE)
             return true;
@@ -520,9 +537,15 @@ RecordSet ConnectionImpl::selectForUpdate(const QString &table, const QString &w
     if (!read(sql, params, &rows))
         return rows;
 
-    QStringList columns = rows.m_columns;
-    columns.removeFirst();
-    rows.setColumns(columns);
+    // The names after the rowid, kept beside the statement's own while they still hold.
+    const auto found = m_cache.find(sql);
+    if (found != m_cache.end() && found->columns == rows.m_columns) {
+        if (!found->columnsAfterRowId)
+            found->columnsAfterRowId = std::make_shared<const ColumnNames>(rows.m_columns->utf8.mid(1));
+        rows.setColumns(found->columnsAfterRowId);
+    } else {
+        rows.setColumns(std::make_shared<const ColumnNames>(rows.m_columns->utf8.mid(1)));
+    }
     rows.m_rowIds.reserve(rows.m_rows.size());
     for (QVariantList &row : rows.m_rows)
         rows.m_rowIds.append(row.takeFirst().toLongLong());

@@ -7,7 +7,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QStringList>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -19,6 +22,20 @@ class RecordSet;
 namespace zelt::sql::detail {
 
 Q_DECLARE_LOGGING_CATEGORY(lcSql)
+
+// The column names of a statement's results and their lookup, made once per prepared statement and
+// shared by its record sets. Names compare case-insensitively; with a name twice the first one answers.
+struct ColumnNames
+{
+    explicit ColumnNames(QList<QByteArray> utf8Names);
+    // The place of column, -1 when there is none.
+    int indexOf(const QString &column) const;
+
+    QList<QByteArray> utf8; // as the statement reports them, to see whether they still hold
+    QStringList names;
+    QHash<QString, int> exact;  // each name as spelled -> the place a case-free lookup gives
+    QHash<QString, int> folded; // lower-cased name -> first column with it
+};
 
 class ConnectionImpl : public std::enable_shared_from_this<ConnectionImpl>
 {
@@ -68,7 +85,11 @@ private:
     // Prepares (or takes from the cache), binds and steps one statement; rows go to into when given.
     bool run(const QString &sql, const QVariantList &params, RecordSet *into,
              const RowTexts *texts = nullptr);
-    sqlite3_stmt *prepare(const QString &sql);
+    struct CachedStatement;
+    // The statement of sql from the cache, prepared and cached when missing; nullptr on failure.
+    CachedStatement *prepare(const QString &sql);
+    // The names of stmt's result columns, from the cache entry while the statement still reports them.
+    static std::shared_ptr<const ColumnNames> columnNames(CachedStatement &cached);
     bool bind(sqlite3_stmt *stmt, const QVariantList &params, const QString &sql);
     void clearCache();
     void failFromDb(int code, const QString &statement);
@@ -77,6 +98,8 @@ private:
     {
         sqlite3_stmt *stmt = nullptr;
         quint64 lastUse = 0;
+        std::shared_ptr<const ColumnNames> columns;
+        std::shared_ptr<const ColumnNames> columnsAfterRowId; // selectForUpdate()'s, without the rowid
     };
     static constexpr int kCacheCapacity = 32;
 

@@ -5,18 +5,47 @@
 
 namespace zelt::sql {
 
-void RecordSet::setColumns(const QStringList &columns)
+namespace detail {
+
+ColumnNames::ColumnNames(QList<QByteArray> utf8Names) : utf8(std::move(utf8Names))
 {
-    m_columns = columns;
-    m_index.clear();
+    names.reserve(utf8.size());
+    for (const QByteArray &name : std::as_const(utf8))
+        names.append(QString::fromUtf8(name));
     // With duplicate names (a join of two id columns) the first one answers, as a lookup by name would.
-    for (int i = int(columns.size()) - 1; i >= 0; --i)
-        m_index[columns.at(i).toLower()] = i;
+    for (int i = int(names.size()) - 1; i >= 0; --i)
+        folded[names.at(i).toLower()] = i;
+    for (const QString &name : std::as_const(names))
+        exact.insert(name, folded.value(name.toLower()));
+}
+
+int ColumnNames::indexOf(const QString &column) const
+{
+    // Callers mostly spell a column as the table does: that lookup needs no lower-cased copy.
+    const auto found = exact.constFind(column);
+    return found != exact.constEnd() ? *found : folded.value(column.toLower(), -1);
+}
+
+} // namespace detail
+
+QStringList RecordSet::columns() const
+{
+    return m_columns ? m_columns->names : QStringList();
+}
+
+const QString &RecordSet::columnName(int index) const
+{
+    return m_columns->names.at(index);
+}
+
+int RecordSet::columnCount() const
+{
+    return m_columns ? int(m_columns->names.size()) : 0;
 }
 
 int RecordSet::columnIndex(const QString &column) const
 {
-    return m_index.value(column.toLower(), -1);
+    return m_columns ? m_columns->indexOf(column) : -1;
 }
 
 bool RecordSet::fail(const QString &message, detail::ConnectionImpl *connection) const
@@ -132,8 +161,8 @@ bool RecordSet::setField(const QString &column, const QVariant &value)
     if (index < 0)
         return fail(QStringLiteral("setField: table %1 has no column %2").arg(m_table, column),
                     connection.get());
-    if (!isPlainIdentifier(m_columns.at(index))) {
-        return fail(QStringLiteral("setField: not a plain column name: %1").arg(m_columns.at(index)),
+    if (!isPlainIdentifier(columnName(index))) {
+        return fail(QStringLiteral("setField: not a plain column name: %1").arg(columnName(index)),
                     connection.get());
     }
     for (auto &pending : m_pending) {
@@ -165,7 +194,7 @@ bool RecordSet::update()
     QStringList assignments;
     QVariantList params;
     for (const auto &[index, value] : pending) {
-        assignments.append(quoteIdentifier(m_columns.at(index)) + QStringLiteral("=?"));
+        assignments.append(quoteIdentifier(columnName(index)) + QStringLiteral("=?"));
         params.append(value);
     }
     params.append(rowId);
@@ -189,8 +218,8 @@ bool RecordSet::update()
         return false;
     }
     QVariantList &row = m_rows[m_position];
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const int freshIndex = fresh.columnIndex(m_columns.at(c));
+    for (int c = 0; c < columnCount(); ++c) {
+        const int freshIndex = fresh.columnIndex(columnName(c));
         if (freshIndex >= 0)
             row[c] = fresh.m_rows.first().at(freshIndex);
     }

@@ -15,6 +15,7 @@ namespace zelt::sql {
 class Connection;
 namespace detail {
 class ConnectionImpl;
+struct ColumnNames;
 }
 
 // The materialised rows of one query with a cursor, which starts on the first row (eof() at once when
@@ -40,7 +41,7 @@ public:
     int position() const { return m_position; }
     int rowCount() const { return int(m_rows.size()); }
     // Column names as the query returned them (without the rowid a selectForUpdate() adds).
-    QStringList columns() const { return m_columns; }
+    QStringList columns() const;
     bool hasColumn(const QString &column) const { return columnIndex(column) >= 0; }
 
     // The current row's value as read: qint64, double, QString, QByteArray, or invalid for NULL.
@@ -79,15 +80,18 @@ private:
     friend class Connection;
     friend class detail::ConnectionImpl;
 
-    void setColumns(const QStringList &columns);
+    void setColumns(std::shared_ptr<const detail::ColumnNames> columns) { m_columns = std::move(columns); }
+    const QString &columnName(int index) const;
+    int columnCount() const;
     int columnIndex(const QString &column) const;
     // The current row's value, or nullptr with errorMessage() set.
     const QVariant *cell(const QString &column) const;
     // Records a problem here (and in the connection's error when given); always returns false.
     bool fail(const QString &message, detail::ConnectionImpl *connection) const;
 
-    QStringList m_columns;
-    QHash<QString, int> m_index; // lower-cased name -> first column with it
+    // Shared by every result of the same statement, so a query run once per mail does not name and
+    // index its columns again each time.
+    std::shared_ptr<const detail::ColumnNames> m_columns;
     QList<QVariantList> m_rows;
     QList<qint64> m_rowIds; // parallel to m_rows when editable
     int m_position = 0;
