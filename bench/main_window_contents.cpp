@@ -57,7 +57,7 @@ using zelt::bench::kArchiveRows;
 using zelt::bench::kLists;
 using zelt::bench::kProfiles;
 
-// The window's construction and opening: every page refreshed, the statistics started.
+// The window's construction and opening until every page is filled, the statistics started.
 void BM_MainWindowOpens(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -65,6 +65,10 @@ void BM_MainWindowOpens(benchmark::State &state)
         clock.start();
         auto window = std::make_unique<WMain>();
         window->show();
+        // The pages the user does not see yet are filled after the first paint: the figure runs until
+        // every page is filled, as before.
+        while (window->waitingPages())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         state.counters["profiles_listed"] =
             window->control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"))->model()->rowCount();
