@@ -10,6 +10,7 @@
 // scripted), which adds the refill of the profiles, lists and scheduler pages. Before each round the
 // profiles' subscriptions are put back as they were, outside the measured time.
 
+#include "main_window_shown.h"
 #include "first_button_answerer.h"
 #include "filled_databases_main.h"
 #include "reference_data.h"
@@ -148,7 +149,7 @@ void BM_MenuTask(benchmark::State &state)
     CopyPicker pickers;
     zelt::ui::setRecordPickers(&pickers);
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     const FirstButtonAnswerer proceeder;
     auto *tasks = window.control<zelt::ui::MenuButton>(QStringLiteral("Tab4BBTasks"));
     for (auto _ : state) {

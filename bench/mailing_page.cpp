@@ -8,6 +8,7 @@
 // from the press of "Send mailing now !" with 20 MB of attachments to the worker's start (the mail server
 // is a closed port, so the run ends at once after the start).
 
+#include "main_window_shown.h"
 #include "filled_databases_main.h"
 #include "reference_data.h"
 
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
         return 1;
     const zelt::platform::ScopedNetworkStatusOverride network{true};
     auto window = std::make_unique<WMain>();
-    window->show();
+    zelt::bench::showWithPagesFilled(*window);
 
     auto *list = window->control<QComboBox>(QStringLiteral("Tab2PMMailingList"));
     auto *language = window->control<QComboBox>(QStringLiteral("Tab2PMMailingLanguage"));

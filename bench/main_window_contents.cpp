@@ -14,6 +14,7 @@
 // 50,000 profiles and the language of 50,000 profiles, each through the window with its question
 // answered.
 
+#include "main_window_shown.h"
 #include "first_button_answerer.h"
 #include "filled_databases_main.h"
 #include "reference_data.h"
@@ -64,11 +65,9 @@ void BM_MainWindowOpens(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         auto window = std::make_unique<WMain>();
-        window->show();
-        // The pages the user does not see yet are filled after the first paint: the figure runs until
-        // every page is filled, as before.
-        while (window->waitingPages())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The pages the user does not see at first are filled after the first paint: the figure runs
+        // until every page is filled, as before.
+        zelt::bench::showWithPagesFilled(*window);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         state.counters["profiles_listed"] =
             window->control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"))->model()->rowCount();
@@ -82,7 +81,7 @@ BENCHMARK(BM_MainWindowOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 void BM_ProfilesRefill(benchmark::State &state)
 {
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     window.TPContents()->setValue(2);
     auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
     QCoreApplication::processEvents();
@@ -141,7 +140,7 @@ BENCHMARK(BM_ProfilesRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_ProfilesSearch(benchmark::State &state, const QString &condition, const QString &text)
 {
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     window.TPContents()->setValue(2);
     QCoreApplication::processEvents();
     auto *operators = window.control<QComboBox>(QStringLiteral("Tab3PMFilterOperator"));
@@ -176,7 +175,7 @@ void waitForOpeningStatistics(WMain &window)
 void BM_StartPageStatistics(benchmark::State &state)
 {
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     waitForOpeningStatistics(window);
     zelt::ui::PollTimer *poller =
         window.background().timer(QStringLiteral("TimerThreadHomeScreenStatistics"));
@@ -207,7 +206,7 @@ BENCHMARK(BM_StartPageStatistics)->UseManualTime()->Unit(benchmark::kMillisecond
 void loadRecord(benchmark::State &state, const QString &tabName, const QString &key)
 {
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     waitForOpeningStatistics(window);
     // No key: an archived mailing with a full recipient column.
     const QString shown = !key.isEmpty() ? key
@@ -247,7 +246,7 @@ BENCHMARK(BM_ListScan)->Unit(benchmark::kMillisecond);
 void BM_SaveAsTemplateWith20MB(benchmark::State &state)
 {
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     waitForOpeningStatistics(window);
     const QString folder = zelt::platform::workspaceFolder() + QStringLiteral("/NewMailing/Attachments");
     QDir().mkpath(folder);
@@ -265,7 +264,7 @@ BENCHMARK(BM_SaveAsTemplateWith20MB)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_DeleteProfiles10000(benchmark::State &state)
 {
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     waitForOpeningStatistics(window);
     auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
     for (auto _ : state) {
@@ -283,7 +282,7 @@ BENCHMARK(BM_DeleteProfiles10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 void deleteShown(benchmark::State &state, const QString &tabName, const QString &key, bool (*deletion)())
 {
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     waitForOpeningStatistics(window);
     Databases::setReplacementLanguagePicker([](QWidget *, const QString &) { return QStringLiteral("English"); });
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 // changing the marked profiles; and three tasks through the page's tasks menu with all 100,000 profiles
 // listed and 10,000 rows marked (the frame, the writes, the rows rewritten, the form reloaded).
 
+#include "main_window_shown.h"
 #include "filled_databases_main.h"
 #include "reference_data.h"
 
@@ -147,7 +148,7 @@ void BM_TaskThroughMenu(benchmark::State &state)
     BenchPickers pickers;
     zelt::ui::setRecordPickers(&pickers);
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
     Databases::RecordLoad(QStringLiteral("TabUserProfiles"), profileAddress(0));
     zelt::ui::form::repaintNow(window, "Tab3CSignForm");

@@ -9,6 +9,7 @@
 // and adding a template with a 50 MB attachment ("+" and Add), as the growth of the process's peak
 // resident memory over the memory before, beside the attachment's size.
 
+#include "main_window_shown.h"
 #include "filled_databases_main.h"
 #include "process_memory.h"
 #include "reference_data.h"
@@ -250,7 +251,7 @@ int main(int argc, char **argv)
         return 1;
     zelt::ui::RegisterDialogWindows();
     auto window = std::make_unique<WMain>();
-    window->show();
+    zelt::bench::showWithPagesFilled(*window);
     QApplication::processEvents();
     mainWindow = window.get();
     zelt::bench::runBenchmarks(argc, argv);

@@ -6,6 +6,7 @@
 //
 //   record_pages [google benchmark flags]
 
+#include "main_window_shown.h"
 #include "filled_databases_main.h"
 
 #include "app/app.h"
@@ -86,7 +87,7 @@ bool fillArchive()
 std::unique_ptr<WMain> openWindow()
 {
     auto window = std::make_unique<WMain>();
-    window->show();
+    zelt::bench::showWithPagesFilled(*window);
     QCoreApplication::processEvents();
     return window;
 }

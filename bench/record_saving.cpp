@@ -9,6 +9,7 @@
 // its key and rewritten); a confirmed rename of a list held by 50,000 profiles; a rename of a language of
 // 50,000 profiles; a template save with 20 MB of attachments.
 
+#include "main_window_shown.h"
 #include "filled_databases_main.h"
 #include "reference_data.h"
 
@@ -101,7 +102,7 @@ BENCHMARK(BM_ProfileSaveKeyChanged)->Unit(benchmark::kMillisecond)->Iterations(2
 void BM_ProfileSaveInWindow(benchmark::State &state)
 {
     WMain window;
-    window.show();
+    zelt::bench::showWithPagesFilled(window);
     auto *list = window.control<zelt::ui::ListBox>(QStringLiteral("Tab3LBRecords"));
     Databases::RecordLoad(QStringLiteral("TabUserProfiles"), kMiddle);
     auto *firstName = window.control<QLineEdit>(QStringLiteral("Tab3TFRecordFirstName"));
