@@ -1,21 +1,13 @@
 #include "ui/dialogs/key_rules.h"
 
-#include "platform/regex.h"
+#include "storage/contents/record_update.h"
 
 namespace zelt::ui::dialogs {
 
-namespace {
-
-// Both letter cases are written out and matched case-sensitively: a case-blind match would let in the
-// characters that fold to an ASCII letter (the Kelvin sign, the long s).
-const platform::RegexOptions kExact{.caseSensitive = true};
-
-} // namespace
-
 bool isValidKey(const QString &label)
 {
-    static const platform::Regex rule(QStringLiteral("\\A[A-Za-z0-9]+\\z"), kExact);
-    return rule.match(label).hasMatch();
+    // The dialogs take a label under the same rule as the pages' saves.
+    return storage::contents::isLabelKey(label);
 }
 
 } // namespace zelt::ui::dialogs
