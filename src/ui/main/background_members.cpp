@@ -1,8 +1,5 @@
 #include "ui/main/background_members.h"
 
-#include "ui/main/data_exchange_wiring.h"
-#include "ui/main/engine_wiring.h"
-#include "ui/main/start_page.h"
 
 #include <QDeadlineTimer>
 
@@ -195,17 +192,8 @@ void MailConnection::Disconnected()
 
 // ---- WMainBackground
 
-WMainBackground::WMainBackground(WMain &window)
-    : m_window(window), m_homeScreenStatistics(std::make_unique<HomeScreenStatistics>(*this)),
-      m_engines(std::make_unique<EngineWiring>(*this)),
-      m_dataExchange(std::make_unique<DataExchangeWiring>(*this))
-{}
-
-WMainBackground::~WMainBackground()
+void WMainBackground::waitForThreads()
 {
-    // A remote-management run goes on the thread ThreadRemoteManagement and calls into its engine: the
-    // run is stopped and its thread ended before the engines go.
-    m_engines->remoteManagementEngine().Cancel();
     for (EngineThread *member : findChildren<EngineThread *>(Qt::FindDirectChildrenOnly))
         member->wait(-1);
 }

@@ -17,10 +17,9 @@
 #include <memory>
 #include <optional>
 
-class WMain;
-
 namespace zelt::ui {
 class DataExchangeWiring;
+class MainWindowParts;
 class EngineWiring;
 class HomeScreenStatistics;
 } // namespace zelt::ui
@@ -160,24 +159,23 @@ private:
     QHash<QString, Handler> m_handlers;
 };
 
-// The window's background members and the hand-over dictionaries of their engines, with the handlers
-// of the members' events (bound by name; each does nothing until its engine fills it in).
+// The window's background members and the hand-over dictionaries of their engines. The members are
+// children of this object; the handlers of their events and the engines' wirings live in the object the
+// window builds from this (WMainBackground's implementation), so the wirings below it know only this.
 class WMainBackground : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit WMainBackground(WMain &window);
-    // Waits for every thread still running before the handlers' owner goes.
-    ~WMainBackground() override;
+    explicit WMainBackground(MainWindowParts &window) : m_window(window) {}
 
-    WMain &window() const { return m_window; }
+    MainWindowParts &window() const { return m_window; }
     // The start page's statistics: its starts, its worker's run and its poller.
-    HomeScreenStatistics &homeScreenStatistics() const { return *m_homeScreenStatistics; }
+    virtual HomeScreenStatistics &homeScreenStatistics() const = 0;
     // The mail engines (delivery and remote management) that the members drive.
-    EngineWiring &engines() const { return *m_engines; }
+    virtual EngineWiring &engines() const = 0;
     // The data-exchange engine: its job's file, progress window and found addresses, its poller.
-    DataExchangeWiring &dataExchange() const { return *m_dataExchange; }
+    virtual DataExchangeWiring &dataExchange() const = 0;
 
     // Members by name, or nullptr.
     EngineThread *thread(const QString &name) const;
@@ -191,44 +189,12 @@ public:
     std::shared_ptr<platform::SharedDictionary> ThreadDataExchangeCommunication;
     std::shared_ptr<platform::SharedDictionary> ThreadHomeScreenStatisticsCommunication;
 
-    Q_INVOKABLE void ThreadDataImport_Run();
-    Q_INVOKABLE void ThreadDataExport_Run();
-    Q_INVOKABLE void TimerThreadDataExchange_Action();
-    Q_INVOKABLE void ThreadSendMailing_Run() {}
-    Q_INVOKABLE void ThreadHomeScreenStatistics_Run();
-    Q_INVOKABLE void TimerThreadHomeScreenStatistics_Action();
-    Q_INVOKABLE void TimerThreadRemoteManagement_Action();
-    Q_INVOKABLE void ThreadRemoteManagement_Run();
-    Q_INVOKABLE void TimerThreadSendMailing_Action();
-    Q_INVOKABLE void TimerThreadHomeScreenStatus_Action();
-    Q_INVOKABLE void SocketSendMailing_ConnectionEstablished(const QString &) {}
-    Q_INVOKABLE void SocketSendMailing_Error() {}
-    Q_INVOKABLE void SocketSendMailing_MailSent() {}
-    Q_INVOKABLE void SocketSendMailing_MessageSent(const zelt::platform::mail::SmtpMessage &) {}
-    Q_INVOKABLE void SocketSendMailing_ServerError(int, const QString &,
-                                                   const zelt::platform::mail::SmtpMessage &)
-    {}
-    Q_INVOKABLE bool SocketSendMailing_SendProgress(int, int) { return false; }
-    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_LoginSuccessful() {}
-    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_MessageCount(int) {}
-    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_TopLinesRetrieved(int, const QByteArray &) {}
-    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_ServerError(int, const QString &, int) {}
-    Q_INVOKABLE void SocketReceiveMailsRemoteManagement_Disconnected() {}
-    Q_INVOKABLE void SocketSendMailsRemoteManagement_ConnectionEstablished(const QString &) {}
-    Q_INVOKABLE void SocketSendMailsRemoteManagement_Error() {}
-    Q_INVOKABLE void SocketSendMailsRemoteManagement_MailSent() {}
-    Q_INVOKABLE bool SocketSendMailsRemoteManagement_SendProgress(int, int) { return false; }
-    Q_INVOKABLE void SocketSendMailsRemoteManagement_ServerError(int, const QString &,
-                                                                 const zelt::platform::mail::SmtpMessage &)
-    {}
-    Q_INVOKABLE void SocketSendMailsRemoteManagement_MessageSent(const zelt::platform::mail::SmtpMessage &) {}
-    Q_INVOKABLE void TimerThreadRemoteManagementScheduler_Action();
+protected:
+    // Waits for every thread still running; called by the implementation before its wirings go.
+    void waitForThreads();
 
 private:
-    WMain &m_window;
-    std::unique_ptr<HomeScreenStatistics> m_homeScreenStatistics;
-    std::unique_ptr<EngineWiring> m_engines;
-    std::unique_ptr<DataExchangeWiring> m_dataExchange;
+    MainWindowParts &m_window;
 };
 
 } // namespace zelt::ui

@@ -8,9 +8,8 @@
 #include "storage/sql/connection.h"
 #include "ui/main/background_members.h"
 #include "ui/main/page_contents.h"
-#include "ui/main/pages/page_data_exchange.h"
 #include "ui/main/start_page.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/progress/wthread_information.h"
 
 #include <QPlainTextEdit>
@@ -137,8 +136,8 @@ dx::DataExchangePollerHooks DataExchangeWiring::pollerHooks()
         }
     };
     hooks.clearChoices = [this] {
-        if (auto *page = qobject_cast<PageDataExchange *>(m_members.window().page(9)))
-            page->clearChoices();
+        if (clearPageChoices)
+            clearPageChoices();
     };
     hooks.startStatistics = [this] { m_members.homeScreenStatistics().start(); };
     hooks.disableTimer = [this] {
@@ -149,20 +148,3 @@ dx::DataExchangePollerHooks DataExchangeWiring::pollerHooks()
 }
 
 } // namespace zelt::ui
-
-// The data-exchange handlers of the members on the background object.
-
-void zelt::ui::WMainBackground::ThreadDataImport_Run()
-{
-    m_dataExchange->ThreadDataImport_Run();
-}
-
-void zelt::ui::WMainBackground::ThreadDataExport_Run()
-{
-    m_dataExchange->ThreadDataExport_Run();
-}
-
-void zelt::ui::WMainBackground::TimerThreadDataExchange_Action()
-{
-    m_dataExchange->TimerThreadDataExchange_Action();
-}

@@ -38,6 +38,10 @@ public:
     // WMain.WThreadDataExchangeInfo: the current job's progress window.
     QPointer<WThreadInformation> WThreadDataExchangeInfo;
 
+    // What the data-exchange page does after a test run (no row chosen in its pop-ups, both signs
+    // evaluated); the window sets it once its page and this wiring exist.
+    std::function<void()> clearPageChoices;
+
     // WMain.ThreadDataExchangeCommunicationFoundData: the found addresses of the last test run.
     std::shared_ptr<const engines::data_exchange::FoundAddresses> ThreadDataExchangeCommunicationFoundData() const;
 

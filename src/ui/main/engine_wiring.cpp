@@ -4,7 +4,7 @@
 #include "ui/common/controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/start_page.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/progress/wthread_information.h"
 
 #include <QAbstractButton>
@@ -28,7 +28,7 @@ const QString kStartButton = QStringLiteral("Tab1BBRemoteListManagement");
 // reaches 120 pixels higher, clear of a mailing's window.
 constexpr int kTaller = 120;
 
-void setStartButtonEnabled(WMain &window, bool enabled)
+void setStartButtonEnabled(MainWindowParts &window, bool enabled)
 {
     if (QWidget *button = window.control(kStartButton))
         button->setEnabled(enabled);
@@ -180,35 +180,3 @@ void EngineWiring::createRemoteManagementWindow(bool automatic)
 }
 
 } // namespace zelt::ui
-
-// The window's access to its engines and the handlers of the engines' members on the background object.
-
-zelt::engines::send_mailing::SendMailingEngine &WMain::sendEngine() const
-{
-    return background().engines().sendEngine();
-}
-
-zelt::engines::remote_management::RemoteManagementEngine &WMain::remoteManagementEngine() const
-{
-    return background().engines().remoteManagementEngine();
-}
-
-void zelt::ui::WMainBackground::TimerThreadSendMailing_Action()
-{
-    m_engines->TimerThreadSendMailing_Action();
-}
-
-void zelt::ui::WMainBackground::TimerThreadRemoteManagement_Action()
-{
-    m_engines->TimerThreadRemoteManagement_Action();
-}
-
-void zelt::ui::WMainBackground::ThreadRemoteManagement_Run()
-{
-    m_engines->ThreadRemoteManagement_Run();
-}
-
-void zelt::ui::WMainBackground::TimerThreadRemoteManagementScheduler_Action()
-{
-    m_engines->TimerThreadRemoteManagementScheduler_Action();
-}

@@ -8,7 +8,9 @@
 
 #include <QPointer>
 
-class WMain;
+namespace zelt::ui {
+class MainWindowParts;
+}
 class WThreadInformation;
 
 // The main window's two mail engines (mailing delivery and remote management), their pollers and the

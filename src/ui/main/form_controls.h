@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/common/controls.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -17,7 +17,7 @@
 // over. Used by the record loads, saves, deletions and the template saving.
 namespace zelt::ui::form {
 
-inline void setEnabled(const WMain &window, std::initializer_list<const char *> names, bool enabled = true)
+inline void setEnabled(const MainWindowParts &window, std::initializer_list<const char *> names, bool enabled = true)
 {
     for (const char *name : names) {
         if (QWidget *control = window.control(QString::fromLatin1(name)))
@@ -32,7 +32,7 @@ inline bool isDeleteKey(const QString &key)
 }
 
 // Sets the text of a text field, a text area or a label.
-inline void setText(const WMain &window, const char *name, const QString &text)
+inline void setText(const MainWindowParts &window, const char *name, const QString &text)
 {
     QWidget *control = window.control(QString::fromLatin1(name));
     if (auto *field = qobject_cast<QLineEdit *>(control))
@@ -44,7 +44,7 @@ inline void setText(const WMain &window, const char *name, const QString &text)
 }
 
 // The text of a text field or a text area; empty for another control.
-inline QString text(const WMain &window, const char *name)
+inline QString text(const MainWindowParts &window, const char *name)
 {
     QWidget *control = window.control(QString::fromLatin1(name));
     if (auto *field = qobject_cast<QLineEdit *>(control))
@@ -55,14 +55,14 @@ inline QString text(const WMain &window, const char *name)
 }
 
 // The text of a pop-up's chosen row; empty when none is chosen.
-inline QString popupText(const WMain &window, const char *name)
+inline QString popupText(const MainWindowParts &window, const char *name)
 {
     const auto *popup = window.control<QComboBox>(QString::fromLatin1(name));
     return popup && popup->currentIndex() >= 0 ? popup->currentText() : QString();
 }
 
 // Whether a check box or radio button is on.
-inline bool isChecked(const WMain &window, const char *name)
+inline bool isChecked(const MainWindowParts &window, const char *name)
 {
     const auto *button = window.control<QAbstractButton>(QString::fromLatin1(name));
     return button && button->isChecked();
@@ -81,7 +81,7 @@ inline void setStatus(QLabel *label, const QColor &color, const QString &text)
 }
 
 // Sets a label's text, keeping its colour, and repaints it at once.
-inline void setStatusText(const WMain &window, const char *name, const QString &text)
+inline void setStatusText(const MainWindowParts &window, const char *name, const QString &text)
 {
     if (auto *label = window.control<QLabel>(QString::fromLatin1(name))) {
         label->setText(text);
@@ -91,7 +91,7 @@ inline void setStatusText(const WMain &window, const char *name, const QString &
 
 // Brings a status sign up to date at once (its evaluation runs before the call returns), or repaints
 // another control at once.
-inline void repaintNow(const WMain &window, const char *name)
+inline void repaintNow(const MainWindowParts &window, const char *name)
 {
     QWidget *control = window.control(QString::fromLatin1(name));
     if (auto *canvas = qobject_cast<Canvas *>(control))

@@ -15,7 +15,7 @@
 #include "ui/common/refuse_while_busy.h"
 #include "ui/main/background_members.h"
 #include "ui/main/engine_wiring.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/progress/wthread_information.h"
 #include "ui/tools/wifthenelse_statement_tool.h"
 
@@ -225,13 +225,13 @@ namespace {
 
 // The tests of every send start, then its progress window as the main window's send progress window
 // and the send poller on. Null when a test refused.
-WMain *prepareSendStart(QWidget *parent, const QString &titleSuffix)
+MainWindowParts *prepareSendStart(QWidget *parent, const QString &titleSuffix)
 {
     if (refuseWithoutMailSetup(parent, kSendSettings))
         return nullptr;
     if (refuseWhileBusy(parent, engines::BusyTest::WithPoller))
         return nullptr;
-    WMain *window = WMain::current();
+    MainWindowParts *window = MainWindowParts::current();
     if (!window)
         return nullptr;
     WMainBackground &members = window->background();
@@ -251,7 +251,7 @@ WMain *prepareSendStart(QWidget *parent, const QString &titleSuffix)
 bool startSendMailing(QWidget *parent, const engines::send_mailing::NewMailing &mailing,
                       const QString &attachmentsFolder, QString *identifier)
 {
-    WMain *window = prepareSendStart(parent, WThreadInformation::SayTitleSendMailing());
+    MainWindowParts *window = prepareSendStart(parent, WThreadInformation::SayTitleSendMailing());
     if (!window)
         return false;
     // The archive keeps the files as one volume; one that cannot be made fails the start before anything
@@ -270,7 +270,7 @@ bool startSendMailing(QWidget *parent, const engines::send_mailing::NewMailing &
 bool startSendPreview(QWidget *dialog, const engines::send_mailing::PreviewMailing &preview,
                       const QString &attachmentsFolder)
 {
-    WMain *window = prepareSendStart(dialog, WThreadInformation::SayTitleSendMailingPreview());
+    MainWindowParts *window = prepareSendStart(dialog, WThreadInformation::SayTitleSendMailingPreview());
     return window && window->sendEngine().StartPreview(preview, attachmentsFolder);
 }
 

@@ -9,7 +9,7 @@
 #include "ui/common/controls.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/record_load.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -36,8 +36,8 @@ namespace zelt::ui {
 QString countLabelText(qint64 records)
 {
     return QString::number(records) + QLatin1Char(' ') +
-           (records == 1 ? WMain::SayTab3STDBContentsSingleRecord()
-                         : WMain::SayTab3STDBContentsMultipleRecords());
+           (records == 1 ? WMainTexts::SayTab3STDBContentsSingleRecord()
+                         : WMainTexts::SayTab3STDBContentsMultipleRecords());
 }
 
 namespace {
@@ -53,9 +53,9 @@ const QString kError = QStringLiteral("Error");
 class Controls
 {
 public:
-    explicit Controls(WMain &window) : m_window(window) {}
+    explicit Controls(MainWindowParts &window) : m_window(window) {}
 
-    WMain &window() const { return m_window; }
+    MainWindowParts &window() const { return m_window; }
     template <typename T> T *get(const char *name) const
     {
         return m_window.control<T>(QString::fromLatin1(name));
@@ -145,7 +145,7 @@ public:
     }
 
 private:
-    WMain &m_window;
+    MainWindowParts &m_window;
 };
 
 // The labels of a table for a pop-up or list; a failed SELECT is logged and gives no labels.
@@ -395,14 +395,14 @@ bool resetDataExchange(const Controls &c)
     c.chooseNothing("Tab9PMExportFormat");
 
     bool ok = true;
-    c.addPopupRows("Tab9PMExportList", {WMain::SayTab9PMExportListEntry1()});
+    c.addPopupRows("Tab9PMExportList", {WMainTexts::SayTab9PMExportListEntry1()});
     if (const std::optional<QStringList> lists = labelsOf(App::DBMailingLists(), LabelTable::Lists)) {
         c.addPopupRows("Tab9PMImportList", *lists);
         c.addPopupRows("Tab9PMExportList", *lists);
     } else {
         ok = false;
     }
-    c.addPopupRows("Tab9PMExportLanguage", {WMain::SayTab9PMExportLanguageEntry1()});
+    c.addPopupRows("Tab9PMExportLanguage", {WMainTexts::SayTab9PMExportLanguageEntry1()});
     if (const std::optional<QStringList> languages =
             labelsOf(App::DBMailingLanguages(), LabelTable::Languages)) {
         c.addPopupRows("Tab9PMImportLanguage", *languages);
@@ -466,8 +466,8 @@ class RowsReadAhead : public QObject
 public:
     // Starts reading the rows of the record pages among pages; each read that ends calls onRead on
     // the GUI thread.
-    RowsReadAhead(WMain &window, Databases::ContentsPages pages, std::function<void()> onRead)
-        : QObject(&window)
+    RowsReadAhead(MainWindowParts &window, Databases::ContentsPages pages, std::function<void()> onRead)
+        : QObject(&window.widget())
     {
         setObjectName(QStringLiteral("RowsReadAhead"));
         for (const RecordPageSetup &setup : recordPages()) {
@@ -584,7 +584,7 @@ int modelRowOf(const ListBox &list, RecordPage page, const QString &key)
     return -1;
 }
 
-bool refillPopup(const WMain &window, const char *name, sql::Connection &connection, LabelTable table,
+bool refillPopup(const MainWindowParts &window, const char *name, sql::Connection &connection, LabelTable table,
                  bool keepChoice)
 {
     auto *popup = window.control<QComboBox>(QString::fromLatin1(name));
@@ -653,7 +653,7 @@ namespace {
 // With ahead, a record page takes the rows read ahead for it when there are.
 bool refreshPages(ContentsPages pages, bool keepEditedForms, zelt::ui::RowsReadAhead *ahead = nullptr)
 {
-    WMain *window = WMain::current();
+    zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window)
         return true;
     // A page refreshed now needs no first fill later.
@@ -713,7 +713,7 @@ bool ContentsGet(bool mailing, bool userProfiles, bool lists, bool archive, bool
 
 bool ContentsReset(const QString &tabName)
 {
-    WMain *window = WMain::current();
+    zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window)
         return true;
     const Controls c(*window);
@@ -742,15 +742,15 @@ namespace zelt::ui {
 
 namespace {
 
-RowsReadAhead *readAheadOf(WMain &window)
+RowsReadAhead *readAheadOf(MainWindowParts &window)
 {
     return dynamic_cast<RowsReadAhead *>(
-        window.findChild<QObject *>(QStringLiteral("RowsReadAhead"), Qt::FindDirectChildrenOnly));
+        window.widget().findChild<QObject *>(QStringLiteral("RowsReadAhead"), Qt::FindDirectChildrenOnly));
 }
 
 // Fills the first page still waiting and queues the next one's fill for the following turn. A page
 // whose rows are still being read ahead waits for them: the end of their read calls this again.
-void fillNextWaitingPage(WMain &window)
+void fillNextWaitingPage(MainWindowParts &window)
 {
     const unsigned waiting = window.waitingPages().toInt();
     if (!waiting)
@@ -761,14 +761,14 @@ void fillNextWaitingPage(WMain &window)
         return;
     Databases::refreshPages(next, false, ahead);
     if (window.waitingPages())
-        QTimer::singleShot(0, &window, [&window] { fillNextWaitingPage(window); });
+        QTimer::singleShot(0, &window.widget(), [&window] { fillNextWaitingPage(window); });
     else
         platform::startupMark("every page filled");
 }
 
 } // namespace
 
-void fillAfterFirstPaint(WMain &window, Databases::ContentsPages pages)
+void fillAfterFirstPaint(MainWindowParts &window, Databases::ContentsPages pages)
 {
     window.waitingPages() |= pages;
     window.afterFirstPaint([&window] {
@@ -777,7 +777,7 @@ void fillAfterFirstPaint(WMain &window, Databases::ContentsPages pages)
     });
 }
 
-bool fillWaitingPages(WMain &window)
+bool fillWaitingPages(MainWindowParts &window)
 {
     const Databases::ContentsPages waiting = window.waitingPages();
     if (!waiting)

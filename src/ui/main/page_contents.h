@@ -1,31 +1,13 @@
 #pragma once
 
 #include "storage/contents/page_rows.h"
+#include "ui/main/contents_pages.h"
 
-#include <QFlags>
 #include <QString>
 
 // Refreshing the record lists of the main window's pages and clearing their forms. Both act on the
-// open main window (WMain::current()); without one they do nothing.
+// open main window (MainWindowParts::current()); without one they do nothing.
 namespace Databases {
-
-// The pages ContentsGet refreshes, in the order it handles them.
-enum class ContentsPage : unsigned
-{
-    Mailing = 0x01,      // the compose page's pop-up menus (reset "TabMailing")
-    UserProfiles = 0x02, // the record pages, each refreshed from its table
-    Lists = 0x04,
-    Archive = 0x08,
-    Languages = 0x10,
-    Templates = 0x20,
-    Scheduler = 0x40,
-    DataExchange = 0x80, // the data-exchange page's pop-up menus (reset "TabDataExchange")
-};
-Q_DECLARE_FLAGS(ContentsPages, ContentsPage)
-Q_DECLARE_OPERATORS_FOR_FLAGS(ContentsPages)
-
-// Every page, as the window's opening refreshes them.
-inline constexpr ContentsPages kAllContentsPages = ContentsPages::fromInt(0xFF);
 
 // Refreshes the chosen pages in flag order. A record page is reset, refilled from its table in one
 // go, its count label written, and the row that was selected before is selected again by its key
@@ -53,7 +35,9 @@ bool ContentsReset(const QString &tabName);
 
 } // namespace Databases
 
-class WMain;
+namespace zelt::ui {
+class MainWindowParts;
+}
 
 // The first fill of the pages a window opens with. The start page is shown first; the other pages are
 // filled once the window's first paint is on the screen, one page per turn of the event loop, so the
@@ -63,9 +47,9 @@ class WMain;
 namespace zelt::ui {
 
 // Notes the pages as waiting and fills them, one per turn, after the window's first paint.
-void fillAfterFirstPaint(WMain &window, Databases::ContentsPages pages);
+void fillAfterFirstPaint(MainWindowParts &window, Databases::ContentsPages pages);
 // Fills every page of the window still waiting, at once. False when a refresh failed.
-bool fillWaitingPages(WMain &window);
+bool fillWaitingPages(MainWindowParts &window);
 
 } // namespace zelt::ui
 
@@ -81,7 +65,7 @@ QString countLabelText(qint64 records);
 // its change handler hearing of it; with keepChoice the row chosen before is chosen again by its text
 // (the handler hears when it is gone), else none is chosen. False when the SELECT failed (logged; the
 // menu stays empty).
-bool refillPopup(const WMain &window, const char *name, sql::Connection &connection,
+bool refillPopup(const MainWindowParts &window, const char *name, sql::Connection &connection,
                  storage::contents::LabelTable table, bool keepChoice);
 
 // The model row of a record list that holds the record with that key, -1 when none does.

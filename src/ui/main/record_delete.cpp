@@ -55,23 +55,23 @@ const DeletePage kLists{"TabLists", RecordPage::Lists, "Tab4LBRecords", "Tab4STD
 const DeletePage kLanguages{"TabLanguages", RecordPage::Languages, "Tab6LBRecords", nullptr,
                             "TabLanguagesDeleteRecord"};
 
-ListBox *recordList(const WMain &window, const DeletePage &page)
+ListBox *recordList(const MainWindowParts &window, const DeletePage &page)
 {
     return window.control<ListBox>(QString::fromLatin1(page.list));
 }
 
-QString shownKey(const WMain &window, const DeletePage &page)
+QString shownKey(const MainWindowParts &window, const DeletePage &page)
 {
     return window.DBStatus().text(QStringLiteral("DBKeyField") + QString::fromLatin1(page.tabName));
 }
 
 // A two-button question over the main window; false when the second button ("Cancel") answered.
-bool ask(WMain &window, const QString &headline, const QString &message, const QString &go)
+bool ask(MainWindowParts &window, const QString &headline, const QString &message, const QString &go)
 {
-    return WGenericTwoButtonDialogue::ShowMe(&window, headline, message, go, Say1::Cancel()).toInt() != 2;
+    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), headline, message, go, Say1::Cancel()).toInt() != 2;
 }
 
-bool deleteConfirmation(WMain &window, const QString &headline, const QString &message)
+bool deleteConfirmation(MainWindowParts &window, const QString &headline, const QString &message)
 {
     return ask(window, headline, message, Say1::Delete());
 }
@@ -109,7 +109,7 @@ void removeRows(ListBox &list, RecordPage page, const QSet<QString> &keys)
     list.records()->setRows(std::move(rows));
 }
 
-void writeCountLabel(const WMain &window, const DeletePage &page, sql::Connection &connection)
+void writeCountLabel(const MainWindowParts &window, const DeletePage &page, sql::Connection &connection)
 {
     if (!page.countLabel)
         return;
@@ -125,7 +125,7 @@ void writeCountLabel(const WMain &window, const DeletePage &page, sql::Connectio
 
 // Selects the row at the saved place (the new last row when the list got shorter) and loads it; an empty
 // list resets the page when resetWhenEmpty.
-void reselect(const WMain &window, const DeletePage &page, int saved, bool resetWhenEmpty)
+void reselect(const MainWindowParts &window, const DeletePage &page, int saved, bool resetWhenEmpty)
 {
     ListBox *list = recordList(window, page);
     const int rows = list ? list->model()->rowCount() : 0;
@@ -140,7 +140,7 @@ void reselect(const WMain &window, const DeletePage &page, int saved, bool reset
 }
 
 // The archived mailings the engines are sending: their rows are never deleted.
-QSet<QString> mailingsBeingSent(const WMain &window)
+QSet<QString> mailingsBeingSent(const MainWindowParts &window)
 {
     using engines::EngineMember;
     const engines::EngineRegistry &registry = engines::EngineRegistry::instance();
@@ -162,14 +162,14 @@ QSet<QString> mailingsBeingSent(const WMain &window)
 // ---- The deletions of one table
 
 // Deletes the selected rows of a multi-row page. keptText replaces doneText when a selected row was kept.
-bool deleteSelected(WMain &window, const DeletePage &page, sql::Connection &connection, const QString &headline,
+bool deleteSelected(MainWindowParts &window, const DeletePage &page, sql::Connection &connection, const QString &headline,
                     const QString &message, const char *statusLabel, const QString &doneText,
                     const QSet<QString> &keep = {}, const QString &keptText = {})
 {
     ListBox *list = recordList(window, page);
     if (!list || selectedRows(*list).isEmpty())
         return false;
-    if (page.page == RecordPage::UserProfiles && refuseWhileBusy(&window, engines::BusyTest::Save))
+    if (page.page == RecordPage::UserProfiles && refuseWhileBusy(&window.widget(), engines::BusyTest::Save))
         return false;
     if (!deleteConfirmation(window, headline, message))
         return false;
@@ -198,7 +198,7 @@ bool deleteSelected(WMain &window, const DeletePage &page, sql::Connection &conn
 }
 
 // Deletes the record a single-record page shows.
-bool deleteShown(WMain &window, const DeletePage &page, sql::Connection &connection, const char *sign,
+bool deleteShown(MainWindowParts &window, const DeletePage &page, sql::Connection &connection, const char *sign,
                  const char *statusLabel, const std::function<void()> &afterCommit = {})
 {
     const QString key = shownKey(window, page);
@@ -224,7 +224,7 @@ bool deleteShown(WMain &window, const DeletePage &page, sql::Connection &connect
 }
 
 // The checks before a list or language is deleted: one is shown and it is not the last one.
-bool deletableWithOthers(WMain &window, const DeletePage &page, sql::Connection &connection)
+bool deletableWithOthers(MainWindowParts &window, const DeletePage &page, sql::Connection &connection)
 {
     if (shownKey(window, page).isEmpty())
         return false;
@@ -246,7 +246,7 @@ struct Cascade
 // Runs a deletion over three files, then refreshes the profiles, the page, the scheduler and the data
 // exchange and the mailing page's pop-up, and selects and loads the row at the saved place. A deletion
 // that failed after committing a part refreshes too, so the pages show what is stored.
-bool finishCascade(const WMain &window, const DeletePage &page, const Cascade &cascade,
+bool finishCascade(const MainWindowParts &window, const DeletePage &page, const Cascade &cascade,
                    const std::function<WriteOutcome()> &run)
 {
     using Databases::ContentsPage;
@@ -271,7 +271,7 @@ bool finishCascade(const WMain &window, const DeletePage &page, const Cascade &c
 
 } // namespace
 
-bool confirmLoadOverUnsavedEdits(WMain &window, const QString &tabName)
+bool confirmLoadOverUnsavedEdits(MainWindowParts &window, const QString &tabName)
 {
     if (!window.DBStatus().boolean(QStringLiteral("UnsavedActions") + tabName))
         return true;
@@ -292,7 +292,7 @@ void setReplacementLanguagePicker(ReplacementLanguagePicker picker)
 
 bool TabUserProfilesDeleteRecords()
 {
-    WMain *window = WMain::current();
+    zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window)
         return false;
     return deleteSelected(*window, kProfiles, App::DBUserProfiles(), SayProject::WindowDeleteUserProfilesHeadline(),
@@ -302,7 +302,7 @@ bool TabUserProfilesDeleteRecords()
 
 bool TabArchiveDeleteRecords()
 {
-    WMain *window = WMain::current();
+    zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window)
         return false;
     return deleteSelected(*window, kArchive, App::DBMailArchive(), SayProject::WindowDeleteRecordsHeadline(),
@@ -313,7 +313,7 @@ bool TabArchiveDeleteRecords()
 
 bool TabTemplatesDeleteRecord()
 {
-    WMain *window = WMain::current();
+    zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window)
         return false;
     return deleteShown(*window, kTemplates, App::DBMailingTemplates(), "Tab7CSignForm", "Tab7STStatus", [window] {
@@ -325,7 +325,7 @@ bool TabTemplatesDeleteRecord()
 
 bool TabSchedulerDeleteRecord()
 {
-    WMain *window = WMain::current();
+    zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window)
         return false;
     return deleteShown(*window, kScheduler, App::DBScheduler(), "Tab8CSignForm", "Tab8STStatus");
@@ -333,11 +333,11 @@ bool TabSchedulerDeleteRecord()
 
 bool TabListsDeleteRecord()
 {
-    WMain *window = WMain::current();
+    zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window || !deletableWithOthers(*window, kLists, App::DBMailingLists()))
         return false;
     // The command-mail intake holds a long write transaction on the profiles file.
-    if (refuseWhileBusy(window, zelt::engines::BusyTest::Save))
+    if (refuseWhileBusy(&window->widget(), zelt::engines::BusyTest::Save))
         return false;
     if (!deleteConfirmation(*window, SayProject::WindowDeleteRecordHeadline(), SayProject::WindowDeleteRecordMessage()) ||
         !ask(*window, SayProject::WindowNotificationAssociatedScheduledRedidazaHeadline(),
@@ -356,16 +356,16 @@ bool TabListsDeleteRecord()
 
 bool TabLanguagesDeleteRecord()
 {
-    WMain *window = WMain::current();
+    zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window || !deletableWithOthers(*window, kLanguages, App::DBMailingLanguages()))
         return false;
-    if (refuseWhileBusy(window, zelt::engines::BusyTest::Save))
+    if (refuseWhileBusy(&window->widget(), zelt::engines::BusyTest::Save))
         return false;
     if (!deleteConfirmation(*window, SayProject::WindowDeleteRecordHeadline(), SayProject::WindowDeleteRecordMessage()))
         return false;
     const QString label = shownKey(*window, kLanguages);
     const std::optional<QString> replacement =
-        replacementPicker() ? replacementPicker()(window, label) : std::optional<QString>();
+        replacementPicker() ? replacementPicker()(&window->widget(), label) : std::optional<QString>();
     if (!replacement)
         return false;
     return finishCascade(*window, kLanguages,

@@ -6,7 +6,9 @@
 #include <optional>
 
 class QWidget;
-class WMain;
+namespace zelt::ui {
+class MainWindowParts;
+}
 
 // Deleting the records of the main window's pages. Each deletion asks first, deletes in one
 // transaction (with what it cascades into other files), brings the page up to date (the deleted rows
@@ -48,6 +50,6 @@ namespace zelt::ui {
 // The question before a record list's key or click replaces a form that holds unsaved edits
 // ("Do you want to load the selected record ?"); true to go on. Asked only when the page's
 // "UnsavedActionsTab" key is set.
-bool confirmLoadOverUnsavedEdits(WMain &window, const QString &tabName);
+bool confirmLoadOverUnsavedEdits(MainWindowParts &window, const QString &tabName);
 
 } // namespace zelt::ui

@@ -52,7 +52,7 @@ QString recordName(const LoadedPage &page, const QString &key)
 
 // Resets the page's form as its reset does, but keeps its record list with its selection: the list
 // still shows what the table held when it was filled.
-void resetFormKeepingList(const WMain &window, const LoadedPage &page)
+void resetFormKeepingList(const MainWindowParts &window, const LoadedPage &page)
 {
     auto *list = window.control<ListBox>(QString::fromLatin1(page.list));
     QList<QList<RecordListModel::Cell>> rows;
@@ -74,7 +74,7 @@ void resetFormKeepingList(const WMain &window, const LoadedPage &page)
 }
 
 // The page's row for key; nothing (logged, form reset) when the SELECT fails or finds no row.
-std::optional<sql::RecordSet> readRow(const WMain &window, const LoadedPage &page, sql::Connection &connection,
+std::optional<sql::RecordSet> readRow(const MainWindowParts &window, const LoadedPage &page, sql::Connection &connection,
                                       const QString &key)
 {
     RecordRead read = storage::contents::readRecord(connection, page.page, key);
@@ -124,7 +124,7 @@ void unpackStored(const LoadedPage &page, const QString &key, const sql::RecordS
                                       QStringLiteral("\": ") + entry.reason + QStringLiteral(")."), false);
 }
 
-void finish(const WMain &window, const LoadedPage &page, const QString &key)
+void finish(const MainWindowParts &window, const LoadedPage &page, const QString &key)
 {
     window.DBStatus().set(QStringLiteral("DBKeyField") + QString::fromLatin1(page.tabName), key);
     // Last: the form's change handlers set the mark while the values were written.
@@ -137,7 +137,7 @@ bool isTrue(const QString &text)
     return text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
 }
 
-void setChecked(const WMain &window, const char *name, bool checked)
+void setChecked(const MainWindowParts &window, const char *name, bool checked)
 {
     if (auto *box = window.control<QCheckBox>(QString::fromLatin1(name)))
         box->setChecked(checked);
@@ -145,7 +145,7 @@ void setChecked(const WMain &window, const char *name, bool checked)
 
 // Enables the delete button when the table holds more than one record (the last one stays), and the
 // tasks button in any case.
-void setDeleteByCount(const WMain &window, RecordPage page, sql::Connection &connection,
+void setDeleteByCount(const MainWindowParts &window, RecordPage page, sql::Connection &connection,
                       const char *deleteButton, const char *tasksButton)
 {
     QString error;
@@ -158,7 +158,7 @@ void setDeleteByCount(const WMain &window, RecordPage page, sql::Connection &con
 
 // ---- The six loads
 
-void loadProfile(const WMain &window, const QString &key)
+void loadProfile(const MainWindowParts &window, const QString &key)
 {
     const std::optional<sql::RecordSet> row = readRow(window, kProfiles, App::DBUserProfiles(), key);
     if (!row)
@@ -211,7 +211,7 @@ void loadProfile(const WMain &window, const QString &key)
     finish(window, kProfiles, row->field(QStringLiteral("EMailAddress")));
 }
 
-void loadList(const WMain &window, const QString &key)
+void loadList(const MainWindowParts &window, const QString &key)
 {
     const std::optional<sql::RecordSet> row = readRow(window, kLists, App::DBMailingLists(), key);
     if (!row)
@@ -244,7 +244,7 @@ void loadList(const WMain &window, const QString &key)
     finish(window, kLists, labelField ? labelField->text() : label);
 }
 
-void loadLanguage(const WMain &window, const QString &key)
+void loadLanguage(const MainWindowParts &window, const QString &key)
 {
     const std::optional<sql::RecordSet> row = readRow(window, kLanguages, App::DBMailingLanguages(), key);
     if (!row)
@@ -281,7 +281,7 @@ void loadLanguage(const WMain &window, const QString &key)
     finish(window, kLanguages, labelField ? labelField->text() : label);
 }
 
-void loadArchived(const WMain &window, const QString &key)
+void loadArchived(const MainWindowParts &window, const QString &key)
 {
     const QString folder = QStringLiteral("CurrentArchive/Attachments");
     emptyWorkingFolder(folder);
@@ -312,7 +312,7 @@ void loadArchived(const WMain &window, const QString &key)
     finish(window, kArchive, identifier);
 }
 
-void loadTemplate(const WMain &window, const QString &key)
+void loadTemplate(const MainWindowParts &window, const QString &key)
 {
     const QString folder = QStringLiteral("CurrentTemplate/Attachments");
     emptyWorkingFolder(folder);
@@ -333,20 +333,20 @@ void loadTemplate(const WMain &window, const QString &key)
 }
 
 // Selects a pop-up row by number from 1; a number outside the rows selects none.
-void selectNumberedRow(const WMain &window, const char *popup, qint64 number)
+void selectNumberedRow(const MainWindowParts &window, const char *popup, qint64 number)
 {
     if (auto *menu = window.control<QComboBox>(QString::fromLatin1(popup)))
         menu->setCurrentIndex(number >= 1 && number <= menu->count() ? int(number - 1) : -1);
 }
 
-void checkRadio(const WMain &window, const char *name)
+void checkRadio(const MainWindowParts &window, const char *name)
 {
     if (auto *button = window.control<QRadioButton>(QString::fromLatin1(name)))
         button->setChecked(true);
 }
 
 // The date rule: "day.month" is a yearly date, a number the days after subscription.
-void showDateRule(const WMain &window, const QString &timeCode)
+void showDateRule(const MainWindowParts &window, const QString &timeCode)
 {
     static const platform::Regex yearly(QStringLiteral("(\\d{1,2})\\.(\\d{1,2})"));
     const platform::RegexMatch match = yearly.match(timeCode);
@@ -363,7 +363,7 @@ void showDateRule(const WMain &window, const QString &timeCode)
     selectNumberedRow(window, "Tab8PMDays", number ? days : 0);
 }
 
-void selectLabel(const WMain &window, const char *popup, const QString &label)
+void selectLabel(const MainWindowParts &window, const char *popup, const QString &label)
 {
     auto *menu = window.control<QComboBox>(QString::fromLatin1(popup));
     if (!menu)
@@ -372,7 +372,7 @@ void selectLabel(const WMain &window, const char *popup, const QString &label)
         menu->setCurrentIndex(row);
 }
 
-void loadScheduled(const WMain &window, const QString &key)
+void loadScheduled(const MainWindowParts &window, const QString &key)
 {
     const QString folder = QStringLiteral("CurrentScheduledMailing/Attachments");
     emptyWorkingFolder(folder);
@@ -399,7 +399,7 @@ void loadScheduled(const WMain &window, const QString &key)
 
 } // namespace
 
-void listAttachments(const WMain &window, const char *list, const QString &relativeFolder)
+void listAttachments(const MainWindowParts &window, const char *list, const QString &relativeFolder)
 {
     if (auto *attachments = window.control<ListBox>(QString::fromLatin1(list)))
         fillAttachmentList(*attachments, platform::workspaceFolder() + QLatin1Char('/') + relativeFolder);
@@ -415,11 +415,11 @@ int loadsRunning = 0;
 
 bool RecordLoad(const QString &tabName, const QString &key)
 {
-    const WMain *window = WMain::current();
+    const zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window)
         return true;
     using namespace zelt::ui;
-    static const std::pair<const LoadedPage *, void (*)(const WMain &, const QString &)> loads[] = {
+    static const std::pair<const LoadedPage *, void (*)(const MainWindowParts &, const QString &)> loads[] = {
         {&kProfiles, loadProfile},   {&kLists, loadList},         {&kArchive, loadArchived},
         {&kLanguages, loadLanguage}, {&kTemplates, loadTemplate}, {&kScheduler, loadScheduled},
     };

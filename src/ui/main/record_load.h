@@ -4,7 +4,9 @@
 
 #include <QString>
 
-class WMain;
+namespace zelt::ui {
+class MainWindowParts;
+}
 
 namespace Databases {
 
@@ -27,6 +29,6 @@ namespace zelt::ui {
 
 // Fills an attachment list (Tab7LBAttachments, Tab8LBAttachments) with one row per file of a working
 // folder below Workspace, by name: "0.00 MB | name", the file name as the tag of column 0.
-void listAttachments(const WMain &window, const char *list, const QString &relativeFolder);
+void listAttachments(const MainWindowParts &window, const char *list, const QString &relativeFolder);
 
 } // namespace zelt::ui

@@ -8,7 +8,7 @@
 #include "ui/main/record_delete.h"
 #include "ui/main/record_load.h"
 #include "ui/main/record_update.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -47,14 +47,14 @@ SignLook lookOf(SignState state)
 }
 
 // A text control holds text, a pop-up has an entry chosen.
-bool filled(const WMain &window, const char *name)
+bool filled(const MainWindowParts &window, const char *name)
 {
     if (const auto *popup = window.control<QComboBox>(QString::fromLatin1(name)))
         return popup->currentIndex() >= 0;
     return !form::text(window, name).isEmpty();
 }
 
-SignState stateOf(const WMain &window, const RecordPageValues &values)
+SignState stateOf(const MainWindowParts &window, const RecordPageValues &values)
 {
     const auto *list = window.control<ListBox>(QString::fromLatin1(values.list));
     if (!list || list->model()->rowCount() == 0)
@@ -74,7 +74,7 @@ SignState stateOf(const WMain &window, const RecordPageValues &values)
 }
 
 // Loads the record of a display row into the form and judges the sign.
-void loadRow(WMain &window, const RecordPageValues &values, const ListBox &list, int displayRow)
+void loadRow(MainWindowParts &window, const RecordPageValues &values, const ListBox &list, int displayRow)
 {
     const int modelRow = list.modelRow(displayRow);
     if (modelRow < 0)
@@ -86,7 +86,7 @@ void loadRow(WMain &window, const RecordPageValues &values, const ListBox &list,
 
 } // namespace
 
-SignState evaluateRecordSign(WMain &window, const RecordPageValues &values)
+SignState evaluateRecordSign(MainWindowParts &window, const RecordPageValues &values)
 {
     const SignState state = stateOf(window, values);
     const SignLook look = lookOf(state);
@@ -99,7 +99,7 @@ SignState evaluateRecordSign(WMain &window, const RecordPageValues &values)
     return state;
 }
 
-void paintRecordSign(QPainter *g, const WMain &window, const RecordPageValues &values)
+void paintRecordSign(QPainter *g, const MainWindowParts &window, const RecordPageValues &values)
 {
     const QWidget *sign = window.control(QString::fromLatin1(values.sign));
     const QVariant fill = sign ? sign->property(kSignFill) : QVariant();
@@ -109,7 +109,7 @@ void paintRecordSign(QPainter *g, const WMain &window, const RecordPageValues &v
     g->fillRect(QRect(1, 1, 39, 19), fill.isValid() ? fill.value<QColor>() : QColor(120, 152, 255));
 }
 
-void installRecordSign(WMain &window, const RecordPageValues &values)
+void installRecordSign(MainWindowParts &window, const RecordPageValues &values)
 {
     QWidget *sign = window.control(QString::fromLatin1(values.sign));
     if (!sign)
@@ -126,7 +126,7 @@ void installRecordSign(WMain &window, const RecordPageValues &values)
     evaluate();
 }
 
-bool recordListClick(WMain &window, const RecordPageValues &values, int displayRow)
+bool recordListClick(MainWindowParts &window, const RecordPageValues &values, int displayRow)
 {
     if (!confirmLoadOverUnsavedEdits(window, values.tabName))
         return true;
@@ -136,7 +136,7 @@ bool recordListClick(WMain &window, const RecordPageValues &values, int displayR
     return false;
 }
 
-void recordListKeyUp(WMain &window, const RecordPageValues &values, const QString &key)
+void recordListKeyUp(MainWindowParts &window, const RecordPageValues &values, const QString &key)
 {
     if (form::isDeleteKey(key) && values.deleteButton) {
         const QWidget *remove = window.control(QString::fromLatin1(values.deleteButton));
@@ -156,15 +156,15 @@ void recordListKeyUp(WMain &window, const RecordPageValues &values, const QStrin
     evaluateRecordSign(window, values);
 }
 
-void saveRecordPage(WMain &window, const RecordPageValues &values)
+void saveRecordPage(MainWindowParts &window, const RecordPageValues &values)
 {
     saveRecordForm(window, values.tabName, [&] { evaluateRecordSign(window, values); });
 }
 
-void reloadRecordPage(WMain &window, const RecordPageValues &values)
+void reloadRecordPage(MainWindowParts &window, const RecordPageValues &values)
 {
     const QString answer = WGenericTwoButtonDialogue::ShowMe(
-        &window, SayProject::WindowDiscardRecordHeadline(), SayProject::WindowDiscardInputMessage(),
+        &window.widget(), SayProject::WindowDiscardRecordHeadline(), SayProject::WindowDiscardInputMessage(),
         SayProject::ButtonConfirmProceed(), Say1::Cancel());
     if (answer.toInt() != 1)
         return;

@@ -10,7 +10,9 @@
 
 class QPainter;
 class QWidget;
-class WMain;
+namespace zelt::ui {
+class MainWindowParts;
+}
 
 // The record list and record form that the profiles, lists, languages, templates and scheduler pages
 // share: a click or a key in the list loads the row's record (asking first when the form holds unsaved
@@ -32,7 +34,7 @@ struct RecordPageValues
     std::function<bool()> deleteRecords; // the page's delete routine
     // The page's own test beyond required (one of two bodies, a complete date rule): true while something
     // required is missing.
-    std::function<bool(const WMain &)> requiredMissing = {};
+    std::function<bool(const MainWindowParts &)> requiredMissing = {};
     // When set, Delete and Backspace in the list act only while this button is enabled.
     const char *deleteButton = nullptr;
 };
@@ -49,23 +51,23 @@ enum class SignState
 
 // Judges the form: the sign's state, the status line's colour and text, Save and Reload. The sign
 // then draws the state's colour. Reads only controls and the page state, never the database.
-SignState evaluateRecordSign(WMain &window, const RecordPageValues &values);
+SignState evaluateRecordSign(MainWindowParts &window, const RecordPageValues &values);
 // Draws a record page's sign in the colour its last evaluation chose.
-void paintRecordSign(QPainter *g, const WMain &window, const RecordPageValues &values);
+void paintRecordSign(QPainter *g, const MainWindowParts &window, const RecordPageValues &values);
 // Makes every repaint of the page's sign by the record routines (load, reset, delete, refill) run the
 // page's evaluation; called once the window's controls exist.
-void installRecordSign(WMain &window, const RecordPageValues &values);
+void installRecordSign(MainWindowParts &window, const RecordPageValues &values);
 
 // A click on a display row of the record list: the load question when the form holds unsaved edits
 // (true: the click is consumed, nothing moves), else the row's record is loaded and false returned so
 // the list selects the row.
-bool recordListClick(WMain &window, const RecordPageValues &values, int displayRow);
+bool recordListClick(MainWindowParts &window, const RecordPageValues &values, int displayRow);
 // A key released in the record list: the load question when the form holds unsaved edits; then the
 // delete keys run the delete routine, any other key loads the (first) selected row.
-void recordListKeyUp(WMain &window, const RecordPageValues &values, const QString &key);
+void recordListKeyUp(MainWindowParts &window, const RecordPageValues &values, const QString &key);
 // Save with the page's sign evaluation.
-void saveRecordPage(WMain &window, const RecordPageValues &values);
+void saveRecordPage(MainWindowParts &window, const RecordPageValues &values);
 // Reload: always asks; on yes the shown record is read again and the sign evaluated.
-void reloadRecordPage(WMain &window, const RecordPageValues &values);
+void reloadRecordPage(MainWindowParts &window, const RecordPageValues &values);
 
 } // namespace zelt::ui

@@ -14,7 +14,7 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/mail_tasks.h"
 #include "ui/main/page_contents.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QDate>
 
@@ -78,7 +78,7 @@ QString pageKey(const char *prefix, const SavePage &page)
 class PageSave
 {
 public:
-    PageSave(WMain &window, const SavePage &page)
+    PageSave(MainWindowParts &window, const SavePage &page)
         : window(window), page(page), shownKey(window.DBStatus().text(pageKey("DBKeyField", page))),
           saveTime(storage::sqlDateTimeNow())
     {}
@@ -153,7 +153,7 @@ public:
             list->sortByColumn(0, Qt::AscendingOrder);
     }
 
-    WMain &window;
+    MainWindowParts &window;
     const SavePage &page;
     const QString shownKey;
     const QString saveTime;
@@ -168,7 +168,7 @@ QString workspaceFolder(const char *relative)
 
 SaveOutcome saveProfile(const PageSave &s)
 {
-    const WMain &w = s.window;
+    const MainWindowParts &w = s.window;
     storage::contents::ProfileForm form;
     form.email = form::text(w, "Tab3TFRecordEMail");
     form.salutation = form::text(w, "Tab3TFRecordSalutation");
@@ -204,9 +204,9 @@ SaveOutcome saveProfile(const PageSave &s)
 }
 
 // A question over the main window; false when answered with its second button, Cancel.
-bool proceed(WMain &window, const QString &headline, const QString &message)
+bool proceed(MainWindowParts &window, const QString &headline, const QString &message)
 {
-    return WGenericTwoButtonDialogue::ShowMe(&window, headline, message, Say1::Proceed(), Say1::Cancel())
+    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), headline, message, Say1::Proceed(), Say1::Cancel())
                .toInt() != 2;
 }
 
@@ -227,7 +227,7 @@ void refreshAfterPartialCommit(const PageSave &s, const RecordSave &save, Databa
 SaveOutcome saveList(const PageSave &s)
 {
     using Databases::ContentsPage;
-    WMain &w = s.window;
+    MainWindowParts &w = s.window;
     storage::contents::ListForm form;
     form.label = form::text(w, "Tab4TFRecordLabel");
     form.description = form::text(w, "Tab4TAListDescription");
@@ -268,7 +268,7 @@ SaveOutcome saveList(const PageSave &s)
 
 // Appends each confirmation link tag its body lacks; true when one was appended. The merge replaces a
 // tag only in its exact spelling, so only that spelling counts as present.
-bool appendMissingLinkTags(const WMain &window)
+bool appendMissingLinkTags(const MainWindowParts &window)
 {
     const std::pair<const char *, QString> required[] = {
         {"Tab6TARecordOptInConfirmationBody", QStringLiteral("<.OptInConfirmationLink>")},
@@ -288,7 +288,7 @@ bool appendMissingLinkTags(const WMain &window)
 SaveOutcome saveLanguage(const PageSave &s)
 {
     using Databases::ContentsPage;
-    WMain &w = s.window;
+    MainWindowParts &w = s.window;
     if (appendMissingLinkTags(w) && !proceed(w, SayProject::WindowNotificationMissingCommandTagsHeadline(),
                                              SayProject::WindowNotificationMissingCommandTagsMessage()))
         return SaveOutcome::Cancelled;
@@ -319,7 +319,7 @@ SaveOutcome saveLanguage(const PageSave &s)
     return SaveOutcome::Saved;
 }
 
-storage::contents::MailingForm mailingForm(const WMain &window, const char *subject, const char *text,
+storage::contents::MailingForm mailingForm(const MainWindowParts &window, const char *subject, const char *text,
                                            const char *html, const char *folder)
 {
     return {form::text(window, subject), form::text(window, text), form::text(window, html),
@@ -328,7 +328,7 @@ storage::contents::MailingForm mailingForm(const WMain &window, const char *subj
 
 SaveOutcome saveTemplate(const PageSave &s)
 {
-    WMain &w = s.window;
+    MainWindowParts &w = s.window;
     const QString label = form::text(w, "Tab7TFRecordLabel");
     if (std::optional<SaveOutcome> refused = s.testKey(App::DBMailingTemplates(), label))
         return *refused;
@@ -350,7 +350,7 @@ SaveOutcome saveTemplate(const PageSave &s)
 
 // The stored date rule of the scheduler form: "day.month" for a yearly date, the number of days after
 // subscription otherwise; nothing when the chosen rule lacks a value.
-std::optional<QString> timeCode(const WMain &window)
+std::optional<QString> timeCode(const MainWindowParts &window)
 {
     const auto chosen = [&window](const char *name) {
         const auto *popup = window.control<QComboBox>(QString::fromLatin1(name));
@@ -369,7 +369,7 @@ std::optional<QString> timeCode(const WMain &window)
 
 SaveOutcome saveScheduledMailing(const PageSave &s)
 {
-    const WMain &w = s.window;
+    const MainWindowParts &w = s.window;
     const std::optional<QString> rule = timeCode(w);
     if (!rule)
         return s.refuse(SayProject::StatusRequiredFieldMissing());
@@ -386,7 +386,7 @@ SaveOutcome saveScheduledMailing(const PageSave &s)
     return SaveOutcome::Saved;
 }
 
-SaveOutcome runSave(WMain &window, const SavePage &page)
+SaveOutcome runSave(MainWindowParts &window, const SavePage &page)
 {
     const PageSave save(window, page);
     switch (page.page) {
@@ -406,7 +406,7 @@ SaveOutcome runSave(WMain &window, const SavePage &page)
     return SaveOutcome::Saved;
 }
 
-void setEnabledNow(const WMain &window, const char *name, bool enabled)
+void setEnabledNow(const MainWindowParts &window, const char *name, bool enabled)
 {
     if (QWidget *button = window.control(QString::fromLatin1(name))) {
         button->setEnabled(enabled);
@@ -416,18 +416,18 @@ void setEnabledNow(const WMain &window, const char *name, bool enabled)
 
 } // namespace
 
-SaveOutcome recordUpdate(WMain &window, const QString &tabName)
+SaveOutcome recordUpdate(MainWindowParts &window, const QString &tabName)
 {
     const SavePage *page = savePage(tabName);
     return page ? runSave(window, *page) : SaveOutcome::Saved;
 }
 
-bool saveRecordForm(WMain &window, const QString &tabName, const std::function<void()> &evaluateSign)
+bool saveRecordForm(MainWindowParts &window, const QString &tabName, const std::function<void()> &evaluateSign)
 {
     const SavePage *page = savePage(tabName);
     if (!page)
         return true;
-    if (page->busyTest && refuseWhileBusy(&window, engines::BusyTest::Save))
+    if (page->busyTest && refuseWhileBusy(&window.widget(), engines::BusyTest::Save))
         return false;
     setEnabledNow(window, page->save, false);
     setEnabledNow(window, page->reset, false);
@@ -474,7 +474,7 @@ namespace Databases {
 
 bool RecordUpdate(const QString &tabName)
 {
-    WMain *window = WMain::current();
+    zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window)
         return true;
     return zelt::ui::recordUpdate(*window, tabName) == zelt::ui::SaveOutcome::Saved;

@@ -4,7 +4,9 @@
 
 #include <functional>
 
-class WMain;
+namespace zelt::ui {
+class MainWindowParts;
+}
 
 namespace Databases {
 
@@ -31,7 +33,7 @@ enum class SaveOutcome
 };
 
 // RecordUpdate with its outcome told apart.
-SaveOutcome recordUpdate(WMain &window, const QString &tabName);
+SaveOutcome recordUpdate(MainWindowParts &window, const QString &tabName);
 
 // The Save button of a record page, the one routine the five pages' Save handlers call. The profiles,
 // lists and languages pages first make the saves' busy test (a notice when busy, nothing else). Save
@@ -42,6 +44,6 @@ SaveOutcome recordUpdate(WMain &window, const QString &tabName);
 // Failed: the mark set, the form ready again, "There occurred a database error while updating the
 // record." in red. evaluateSign is the page's status-sign evaluation; by default the sign is repainted.
 // True when saved.
-bool saveRecordForm(WMain &window, const QString &tabName, const std::function<void()> &evaluateSign = {});
+bool saveRecordForm(MainWindowParts &window, const QString &tabName, const std::function<void()> &evaluateSign = {});
 
 } // namespace zelt::ui

@@ -32,7 +32,7 @@ void showWorking(QLabel *status, const QString &text)
 }
 
 // The texts of the shown archived or scheduled mailing, as stored.
-std::optional<MailingTexts> storedTexts(const WMain &window, RecordPage page)
+std::optional<MailingTexts> storedTexts(const MainWindowParts &window, RecordPage page)
 {
     const bool archive = page == RecordPage::Archive;
     const QString key = window.DBStatus().text(archive ? QStringLiteral("DBKeyFieldTabArchive")
@@ -70,7 +70,7 @@ std::optional<QString> save(const MailingTexts &texts, const QString &attachment
         logError(saved.write.error);
         return std::nullopt;
     }
-    if (const WMain *window = WMain::current()) {
+    if (const MainWindowParts *window = MainWindowParts::current()) {
         Databases::ContentsGetKeepingEditedForms(Databases::ContentsPage::Templates |
                                                  Databases::ContentsPage::Scheduler);
         refillPopup(*window, "Tab2PMMailingTemplate", App::DBMailingTemplates(),
@@ -88,7 +88,7 @@ namespace Databases {
 std::optional<QString> SaveMailingAsTemplate(const QString &source)
 {
     using namespace zelt::ui;
-    WMain *window = WMain::current();
+    MainWindowParts *window = MainWindowParts::current();
     if (!window)
         return std::nullopt;
     auto status = [window](const char *name) { return window->control<QLabel>(QString::fromLatin1(name)); };

@@ -2,7 +2,6 @@
 
 #include "app/generic_dialogues.h"
 #include "engines/engine_registry.h"
-#include "engines/remote_management_start.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
 #include "platform/network_status.h"
@@ -13,10 +12,7 @@
 #include "texts/say_project.h"
 #include "ui/main/background_members.h"
 #include "ui/common/controls.h"
-#include "ui/main/engine_wiring.h"
-#include "ui/main/mail_tasks.h"
-#include "ui/main/window_frame.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -37,10 +33,6 @@ const QString kRunEnded = QStringLiteral("RunEnded");
 const QString kTextsRun = QStringLiteral("StatisticsRunNumber");
 
 // The mail settings a remote-management run needs, in the order they are tested.
-const char *const kMailSettings[] = {
-    "SystemMailAccountAddress", "POPServerAddress", "POPPort",      "POPUserName",  "POPPassword",
-    "SMTPServerAddress",        "SMTPPort",         "SMTPUserName", "SMTPPassword", "AdminEMailAddress"};
-
 const QColor kIdle(178, 243, 226);
 const QColor kWorking(255, 250, 138);
 
@@ -170,7 +162,7 @@ void HomeScreenStatistics::tick()
         runThread(dictionary);
 }
 
-void startStatisticsWhileStartPageShown(WMain &window)
+void startStatisticsWhileStartPageShown(MainWindowParts &window)
 {
     if (TabPanel *contents = window.TPContents(); contents && contents->value() == 0)
         window.background().homeScreenStatistics().start();
@@ -178,7 +170,7 @@ void startStatisticsWhileStartPageShown(WMain &window)
 
 // ---- Activity line
 
-void updateActivityLine(WMain &window)
+void updateActivityLine(MainWindowParts &window)
 {
     using engines::EngineMember;
     const engines::EngineRegistry &registry = engines::EngineRegistry::instance();
@@ -197,61 +189,4 @@ void updateActivityLine(WMain &window)
         line->setText(texts::activityLine(running));
 }
 
-// ---- Remote management by hand
-
-void startRemoteManagementByHand(WMain &window)
-{
-    auto *button = window.control<QAbstractButton>(QStringLiteral("Tab1BBRemoteListManagement"));
-    if (!button)
-        return;
-    button->setEnabled(false);
-
-    if (refuseWithoutMailSetup(&window, kMailSettings)) {
-        button->setEnabled(true);
-        return;
-    }
-    if (refuseWhileBusy(&window, engines::BusyTest::Standard)) {
-        button->setEnabled(true);
-        return;
-    }
-
-    WMainBackground &members = window.background();
-    engines::RemoteManagementStart start;
-    start.communication = &members.ThreadRemoteManagementCommunication;
-    start.switchPollerOn = [&members] {
-        if (PollTimer *poller = members.timer(QStringLiteral("TimerThreadRemoteManagement"))) {
-            poller->setMode(2);
-            poller->setEnabled(true);
-        }
-    };
-    start.runThread = [&members] {
-        EngineThread *thread = members.thread(QStringLiteral("ThreadRemoteManagement"));
-        return thread && thread->run();
-    };
-    start.engine = &members.engines().remoteManagementEngine();
-    // Once the run goes, its end enables the button; a run that did not start leaves it to us.
-    if (!engines::StartRemoteManagementRun(start)) {
-        button->setEnabled(true);
-        return;
-    }
-    members.engines().remoteManagementRunStarted();
-}
-
 } // namespace zelt::ui
-
-// The handlers of the start page's members on the background object.
-
-void zelt::ui::WMainBackground::ThreadHomeScreenStatistics_Run()
-{
-    homeScreenStatistics().run();
-}
-
-void zelt::ui::WMainBackground::TimerThreadHomeScreenStatistics_Action()
-{
-    homeScreenStatistics().tick();
-}
-
-void zelt::ui::WMainBackground::TimerThreadHomeScreenStatus_Action()
-{
-    updateActivityLine(window());
-}

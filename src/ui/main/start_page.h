@@ -6,7 +6,9 @@
 
 #include <memory>
 
-class WMain;
+namespace zelt::ui {
+class MainWindowParts;
+}
 
 // The start page's engines: the statistics counted on a worker thread and shown by their poller, the
 // activity line rewritten every second, and the remote-management run started by hand.
@@ -52,15 +54,11 @@ private:
 
 // Starts a statistics run when the start page is the page shown; the engines call it at the end of
 // their runs.
-void startStatisticsWhileStartPageShown(WMain &window);
+void startStatisticsWhileStartPageShown(MainWindowParts &window);
 
 // WMain.TimerThreadHomeScreenStatus_Action: "Ready to use." on green while no engine works, else the
 // list of working engines on yellow.
-void updateActivityLine(WMain &window);
+void updateActivityLine(MainWindowParts &window);
 
-// WMain.Tab1BBRemoteListManagement_Action: disables the button, then refuses with the configuration
-// notice (one of the ten mail settings empty), the network notice or the busy notice, enabling the
-// button again; otherwise starts a remote-management run, which enables it when it ends.
-void startRemoteManagementByHand(WMain &window);
 
 } // namespace zelt::ui

@@ -11,7 +11,7 @@
 #include "ui/main/background_members.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/start_page.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -31,7 +31,7 @@ int share(int width, double percent, double extra = 0)
 class Placer
 {
 public:
-    explicit Placer(WMain &window) : m_window(window) {}
+    explicit Placer(MainWindowParts &window) : m_window(window) {}
 
     QWidget *get(const char *name) const { return m_window.control(QString::fromLatin1(name)); }
     // The control's left edge in the content area's coordinates.
@@ -56,7 +56,7 @@ public:
     }
 
 private:
-    WMain &m_window;
+    MainWindowParts &m_window;
 };
 
 } // namespace
@@ -68,7 +68,7 @@ QPoint centredTopLeft(const QSize &screen, const QSize &window)
     return QPoint(left, top);
 }
 
-void placeForWindowSize(WMain &window)
+void placeForWindowSize(MainWindowParts &window)
 {
     const int w = window.contentArea()->width();
     const int h = window.contentArea()->height();
@@ -135,7 +135,7 @@ void placeForWindowSize(WMain &window)
     }
 }
 
-void pageChecks(WMain &window)
+void pageChecks(MainWindowParts &window)
 {
     TabPanel *contents = window.TPContents();
     if (!contents)
@@ -156,68 +156,3 @@ void pageChecks(WMain &window)
 }
 
 } // namespace zelt::ui
-
-// ---- The window's own events and the handlers of the members on the window
-
-void WMain::Event_Open()
-{
-    using namespace zelt::ui;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(QRect(centredTopLeft(screen->geometry().size(), size()), size()));
-
-    m_dbStatus.reset();
-    App::SetDBStatus(&m_dbStatus);
-
-    auto scheduler = std::make_shared<zelt::platform::SharedDictionary>();
-    // Kept as the configuration holds it (a stored setting reads "True"/"False"); readers convert.
-    scheduler->set(QStringLiteral("RunNow"),
-                   App::ConfigDetails().value(QStringLiteral("RemoteManagementRunAtStartup")));
-    scheduler->set(QStringLiteral("LastExecution"), zelt::platform::ticks());
-    background().ThreadRemoteManagementSchedulerCommunication = scheduler;
-
-    for (const char *poller : {"TimerThreadRemoteManagement", "TimerThreadDataExchange"}) {
-        if (PollTimer *timer = background().timer(QString::fromLatin1(poller)))
-            timer->setEnabled(false);
-    }
-
-    // The start page is shown first; the others are filled once the window is on the screen.
-    zelt::ui::fillAfterFirstPaint(*this, Databases::kAllContentsPages);
-}
-
-void WMain::Event_Resizing()
-{
-    zelt::ui::placeForWindowSize(*this);
-}
-
-void WMain::Event_Resized()
-{
-    zelt::ui::placeForWindowSize(*this);
-}
-
-void WMain::Event_MouseEnter()
-{
-    zelt::ui::pageChecks(*this);
-}
-
-void WMain::BBQuit_Action()
-{
-    App::Quit(0);
-}
-
-void WMain::BBSettings_Action()
-{
-    App::ShowWindow(QStringLiteral("WManageConfiguration"));
-}
-
-void WMain::TPContents_Open()
-{
-    // The counting competes with the start for the processor; the window is shown first.
-    afterFirstPaint([this] { background().homeScreenStatistics().start(true); });
-}
-
-void WMain::TPContents_Change()
-{
-    // No page is shown before its first fill.
-    zelt::ui::fillWaitingPages(*this);
-    zelt::ui::pageChecks(*this);
-}

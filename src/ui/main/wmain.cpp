@@ -3,12 +3,17 @@
 #include "app/app.h"
 #include "app/menu_bar_main.h"
 #include "platform/log.h"
+#include "platform/ticks.h"
 #include "platform/startup_timeline.h"
 #include "ui/common/anchors.h"
 #include "ui/common/controls.h"
 #include "ui/common/layout_builder.h"
-#include "ui/main/background_members.h"
+#include "ui/main/background_handlers.h"
+#include "ui/main/data_exchange_wiring.h"
+#include "ui/main/engine_wiring.h"
 #include "ui/main/member_builder.h"
+#include "ui/main/page_contents.h"
+#include "ui/main/start_page.h"
 #include "ui/main/pages/page_data_exchange.h"
 #include "ui/main/pages/page_languages.h"
 #include "ui/main/pages/page_mail_archive.h"
@@ -18,9 +23,12 @@
 #include "ui/main/pages/page_start.h"
 #include "ui/main/pages/page_templates.h"
 #include "ui/main/pages/page_user_profiles.h"
+#include "ui/main/window_frame.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QScreen>
 #include <QTimer>
 
 #include <utility>
@@ -34,8 +42,6 @@ namespace {
 constexpr QSize kDesignSize(950, 634);
 constexpr int kLargestSide = 32000;
 const QColor kBackground(0xE8, 0xE8, 0xE8);
-
-WMain *s_current = nullptr;
 
 } // namespace
 
@@ -52,15 +58,9 @@ private:
     WMain &m_window;
 };
 
-WMainPage::WMainPage(WMain &window) : QWidget(window.contentArea()), m_window(window)
-{
-    hide();
-}
-
 WMain::WMain(QWidget *parent)
     : QMainWindow(parent), m_trace(new HandlerTrace), m_resizeSettled(new QTimer(this))
 {
-    s_current = this;
     m_trace->setParent(this);
     setObjectName(QStringLiteral("WMain"));
 
@@ -89,7 +89,11 @@ WMain::WMain(QWidget *parent)
     applyTabOrder(content);
     for (WMainPage *page : std::as_const(m_pages))
         page->controlsBuilt();
-    m_background = new WMainBackground(*this);
+    m_background = new BackgroundHandlers(*this);
+    m_background->dataExchange().clearPageChoices = [page = qobject_cast<PageDataExchange *>(m_pages.value(8))] {
+        if (page)
+            page->clearChoices();
+    };
     m_problems = m_controls->problems + buildMembers(layout::mainWindowMembers(), *m_background, m_trace);
     for (const QString &problem : std::as_const(m_problems))
         MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WMain.Build: ") + problem, false);
@@ -103,15 +107,13 @@ WMain::~WMain()
 {
     // The engines' threads end before the window they report to goes.
     delete m_background;
-    if (s_current == this) {
-        s_current = nullptr;
+    if (MainWindowParts::current() == this)
         App::SetDBStatus(nullptr);
-    }
 }
 
 WMain *WMain::current()
 {
-    return s_current;
+    return dynamic_cast<WMain *>(MainWindowParts::current());
 }
 
 QWidget *WMain::control(const QString &name) const
@@ -134,6 +136,21 @@ TabPanel *WMain::TPContents() const
 WMainPage *WMain::page(int number) const
 {
     return m_pages.value(number - 1);
+}
+
+WMainBackground &WMain::background() const
+{
+    return *m_background;
+}
+
+zelt::engines::send_mailing::SendMailingEngine &WMain::sendEngine() const
+{
+    return m_background->engines().sendEngine();
+}
+
+zelt::engines::remote_management::RemoteManagementEngine &WMain::remoteManagementEngine() const
+{
+    return m_background->engines().remoteManagementEngine();
 }
 
 void WMain::Event_Close()
@@ -199,6 +216,71 @@ void WMain::contentResized()
     m_placedSize = contentArea()->size();
     Event_Resizing();
     m_resizeSettled->start();
+}
+
+// ---- The window's own events and the handlers of the members on the window
+
+void WMain::Event_Open()
+{
+    using namespace zelt::ui;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(QRect(centredTopLeft(screen->geometry().size(), size()), size()));
+
+    m_dbStatus.reset();
+    App::SetDBStatus(&m_dbStatus);
+
+    auto scheduler = std::make_shared<zelt::platform::SharedDictionary>();
+    // Kept as the configuration holds it (a stored setting reads "True"/"False"); readers convert.
+    scheduler->set(QStringLiteral("RunNow"),
+                   App::ConfigDetails().value(QStringLiteral("RemoteManagementRunAtStartup")));
+    scheduler->set(QStringLiteral("LastExecution"), zelt::platform::ticks());
+    background().ThreadRemoteManagementSchedulerCommunication = scheduler;
+
+    for (const char *poller : {"TimerThreadRemoteManagement", "TimerThreadDataExchange"}) {
+        if (PollTimer *timer = background().timer(QString::fromLatin1(poller)))
+            timer->setEnabled(false);
+    }
+
+    // The start page is shown first; the others are filled once the window is on the screen.
+    zelt::ui::fillAfterFirstPaint(*this, Databases::kAllContentsPages);
+}
+
+void WMain::Event_Resizing()
+{
+    zelt::ui::placeForWindowSize(*this);
+}
+
+void WMain::Event_Resized()
+{
+    zelt::ui::placeForWindowSize(*this);
+}
+
+void WMain::Event_MouseEnter()
+{
+    zelt::ui::pageChecks(*this);
+}
+
+void WMain::BBQuit_Action()
+{
+    App::Quit(0);
+}
+
+void WMain::BBSettings_Action()
+{
+    App::ShowWindow(QStringLiteral("WManageConfiguration"));
+}
+
+void WMain::TPContents_Open()
+{
+    // The counting competes with the start for the processor; the window is shown first.
+    afterFirstPaint([this] { background().homeScreenStatistics().start(true); });
+}
+
+void WMain::TPContents_Change()
+{
+    // No page is shown before its first fill.
+    zelt::ui::fillWaitingPages(*this);
+    zelt::ui::pageChecks(*this);
 }
 
 namespace zelt::ui {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/shared_dictionary.h"
-#include "ui/main/page_contents.h"
-#include "ui/main/wmain_texts.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -15,26 +14,17 @@
 
 class QTimer;
 
-namespace zelt::engines::send_mailing {
-class SendMailingEngine;
-}
-namespace zelt::engines::remote_management {
-class RemoteManagementEngine;
-}
-
 namespace zelt::ui {
-class HandlerTrace;
-class TabPanel;
-class WMainBackground;
-class WMainPage;
+class BackgroundHandlers;
 struct BuiltControls;
 } // namespace zelt::ui
 
 // The main window: the tab panel TPContents with the nine pages, the settings and quit buttons under
 // it, and the background members of the engines. The window only assembles: its layout comes from the
 // layout table, each page's handlers live in the page's class (ui/main/pages), the members' handlers
-// in WMainBackground. Every control is reached by its name.
-class WMain : public QMainWindow
+// in WMainBackground. Every control is reached by its name. The window is the top of ui/main: its parts
+// reach it through MainWindowParts only.
+class WMain : public QMainWindow, public zelt::ui::MainWindowParts
 {
     Q_OBJECT
 
@@ -46,41 +36,26 @@ public:
     // The main window while one exists, else nullptr.
     static WMain *current();
 
-    // A control by its name, with or without the window's prefix ("Tab2TPMailBodies",
-    // "WMain.Tab2TPMailBodies"); nullptr for an unknown name.
-    QWidget *control(const QString &name) const;
-    template <typename T> T *control(const QString &name) const { return qobject_cast<T *>(control(name)); }
+    // The parts' view of the window (see MainWindowParts).
+    QWidget &widget() override { return *this; }
+    using MainWindowParts::control;
+    QWidget *control(const QString &name) const override;
     // The names of all controls, in creation order.
     QStringList controlNames() const;
-
-    // The nine-page tab panel.
-    zelt::ui::TabPanel *TPContents() const;
-    // Page 1 to 9 of TPContents.
-    zelt::ui::WMainPage *page(int number) const;
-    // The engines' threads, timers and mail connections, and their hand-over dictionaries.
-    zelt::ui::WMainBackground &background() const { return *m_background; }
-    // The mail engines the background members drive; the page buttons start their runs.
-    zelt::engines::send_mailing::SendMailingEngine &sendEngine() const;
-    zelt::engines::remote_management::RemoteManagementEngine &remoteManagementEngine() const;
-    // The content area: the origin of every layout coordinate.
-    QWidget *contentArea() const { return centralWidget(); }
-    // Reports each handler call by name.
-    zelt::ui::HandlerTrace &handlerTrace() const { return *m_trace; }
+    zelt::ui::TabPanel *TPContents() const override;
+    zelt::ui::WMainPage *page(int number) const override;
+    zelt::ui::WMainBackground &background() const override;
+    zelt::engines::send_mailing::SendMailingEngine &sendEngine() const override;
+    zelt::engines::remote_management::RemoteManagementEngine &remoteManagementEngine() const override;
+    QWidget *contentArea() const override { return centralWidget(); }
+    zelt::ui::HandlerTrace &handlerTrace() const override { return *m_trace; }
+    zelt::platform::SharedDictionary &DBStatus() const override { return m_dbStatus; }
+    Databases::ContentsPages &waitingPages() override { return m_waitingPages; }
+    Databases::ContentsPages waitingPages() const { return m_waitingPages; }
+    void afterFirstPaint(std::function<void()> step) override;
     // What the build could not do (a control without a place, a handler missing or of the wrong
     // signature); empty when the window is complete.
     QStringList buildProblems() const { return m_problems; }
-
-    // The page state: "UnsavedActionsTab…", "DBKeyFieldTab…" and "SelectedEntryTab…" followed by a
-    // page's tab name, and "MailingHasRecipients". Emptied when the window opens, never replaced.
-    zelt::platform::SharedDictionary &DBStatus() const { return m_dbStatus; }
-    // The pages whose first fill still waits (zelt::ui::fillAfterFirstPaint); a refresh clears its pages.
-    Databases::ContentsPages &waitingPages() { return m_waitingPages; }
-    Databases::ContentsPages waitingPages() const { return m_waitingPages; }
-    // Runs step once the window's first paint has been handed to the screen, in the order given; queued
-    // at once when that has happened already. Steps still queued when the window goes are dropped.
-    void afterFirstPaint(std::function<void()> step);
-
-    ZELT_WMAIN_TEXTS(ZELT_WMAIN_TEXT_GETTER_DECLARATION)
 
     // Handlers of the members on the window itself. Quit asks the application to quit (exit code 0);
     // Settings shows the settings window, not modal.
@@ -115,7 +90,7 @@ private:
     zelt::ui::HandlerTrace *m_trace;
     QList<zelt::ui::WMainPage *> m_pages;
     std::unique_ptr<zelt::ui::BuiltControls> m_controls;
-    zelt::ui::WMainBackground *m_background = nullptr;
+    zelt::ui::BackgroundHandlers *m_background = nullptr;
     QTimer *m_resizeSettled;
     QStringList m_problems;
     mutable zelt::platform::SharedDictionary m_dbStatus;

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QWidget>
 
-class WMain;
+namespace zelt::ui {
+class MainWindowParts;
+}
 
 namespace zelt::ui {
 
@@ -18,9 +20,9 @@ class WMainPage : public QWidget
 {
 public:
     // A page of window, hidden on the window's content area until the tab panel takes it.
-    explicit WMainPage(WMain &window);
+    explicit WMainPage(MainWindowParts &window);
 
-    WMain &window() const { return m_window; }
+    MainWindowParts &window() const { return m_window; }
 
     // Runs once, after every control of the window has been built and before the window opens.
     virtual void controlsBuilt() {}
@@ -40,7 +42,7 @@ protected:
     }
 
 private:
-    WMain &m_window;
+    MainWindowParts &m_window;
 };
 
 } // namespace zelt::ui

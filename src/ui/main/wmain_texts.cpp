@@ -1,9 +1,7 @@
 #include "ui/main/wmain_texts.h"
 
-#include "ui/main/wmain.h"
-
 #define ZELT_WMAIN_TEXT_GETTER(Name, English)                                                                \
-    QString WMain::Name(const QString &language)                                                             \
+    QString zelt::ui::WMainTexts::Name(const QString &language)                                                             \
     {                                                                                                        \
         return zelt::texts::lookup("WMain", "WMain." #Name, English, language);                              \
     }

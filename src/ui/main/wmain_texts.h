@@ -4,7 +4,8 @@
 
 // The main window's own texts: the title, the page names, captions, column headings, menu rows and
 // pop-up rows. Each is looked up as "WMain.<Name>" in the current language, its English default
-// otherwise; the getters are static members of WMain (WMain::SayTitle()). Adding a text is one row here.
+// otherwise; the getters are static members of WMainTexts, which the window inherits (WMainTexts::SayTitle()).
+// Adding a text is one row here.
 #define ZELT_WMAIN_TEXTS(X)                                                                                  \
     X(SayTitle, "ORVI Redidaza - Studio Ruruzur")                                                            \
     X(SayTab1, "Start")                                                                                      \
@@ -102,11 +103,17 @@
     X(SayTab9PMExportStatusEntry4, "Blocked profiles")                                                       \
     X(SayTab9BBExportStart, "Start export...")
 
-// Declares one static getter per row inside the window's class.
+// Declares one static getter per row.
 #define ZELT_WMAIN_TEXT_GETTER_DECLARATION(Name, English)                                                    \
     static QString Name(const QString &language = QString());
 
 namespace zelt::ui {
+
+// The getters of the main window's texts.
+struct WMainTexts
+{
+    ZELT_WMAIN_TEXTS(ZELT_WMAIN_TEXT_GETTER_DECLARATION)
+};
 
 // Every text of the main window's table, in table order.
 QList<zelt::texts::TextEntry> mainWindowTexts();

@@ -7,7 +7,7 @@
 #include "ui/main/background_members.h"
 #include "ui/main/data_exchange_wiring.h"
 #include "ui/main/window_frame.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/progress/wthread_information.h"
 
 #include <QCheckBox>
@@ -26,13 +26,13 @@ const char *const kImportPopups[] = {"Tab9PMImportList", "Tab9PMImportLanguage",
 const char *const kExportPopups[] = {"Tab9PMExportList", "Tab9PMExportLanguage", "Tab9PMExportStatus",
                                      "Tab9PMExportFormat"};
 
-QComboBox *popup(const WMain &window, const char *name)
+QComboBox *popup(const MainWindowParts &window, const char *name)
 {
     return window.control<QComboBox>(QString::fromLatin1(name));
 }
 
 // Adds the fixed rows of a pop-up with none chosen; the user never saw a choice, so no handler hears of one.
-void addFixedRows(const WMain &window, const char *name, const QStringList &rows)
+void addFixedRows(const MainWindowParts &window, const char *name, const QStringList &rows)
 {
     QComboBox *menu = popup(window, name);
     if (!menu)
@@ -43,7 +43,7 @@ void addFixedRows(const WMain &window, const char *name, const QStringList &rows
     menu->blockSignals(blocked);
 }
 
-template <std::size_t N> bool everyRowChosen(const WMain &window, const char *const (&names)[N])
+template <std::size_t N> bool everyRowChosen(const MainWindowParts &window, const char *const (&names)[N])
 {
     for (const char *name : names) {
         const QComboBox *menu = popup(window, name);
@@ -53,13 +53,13 @@ template <std::size_t N> bool everyRowChosen(const WMain &window, const char *co
     return true;
 }
 
-void setStartEnabled(const WMain &window, const char *button, bool enabled)
+void setStartEnabled(const MainWindowParts &window, const char *button, bool enabled)
 {
     if (QWidget *control = window.control(QString::fromLatin1(button)))
         control->setEnabled(enabled);
 }
 
-void repaintSign(const WMain &window, const char *canvas)
+void repaintSign(const MainWindowParts &window, const char *canvas)
 {
     if (QWidget *control = window.control(QString::fromLatin1(canvas)))
         control->update();
@@ -74,7 +74,7 @@ void paintSign(QPainter *g, bool green)
 }
 
 // The chosen row's text and its place.
-void storeChoice(platform::SharedDictionary &communication, const WMain &window, const char *name,
+void storeChoice(platform::SharedDictionary &communication, const MainWindowParts &window, const char *name,
                  const QString &rowKey = {})
 {
     const QComboBox *menu = popup(window, name);
@@ -97,7 +97,7 @@ void PageDataExchange::Tab9PMImportLanguage_Change()
 
 void PageDataExchange::Tab9PMImportTask_Open()
 {
-    addFixedRows(window(), "Tab9PMImportTask", {WMain::SayTab9PMImportTaskEntry1(), WMain::SayTab9PMImportTaskEntry2()});
+    addFixedRows(window(), "Tab9PMImportTask", {WMainTexts::SayTab9PMImportTaskEntry1(), WMainTexts::SayTab9PMImportTaskEntry2()});
 }
 
 void PageDataExchange::Tab9PMImportTask_Change()
@@ -118,8 +118,8 @@ void PageDataExchange::Tab9PMExportList_Change()
 void PageDataExchange::Tab9PMExportStatus_Open()
 {
     addFixedRows(window(), "Tab9PMExportStatus",
-                 {WMain::SayTab9PMExportStatusEntry1(), WMain::SayTab9PMExportStatusEntry2(),
-                  WMain::SayTab9PMExportStatusEntry3(), WMain::SayTab9PMExportStatusEntry4()});
+                 {WMainTexts::SayTab9PMExportStatusEntry1(), WMainTexts::SayTab9PMExportStatusEntry2(),
+                  WMainTexts::SayTab9PMExportStatusEntry3(), WMainTexts::SayTab9PMExportStatusEntry4()});
 }
 
 void PageDataExchange::Tab9PMExportStatus_Change()
@@ -209,7 +209,7 @@ QString PageDataExchange::beginJob(Job job)
                        job == Job::Import ? dx::kStatusWaitingForSource : dx::kStatusWaitingForTarget);
 
     // The poller ticks on while the dialog is open, so the progress window already asks for the file.
-    QFileDialog dialog(&window(), QString(), zelt::platform::desktopFolder());
+    QFileDialog dialog(&window().widget(), QString(), zelt::platform::desktopFolder());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (job == Job::Import) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -243,17 +243,17 @@ void PageDataExchange::Tab9BBImportStart_Action()
 {
     DataExchangeWiring &engine = window().background().dataExchange();
     if (engine.isJobRunning()) {
-        showOtherTaskRunning(&window());
+        showOtherTaskRunning(&window().widget());
         return;
     }
-    if (refuseWhileBusy(&window(), engines::BusyTest::WithPoller))
+    if (refuseWhileBusy(&window().widget(), engines::BusyTest::WithPoller))
         return;
     if (beginJob(Job::Import).isEmpty())
         return;
     // A mailing or remote-management run may have begun while the dialog was open.
     if (engines::EngineRegistry::instance().isBusy(engines::BusyTest::WithPoller)) {
         cancelStartedJob();
-        showOtherTaskRunning(&window());
+        showOtherTaskRunning(&window().widget());
         return;
     }
     platform::SharedDictionary &communication = *window().background().ThreadDataExchangeCommunication;
@@ -271,7 +271,7 @@ void PageDataExchange::Tab9BBExportStart_Action()
 {
     DataExchangeWiring &engine = window().background().dataExchange();
     if (engine.isJobRunning()) {
-        showOtherTaskRunning(&window());
+        showOtherTaskRunning(&window().widget());
         return;
     }
     if (beginJob(Job::Export).isEmpty())

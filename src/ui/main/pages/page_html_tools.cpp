@@ -6,7 +6,7 @@
 #include "ui/main/pages/page_redidaza.h"
 #include "ui/main/pages/page_scheduler.h"
 #include "ui/main/pages/page_templates.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QLineEdit>
 
@@ -16,22 +16,22 @@ namespace zelt::ui {
 
 namespace {
 
-GlobalGUI::HTMLToolBar *bindPage(WMain &window, Editor editor, const QString &prefix, const char *subject)
+GlobalGUI::HTMLToolBar *bindPage(MainWindowParts &window, Editor editor, const QString &prefix, const char *subject)
 {
-    return GlobalGUI::HTMLToolBar::bind(editor, &window,
+    return GlobalGUI::HTMLToolBar::bind(editor, &window.widget(),
                                         window.control<TextArea>(prefix + QStringLiteral("TAMessageBodyHTML")),
                                         window.control<QLineEdit>(QLatin1String(subject)), nullptr, false);
 }
 
 // The body tab panel's page of the page's editor.
-int bodiesPage(const WMain &window, const QString &prefix)
+int bodiesPage(const MainWindowParts &window, const QString &prefix)
 {
     const auto *panel = window.control<TabPanel>(prefix + QStringLiteral("TPMailBodies"));
     return panel ? panel->value() : -1;
 }
 
 // Page 0 switches the tools off; page 1 switches them on while the editor may be used.
-void switchTools(const WMain &window, const QString &prefix, bool editable)
+void switchTools(const MainWindowParts &window, const QString &prefix, bool editable)
 {
     const QString panel = QStringLiteral("WMain.") + prefix + QStringLiteral("TPMailBodies");
     const int page = bodiesPage(window, prefix);
@@ -41,7 +41,7 @@ void switchTools(const WMain &window, const QString &prefix, bool editable)
         GlobalGUI::HTMLOptionsController(panel, true);
 }
 
-bool enabled(const WMain &window, const char *control)
+bool enabled(const MainWindowParts &window, const char *control)
 {
     const QWidget *widget = window.control(QLatin1String(control));
     return widget && widget->isEnabled();

@@ -12,7 +12,7 @@
 #include "ui/main/page_contents.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_load.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 namespace zelt::ui {
 
@@ -21,7 +21,7 @@ namespace {
 const QString kPrefix = QStringLiteral("Tab6");
 
 // The subject (0) or body (1) field of the system mail on the shown tab page.
-QString shownMailText(const WMain &window, int part)
+QString shownMailText(const MainWindowParts &window, int part)
 {
     const auto *pages = window.control<TabPanel>(QStringLiteral("Tab6TPSystemMails"));
     const QList<SystemMailField> &fields = systemMailFields();
@@ -39,7 +39,7 @@ enum class LanguageTask
 };
 
 // The task's work; false when it ended early (refused, failed), so the shown language is not read back.
-bool runTask(WMain &window, LanguageTask task)
+bool runTask(MainWindowParts &window, LanguageTask task)
 {
     switch (task) {
     case LanguageTask::DefaultLanguage: {
@@ -55,10 +55,10 @@ bool runTask(WMain &window, LanguageTask task)
         return true;
     }
     case LanguageTask::ValidateLinks:
-        return validateLinks(&window, shownMailText(window, 1));
+        return validateLinks(&window.widget(), shownMailText(window, 1));
     case LanguageTask::SendPreview:
         // A system mail is text only, and its preview carries no attachments.
-        return startSendPreview(&window, {shownMailText(window, 0), shownMailText(window, 1), std::nullopt},
+        return startSendPreview(&window.widget(), {shownMailText(window, 0), shownMailText(window, 1), std::nullopt},
                                 QString());
     }
     return true;
@@ -86,14 +86,14 @@ void PageLanguages::Tab6BBTasks_Open()
 {
     if (auto *tasks = window().control<MenuButton>(QStringLiteral("Tab6BBTasks"))) {
         for (const QString &entry :
-             {WMain::SayTab6BBTasksMenu1(), SayProject::ValidateLinks(), SayProject::SendPreviewActiveTab()})
+             {WMainTexts::SayTab6BBTasksMenu1(), SayProject::ValidateLinks(), SayProject::SendPreviewActiveTab()})
             tasks->addRow(entry);
     }
 }
 
 void PageLanguages::Tab6BBTasks_Action()
 {
-    WMain &w = window();
+    MainWindowParts &w = window();
     const int value = w.control<MenuButton>(QStringLiteral("Tab6BBTasks"))->menuValue();
     page_tasks::runInTasksFrame(w, "Tab6", [&w, value] {
         if (value >= 0 && value <= int(LanguageTask::SendPreview) && !runTask(w, LanguageTask(value)))

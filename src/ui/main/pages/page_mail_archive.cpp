@@ -28,7 +28,7 @@
 #include "ui/main/record_delete.h"
 #include "ui/main/record_load.h"
 #include "ui/main/save_as_template.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/progress/wthread_information.h"
 #include "ui/tools/wmailing_recipients.h"
 
@@ -48,12 +48,12 @@ void logError(const QString &message)
     MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WMain.Tab5BBTasks.Action: ") + message, true);
 }
 
-QString shownMailing(const WMain &window)
+QString shownMailing(const MainWindowParts &window)
 {
     return window.DBStatus().value(QStringLiteral("DBKeyFieldTabArchive")).toString();
 }
 
-void setTasksEnabled(const WMain &window, bool enabled)
+void setTasksEnabled(const MainWindowParts &window, bool enabled)
 {
     if (QWidget *tasks = window.control(QStringLiteral("Tab5BBTasks"))) {
         tasks->setEnabled(enabled);
@@ -63,7 +63,7 @@ void setTasksEnabled(const WMain &window, bool enabled)
 
 // The stored row of the shown mailing with the columns asked for; nothing (logged) when the SELECT
 // fails or the row is gone.
-std::optional<sql::RecordSet> shownRow(const WMain &window, const QString &columns)
+std::optional<sql::RecordSet> shownRow(const MainWindowParts &window, const QString &columns)
 {
     const QString identifier = shownMailing(window);
     sql::Connection &archive = App::DBMailArchive();
@@ -132,8 +132,8 @@ void PageMailArchive::Tab5BBTasks_Open()
 {
     if (auto *tasks = window().control<MenuButton>(QStringLiteral("Tab5BBTasks"))) {
         for (const QString &entry :
-             {WMain::SayTab5BBTasksMenu1(), WMain::SayTab5BBTasksMenu2(), WMain::SayTab5BBTasksMenu3(),
-              WMain::SayTab5BBTasksMenu4(), WMain::SayTab5BBTasksMenu5(), WMain::SayTab5BBTasksMenu6()})
+             {WMainTexts::SayTab5BBTasksMenu1(), WMainTexts::SayTab5BBTasksMenu2(), WMainTexts::SayTab5BBTasksMenu3(),
+              WMainTexts::SayTab5BBTasksMenu4(), WMainTexts::SayTab5BBTasksMenu5(), WMainTexts::SayTab5BBTasksMenu6()})
             tasks->addRow(entry);
     }
 }
@@ -208,11 +208,11 @@ void PageMailArchive::showRecipients()
 
 void PageMailArchive::loadAsNewMailing()
 {
-    if (refuseWhileBusy(&window(), engines::BusyTest::MailEngines))
+    if (refuseWhileBusy(&window().widget(), engines::BusyTest::MailEngines))
         return;
     const QWidget *reset = window().control(QStringLiteral("Tab2BBMailingReset"));
     if (reset && reset->isEnabled() &&
-        WGenericTwoButtonDialogue::ShowMe(&window(), SayProject::FormConfirmArchiveMailingHeadline(),
+        WGenericTwoButtonDialogue::ShowMe(&window().widget(), SayProject::FormConfirmArchiveMailingHeadline(),
                                           SayProject::FormConfirmArchiveMailingMessage(),
                                           SayProject::ButtonConfirmProceed(), Say1::Cancel())
                 .toInt() == 2)
@@ -255,7 +255,7 @@ void PageMailArchive::loadAsNewMailing()
 
 bool PageMailArchive::resume()
 {
-    if (refuseWhileBusy(&window(), engines::BusyTest::WithPoller))
+    if (refuseWhileBusy(&window().widget(), engines::BusyTest::WithPoller))
         return false;
     const std::optional<sql::RecordSet> row =
         shownRow(window(), QStringLiteral("Identifier,RecipientsPending,RecipientsFailed,Attachments"));
@@ -263,7 +263,7 @@ bool PageMailArchive::resume()
         return false;
     if (row->field(QStringLiteral("RecipientsPending")).isEmpty() &&
         row->field(QStringLiteral("RecipientsFailed")).isEmpty()) {
-        WGenericOneButtonDialogue::ShowMe(&window(), SayProject::WindowNotificationResumeMailingHeadline(),
+        WGenericOneButtonDialogue::ShowMe(&window().widget(), SayProject::WindowNotificationResumeMailingHeadline(),
                                           SayProject::WindowNotificationAlreadyCompletedMailingMessage(),
                                           Say1::Okay());
         return false;

@@ -16,7 +16,7 @@
 #include "ui/main/page_contents.h"
 #include "ui/main/pages/page_scheduler.h"
 #include "ui/main/pages/page_templates.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QComboBox>
 
@@ -39,25 +39,25 @@ const AttachmentEditor kTemplateAttachments{"TabTemplates", "Tab7CSignForm", "Ta
 const AttachmentEditor kSchedulerAttachments{"TabScheduler", "Tab8CSignForm", "Tab8LBAttachments",
                                              "Tab8BBAttachmentsDelete", "CurrentScheduledMailing/Attachments"};
 
-AttachmentList attachmentsOf(WMain &window, const AttachmentEditor &editor)
+AttachmentList attachmentsOf(MainWindowParts &window, const AttachmentEditor &editor)
 {
     return AttachmentList(window.control<ListBox>(QString::fromLatin1(editor.list)),
-                          platform::workspaceFolder() + QLatin1Char('/') + QLatin1String(editor.folder), &window);
+                          platform::workspaceFolder() + QLatin1Char('/') + QLatin1String(editor.folder), &window.widget());
 }
 
-void attachmentSelectionChanged(WMain &window, const AttachmentEditor &editor)
+void attachmentSelectionChanged(MainWindowParts &window, const AttachmentEditor &editor)
 {
     form::setEnabled(window, {editor.removeButton}, attachmentsOf(window, editor).hasSelection());
 }
 
 // "+": true when the form now holds an edit.
-bool addAttachment(WMain &window, const AttachmentEditor &editor)
+bool addAttachment(MainWindowParts &window, const AttachmentEditor &editor)
 {
     return AttachmentList::marksEdited(attachmentsOf(window, editor).add());
 }
 
 // "-": true when the form now holds an edit.
-bool removeAttachment(WMain &window, const AttachmentEditor &editor)
+bool removeAttachment(MainWindowParts &window, const AttachmentEditor &editor)
 {
     const bool removed = attachmentsOf(window, editor).removeSelected();
     // Whatever the answer, "-" comes back with the next change of the selection.
@@ -65,7 +65,7 @@ bool removeAttachment(WMain &window, const AttachmentEditor &editor)
     return removed;
 }
 
-void refillTemplatePopup(const WMain &window)
+void refillTemplatePopup(const MainWindowParts &window)
 {
     refillPopup(window, "Tab8PMMailingTemplate", App::DBMailingTemplates(), storage::contents::LabelTable::Templates,
                 false);
@@ -106,7 +106,7 @@ void PageTemplates::Tab7BBAttachmentsDelete_Action()
 
 void PageTemplates::installEditor()
 {
-    const WMain &w = window();
+    const MainWindowParts &w = window();
     m_menus = mailingTagMenus(w.control(QStringLiteral("Tab7TFRecordSubject")),
                               w.control(QStringLiteral("Tab7TAMessageBodyText")),
                               w.control(QStringLiteral("Tab7TAMessageBodyHTML")));
@@ -144,7 +144,7 @@ void PageScheduler::Tab8PMMailingTemplate_Open()
 
 void PageScheduler::Tab8PMMailingTemplate_Change()
 {
-    WMain &w = window();
+    MainWindowParts &w = window();
     auto *popup = w.control<QComboBox>(QStringLiteral("Tab8PMMailingTemplate"));
     if (!popup || popup->currentIndex() < 0)
         return;
@@ -153,7 +153,7 @@ void PageScheduler::Tab8PMMailingTemplate_Change()
         form::isChecked(w, "Tab8RBRelativeDate") || !form::text(w, "Tab8TAMessageBodyText").isEmpty() ||
         !form::text(w, "Tab8TAMessageBodyHTML").isEmpty();
     if (holdsSomething &&
-        WGenericTwoButtonDialogue::ShowMe(&w, SayProject::WindowConfirmOverwriteFormHeadline(),
+        WGenericTwoButtonDialogue::ShowMe(&w.widget(), SayProject::WindowConfirmOverwriteFormHeadline(),
                                           SayProject::WindowConfirmOverwriteFormMessage(),
                                           SayProject::ButtonConfirmProceed(), Say1::Cancel()) != QLatin1String("1")) {
         popup->setCurrentIndex(-1);
@@ -198,7 +198,7 @@ bool PageScheduler::Tab8LBRecords_CompareRows(int row1, int row2, int column, in
 
 void PageScheduler::installEditor()
 {
-    const WMain &w = window();
+    const MainWindowParts &w = window();
     m_menus = mailingTagMenus(w.control(QStringLiteral("Tab8TFRecordSubject")),
                               w.control(QStringLiteral("Tab8TAMessageBodyText")),
                               w.control(QStringLiteral("Tab8TAMessageBodyHTML")));

@@ -4,7 +4,7 @@
 
 #include "ui/main/record_delete.h"
 #include "ui/main/record_page_pattern.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 namespace zelt::ui {
 

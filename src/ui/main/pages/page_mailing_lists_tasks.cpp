@@ -15,7 +15,7 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/pages/page_tasks.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <optional>
 
@@ -34,13 +34,13 @@ enum class ListTask
 };
 
 // A question over the main window; false when answered with its second button, Cancel.
-bool proceed(WMain &window, const QString &headline, const QString &message)
+bool proceed(MainWindowParts &window, const QString &headline, const QString &message)
 {
-    return WGenericTwoButtonDialogue::ShowMe(&window, headline, message, Say1::Proceed(), Say1::Cancel())
+    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), headline, message, Say1::Proceed(), Say1::Cancel())
                .toInt() != 2;
 }
 
-bool commandMailWarning(WMain &window)
+bool commandMailWarning(MainWindowParts &window)
 {
     return proceed(window, SayProject::WindowImportantInformationHeadline(),
                    SayProject::WindowListGeneralWarningMessage());
@@ -48,16 +48,16 @@ bool commandMailWarning(WMain &window)
 
 // The task's questions and picker, in the menu's order for it; the label the picker gave (empty for
 // the tasks without one), nothing when cancelled.
-std::optional<QString> askFor(WMain &window, ListTask task)
+std::optional<QString> askFor(MainWindowParts &window, ListTask task)
 {
     RecordPickers *pickers = recordPickers();
     switch (task) {
     case ListTask::Merge:
         if (!commandMailWarning(window))
             return std::nullopt;
-        return pickers ? pickers->mergeList(&window) : std::nullopt;
+        return pickers ? pickers->mergeList(&window.widget()) : std::nullopt;
     case ListTask::Duplicate:
-        return pickers ? pickers->duplicateList(&window) : std::nullopt;
+        return pickers ? pickers->duplicateList(&window.widget()) : std::nullopt;
     case ListTask::SubscribeAll:
         if (!proceed(window, SayProject::WindowConfirmActionHeadline(),
                      SayProject::WindowSubscribeListToAllProfilesMessage()) ||
@@ -108,7 +108,7 @@ QString successText(ListTask task)
 
 // The pages that show subscriptions and lists read again; after a merge or a duplicate also the mailing
 // page's list menu.
-void refreshAfter(WMain &window, ListTask task)
+void refreshAfter(MainWindowParts &window, ListTask task)
 {
     Databases::ContentsGet(false, true, true, false, false, false, true, true);
     if (task == ListTask::Merge || task == ListTask::Duplicate)
@@ -121,15 +121,15 @@ void refreshAfter(WMain &window, ListTask task)
 void PageMailingLists::Tab4BBTasks_Open()
 {
     if (auto *tasks = window().control<MenuButton>(QStringLiteral("Tab4BBTasks"))) {
-        for (const QString &entry : {WMain::SayTab4BBTasksMenu1(), WMain::SayTab4BBTasksMenu2(),
-                                     WMain::SayTab4BBTasksMenu3(), WMain::SayTab4BBTasksMenu4()})
+        for (const QString &entry : {WMainTexts::SayTab4BBTasksMenu1(), WMainTexts::SayTab4BBTasksMenu2(),
+                                     WMainTexts::SayTab4BBTasksMenu3(), WMainTexts::SayTab4BBTasksMenu4()})
             tasks->addRow(entry);
     }
 }
 
 void PageMailingLists::Tab4BBTasks_Action()
 {
-    WMain &w = window();
+    MainWindowParts &w = window();
     const int value = w.control<MenuButton>(QStringLiteral("Tab4BBTasks"))->menuValue();
     // The tasks write profiles and lists as a save does, so they wait for the same engines.
     page_tasks::runInTasksFrame(

@@ -16,7 +16,7 @@
 #include "ui/main/record_load.h"
 #include "ui/main/record_page_pattern.h"
 #include "ui/main/record_update.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -26,7 +26,7 @@ namespace zelt::ui {
 namespace {
 
 // Fills a pop-up with rows and chooses none; its change handler does not hear of the filling.
-void fillPopup(const WMain &window, const char *name, const QStringList &rows)
+void fillPopup(const MainWindowParts &window, const char *name, const QStringList &rows)
 {
     auto *popup = window.control<QComboBox>(QString::fromLatin1(name));
     if (!popup)
@@ -46,7 +46,7 @@ QStringList numbers(int last)
     return rows;
 }
 
-void enable(const WMain &window, std::initializer_list<const char *> names, bool enabled)
+void enable(const MainWindowParts &window, std::initializer_list<const char *> names, bool enabled)
 {
     for (const char *name : names) {
         if (QWidget *control = window.control(QString::fromLatin1(name)))
@@ -54,7 +54,7 @@ void enable(const WMain &window, std::initializer_list<const char *> names, bool
     }
 }
 
-void chooseNone(const WMain &window, const char *name)
+void chooseNone(const MainWindowParts &window, const char *name)
 {
     if (auto *popup = window.control<QComboBox>(QString::fromLatin1(name)))
         popup->setCurrentIndex(-1);

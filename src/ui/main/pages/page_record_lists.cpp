@@ -8,57 +8,42 @@
 #include "ui/main/pages/page_scheduler.h"
 #include "ui/main/pages/page_templates.h"
 #include "ui/main/pages/page_user_profiles.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 namespace zelt::ui {
-
-void WMainPage::setListHeadings(const QString &list, const QStringList &headings) const
-{
-    auto *records = window().control<ListBox>(list);
-    if (!records)
-        return;
-    for (int column = 0; column < headings.size(); ++column)
-        records->records()->setHeading(column, headings.at(column));
-}
-
-void WMainPage::markUnsaved(const char *tabName, const char *sign) const
-{
-    window().DBStatus().set(QStringLiteral("UnsavedActions") + QLatin1String(tabName), true);
-    refreshNow(window().control(QString::fromLatin1(sign)));
-}
 
 void PageUserProfiles::Tab3LBRecords_Open()
 {
     setListHeadings(QStringLiteral("Tab3LBRecords"),
-                    {WMain::SayTab3LBRecords0(), SayProject::EMailAddress(), WMain::SayTab3LBRecords2(),
-                     WMain::SayTab3LBRecords3(), WMain::SayTab3LBRecords4()});
+                    {WMainTexts::SayTab3LBRecords0(), SayProject::EMailAddress(), WMainTexts::SayTab3LBRecords2(),
+                     WMainTexts::SayTab3LBRecords3(), WMainTexts::SayTab3LBRecords4()});
 }
 
 void PageMailingLists::Tab4LBRecords_Open()
 {
     setListHeadings(QStringLiteral("Tab4LBRecords"),
-                    {WMain::SayTab4LBRecords0(), WMain::SayTab4LBRecords1(), WMain::SayTab4LBRecords2()});
+                    {WMainTexts::SayTab4LBRecords0(), WMainTexts::SayTab4LBRecords1(), WMainTexts::SayTab4LBRecords2()});
 }
 
 void PageMailArchive::Tab5LBRecords_Open()
 {
     setListHeadings(QStringLiteral("Tab5LBRecords"),
-                    {WMain::SayTab5LBRecords0(), WMain::SayTab5LBRecords1(), WMain::SayTab5LBRecords2(),
-                     WMain::SayTab5LBRecords3(), WMain::SayTab5LBRecords4()});
+                    {WMainTexts::SayTab5LBRecords0(), WMainTexts::SayTab5LBRecords1(), WMainTexts::SayTab5LBRecords2(),
+                     WMainTexts::SayTab5LBRecords3(), WMainTexts::SayTab5LBRecords4()});
 }
 
 void PageTemplates::Tab7LBRecords_Open()
 {
     setListHeadings(QStringLiteral("Tab7LBRecords"),
-                    {WMain::SayTab4LBRecords0(), WMain::SayTab7LBRecords1(), WMain::SayTab7LBRecords2(),
-                     WMain::SayTab7LBRecords3()});
+                    {WMainTexts::SayTab4LBRecords0(), WMainTexts::SayTab7LBRecords1(), WMainTexts::SayTab7LBRecords2(),
+                     WMainTexts::SayTab7LBRecords3()});
 }
 
 void PageScheduler::Tab8LBRecords_Open()
 {
     setListHeadings(QStringLiteral("Tab8LBRecords"),
-                    {WMain::SayTab8LBRecords0(), WMain::SayTab5LBRecords2(), WMain::SayTab7LBRecords2(),
-                     WMain::SayTab7LBRecords3()});
+                    {WMainTexts::SayTab8LBRecords0(), WMainTexts::SayTab5LBRecords2(), WMainTexts::SayTab7LBRecords2(),
+                     WMainTexts::SayTab7LBRecords3()});
 }
 
 } // namespace zelt::ui

@@ -20,7 +20,7 @@
 #include "ui/main/mail_tasks.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/save_as_template.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -45,20 +45,20 @@ QString stagingFolder()
     return platform::workspaceFolder() + QStringLiteral("/NewMailing/Attachments");
 }
 
-bool chosen(const WMain &window, const char *popup)
+bool chosen(const MainWindowParts &window, const char *popup)
 {
     const auto *menu = window.control<QComboBox>(QString::fromLatin1(popup));
     return menu && menu->currentIndex() >= 0;
 }
 
-bool bodyEmpty(const WMain &window, const char *area)
+bool bodyEmpty(const MainWindowParts &window, const char *area)
 {
     const auto *body = window.control<QPlainTextEdit>(QString::fromLatin1(area));
     return !body || body->document()->isEmpty();
 }
 
 // The archive page's row of a new mailing, read back by its key as the refill reads it, and its count.
-void showArchived(const WMain &window, const QString &identifier)
+void showArchived(const MainWindowParts &window, const QString &identifier)
 {
     sql::Connection &archive = App::DBMailArchive();
     sql::RecordSet row = archive.select(
@@ -91,7 +91,7 @@ void showArchived(const WMain &window, const QString &identifier)
 void PageRedidaza::installComposition()
 {
     m_attachments = std::make_shared<AttachmentList>(window().control<ListBox>(QStringLiteral("Tab2LBAttachments")),
-                                                     stagingFolder(), &window());
+                                                     stagingFolder(), &window().widget());
 
     // The shared menus, kept here and reached through the fields' bound handlers.
     m_subjectMenu = commandTagMenu(window().control(QStringLiteral("Tab2TFSubject")), mailingSubjectLeftOut());
@@ -113,7 +113,7 @@ void PageRedidaza::markEdited()
 
 void PageRedidaza::evaluateSign()
 {
-    const WMain &w = window();
+    const MainWindowParts &w = window();
     const bool listChosen = chosen(w, "Tab2PMMailingList");
     const bool languageChosen = chosen(w, "Tab2PMMailingLanguage");
     const QString subject = form::text(w, "Tab2TFSubject");
@@ -184,7 +184,7 @@ void PageRedidaza::Tab2STStatistics_Open()
 
 void PageRedidaza::Tab2BBMailingReset_Action()
 {
-    if (WGenericTwoButtonDialogue::ShowMe(&window(), SayProject::FormConfirmResetHeadline(),
+    if (WGenericTwoButtonDialogue::ShowMe(&window().widget(), SayProject::FormConfirmResetHeadline(),
                                           SayProject::FormConfirmResetMessage(), SayProject::ButtonConfirmProceed(),
                                           Say1::Cancel()) != QLatin1String("1"))
         return;
@@ -216,13 +216,13 @@ void PageRedidaza::Tab2PMMailingTemplate_Change()
     auto *popup = window().control<QComboBox>(QStringLiteral("Tab2PMMailingTemplate"));
     if (!popup || popup->currentIndex() < 0 || !m_attachments)
         return;
-    const WMain &w = window();
+    const MainWindowParts &w = window();
     const auto *attachments = w.control<ListBox>(QStringLiteral("Tab2LBAttachments"));
     const bool holdsSomething = !form::text(w, "Tab2TFSubject").isEmpty() ||
                                 !bodyEmpty(w, "Tab2TAMessageBodyText") || !bodyEmpty(w, "Tab2TAMessageBodyHTML") ||
                                 (attachments && attachments->records()->rowCount() > 0);
     if (holdsSomething &&
-        WGenericTwoButtonDialogue::ShowMe(&window(), SayProject::WindowConfirmOverwriteFormHeadline(),
+        WGenericTwoButtonDialogue::ShowMe(&window().widget(), SayProject::WindowConfirmOverwriteFormHeadline(),
                                           SayProject::WindowConfirmOverwriteFormMessage(),
                                           SayProject::ButtonConfirmProceed(), Say1::Cancel()) == QLatin1String("2")) {
         popup->setCurrentIndex(-1);
@@ -267,14 +267,14 @@ void PageRedidaza::Tab2BBAttachmentsDelete_Action()
 
 void PageRedidaza::Tab2BBRedidazAend_Action()
 {
-    const WMain &w = window();
+    const MainWindowParts &w = window();
     form::setEnabled(w, {"Tab2BBTasks", "Tab2BBRedidazAend", "Tab2BBMailingReset"}, false);
     const engines::send_mailing::NewMailing mailing{
         form::text(w, "Tab2TFSubject"),          form::text(w, "Tab2TAMessageBodyText"),
         form::text(w, "Tab2TAMessageBodyHTML"),  form::popupText(w, "Tab2PMMailingList"),
         form::popupText(w, "Tab2PMMailingLanguage"), {}};
     QString identifier;
-    if (!startSendMailing(&window(), mailing, stagingFolder(), &identifier)) {
+    if (!startSendMailing(&window().widget(), mailing, stagingFolder(), &identifier)) {
         // Refused or failed before anything went: the form as it was, its buttons as its sign says.
         evaluateSign();
         return;
@@ -301,15 +301,15 @@ void PageRedidaza::Tab2BBTasks_Action()
     const QList<texts::TasksMenuEntry> entries = texts::tasksMenuEntries(texts::TasksMenu::MailingPage);
     const int chosenRow = button->menuValue();
     if (chosenRow >= 0 && chosenRow < entries.size()) {
-        const WMain &w = window();
+        const MainWindowParts &w = window();
         const QString text = form::text(w, "Tab2TAMessageBodyText");
         const QString html = form::text(w, "Tab2TAMessageBodyHTML");
         switch (entries.at(chosenRow).task) {
         case texts::EditorTask::ValidateLinks:
-            validateLinks(&window(), text + QLatin1Char('\n') + html);
+            validateLinks(&window().widget(), text + QLatin1Char('\n') + html);
             break;
         case texts::EditorTask::SendPreview:
-            startSendPreview(&window(), {form::text(w, "Tab2TFSubject"), text, html}, stagingFolder());
+            startSendPreview(&window().widget(), {form::text(w, "Tab2TFSubject"), text, html}, stagingFolder());
             break;
         default:
             break;
@@ -325,7 +325,7 @@ namespace GlobalGUI {
 void GetMailingRecipients()
 {
     using namespace zelt::ui;
-    WMain *window = WMain::current();
+    MainWindowParts *window = MainWindowParts::current();
     if (!window || !chosen(*window, "Tab2PMMailingList") || !chosen(*window, "Tab2PMMailingLanguage"))
         return;
     // Exactly the engine's own choice of recipients, so the count is who will get the mailing.

@@ -7,7 +7,7 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_delete.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 namespace zelt::ui {
 
@@ -18,9 +18,9 @@ page_tasks::FormTasksPage tasksPage()
     using page_tasks::FormTask;
     return {"Tab8",
             QStringLiteral("CurrentScheduledMailing/Attachments"),
-            {{FormTask::Print, WMain::SayTab8BBTasksMenu1()},
-             {FormTask::SaveAsTemplate, WMain::SayTab8BBTasksMenu2()},
-             {FormTask::ExportAttachments, WMain::SayTab8BBTasksMenu3()},
+            {{FormTask::Print, WMainTexts::SayTab8BBTasksMenu1()},
+             {FormTask::SaveAsTemplate, WMainTexts::SayTab8BBTasksMenu2()},
+             {FormTask::ExportAttachments, WMainTexts::SayTab8BBTasksMenu3()},
              {FormTask::ValidateLinks, SayProject::ValidateLinks()},
              {FormTask::SendPreview, SayProject::SendPreview()}}};
 }
@@ -42,7 +42,7 @@ const RecordPageValues &PageScheduler::values()
         .reset = "Tab8BBResetRecord",
         .deleteRecords = [] { return Databases::TabSchedulerDeleteRecord(); },
         .requiredMissing =
-            [](const WMain &w) {
+            [](const MainWindowParts &w) {
                 const bool absolute = form::isChecked(w, "Tab8RBAbsoluteDate");
                 const bool relative = form::isChecked(w, "Tab8RBRelativeDate");
                 const auto unchosen = [&w](const char *popup) { return form::popupText(w, popup).isEmpty(); };

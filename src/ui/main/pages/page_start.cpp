@@ -1,11 +1,26 @@
 #include "ui/main/pages/page_start.h"
 
+#include "engines/remote_management_start.h"
 #include "platform/app_state.h"
 #include "ui/common/controls.h"
-#include "ui/main/start_page.h"
-#include "ui/main/wmain.h"
+#include "ui/main/background_members.h"
+#include "ui/main/engine_wiring.h"
+#include "ui/main/mail_tasks.h"
+#include "ui/main/main_window_parts.h"
+#include "ui/main/window_frame.h"
+
+#include <QAbstractButton>
 
 namespace zelt::ui {
+
+namespace {
+
+// The settings a remote-management run needs.
+const char *const kMailSettings[] = {
+    "SystemMailAccountAddress", "POPServerAddress", "POPPort",      "POPUserName",  "POPPassword",
+    "SMTPServerAddress",        "SMTPPort",         "SMTPUserName", "SMTPPassword", "AdminEMailAddress"};
+
+} // namespace
 
 void PageStart::Tab1BBRedidaza_Action()
 {
@@ -30,7 +45,41 @@ void PageStart::Tab1BBRemoteListManagement_Open()
 
 void PageStart::Tab1BBRemoteListManagement_Action()
 {
-    startRemoteManagementByHand(window());
+    MainWindowParts &window = this->window();
+    auto *button = window.control<QAbstractButton>(QStringLiteral("Tab1BBRemoteListManagement"));
+    if (!button)
+        return;
+    button->setEnabled(false);
+
+    if (refuseWithoutMailSetup(&window.widget(), kMailSettings)) {
+        button->setEnabled(true);
+        return;
+    }
+    if (refuseWhileBusy(&window.widget(), engines::BusyTest::Standard)) {
+        button->setEnabled(true);
+        return;
+    }
+
+    WMainBackground &members = window.background();
+    engines::RemoteManagementStart start;
+    start.communication = &members.ThreadRemoteManagementCommunication;
+    start.switchPollerOn = [&members] {
+        if (PollTimer *poller = members.timer(QStringLiteral("TimerThreadRemoteManagement"))) {
+            poller->setMode(2);
+            poller->setEnabled(true);
+        }
+    };
+    start.runThread = [&members] {
+        EngineThread *thread = members.thread(QStringLiteral("ThreadRemoteManagement"));
+        return thread && thread->run();
+    };
+    start.engine = &members.engines().remoteManagementEngine();
+    // Once the run goes, its end enables the button; a run that did not start leaves it to us.
+    if (!engines::StartRemoteManagementRun(start)) {
+        button->setEnabled(true);
+        return;
+    }
+    members.engines().remoteManagementRunStarted();
 }
 
 } // namespace zelt::ui

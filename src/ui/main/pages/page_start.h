@@ -19,7 +19,9 @@ public:
     Q_INVOKABLE void Tab1BBArchive_Action();
     // Enabled while remote management is switched on, read once when the window is built.
     Q_INVOKABLE void Tab1BBRemoteListManagement_Open();
-    // Starts a remote-management run after the configuration, network and busy tests.
+    // Disables the button, then refuses with the configuration notice (one of the ten mail settings
+    // empty), the network notice or the busy notice, enabling the button again; otherwise starts a
+    // remote-management run, which enables it when it ends.
     Q_INVOKABLE void Tab1BBRemoteListManagement_Action();
 };
 

@@ -9,7 +9,7 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/mail_tasks.h"
 #include "ui/main/save_as_template.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/tools/wprint_mailing.h"
 
 #include <QCoreApplication>
@@ -93,7 +93,7 @@ std::function<bool(QPrinter &)> &printerChooser()
     return chooser;
 }
 
-TaskEnd printBody(WMain &window, const char *textBody, const char *htmlBody)
+TaskEnd printBody(MainWindowParts &window, const char *textBody, const char *htmlBody)
 {
     const QString text = form::text(window, textBody);
     const QString html = form::text(window, htmlBody);
@@ -114,17 +114,17 @@ TaskEnd printBody(WMain &window, const char *textBody, const char *htmlBody)
     return TaskEnd::Normal;
 }
 
-TaskEnd exportAttachments(WMain &window, const QString &relativeFolder, const char *statusLabel, bool recolour)
+TaskEnd exportAttachments(MainWindowParts &window, const QString &relativeFolder, const char *statusLabel, bool recolour)
 {
     const QDir source(platform::workspaceFolder() + QLatin1Char('/') + relativeFolder);
     const QFileInfoList items = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
                                                      QDir::System, QDir::NoSort);
     if (items.isEmpty()) {
-        WGenericOneButtonDialogue::ShowMe(&window, SayProject::WindowNotificationAttachmentsHeadline(),
+        WGenericOneButtonDialogue::ShowMe(&window.widget(), SayProject::WindowNotificationAttachmentsHeadline(),
                                           SayProject::WindowNotificationNoAttachmentsMessage(), Say1::Okay());
         return TaskEnd::Early;
     }
-    const QString target = exportFolderChooser()(&window);
+    const QString target = exportFolderChooser()(&window.widget());
     if (target.isEmpty() || !QFileInfo(target).isDir())
         return TaskEnd::Early;
 
@@ -140,7 +140,7 @@ TaskEnd exportAttachments(WMain &window, const QString &relativeFolder, const ch
         QCoreApplication::processEvents();
     }
     if (!notCopied.isEmpty()) {
-        WGenericOneButtonDialogue::ShowMe(&window, SayProject::WindowNotificationAttachmentsHeadline(),
+        WGenericOneButtonDialogue::ShowMe(&window.widget(), SayProject::WindowNotificationAttachmentsHeadline(),
                                           SayProject::AttachmentsNotExported() +
                                               notCopied.join(QStringLiteral(", ")),
                                           Say1::Okay());
@@ -154,18 +154,18 @@ TaskEnd exportAttachments(WMain &window, const QString &relativeFolder, const ch
     return TaskEnd::Normal;
 }
 
-bool confirmTaskOverUnsavedEdits(WMain &window, const char *saveButton)
+bool confirmTaskOverUnsavedEdits(MainWindowParts &window, const char *saveButton)
 {
     const QWidget *save = window.control(QString::fromLatin1(saveButton));
     if (!save || !save->isEnabled())
         return true;
-    return WGenericTwoButtonDialogue::ShowMe(&window, SayProject::WindowImportantInformationHeadline(),
+    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), SayProject::WindowImportantInformationHeadline(),
                                              SayProject::WindowConfirmStartTaskMessage(), Say1::Proceed(),
                                              Say1::Cancel())
                .toInt() != 2;
 }
 
-void evaluateKeepingResult(WMain &window, const char *statusLabel, const std::function<void()> &evaluate)
+void evaluateKeepingResult(MainWindowParts &window, const char *statusLabel, const std::function<void()> &evaluate)
 {
     auto *label = window.control<QLabel>(QString::fromLatin1(statusLabel));
     const QString result = label ? label->text() : QString();
@@ -177,7 +177,7 @@ void evaluateKeepingResult(WMain &window, const char *statusLabel, const std::fu
         form::setStatus(label, colour, result);
 }
 
-void addFormTaskEntries(WMain &window, const FormTasksPage &page)
+void addFormTaskEntries(MainWindowParts &window, const FormTasksPage &page)
 {
     if (auto *tasks = window.control<MenuButton>(QLatin1String(page.prefix) + QStringLiteral("BBTasks"))) {
         for (const auto &task : page.tasks)
@@ -185,12 +185,12 @@ void addFormTaskEntries(WMain &window, const FormTasksPage &page)
     }
 }
 
-bool runInTasksFrame(WMain &window, const char *prefix, const std::function<void()> &task,
+bool runInTasksFrame(MainWindowParts &window, const char *prefix, const std::function<void()> &task,
                      std::optional<engines::BusyTest> busyTest)
 {
     const QString page = QLatin1String(prefix);
     auto *tasks = window.control<MenuButton>(page + QStringLiteral("BBTasks"));
-    if (!tasks || (busyTest && refuseWhileBusy(&window, *busyTest)) ||
+    if (!tasks || (busyTest && refuseWhileBusy(&window.widget(), *busyTest)) ||
         !confirmTaskOverUnsavedEdits(window, (page + QStringLiteral("BBUpdateRecord")).toLatin1().constData()))
         return false;
     tasks->setEnabled(false);
@@ -200,7 +200,7 @@ bool runInTasksFrame(WMain &window, const char *prefix, const std::function<void
     return true;
 }
 
-void runFormTask(WMain &window, const FormTasksPage &page, const std::function<void()> &evaluate)
+void runFormTask(MainWindowParts &window, const FormTasksPage &page, const std::function<void()> &evaluate)
 {
     const QString prefix = QLatin1String(page.prefix);
     const auto name = [&prefix](const char *suffix) { return (prefix + QLatin1String(suffix)).toLatin1(); };
@@ -227,11 +227,11 @@ void runFormTask(WMain &window, const FormTasksPage &page, const std::function<v
             end = exportAttachments(window, page.workingFolder, status.constData(), prefix != QLatin1String("Tab7"));
             break;
         case FormTask::ValidateLinks:
-            validateLinks(&window, form::text(window, textBody.constData()) + QLatin1Char('\n') +
+            validateLinks(&window.widget(), form::text(window, textBody.constData()) + QLatin1Char('\n') +
                                        form::text(window, htmlBody.constData()));
             break;
         case FormTask::SendPreview:
-            startSendPreview(&window,
+            startSendPreview(&window.widget(),
                              {form::text(window, name("TFRecordSubject").constData()),
                               form::text(window, textBody.constData()), form::text(window, htmlBody.constData())},
                              folder);

@@ -11,7 +11,9 @@
 
 class QPrinter;
 class QWidget;
-class WMain;
+namespace zelt::ui {
+class MainWindowParts;
+}
 
 // The tasks frame of the record pages' tasks menus, and the tasks that the archive, templates and
 // scheduler pages' menus share.
@@ -23,7 +25,7 @@ namespace zelt::ui::page_tasks {
 // modified-record question, whose Cancel ends the entry before anything changes. The tasks button is
 // off (repainted at once) while task runs, and on again afterwards whatever task did. False when the
 // entry ended before task ran.
-bool runInTasksFrame(WMain &window, const char *prefix, const std::function<void()> &task,
+bool runInTasksFrame(MainWindowParts &window, const char *prefix, const std::function<void()> &task,
                      std::optional<engines::BusyTest> busyTest = std::nullopt);
 
 // How a task ended: Normal lets the menu's frame finish (button on, sign evaluated); Early means a
@@ -37,13 +39,13 @@ enum class TaskEnd
 // Prints one of two bodies (text areas by name): asks which when both hold text, else the one that
 // does (the HTML body when neither does); then the print dialog (printerChooser); pages at most 760
 // high in a column of 560, each ending between two lines, in the area's font.
-TaskEnd printBody(WMain &window, const char *textBody, const char *htmlBody);
+TaskEnd printBody(MainWindowParts &window, const char *textBody, const char *htmlBody);
 
 // Copies the regular files of a working folder below Workspace into a folder the user chooses. No
 // file: the notice. A name the chosen folder already holds is never overwritten; a file that was not
 // copied is named in a notice instead of the success text. On success the status label gets
 // "Attachments have been exported successfully." (blue when recolour).
-TaskEnd exportAttachments(WMain &window, const QString &relativeFolder, const char *statusLabel, bool recolour);
+TaskEnd exportAttachments(MainWindowParts &window, const QString &relativeFolder, const char *statusLabel, bool recolour);
 
 // Chooses the export's target folder (a folder dialog on the Desktop; tests replace it); empty when
 // none was chosen.
@@ -53,7 +55,7 @@ std::function<QString(QWidget *parent)> &exportFolderChooser();
 std::function<bool(QPrinter &printer)> &printerChooser();
 
 // The modified-record question, asked only while that Save button is enabled; true to go on.
-bool confirmTaskOverUnsavedEdits(WMain &window, const char *saveButton);
+bool confirmTaskOverUnsavedEdits(MainWindowParts &window, const char *saveButton);
 
 // The tasks of the template and scheduler pages' menus.
 enum class FormTask
@@ -75,14 +77,14 @@ struct FormTasksPage
 };
 
 // The menu's Open: its entries.
-void addFormTaskEntries(WMain &window, const FormTasksPage &page);
+void addFormTaskEntries(MainWindowParts &window, const FormTasksPage &page);
 // The menu's Action: the modified-record question while Save is enabled, the button off while the
 // chosen task runs, then on again and, unless the task ended early, the sign evaluated with the
 // task's result text kept.
-void runFormTask(WMain &window, const FormTasksPage &page, const std::function<void()> &evaluate);
+void runFormTask(MainWindowParts &window, const FormTasksPage &page, const std::function<void()> &evaluate);
 
 // The end of a template or scheduler task: the page's sign is evaluated, and a result text that the
 // task wrote into the status label (export, save as template) is written again after it, so it stays.
-void evaluateKeepingResult(WMain &window, const char *statusLabel, const std::function<void()> &evaluate);
+void evaluateKeepingResult(MainWindowParts &window, const char *statusLabel, const std::function<void()> &evaluate);
 
 } // namespace zelt::ui::page_tasks

@@ -7,7 +7,7 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_delete.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 namespace zelt::ui {
 
@@ -18,8 +18,8 @@ page_tasks::FormTasksPage tasksPage()
     using page_tasks::FormTask;
     return {"Tab7",
             QStringLiteral("CurrentTemplate/Attachments"),
-            {{FormTask::Print, WMain::SayTab7BBTasksMenu1()},
-             {FormTask::ExportAttachments, WMain::SayTab7BBTasksMenu2()},
+            {{FormTask::Print, WMainTexts::SayTab7BBTasksMenu1()},
+             {FormTask::ExportAttachments, WMainTexts::SayTab7BBTasksMenu2()},
              {FormTask::ValidateLinks, SayProject::ValidateLinks()},
              {FormTask::SendPreview, SayProject::SendPreview()}}};
 }
@@ -41,7 +41,7 @@ const RecordPageValues &PageTemplates::values()
         .reset = "Tab7BBResetRecord",
         .deleteRecords = [] { return Databases::TabTemplatesDeleteRecord(); },
         .requiredMissing =
-            [](const WMain &w) {
+            [](const MainWindowParts &w) {
                 return form::text(w, "Tab7TAMessageBodyText").isEmpty() &&
                        form::text(w, "Tab7TAMessageBodyHTML").isEmpty();
             },

@@ -9,7 +9,7 @@
 #include "texts/composition.h"
 #include "ui/main/record_delete.h"
 #include "ui/main/record_page_pattern.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QLabel>
 

@@ -16,7 +16,7 @@
 #include "ui/common/controls.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -33,7 +33,7 @@ using storage::contents::PredefinedProfileFilter;
 using storage::contents::ProfileQuery;
 
 // The column of the chosen filter target; empty when none is chosen.
-QString targetColumn(const WMain &window)
+QString targetColumn(const MainWindowParts &window)
 {
     const auto *target = window.control<QComboBox>(QStringLiteral("Tab3PMFilterTarget"));
     const QList<texts::FilterFieldEntry> targets = texts::filterFieldEntries();
@@ -41,7 +41,7 @@ QString targetColumn(const WMain &window)
     return index >= 0 && index < targets.size() ? targets.at(index).column : QString();
 }
 
-void showPleaseWait(const WMain &window)
+void showPleaseWait(const MainWindowParts &window)
 {
     form::setStatusText(window, "Tab3STStatus", SayProject::PleaseWaitDBAccess());
 }
@@ -56,7 +56,7 @@ void disableAtOnce(QWidget *button)
 
 // Puts the found profiles into the record list, or, when none was found, says so and leaves the list
 // as it was. The pressed button, disabled by the caller, is enabled again in every case.
-void showFilterResult(WMain &window, const ProfileQuery &query, QWidget *pressed)
+void showFilterResult(MainWindowParts &window, const ProfileQuery &query, QWidget *pressed)
 {
     auto *list = window.control<ListBox>(QStringLiteral("Tab3LBRecords"));
     PageRows found = storage::contents::findProfiles(App::DBUserProfiles(), query);
@@ -67,7 +67,7 @@ void showFilterResult(WMain &window, const ProfileQuery &query, QWidget *pressed
         return;
     }
     if (found.rows.isEmpty()) {
-        WGenericOneButtonDialogue::ShowMe(&window, SayProject::WindowNotificationSearchHeadline(),
+        WGenericOneButtonDialogue::ShowMe(&window.widget(), SayProject::WindowNotificationSearchHeadline(),
                                           SayProject::WindowNotificationNoRecordsFoundMessage(),
                                           Say1::Okay());
         // "Show all records" is offered while the list shows another number of rows than the table holds.
@@ -102,7 +102,7 @@ void PageUserProfiles::Tab3TFFilterSearch_TextChange()
 
 void PageUserProfiles::Tab3BBFilterSearch_Action()
 {
-    WMain &w = window();
+    MainWindowParts &w = window();
     QWidget *search = w.control(QStringLiteral("Tab3BBFilterSearch"));
     showPleaseWait(w);
     disableAtOnce(search);
@@ -131,16 +131,16 @@ void PageUserProfiles::Tab3BBFilterActions_Open()
 {
     if (auto *menu = window().control<MenuButton>(QStringLiteral("Tab3BBFilterActions"))) {
         for (const QString &row :
-             {WMain::SayTab3BBFilterPredefinedMenu1(), WMain::SayTab3BBFilterPredefinedMenu2(),
-              WMain::SayTab3BBFilterPredefinedMenu3(), WMain::SayTab3BBFilterPredefinedMenu4(),
-              WMain::SayTab3BBFilterPredefinedMenu5()})
+             {WMainTexts::SayTab3BBFilterPredefinedMenu1(), WMainTexts::SayTab3BBFilterPredefinedMenu2(),
+              WMainTexts::SayTab3BBFilterPredefinedMenu3(), WMainTexts::SayTab3BBFilterPredefinedMenu4(),
+              WMainTexts::SayTab3BBFilterPredefinedMenu5()})
             menu->addRow(row);
     }
 }
 
 void PageUserProfiles::Tab3BBFilterActions_Action()
 {
-    WMain &w = window();
+    MainWindowParts &w = window();
     auto *menu = w.control<MenuButton>(QStringLiteral("Tab3BBFilterActions"));
     if (!menu || menu->menuValue() < 0 || menu->menuValue() > int(PredefinedProfileFilter::DisabledOrBlocked))
         return;
@@ -154,7 +154,7 @@ void PageUserProfiles::Tab3BBFilterActions_Action()
 
 void PageUserProfiles::Tab3BBFilterReset_Action()
 {
-    WMain &w = window();
+    MainWindowParts &w = window();
     showPleaseWait(w);
     disableAtOnce(w.control(QStringLiteral("Tab3BBFilterReset")));
     if (auto *target = w.control<QComboBox>(QStringLiteral("Tab3PMFilterTarget")))

@@ -17,7 +17,7 @@
 #include "ui/main/form_controls.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_load.h"
-#include "ui/main/wmain.h"
+#include "ui/main/main_window_parts.h"
 
 #include <algorithm>
 #include <optional>
@@ -32,13 +32,13 @@ using storage::contents::ProfileTaskChange;
 // The menu's entries in their order; an entry's position is its task.
 QStringList taskEntries()
 {
-    return {WMain::SayTab3BBTasksMenu1(), WMain::SayTab3BBTasksMenu2(), WMain::SayTab3BBTasksMenu3(),
-            WMain::SayTab3BBTasksMenu4(), WMain::SayTab3BBTasksMenu5(), WMain::SayTab3BBTasksMenu6()};
+    return {WMainTexts::SayTab3BBTasksMenu1(), WMainTexts::SayTab3BBTasksMenu2(), WMainTexts::SayTab3BBTasksMenu3(),
+            WMainTexts::SayTab3BBTasksMenu4(), WMainTexts::SayTab3BBTasksMenu5(), WMainTexts::SayTab3BBTasksMenu6()};
 }
 
-bool confirmed(WMain &window, const QString &message)
+bool confirmed(MainWindowParts &window, const QString &message)
 {
-    return WGenericTwoButtonDialogue::ShowMe(&window, SayProject::WindowImportantInformationHeadline(), message,
+    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), SayProject::WindowImportantInformationHeadline(), message,
                                              Say1::Proceed(), Say1::Cancel())
                .toInt() != 2;
 }
@@ -52,21 +52,21 @@ template <typename T> bool take(const std::optional<T> &answer, T &into)
 }
 
 // The task of a menu position with what its own dialog chose; nothing when the dialog was cancelled.
-std::optional<ProfileTaskChange> chooseTask(WMain &window, ProfileTask task)
+std::optional<ProfileTaskChange> chooseTask(MainWindowParts &window, ProfileTask task)
 {
     ProfileTaskChange change{.task = task};
     RecordPickers *pickers = recordPickers();
     switch (task) {
     case ProfileTask::ManageSubscriptions:
-        if (!pickers || !take(pickers->userProfilesLists(&window), change.lists))
+        if (!pickers || !take(pickers->userProfilesLists(&window.widget()), change.lists))
             return std::nullopt;
         break;
     case ProfileTask::ChangeLanguage:
-        if (!pickers || !take(pickers->userProfilesLanguage(&window), change.language))
+        if (!pickers || !take(pickers->userProfilesLanguage(&window.widget()), change.language))
             return std::nullopt;
         break;
     case ProfileTask::ChangeStatus:
-        if (!pickers || !take(pickers->userProfilesStatus(&window), change.status))
+        if (!pickers || !take(pickers->userProfilesStatus(&window.widget()), change.status))
             return std::nullopt;
         break;
     case ProfileTask::ConfirmOptIns:
@@ -95,7 +95,7 @@ QList<int> markedRows(const ListBox &list)
 
 // One chosen entry inside the tasks frame: its dialog, the please-wait text, the writes, then the rows
 // and the reloaded form with the result text.
-void runTask(WMain &window, int entry)
+void runTask(MainWindowParts &window, int entry)
 {
     auto *list = window.control<ListBox>(QStringLiteral("Tab3LBRecords"));
     if (entry >= 0 && entry < taskEntries().size() && list) {
@@ -145,7 +145,7 @@ void PageUserProfiles::Tab3BBTasks_Open()
 
 void PageUserProfiles::Tab3BBTasks_Action()
 {
-    WMain &w = window();
+    MainWindowParts &w = window();
     const auto *tasks = w.control<MenuButton>(QStringLiteral("Tab3BBTasks"));
     const int entry = tasks ? tasks->menuValue() : -1;
     page_tasks::runInTasksFrame(w, "Tab3", [&w, entry] { runTask(w, entry); }, engines::BusyTest::Save);
