@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/engine_status.h"
+#include "engines/engine_keys.h"
 
 #include <QString>
 
@@ -10,10 +10,9 @@
 namespace zelt::engines::data_exchange {
 
 namespace Key {
-inline const QString Status = SharedKey::Status;
+using namespace SharedKey; // Status, UserCancellationRequest
 inline const QString Progress = QStringLiteral("Progress");
 inline const QString StatisticsOutput = QStringLiteral("StatisticsOutput");
-inline const QString UserCancellationRequest = SharedKey::UserCancellationRequest;
 // Which job the dictionary belongs to: kJobImport or kJobExport.
 inline const QString Job = QStringLiteral("Job");
 // The texts of the chosen rows, as the page showed them.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/engine_status.h"
+#include "engines/engine_keys.h"
 
 #include <QString>
 
@@ -12,12 +12,11 @@
 namespace zelt::engines::remote_management {
 
 namespace Key {
-inline const QString Status = SharedKey::Status;
+using namespace SharedKey;  // Status, UserCancellationRequest
+using namespace MailingKey; // SMTPStatus and the keys of the scheduled mailing being sent
 inline const QString AutoExecutionFlag = QStringLiteral("AutoExecutionFlag");
 inline const QString InfoWindowCreatedFlag = QStringLiteral("InfoWindowCreatedFlag");
-inline const QString UserCancellationRequest = SharedKey::UserCancellationRequest;
-inline const QString POPStatus = SharedKey::POPStatus;
-inline const QString SMTPStatus = SharedKey::SMTPStatus;
+inline const QString POPStatus = QStringLiteral("POPStatus");
 inline const QString InboxTotalMessages = QStringLiteral("InboxTotalMessages");
 inline const QString InboxMessagesProcessed = QStringLiteral("InboxMessagesProcessed");
 inline const QString CurrentCommandMailFoundErrors = QStringLiteral("CurrentCommandMailFoundErrors");
@@ -35,17 +34,6 @@ inline const QString ScheduledRedidazaSearchAlreadyDoneFlag =
     QStringLiteral("ScheduledRedidazaSearchAlreadyDoneFlag");
 inline const QString NoScheduledRedidazaFlag = QStringLiteral("NoScheduledRedidazaFlag");
 inline const QString TotalScheduledRedidaza = QStringLiteral("TotalScheduledRedidaza");
-inline const QString MailArchiveID = QStringLiteral("MailArchiveID");
-inline const QString Subject = QStringLiteral("Subject");
-inline const QString MessageBodyText = QStringLiteral("MessageBodyText");
-inline const QString MessageBodyHTML = QStringLiteral("MessageBodyHTML");
-inline const QString TargetList = QStringLiteral("TargetList");
-inline const QString Language = QStringLiteral("Language");
-inline const QString RedidazAize = QStringLiteral("RedidazAize");
-inline const QString StatsRecipientsTotal = QStringLiteral("StatsRecipientsTotal");
-inline const QString StatsRecipientsPending = QStringLiteral("StatsRecipientsPending");
-inline const QString StatsRecipientsSuccess = QStringLiteral("StatsRecipientsSuccess");
-inline const QString StatsRecipientsFailed = QStringLiteral("StatsRecipientsFailed");
 inline const QString ScheduledRedidazaStartTime = QStringLiteral("ScheduledRedidazaStartTime");
 inline const QString StatisticsPart1 = QStringLiteral("StatisticsPart1");
 inline const QString StatisticsPart2 = QStringLiteral("StatisticsPart2");
@@ -75,20 +63,13 @@ inline constexpr int kStatusDatabaseError = kEngineDatabaseError;
 inline constexpr int kStatusNetworkError = kEngineNetworkError; // network, POP3 or SMTP failure
 inline constexpr int kStatusCancelled = kEngineCancelled;
 
-// Whether a status ends a run.
-constexpr bool isEndStatus(int status)
-{
-    return isEngineEndStatus(status);
-}
-
 // POP3 sub-status codes ("POPStatus").
 inline constexpr int kPopLoggedIn = kSocketConnected;
 inline constexpr int kPopFailed = kSocketFailed;
 
-// SMTP sub-status codes ("SMTPStatus").
-inline constexpr int kSmtpConnected = kSocketConnected;
-inline constexpr int kSmtpMessageAccepted = kSocketMessageSent;
-inline constexpr int kSmtpAllSent = kSocketAllSent;
+// isEndStatus() and the SMTP sub-status codes ("SMTPStatus") kSmtpConnected, kSmtpMessageAccepted and
+// kSmtpAllSent.
+using namespace mail_engine;
 inline constexpr int kSmtpFailed = kSocketFailed;
 
 // The progress window's origin for this engine.

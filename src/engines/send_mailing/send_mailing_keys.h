@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/engine_status.h"
+#include "engines/engine_keys.h"
 
 #include <QString>
 
@@ -10,22 +10,10 @@
 namespace zelt::engines::send_mailing {
 
 namespace Key {
-inline const QString Status = SharedKey::Status;
+using namespace SharedKey;  // Status, UserCancellationRequest
+using namespace MailingKey; // SMTPStatus and the keys of the mailing being sent
 inline const QString StartTime = QStringLiteral("StartTime");
 inline const QString Source = QStringLiteral("Source");
-inline const QString MailArchiveID = QStringLiteral("MailArchiveID");
-inline const QString Subject = QStringLiteral("Subject");
-inline const QString MessageBodyText = QStringLiteral("MessageBodyText");
-inline const QString MessageBodyHTML = QStringLiteral("MessageBodyHTML");
-inline const QString TargetList = QStringLiteral("TargetList");
-inline const QString Language = QStringLiteral("Language");
-inline const QString RedidazAize = QStringLiteral("RedidazAize");
-inline const QString StatsRecipientsTotal = QStringLiteral("StatsRecipientsTotal");
-inline const QString StatsRecipientsPending = QStringLiteral("StatsRecipientsPending");
-inline const QString StatsRecipientsSuccess = QStringLiteral("StatsRecipientsSuccess");
-inline const QString StatsRecipientsFailed = QStringLiteral("StatsRecipientsFailed");
-inline const QString SMTPStatus = SharedKey::SMTPStatus;
-inline const QString UserCancellationRequest = SharedKey::UserCancellationRequest;
 } // namespace Key
 
 namespace Source {
@@ -44,16 +32,9 @@ inline constexpr int kStatusSocketError =
     kEngineNetworkError; // the connection failed or the network went away
 inline constexpr int kStatusCancelled = kEngineCancelled;
 
-// Whether a status ends a run.
-constexpr bool isEndStatus(int status)
-{
-    return isEngineEndStatus(status);
-}
-
-// SMTP sub-status codes ("SMTPStatus").
-inline constexpr int kSmtpConnected = kSocketConnected;
-inline constexpr int kSmtpMessageAccepted = kSocketMessageSent;
-inline constexpr int kSmtpAllSent = kSocketAllSent;
+// isEndStatus() and the SMTP sub-status codes ("SMTPStatus") kSmtpConnected, kSmtpMessageAccepted and
+// kSmtpAllSent.
+using namespace mail_engine;
 inline constexpr int kSmtpSocketError = kSocketFailed;
 
 // The progress window's origin for this engine.

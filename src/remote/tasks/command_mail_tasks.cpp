@@ -26,10 +26,15 @@ using zelt::storage::SubscriptionEntry;
 using zelt::storage::SubscriptionList;
 namespace key = zelt::remote::key;
 
-QString databaseErrorText(const Connection &connection)
+// True when the connection's last statement failed; the reason goes to *error then.
+bool failed(const Connection &connection, QString *error)
 {
-    return QStringLiteral("DB engine error... ") + QString::number(connection.errorCode()) +
-           QStringLiteral(": ") + connection.errorMessage();
+    if (!connection.hasError())
+        return false;
+    if (error)
+        *error = QStringLiteral("DB engine error... ") + QString::number(connection.errorCode()) +
+                 QStringLiteral(": ") + connection.errorMessage();
+    return true;
 }
 
 // The rows of a select on a connection that only reads here; nothing, with the reason in *error, when
@@ -38,11 +43,8 @@ std::optional<RecordSet> select(Connection &connection, const QString &statement
                                 QString *error)
 {
     RecordSet rows = connection.select(statement, values);
-    if (connection.hasError()) {
-        if (error)
-            *error = databaseErrorText(connection);
+    if (failed(connection, error))
         return std::nullopt;
-    }
     return rows;
 }
 
@@ -129,11 +131,8 @@ bool rewriteEntry(DatabaseSet &databases, const QVariantMap &data, EntryChange c
     RecordSet profile =
         profiles.selectForUpdate(QStringLiteral("UserProfiles"), zelt::storage::kProfileByAddress + QStringLiteral(" LIMIT 1"),
                                  {data.value(key::Recipient).toString()});
-    if (profiles.hasError()) {
-        if (error)
-            *error = databaseErrorText(profiles);
+    if (failed(profiles, error))
         return false;
-    }
     if (profile.eof())
         return true;
     SubscriptionList entries = SubscriptionList::parse(profile.field(QStringLiteral("SubscribedLists")));
@@ -171,8 +170,34 @@ void insertNewProfile(DatabaseSet &databases, const QVariantMap &data, const QSt
     databases.userProfiles().insertRecord(QStringLiteral("UserProfiles"), profile);
 }
 
+// What distinguishes the system mails: the subject and body columns of table Languages and the name
+// the log gives the mail.
+struct SystemMailRow
+{
+    const char *subjectColumn;
+    const char *bodyColumn;
+    const char *name;
+};
+
+SystemMailRow systemMailRow(SystemMail mail)
+{
+    switch (mail) {
+    case SystemMail::OptInConfirmation:
+        return {"OptInSubject", "OptInMessageBody", "opt-in confirmation request"};
+    case SystemMail::Welcome:
+        return {"WelcomeSubject", "WelcomeMessageBody", "welcome mail"};
+    case SystemMail::OptOutConfirmation:
+        return {"OptOutSubject", "OptOutMessageBody", "opt-out confirmation request"};
+    case SystemMail::Goodbye:
+        return {"GoodbyeSubject", "GoodbyeMessageBody", "goodbye mail"};
+    case SystemMail::ErrorNotification:
+        return {"ErrorNotificationSubject", "ErrorNotificationMessageBody", "error notification"};
+    }
+    return {nullptr, nullptr, "reply"};
+}
+
 // The texts of a system mail: the language's, else the default language's; nothing when neither has a
-// row. The columns come from systemMail*Column(), never from data.
+// row. The columns come from the table above, never from data.
 struct MailTexts
 {
     QString subject;
@@ -200,57 +225,16 @@ bool readTexts(DatabaseSet &databases, SystemMail mail, const QString &language,
     return true;
 }
 
-const char *taskName(SystemMail mail)
-{
-    switch (mail) {
-    case SystemMail::OptInConfirmation:
-        return "opt-in confirmation request";
-    case SystemMail::Welcome:
-        return "welcome mail";
-    case SystemMail::OptOutConfirmation:
-        return "opt-out confirmation request";
-    case SystemMail::Goodbye:
-        return "goodbye mail";
-    case SystemMail::ErrorNotification:
-        return "error notification";
-    }
-    return "reply";
-}
-
 } // namespace
 
 QString systemMailSubjectColumn(SystemMail mail)
 {
-    switch (mail) {
-    case SystemMail::OptInConfirmation:
-        return QStringLiteral("OptInSubject");
-    case SystemMail::Welcome:
-        return QStringLiteral("WelcomeSubject");
-    case SystemMail::OptOutConfirmation:
-        return QStringLiteral("OptOutSubject");
-    case SystemMail::Goodbye:
-        return QStringLiteral("GoodbyeSubject");
-    case SystemMail::ErrorNotification:
-        return QStringLiteral("ErrorNotificationSubject");
-    }
-    return {};
+    return QString(QLatin1StringView(systemMailRow(mail).subjectColumn));
 }
 
 QString systemMailBodyColumn(SystemMail mail)
 {
-    switch (mail) {
-    case SystemMail::OptInConfirmation:
-        return QStringLiteral("OptInMessageBody");
-    case SystemMail::Welcome:
-        return QStringLiteral("WelcomeMessageBody");
-    case SystemMail::OptOutConfirmation:
-        return QStringLiteral("OptOutMessageBody");
-    case SystemMail::Goodbye:
-        return QStringLiteral("GoodbyeMessageBody");
-    case SystemMail::ErrorNotification:
-        return QStringLiteral("ErrorNotificationMessageBody");
-    }
-    return {};
+    return QString(QLatin1StringView(systemMailRow(mail).bodyColumn));
 }
 
 CommandMailTaskResult CommandMailQueueReply(SystemMail mail, const QVariantMap &data,
@@ -267,7 +251,7 @@ CommandMailTaskResult CommandMailQueueReply(SystemMail mail, const QVariantMap &
         MyLog::AddEntry(QStringLiteral("Warning"),
                         QStringLiteral("RemoteManagement.CommandMailQueueReply: the language \"") + language +
                             QStringLiteral("\" has no texts and there is no default language; the ") +
-                            QLatin1StringView(taskName(mail)) + QStringLiteral(" to ") + recipient +
+                            QLatin1StringView(systemMailRow(mail).name) + QStringLiteral(" to ") + recipient +
                             QStringLiteral(" was not queued."),
                         false);
         return CommandMailTaskResult::Done;
@@ -304,22 +288,42 @@ CommandMailTaskResult CommandMailQueueReply(SystemMail mail, const QVariantMap &
 
 namespace {
 
-// Rewrites the list's entry, then queues the system mail when there is one to send.
-CommandMailTaskResult rewriteThenReply(EntryChange change, std::optional<SystemMail> mail,
-                                       const QVariantMap &data, const QDateTime &timeStamp,
-                                       OutgoingMessage &reply, DatabaseSet &databases,
-                                       zelt::platform::SharedDictionary &run, QString *databaseError)
+// What a command does to an existing profile: the change of its list entry, then the system mail that
+// answers it, if any.
+struct TaskStep
 {
-    if (!rewriteEntry(databases, data, change, zelt::storage::sqlDateTime(timeStamp), databaseError))
-        return CommandMailTaskResult::DatabaseError;
-    if (!mail)
-        return CommandMailTaskResult::Done;
-    return CommandMailQueueReply(*mail, data, timeStamp, reply, databases, run, databaseError);
-}
+    EntryChange change;
+    std::optional<SystemMail> mail;
+};
 
 std::optional<SystemMail> mailIf(bool send, SystemMail mail)
 {
     return send ? std::optional<SystemMail>(mail) : std::nullopt;
+}
+
+// A removal outright: the entry goes, with the goodbye mail when the list sends one.
+TaskStep removalStep(const ListOptions &list)
+{
+    return {EntryChange::Remove, mailIf(list.sendGoodbyeMail, SystemMail::Goodbye)};
+}
+
+// The commands whose step depends on the options of their list: reads them, rewrites the entry as the
+// chosen step says, then queues its mail.
+CommandMailTaskResult carryOutListStep(TaskStep (*chooseStep)(const ListOptions &), const QVariantMap &data,
+                                       const QDateTime &timeStamp, OutgoingMessage &reply,
+                                       DatabaseSet &databases, zelt::platform::SharedDictionary &run,
+                                       QString *databaseError)
+{
+    const std::optional<ListOptions> options =
+        readListOptions(databases, data.value(key::MailingList).toString(), databaseError);
+    if (!options)
+        return CommandMailTaskResult::DatabaseError;
+    const TaskStep step = chooseStep(*options);
+    if (!rewriteEntry(databases, data, step.change, zelt::storage::sqlDateTime(timeStamp), databaseError))
+        return CommandMailTaskResult::DatabaseError;
+    if (!step.mail)
+        return CommandMailTaskResult::Done;
+    return CommandMailQueueReply(*step.mail, data, timeStamp, reply, databases, run, databaseError);
 }
 
 } // namespace
@@ -345,15 +349,12 @@ CommandMailTaskResult CommandMailTaskRequestRemoval(const QVariantMap &data, Out
                                                     zelt::platform::SharedDictionary &run,
                                                     const QDateTime &timeStamp, QString *databaseError)
 {
-    const std::optional<ListOptions> options =
-        readListOptions(databases, data.value(key::MailingList).toString(), databaseError);
-    if (!options)
-        return CommandMailTaskResult::DatabaseError;
-    if (options->requireOptOut)
-        return rewriteThenReply(EntryChange::RequestRemoval, SystemMail::OptOutConfirmation, data, timeStamp,
-                                reply, databases, run, databaseError);
-    return rewriteThenReply(EntryChange::Remove, mailIf(options->sendGoodbyeMail, SystemMail::Goodbye), data,
-                            timeStamp, reply, databases, run, databaseError);
+    const auto chooseStep = [](const ListOptions &list) {
+        // A list that requires opt-out keeps the entry, marked, until the subscriber confirms.
+        return list.requireOptOut ? TaskStep{EntryChange::RequestRemoval, SystemMail::OptOutConfirmation}
+                                  : removalStep(list);
+    };
+    return carryOutListStep(chooseStep, data, timeStamp, reply, databases, run, databaseError);
 }
 
 CommandMailTaskResult CommandMailTaskOptInRequest(const QVariantMap &data, OutgoingMessage &reply,
@@ -361,12 +362,10 @@ CommandMailTaskResult CommandMailTaskOptInRequest(const QVariantMap &data, Outgo
                                                   zelt::platform::SharedDictionary &run,
                                                   const QDateTime &timeStamp, QString *databaseError)
 {
-    const std::optional<ListOptions> options =
-        readListOptions(databases, data.value(key::MailingList).toString(), databaseError);
-    if (!options)
-        return CommandMailTaskResult::DatabaseError;
-    return rewriteThenReply(EntryChange::Confirm, mailIf(options->sendWelcomeMail, SystemMail::Welcome), data,
-                            timeStamp, reply, databases, run, databaseError);
+    const auto chooseStep = [](const ListOptions &list) {
+        return TaskStep{EntryChange::Confirm, mailIf(list.sendWelcomeMail, SystemMail::Welcome)};
+    };
+    return carryOutListStep(chooseStep, data, timeStamp, reply, databases, run, databaseError);
 }
 
 CommandMailTaskResult CommandMailTaskOptOutRequest(const QVariantMap &data, OutgoingMessage &reply,
@@ -374,12 +373,7 @@ CommandMailTaskResult CommandMailTaskOptOutRequest(const QVariantMap &data, Outg
                                                    zelt::platform::SharedDictionary &run,
                                                    const QDateTime &timeStamp, QString *databaseError)
 {
-    const std::optional<ListOptions> options =
-        readListOptions(databases, data.value(key::MailingList).toString(), databaseError);
-    if (!options)
-        return CommandMailTaskResult::DatabaseError;
-    return rewriteThenReply(EntryChange::Remove, mailIf(options->sendGoodbyeMail, SystemMail::Goodbye), data,
-                            timeStamp, reply, databases, run, databaseError);
+    return carryOutListStep(removalStep, data, timeStamp, reply, databases, run, databaseError);
 }
 
 } // namespace RemoteManagement

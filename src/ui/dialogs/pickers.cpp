@@ -1,6 +1,5 @@
 #include "ui/dialogs/pickers.h"
 
-#include "app/menu_bar_main.h"
 #include "platform/log.h"
 #include "storage/contents/page_rows.h"
 #include "storage/contents/record_update.h"
@@ -9,17 +8,19 @@
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
+#include "ui/common/document_window.h"
 #include "ui/dialogs/add_dialog_frame.h"
 #include "ui/dialogs/key_rules.h"
+#include "ui/main/form_controls.h"
 #include "ui/main/wmain.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace sql = zelt::sql;
 using zelt::ui::ListBox;
@@ -32,7 +33,7 @@ namespace zelt::ui::dialogs {
 
 namespace {
 
-// The rows every picker has: the headline, its line and the two buttons at the window's bottom.
+// The rows of every picker's frame: the headline, its line and the two buttons at the window's bottom.
 constexpr ControlRow headline(TextGetter text)
 {
     return {.name = "LHeadline", .kind = Kind::Label, .in = "window", .left = 18, .top = 13, .width = 412, .height = 20, .locks = "LT", .tab = 0, .text = text, .bold = true};
@@ -41,17 +42,18 @@ constexpr ControlRow line()
 {
     return {.name = "Line1", .kind = Kind::Line, .in = "window", .tab = 1, .line = {18, 34, 430, 34}};
 }
-constexpr ControlRow caption(const char *name, int top, int width, TextGetter text)
-{
-    return {.name = name, .kind = Kind::Label, .in = "window", .left = 18, .top = top, .width = width, .height = 20, .tab = 1, .text = text};
-}
-constexpr ControlRow proceed(int top, int tab, Initial initial = Initial::Normal)
+constexpr ControlRow proceed(int top, int tab, Initial initial)
 {
     return {.name = "BBAction1", .kind = Kind::BevelButton, .in = "window", .left = 18, .top = top, .width = 267, .height = 22, .locks = "LB", .tab = tab, .initial = initial, .text = &Say1::Proceed, .events = "Action", .bold = true};
 }
 constexpr ControlRow cancel(int top, int tab)
 {
     return {.name = "BBAction2", .kind = Kind::BevelButton, .in = "window", .left = 297, .top = top, .width = 133, .height = 22, .locks = "LB", .tab = tab, .text = &Say1::Cancel, .events = "Action"};
+}
+// The rows of the pickers' own controls.
+constexpr ControlRow caption(const char *name, int top, int width, TextGetter text)
+{
+    return {.name = name, .kind = Kind::Label, .in = "window", .left = 18, .top = top, .width = width, .height = 20, .tab = 1, .text = text};
 }
 constexpr ControlRow popup(const char *name, int top, int width)
 {
@@ -60,98 +62,59 @@ constexpr ControlRow popup(const char *name, int top, int width)
 
 // clang-format off
 const ControlRow kListsRows[] = {
-    headline(&WEditUserProfilesLists::SayHeadline), line(),
     caption("STSubscribedLists", 46, 412, &WEditUserProfilesLists::SaySTSubscribedLists),
     {.name = "LBRecordLists", .kind = Kind::Listbox, .in = "window", .left = 18, .top = 67, .width = 208, .height = 77, .tab = 2, .textSize = 11, .list = {.columns = 1, .selection = 1, .requiresSelection = false}},
-    proceed(164, 3), cancel(164, 4),
 };
 const ControlRow kLanguageRows[] = {
-    headline(&WEditUserProfilesLanguage::SayHeadline), line(),
     caption("STReplacementLanguage", 46, 412, &WEditUserProfilesLanguage::SaySTReplacementLanguage),
-    popup("PMReplacementLanguage", 67, 200), proceed(107, 3), cancel(107, 4),
+    popup("PMReplacementLanguage", 67, 200),
 };
 const ControlRow kStatusRows[] = {
-    headline(&WEditUserProfilesStatus::SayHeadline), line(),
     caption("STReplacementStatus", 46, 412, &WEditUserProfilesStatus::SaySTReplacementStatus),
-    popup("PMReplacementStatus", 66, 200), proceed(106, 3), cancel(106, 4),
+    popup("PMReplacementStatus", 66, 200),
 };
 const ControlRow kDuplicateRows[] = {
-    headline(&WDuplicateList::SayHeadline), line(),
     {.name = "STRecordLabel", .kind = Kind::Label, .in = "window", .left = 18, .top = 47, .width = 412, .height = 20, .tab = 1, .text = &WDuplicateList::SaySTRecordLabel},
     {.name = "Tab4STRecordLabelNotes", .kind = Kind::Label, .in = "STRecordLabel", .left = 180, .top = 47, .width = 240, .height = 20, .tab = 0, .text = &SayProject::AllowedCharsAZaz09, .textSize = 11, .textAlign = 2, .textColor = 0xFF606060},
     {.name = "TFRecordLabel", .kind = Kind::TextField, .in = "window", .left = 18, .top = 68, .width = 412, .height = 22, .tab = 2, .events = "TextChange"},
     {.name = "STVerifyRecordLabelResults", .kind = Kind::Label, .in = "window", .left = 18, .top = 98, .width = 412, .height = 20, .tab = 3, .textSize = 11, .multiline = true},
-    proceed(123, 4, Initial::Off), cancel(123, 5),
 };
 const ControlRow kMergeRows[] = {
-    headline(&WMergeList::SayHeadline), line(),
     caption("STTargetList", 46, 412, &WMergeList::SaySTReplacementList),
     {.name = "PMTargetList", .kind = Kind::PopupMenu, .in = "window", .left = 18, .top = 66, .width = 220, .height = 20, .locks = "LT", .tab = 2, .events = "Change"},
-    proceed(106, 3, Initial::Off), cancel(106, 4),
 };
 const ControlRow kReplaceLanguageRows[] = {
-    headline(&WReplaceLanguage::SayHeadline), line(),
     caption("STReplacementLanguage", 46, 170, &WReplaceLanguage::SaySTReplacementLanguage),
-    popup("PMReplacementLanguage", 67, 180), proceed(106, 3), cancel(106, 4),
+    popup("PMReplacementLanguage", 67, 180),
 };
 // clang-format on
 
-void setLineText(QLabel *label, const QString &text, QRgb colour)
+// The refusal in a picker's check line.
+void refuse(QLabel *check, const QString &text)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
-    label->setPalette(palette);
-    label->setText(text);
+    form::setStatus(check, QColor::fromRgba(kStatusRefusal), text);
 }
 
 } // namespace
 
-int fillLabelPopup(QWidget *target, const QString &routine, const QString &sqlText, const QVariantList &params,
-                   bool languages)
-{
-    auto *popup = qobject_cast<QComboBox *>(target);
-    sql::Connection &connection = languages ? App::DBMailingLanguages() : App::DBMailingLists();
-    sql::RecordSet rows = connection.select(sqlText, params);
-    if (connection.hasError()) {
-        MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": ") + storage::contents::engineError(connection),
-                        true);
-        return 0;
-    }
-    QStringList labels;
-    for (; !rows.eof(); rows.next())
-        labels.append(rows.field(QStringLiteral("Label")));
-    const bool blocked = popup->blockSignals(true);
-    popup->addItems(labels);
-    popup->setCurrentIndex(-1);
-    popup->blockSignals(blocked);
-    return int(labels.size());
-}
-
-PickerSheet::PickerSheet(const QString &windowName, int height)
+PickerSheet::PickerSheet(const QString &windowName)
 {
     setObjectName(windowName);
-    setWindowTitle(QString());
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("ContentArea"));
-    m_content->setFixedSize(450, height);
-    m_content->setAutoFillBackground(true);
-    QPalette palette = m_content->palette();
-    palette.setColor(QPalette::Window, QColor(232, 232, 232));
-    m_content->setPalette(palette);
-    layout->addWidget(m_content);
-    MenuBarMain::instance().installOn(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 PickerSheet::~PickerSheet() = default;
 
-void PickerSheet::build(std::span<const ControlRow> rows)
+void PickerSheet::build(TextGetter headlineText, std::span<const ControlRow> rows, int buttonsTop,
+                        Initial proceedState)
 {
-    m_controls = std::make_unique<BuiltControls>(buildControls(rows, m_content, this, QString(), {}, nullptr));
-    applyTabOrder(m_content);
+    std::vector<ControlRow> all{headline(headlineText), line()};
+    all.insert(all.end(), rows.begin(), rows.end());
+    int buttonsTab = 0;
+    for (const ControlRow &row : rows)
+        buttonsTab = std::max(buttonsTab, row.tab + 1);
+    all.push_back(proceed(buttonsTop, buttonsTab, proceedState));
+    all.push_back(cancel(buttonsTop, buttonsTab + 1));
+    m_controls = buildDocumentWindow(this, {QString(), QSize(450, buttonsTop + 42), QSize(), false}, all);
     for (const char *name : {"BBAction1", "BBAction2"}) {
         if (auto *button = control<QPushButton>(QString::fromLatin1(name)))
             button->setAutoDefault(false);
@@ -161,15 +124,6 @@ void PickerSheet::build(std::span<const ControlRow> rows)
 QWidget *PickerSheet::control(const QString &name) const
 {
     return m_controls ? m_controls->byName.value(name) : nullptr;
-}
-
-bool PickerSheet::takeChosenText(const QString &popup, QString &choice) const
-{
-    const auto *menu = control<QComboBox>(popup);
-    if (!menu || menu->currentIndex() < 0)
-        return false;
-    choice = menu->currentText();
-    return true;
 }
 
 void PickerSheet::BBAction1_Action()
@@ -189,24 +143,58 @@ bool PickerSheet::showModal(QWidget *parent)
         parent = WMain::current();
     setParent(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    // 15 % of the first screen's height from its top, centred across it.
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + area.width() / 2 - sizeHint().width() / 2,
-             area.y() + int(area.height() / 2.0 - area.height() / 2.0 / 100 * 70));
-    }
+    placeAsDialog(this);
     return exec() == QDialog::Accepted;
+}
+
+LabelPopupPicker::LabelPopupPicker(const QString &windowName, const QString &popup)
+    : Picker(windowName), m_popup(popup)
+{
+}
+
+void LabelPopupPicker::fillPopup(sql::Connection &database, const QString &routine, const QString &select,
+                                 const QVariantList &params, Start start)
+{
+    auto *popup = control<QComboBox>(m_popup);
+    sql::RecordSet rows = database.select(select, params);
+    QStringList labels;
+    if (database.hasError()) {
+        MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": ") + storage::contents::engineError(database),
+                        true);
+    } else {
+        for (; !rows.eof(); rows.next())
+            labels.append(rows.field(QStringLiteral("Label")));
+    }
+    const bool blocked = popup->blockSignals(true);
+    popup->addItems(labels);
+    popup->setCurrentIndex(-1);
+    popup->blockSignals(blocked);
+    if (start == Start::FirstLabel && !labels.isEmpty())
+        popup->setCurrentIndex(0);
+    enableProceedWhenChosen();
+}
+
+void LabelPopupPicker::enableProceedWhenChosen()
+{
+    control(QStringLiteral("BBAction1"))->setEnabled(control<QComboBox>(m_popup)->currentIndex() > -1);
+}
+
+bool LabelPopupPicker::takeChoice()
+{
+    const auto *popup = control<QComboBox>(m_popup);
+    if (popup->currentIndex() < 0)
+        return false;
+    m_choice = popup->currentText();
+    return true;
 }
 
 } // namespace zelt::ui::dialogs
 
-using zelt::ui::dialogs::fillLabelPopup;
-
 // ---- Lists
 
-WEditUserProfilesLists::WEditUserProfilesLists() : PickerSheet(QStringLiteral("WEditUserProfilesLists"), 206)
+WEditUserProfilesLists::WEditUserProfilesLists() : Picker(QStringLiteral("WEditUserProfilesLists"))
 {
-    build(zelt::ui::dialogs::kListsRows);
+    build(&SayHeadline, zelt::ui::dialogs::kListsRows, 164);
     QList<QList<zelt::ui::RecordListModel::Cell>> rows;
     const zelt::storage::contents::Labels labels =
         zelt::storage::contents::selectLabels(App::DBMailingLists(), zelt::storage::contents::LabelTable::Lists);
@@ -238,19 +226,11 @@ std::optional<QStringList> WEditUserProfilesLists::ShowMe(QWidget *parent)
 // ---- Language
 
 WEditUserProfilesLanguage::WEditUserProfilesLanguage()
-    : PickerSheet(QStringLiteral("WEditUserProfilesLanguage"), 149)
+    : LabelPopupPicker(QStringLiteral("WEditUserProfilesLanguage"), QStringLiteral("PMReplacementLanguage"))
 {
-    build(zelt::ui::dialogs::kLanguageRows);
-    auto *popup = control<QComboBox>(QStringLiteral("PMReplacementLanguage"));
-    const int rows = fillLabelPopup(popup, QStringLiteral("WEditUserProfilesLanguage.ShowMe"),
-                                    QStringLiteral("SELECT Label FROM Languages"), {}, true);
-    popup->setCurrentIndex(rows > 0 ? 0 : -1);
-    control(QStringLiteral("BBAction1"))->setEnabled(rows > 0);
-}
-
-bool WEditUserProfilesLanguage::takeChoice()
-{
-    return takeChosenText(QStringLiteral("PMReplacementLanguage"), m_choice);
+    build(&SayHeadline, zelt::ui::dialogs::kLanguageRows, 107);
+    fillPopup(App::DBMailingLanguages(), QStringLiteral("WEditUserProfilesLanguage.ShowMe"),
+              QStringLiteral("SELECT Label FROM Languages"), {}, Start::FirstLabel);
 }
 
 std::optional<QString> WEditUserProfilesLanguage::ShowMe(QWidget *parent)
@@ -260,9 +240,9 @@ std::optional<QString> WEditUserProfilesLanguage::ShowMe(QWidget *parent)
 
 // ---- Status
 
-WEditUserProfilesStatus::WEditUserProfilesStatus() : PickerSheet(QStringLiteral("WEditUserProfilesStatus"), 148)
+WEditUserProfilesStatus::WEditUserProfilesStatus() : Picker(QStringLiteral("WEditUserProfilesStatus"))
 {
-    build(zelt::ui::dialogs::kStatusRows);
+    build(&SayHeadline, zelt::ui::dialogs::kStatusRows, 106);
     auto *popup = control<QComboBox>(QStringLiteral("PMReplacementStatus"));
     popup->addItems({SayProject::UserProfileStatusActive(), SayProject::UserProfileStatusDisabled(),
                      SayProject::UserProfileStatusBlocked()});
@@ -282,9 +262,9 @@ std::optional<int> WEditUserProfilesStatus::ShowMe(QWidget *parent)
 
 // ---- Duplicate list
 
-WDuplicateList::WDuplicateList() : PickerSheet(QStringLiteral("WDuplicateList"), 165)
+WDuplicateList::WDuplicateList() : Picker(QStringLiteral("WDuplicateList"))
 {
-    build(zelt::ui::dialogs::kDuplicateRows);
+    build(&SayHeadline, zelt::ui::dialogs::kDuplicateRows, 123, zelt::ui::layout::Initial::Off);
 }
 
 void WDuplicateList::TFRecordLabel_TextChange()
@@ -298,8 +278,7 @@ void WDuplicateList::TFRecordLabel_TextChange()
         check->clear();
         proceed->setEnabled(true);
     } else {
-        zelt::ui::dialogs::setLineText(check, SayProject::StatusKeyFieldInvalidFormat(),
-                                       zelt::ui::dialogs::kStatusRefusal);
+        zelt::ui::dialogs::refuse(check, SayProject::StatusKeyFieldInvalidFormat());
         proceed->setEnabled(false);
     }
 }
@@ -317,11 +296,11 @@ bool WDuplicateList::takeChoice()
     auto *check = control<QLabel>(QStringLiteral("STVerifyRecordLabelResults"));
     if (!taken) {
         MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WDuplicateList.BBAction1.Action: ") + error, true);
-        zelt::ui::dialogs::setLineText(check, error, zelt::ui::dialogs::kStatusRefusal);
+        zelt::ui::dialogs::refuse(check, error);
         return false;
     }
     if (*taken) {
-        zelt::ui::dialogs::setLineText(check, SayStatusExistingRecord(), zelt::ui::dialogs::kStatusRefusal);
+        zelt::ui::dialogs::refuse(check, SayStatusExistingRecord());
         return false;
     }
     m_choice = label;
@@ -335,23 +314,18 @@ std::optional<QString> WDuplicateList::ShowMe(QWidget *parent)
 
 // ---- Merge list
 
-WMergeList::WMergeList(const QString &source) : PickerSheet(QStringLiteral("WMergeList"), 148)
+WMergeList::WMergeList(const QString &source)
+    : LabelPopupPicker(QStringLiteral("WMergeList"), QStringLiteral("PMTargetList"))
 {
-    build(zelt::ui::dialogs::kMergeRows);
-    fillLabelPopup(control(QStringLiteral("PMTargetList")), QStringLiteral("WMergeList.PMTargetList.Open"),
-                   QStringLiteral("SELECT Label FROM Lists WHERE Label <> ? COLLATE NOCASE ORDER BY Label ASC"), {source}, false);
-    control(QStringLiteral("BBAction1"))->setEnabled(false);
+    build(&SayHeadline, zelt::ui::dialogs::kMergeRows, 106);
+    fillPopup(App::DBMailingLists(), QStringLiteral("WMergeList.PMTargetList.Open"),
+              QStringLiteral("SELECT Label FROM Lists WHERE Label <> ? COLLATE NOCASE ORDER BY Label ASC"), {source},
+              Start::NoLabel);
 }
 
 void WMergeList::PMTargetList_Change()
 {
-    control(QStringLiteral("BBAction1"))
-        ->setEnabled(control<QComboBox>(QStringLiteral("PMTargetList"))->currentIndex() > -1);
-}
-
-bool WMergeList::takeChoice()
-{
-    return takeChosenText(QStringLiteral("PMTargetList"), m_choice);
+    enableProceedWhenChosen();
 }
 
 std::optional<QString> WMergeList::ShowMe(QWidget *parent, const std::optional<QString> &source)
@@ -367,20 +341,11 @@ std::optional<QString> WMergeList::ShowMe(QWidget *parent, const std::optional<Q
 // ---- Replacement language
 
 WReplaceLanguage::WReplaceLanguage(const QString &deletedLanguage)
-    : PickerSheet(QStringLiteral("WReplaceLanguage"), 148)
+    : LabelPopupPicker(QStringLiteral("WReplaceLanguage"), QStringLiteral("PMReplacementLanguage"))
 {
-    build(zelt::ui::dialogs::kReplaceLanguageRows);
-    auto *popup = control<QComboBox>(QStringLiteral("PMReplacementLanguage"));
-    const int rows = fillLabelPopup(popup, QStringLiteral("WReplaceLanguage.ShowMe"),
-                                    QStringLiteral("SELECT Label FROM Languages WHERE Label <> ?"),
-                                    {deletedLanguage}, true);
-    popup->setCurrentIndex(rows > 0 ? 0 : -1);
-    control(QStringLiteral("BBAction1"))->setEnabled(rows > 0);
-}
-
-bool WReplaceLanguage::takeChoice()
-{
-    return takeChosenText(QStringLiteral("PMReplacementLanguage"), m_choice);
+    build(&SayHeadline, zelt::ui::dialogs::kReplaceLanguageRows, 106);
+    fillPopup(App::DBMailingLanguages(), QStringLiteral("WReplaceLanguage.ShowMe"),
+              QStringLiteral("SELECT Label FROM Languages WHERE Label <> ?"), {deletedLanguage}, Start::FirstLabel);
 }
 
 std::optional<QString> WReplaceLanguage::ShowMe(QWidget *parent, const QString &deletedLanguage)

@@ -7,11 +7,16 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <utility>
 #include <optional>
 #include <span>
+
+namespace zelt::sql {
+class Connection;
+}
 
 // The picker sheets: a headline, a line, a caption, one input control and Proceed (BBAction1) and
 // Cancel (BBAction2), shown modal within the main window for one choice and discarded afterwards.
@@ -35,38 +40,65 @@ public:
     Q_INVOKABLE void BBAction2_Action();
 
 protected:
-    PickerSheet(const QString &windowName, int height);
-    // Builds the rows (the derived window's handlers are bound by name).
-    void build(std::span<const layout::ControlRow> rows);
+    explicit PickerSheet(const QString &windowName);
+    // Builds the sheet: the headline and its line, the sheet's own rows, then Proceed and Cancel at
+    // buttonsTop (the window ends 42 below it), after the own rows in tab order. The derived window's
+    // handlers are bound by name, so this runs from its constructor.
+    void build(layout::TextGetter headline, std::span<const layout::ControlRow> rows, int buttonsTop,
+               layout::Initial proceed = layout::Initial::Normal);
 
     // Shows the sheet modal within parent (the main window when nullptr) and waits; true when Proceed
     // closed it.
     bool showModal(QWidget *parent);
-    // Makes a Sheet from args, shows it and returns its choice, or nothing when it was cancelled.
-    template <typename Sheet, typename... Args> static auto ask(QWidget *parent, Args &&...args)
-    {
-        Sheet sheet(std::forward<Args>(args)...);
-        return sheet.showModal(parent) ? std::optional(sheet.m_choice) : std::nullopt;
-    }
-    // The text of a pop-up's chosen row into choice; false when none is chosen.
-    bool takeChosenText(const QString &popup, QString &choice) const;
     // Takes the choice on Proceed; false keeps the sheet open.
     virtual bool takeChoice() = 0;
 
 private:
     std::unique_ptr<BuiltControls> m_controls;
-    QWidget *m_content = nullptr;
 };
 
-// Fills a pop-up with the labels of a SELECT (values bound); a failed SELECT is logged under routine
-// and leaves it empty. Returns the number of rows added.
-int fillLabelPopup(QWidget *popup, const QString &routine, const QString &sql, const QVariantList &params,
-                   bool languages);
+// A picker sheet answering with a Choice. Its windows befriend it, so only ask makes them.
+template <typename Choice> class Picker : public PickerSheet
+{
+protected:
+    using PickerSheet::PickerSheet;
+
+    // Makes a Sheet from args, shows it and returns its choice, or nothing when it was cancelled.
+    template <typename Sheet, typename... Args> static std::optional<Choice> ask(QWidget *parent, Args &&...args)
+    {
+        Sheet sheet(std::forward<Args>(args)...);
+        return sheet.showModal(parent) ? std::optional(sheet.m_choice) : std::nullopt;
+    }
+
+    Choice m_choice{};
+};
+
+// A picker answering with the label chosen in its pop-up, which a SELECT of labels fills.
+class LabelPopupPicker : public Picker<QString>
+{
+    Q_OBJECT
+
+protected:
+    // Which label the filled pop-up starts on.
+    enum class Start { FirstLabel, NoLabel };
+
+    LabelPopupPicker(const QString &windowName, const QString &popup);
+    // Fills the pop-up with the labels a SELECT on database gives (values bound); a failed SELECT is
+    // logged under routine and leaves it empty. Proceed works while a label is chosen.
+    void fillPopup(sql::Connection &database, const QString &routine, const QString &select,
+                   const QVariantList &params, Start start);
+    // Proceed only while a label is chosen.
+    void enableProceedWhenChosen();
+    bool takeChoice() final;
+
+private:
+    QString m_popup;
+};
 
 } // namespace zelt::ui::dialogs
 
 // The lists the marked profiles are subscribed to: any number, none included.
-class WEditUserProfilesLists : public zelt::ui::dialogs::PickerSheet
+class WEditUserProfilesLists : public zelt::ui::dialogs::Picker<QStringList>
 {
     Q_OBJECT
 
@@ -81,13 +113,12 @@ protected:
     bool takeChoice() override;
 
 private:
-    friend zelt::ui::dialogs::PickerSheet;
+    friend Picker;
     WEditUserProfilesLists();
-    QStringList m_choice;
 };
 
 // The new language of the marked profiles; Proceed is disabled while there is no language.
-class WEditUserProfilesLanguage : public zelt::ui::dialogs::PickerSheet
+class WEditUserProfilesLanguage : public zelt::ui::dialogs::LabelPopupPicker
 {
     Q_OBJECT
 
@@ -97,17 +128,13 @@ public:
 
     static std::optional<QString> ShowMe(QWidget *parent = nullptr);
 
-protected:
-    bool takeChoice() override;
-
 private:
-    friend zelt::ui::dialogs::PickerSheet;
+    friend Picker;
     WEditUserProfilesLanguage();
-    QString m_choice;
 };
 
 // The new status of the marked profiles, by row: 0 Active, 1 Disabled, 2 Blocked.
-class WEditUserProfilesStatus : public zelt::ui::dialogs::PickerSheet
+class WEditUserProfilesStatus : public zelt::ui::dialogs::Picker<int>
 {
     Q_OBJECT
 
@@ -121,13 +148,12 @@ protected:
     bool takeChoice() override;
 
 private:
-    friend zelt::ui::dialogs::PickerSheet;
+    friend Picker;
     WEditUserProfilesStatus();
-    int m_choice = 0;
 };
 
 // The label of a list's copy: checked while typed; Proceed refuses a label another list has.
-class WDuplicateList : public zelt::ui::dialogs::PickerSheet
+class WDuplicateList : public zelt::ui::dialogs::Picker<QString>
 {
     Q_OBJECT
 
@@ -145,14 +171,13 @@ protected:
     bool takeChoice() override;
 
 private:
-    friend zelt::ui::dialogs::PickerSheet;
+    friend Picker;
     WDuplicateList();
-    QString m_choice;
 };
 
 // The target list of a merge: every list but the source (the list the lists page shows), in label
 // order, none chosen; Proceed only once one is.
-class WMergeList : public zelt::ui::dialogs::PickerSheet
+class WMergeList : public zelt::ui::dialogs::LabelPopupPicker
 {
     Q_OBJECT
 
@@ -166,18 +191,14 @@ public:
 
     Q_INVOKABLE void PMTargetList_Change();
 
-protected:
-    bool takeChoice() override;
-
 private:
-    friend zelt::ui::dialogs::PickerSheet;
+    friend Picker;
     explicit WMergeList(const QString &source);
-    QString m_choice;
 };
 
 // The language that takes over the profiles and scheduled mailings of a deleted language: every other
 // language, the first chosen; Proceed is disabled while there is none.
-class WReplaceLanguage : public zelt::ui::dialogs::PickerSheet
+class WReplaceLanguage : public zelt::ui::dialogs::LabelPopupPicker
 {
     Q_OBJECT
 
@@ -188,13 +209,9 @@ public:
     // deletedLanguage: the label of the language being deleted, never offered.
     static std::optional<QString> ShowMe(QWidget *parent, const QString &deletedLanguage);
 
-protected:
-    bool takeChoice() override;
-
 private:
-    friend zelt::ui::dialogs::PickerSheet;
+    friend Picker;
     explicit WReplaceLanguage(const QString &deletedLanguage);
-    QString m_choice;
 };
 
 namespace zelt::ui::dialogs {
