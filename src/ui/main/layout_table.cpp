@@ -2,7 +2,7 @@
 
 #include "texts/say1.h"
 #include "texts/say_project.h"
-#include "ui/main/main_window_parts.h"
+#include "ui/main/wmain_texts.h"
 
 namespace zelt::ui::layout {
 
