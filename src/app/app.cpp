@@ -5,7 +5,6 @@
 #include "app/my_identity.h"
 #include "engines/engine_registry.h"
 #include "mail/confirmation_token.h"
-#include "mail/message.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/secret_keys.h"
@@ -25,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
@@ -62,7 +60,6 @@ const QStringList &workingFolders()
 
 struct Hooks
 {
-    QHash<QString, WindowTextsOpener> openers;
     std::function<QWidget *()> mainWindowFactory;
     std::function<void()> activateHandler;
     const zelt::platform::SharedDictionary *dbStatus = nullptr;
@@ -183,59 +180,6 @@ void deriveKeysAhead()
 }
 
 } // namespace
-
-QVariantMap BuildConfiguration()
-{
-    const QString empty;
-    return {
-        {QStringLiteral("SystemMailAccountAddress"), empty},
-        {QStringLiteral("POPServerAddress"), empty},
-        {QStringLiteral("POPUserName"), empty},
-        {QStringLiteral("POPPassword"), empty},
-        {QStringLiteral("POPConnectionMethod"), 0},
-        {QStringLiteral("POPPort"), QStringLiteral("110")},
-        {QStringLiteral("POPAuthenticationType"), 0},
-        {QStringLiteral("SMTPServerAddress"), empty},
-        {QStringLiteral("SMTPUserName"), empty},
-        {QStringLiteral("SMTPPassword"), empty},
-        {QStringLiteral("SMTPConnectionMethod"), 0},
-        {QStringLiteral("SMTPPort"), QStringLiteral("25")},
-        {QStringLiteral("MailFromAddress"), empty},
-        {QStringLiteral("MailOrganization"), empty},
-        {QStringLiteral("MailPriority"), 1},
-        {QStringLiteral("UsersCustomField1"), empty},
-        {QStringLiteral("UsersCustomField2"), empty},
-        {QStringLiteral("UsersCustomField3"), empty},
-        {QStringLiteral("UsersCustomField4"), empty},
-        {QStringLiteral("UsersCustomField5"), empty},
-        {QStringLiteral("UsersCustomField6"), empty},
-        {QStringLiteral("AdminEMailAddress"), empty},
-        {QStringLiteral("RemoteManagementStatus"), false},
-        {QStringLiteral("RemoteManagementRunAtStartup"), true},
-        {QStringLiteral("RemoteManagementRunAtIntervals"), false},
-        {QStringLiteral("RemoteManagementInterval"), 108000},
-        {QStringLiteral("DeclinedMailDomains"), empty},
-        {QStringLiteral("RemoteListActionAuthenticationPeriod"), 1},
-        {QStringLiteral("KeepUsersWithoutSubscriptions"), true},
-        {QStringLiteral("DeleteUnreliableUsers"), false},
-        {QStringLiteral("SafeErrorMessagesOnly"), true},
-        {QStringLiteral("ForwardAllMails"), false},
-        {QStringLiteral("CopiesOfCommandMailRepliesRecipient"), empty},
-        {QStringLiteral("ScheduledRedidazaStatus"), false},
-        {QStringLiteral("UpdateAutoSearch"), false},
-        {QStringLiteral("DatabaseBackupInterval"), 2},
-        {QStringLiteral("MailArchiveCleanup"), 2},
-    };
-}
-
-QStringList KnownConfigurationKeys()
-{
-    QStringList keys = BuildConfiguration().keys();
-    keys << QStringLiteral("AppInitialExecutionDate") << QStringLiteral("LastUpdateSearchDate")
-         << QStringLiteral("LastDatabaseBackup") << QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)
-         << QLatin1StringView(zelt::mail::kMailerWebDomainKey);
-    return keys;
-}
 
 bool HoldInstanceLock()
 {
@@ -443,45 +387,32 @@ void InstallErrorHandlers()
     std::set_terminate(&onTerminate);
 }
 
+void InstallMenuCommands()
+{
+    MenuBarMain::setCommands({
+        {QStringLiteral("MIRedidazaNew"), &MIRedidazaNew_Action},
+        {QStringLiteral("MIRedidazaTemplates"), &MIRedidazaTemplates_Action},
+        {QStringLiteral("MIMailArchive"), &MIMailArchive_Action},
+        {QStringLiteral("FileQuit"), &FileQuit_Action},
+        {QStringLiteral("MIProfilesAdd"), &MIProfilesAdd_Action},
+        {QStringLiteral("MIProfilesManage"), &MIProfilesManage_Action},
+        {QStringLiteral("MIDataExchange"), &MIDataExchange_Action},
+        {QStringLiteral("MIListsNew"), &MIListsNew_Action},
+        {QStringLiteral("MIListsManage"), &MIListsManage_Action},
+        {QStringLiteral("MIListsCodeGenerator"), &MIListsCodeGenerator_Action},
+        {QStringLiteral("MILanguagesNew"), &MILanguagesNew_Action},
+        {QStringLiteral("MILanguagesManage"), &MILanguagesManage_Action},
+        {QStringLiteral("MIAdminGeneralSettings"), &MIAdminGeneralSettings_Action},
+        {QStringLiteral("MIAdminLogs"), &MIAdminLogs_Action},
+        {QStringLiteral("MIAssistanceAbout"), &MIAssistanceAbout_Action},
+        {QStringLiteral("MIAssistanceUpdates"), &MIAssistanceUpdates_Action},
+        {QStringLiteral("MIAssistanceCustServ"), &MIAssistanceCustServ_Action},
+    });
+}
+
 void SetDBStatus(const zelt::platform::SharedDictionary *dbStatus)
 {
     hooks().dbStatus = dbStatus;
-}
-
-void SetWindowOpener(const QString &window, WindowOpener opener)
-{
-    if (opener)
-        SetWindowTextsOpener(
-            window, [opener = std::move(opener)](const QStringList &texts) { opener(texts.value(0)); });
-    else
-        SetWindowTextsOpener(window, {});
-}
-
-void SetWindowTextsOpener(const QString &window, WindowTextsOpener opener)
-{
-    if (opener)
-        hooks().openers.insert(window, std::move(opener));
-    else
-        hooks().openers.remove(window);
-}
-
-bool ShowWindow(const QString &window, const QString &argument)
-{
-    return ShowWindowWithTexts(window, argument.isNull() ? QStringList() : QStringList{argument});
-}
-
-bool ShowWindowWithTexts(const QString &window, const QStringList &texts)
-{
-    const WindowTextsOpener opener = hooks().openers.value(window);
-    if (!opener) {
-        MyLog::AddEntry(kInfo,
-                        QStringLiteral("App.ShowWindow: The window ") + window +
-                            QStringLiteral(" is not available yet."),
-                        false);
-        return false;
-    }
-    opener(texts);
-    return true;
 }
 
 namespace {

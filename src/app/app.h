@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/configuration_defaults.h"
+#include "app/window_registry.h"
 #include "platform/app_state.h"
 
 #include <QString>
@@ -15,17 +17,10 @@ class SharedDictionary;
 }
 
 // The application object's routines: start-up, the quit sequence, shut-down, unhandled errors,
-// activation, the menu commands, and the hooks through which the windows of other libraries are
-// reached (those libraries sit above this one, so they register their windows here).
+// activation, the menu commands, and the hooks through which the main window and the windows of
+// other libraries are reached (those libraries sit above this one, so they register here; the window
+// registry and the configuration defaults come with this header).
 namespace App {
-
-// A new configuration dictionary holding every configuration key at its typed default.
-QVariantMap BuildConfiguration();
-
-// The keys BuildConfiguration() makes, plus the stored dates kept with the settings
-// (AppInitialExecutionDate, LastUpdateSearchDate, LastDatabaseBackup): the only labels that loading
-// the settings database takes over.
-QStringList KnownConfigurationKeys();
 
 // One running program per base folder: takes the base folder's instance lock, before start-up reads or
 // recovers anything. False only when another running program holds it; a lock file that cannot be
@@ -79,23 +74,13 @@ void SetActivateHandler(std::function<void()> handler);
 // Installs the error handlers of the process: the log's error window (queued to the GUI thread),
 // the workers' guard and std::set_terminate. The application object calls it once.
 void InstallErrorHandlers();
+// Hands the menu commands below to the menu bar, each under its entry's name. The application object
+// calls it once.
+void InstallMenuCommands();
 
 // The main window's page state (WMain.DBStatus), read by the quit sequence for its six
 // "UnsavedActionsTab" keys; nullptr when no main window registered one.
 void SetDBStatus(const zelt::platform::SharedDictionary *dbStatus);
-
-// Windows that live in libraries above this one register how they are shown; argument is the
-// window's input where it takes one (the error window's message).
-using WindowOpener = std::function<void(const QString &argument)>;
-void SetWindowOpener(const QString &window, WindowOpener opener);
-// Shows a registered window; when none is registered, logs at Info that it is not available and returns
-// false.
-bool ShowWindow(const QString &window, const QString &argument = QString());
-// Windows that take several texts (the HTML preview: subject and HTML) register and are shown with
-// these; a window registered with one text gets the first.
-using WindowTextsOpener = std::function<void(const QStringList &texts)>;
-void SetWindowTextsOpener(const QString &window, WindowTextsOpener opener);
-bool ShowWindowWithTexts(const QString &window, const QStringList &texts);
 
 // The maker's web server (scheme and host, no trailing slash): "https://www.zelt.example", or the
 // setting ZELT_MAKER_WEB_SERVER (environment) or "MakerWebServer=" in System/zelt.conf when it is an

@@ -12,6 +12,7 @@ ZeltApplication::ZeltApplication(int &argc, char **argv) : QApplication(argc, ar
     // Quitting is the quit sequence's decision, not a side effect of the last window closing.
     setQuitOnLastWindowClosed(false);
     App::InstallErrorHandlers();
+    App::InstallMenuCommands();
 }
 
 bool ZeltApplication::notify(QObject *receiver, QEvent *event)

@@ -10,7 +10,7 @@ class ZeltApplication : public QApplication
     Q_OBJECT
 
 public:
-    // Creates the application object and installs the process's error handlers.
+    // Creates the application object and installs the process's error handlers and the menu commands.
     ZeltApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;

@@ -1,6 +1,6 @@
 #include "app/generic_dialogues.h"
 
-#include "app/app.h"
+#include "app/window_registry.h"
 #include "texts/say1.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,5 @@
 #include "app/menu_bar_main.h"
 
-#include "app/app.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 
@@ -15,6 +14,12 @@
 namespace {
 
 QPointer<MenuBarMain> g_instance;
+
+QHash<QString, MenuBarMain::Command> &installedCommands()
+{
+    static QHash<QString, MenuBarMain::Command> commands;
+    return commands;
+}
 
 // The edit entries act on whatever text control has the focus, through its own slot of that name.
 bool editFocusWidget(const char *slot)
@@ -63,9 +68,9 @@ MenuBarMain::MenuBarMain() : QObject(qApp)
     // Cmd of the original shortcuts is Ctrl here.
     QMenu *redidaza = addMenu(QStringLiteral("RedidazaMenu"), SayProject::MenuRedidaza());
     addEntry(redidaza, QStringLiteral("MIRedidazaNew"), SayProject::MenuRedidazaNew(),
-             QStringLiteral("Ctrl+M"), &App::MIRedidazaNew_Action);
+             QStringLiteral("Ctrl+M"));
     addEntry(redidaza, QStringLiteral("MIRedidazaTemplates"), SayProject::MenuRedidazaTemplates(),
-             QStringLiteral("Ctrl+Shift+M"), &App::MIRedidazaTemplates_Action);
+             QStringLiteral("Ctrl+Shift+M"));
     redidaza->addSeparator();
     QMenu *edit = redidaza->addMenu(Say1::Edit());
     edit->setObjectName(QStringLiteral("EditMenu"));
@@ -76,49 +81,47 @@ MenuBarMain::MenuBarMain() : QObject(qApp)
     addEntry(edit, QStringLiteral("EditSelectAll"), Say1::SelectAll(), QStringLiteral("Ctrl+A"),
              &editSelectAll);
     redidaza->addSeparator();
-    addEntry(redidaza, QStringLiteral("MIMailArchive"), SayProject::MenuMailArchive(), QString(),
-             &App::MIMailArchive_Action);
+    addEntry(redidaza, QStringLiteral("MIMailArchive"), SayProject::MenuMailArchive(), QString());
     redidaza->addSeparator();
-    addEntry(redidaza, QStringLiteral("FileQuit"), Say1::MenuFileQuit(), QStringLiteral("Ctrl+Q"),
-             &App::FileQuit_Action);
+    addEntry(redidaza, QStringLiteral("FileQuit"), Say1::MenuFileQuit(), QStringLiteral("Ctrl+Q"));
 
     QMenu *profiles = addMenu(QStringLiteral("ProfilesMenu"), SayProject::MenuProfiles());
     addEntry(profiles, QStringLiteral("MIProfilesAdd"), SayProject::MenuProfilesNew(),
-             QStringLiteral("Ctrl+P"), &App::MIProfilesAdd_Action);
+             QStringLiteral("Ctrl+P"));
     addEntry(profiles, QStringLiteral("MIProfilesManage"), SayProject::MenuProfilesManage(),
-             QStringLiteral("Ctrl+Shift+P"), &App::MIProfilesManage_Action);
+             QStringLiteral("Ctrl+Shift+P"));
     profiles->addSeparator();
-    addEntry(profiles, QStringLiteral("MIDataExchange"), SayProject::MenuProfilesExchange(), QString(),
-             &App::MIDataExchange_Action);
+    addEntry(profiles, QStringLiteral("MIDataExchange"), SayProject::MenuProfilesExchange(), QString());
 
     QMenu *lists = addMenu(QStringLiteral("ListsMenu"), SayProject::MenuLists());
-    addEntry(lists, QStringLiteral("MIListsNew"), SayProject::MenuListsNew(), QStringLiteral("Ctrl+L"),
-             &App::MIListsNew_Action);
+    addEntry(lists, QStringLiteral("MIListsNew"), SayProject::MenuListsNew(), QStringLiteral("Ctrl+L"));
     addEntry(lists, QStringLiteral("MIListsManage"), SayProject::MenuListsManage(),
-             QStringLiteral("Ctrl+Shift+L"), &App::MIListsManage_Action);
+             QStringLiteral("Ctrl+Shift+L"));
     lists->addSeparator();
-    addEntry(lists, QStringLiteral("MIListsCodeGenerator"), SayProject::MenuListsCodeGenerator(), QString(),
-             &App::MIListsCodeGenerator_Action);
+    addEntry(lists, QStringLiteral("MIListsCodeGenerator"), SayProject::MenuListsCodeGenerator(), QString());
 
     QMenu *languages = addMenu(QStringLiteral("LanguagesMenu"), SayProject::MenuLanguages());
     addEntry(languages, QStringLiteral("MILanguagesNew"), SayProject::MenuLanguagesNew(),
-             QStringLiteral("Ctrl+G"), &App::MILanguagesNew_Action);
+             QStringLiteral("Ctrl+G"));
     addEntry(languages, QStringLiteral("MILanguagesManage"), SayProject::MenuLanguagesManage(),
-             QStringLiteral("Ctrl+Shift+G"), &App::MILanguagesManage_Action);
+             QStringLiteral("Ctrl+Shift+G"));
 
     QMenu *admin = addMenu(QStringLiteral("AdminMenu"), Say1::MenuAdmin());
     addEntry(admin, QStringLiteral("MIAdminGeneralSettings"), Say1::MenuAdminGeneralSettings(),
-             QStringLiteral("Ctrl+,"), &App::MIAdminGeneralSettings_Action);
-    addEntry(admin, QStringLiteral("MIAdminLogs"), Say1::MenuAdminLogs(), QString(),
-             &App::MIAdminLogs_Action);
+             QStringLiteral("Ctrl+,"));
+    addEntry(admin, QStringLiteral("MIAdminLogs"), Say1::MenuAdminLogs(), QString());
 
     QMenu *assistance = addMenu(QStringLiteral("AssistanceMenu"), Say1::MenuAssistance());
     addEntry(assistance, QStringLiteral("MIAssistanceAbout"), Say1::MenuAssistanceAbout(),
-             QStringLiteral("Ctrl+I"), &App::MIAssistanceAbout_Action);
-    addEntry(assistance, QStringLiteral("MIAssistanceUpdates"), Say1::MenuAssistanceChkUpdates(), QString(),
-             &App::MIAssistanceUpdates_Action);
+             QStringLiteral("Ctrl+I"));
+    addEntry(assistance, QStringLiteral("MIAssistanceUpdates"), Say1::MenuAssistanceChkUpdates(), QString());
     addEntry(assistance, QStringLiteral("MIAssistanceCustServ"), Say1::MenuAssistanceCustServ(),
-             QStringLiteral("Ctrl+H"), &App::MIAssistanceCustServ_Action);
+             QStringLiteral("Ctrl+H"));
+}
+
+void MenuBarMain::setCommands(const QHash<QString, Command> &commands)
+{
+    installedCommands() = commands;
 }
 
 MenuBarMain::~MenuBarMain()
@@ -144,7 +147,13 @@ QAction *MenuBarMain::addEntry(QMenu *menu, const QString &name, const QString &
         action->setShortcut(QKeySequence(shortcut));
     // A menu entry keeps its shortcut working in every window that shows the menu bar.
     action->setShortcutContext(Qt::ApplicationShortcut);
-    connect(action, &QAction::triggered, this, [handler] { handler(); });
+    // A command is looked up when the entry is chosen, so it does not matter which came first.
+    connect(action, &QAction::triggered, this, [name, handler] {
+        if (handler)
+            handler();
+        else if (const Command command = installedCommands().value(name))
+            command();
+    });
     return action;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -31,11 +32,18 @@ public:
     // A menu entry by its name (MIRedidazaNew, EditUndo, FileQuit, ...), or nullptr.
     QAction *action(const QString &name) const;
 
+    // The application's commands behind the entries, each under its entry's name (MIRedidazaNew,
+    // FileQuit, ...); they live above the menus, so the application object hands them in at its start.
+    // An entry runs the command installed under its name when it is chosen; the edit entries act here.
+    using Command = bool (*)();
+    static void setCommands(const QHash<QString, Command> &commands);
+
 private:
     MenuBarMain();
     QMenu *addMenu(const QString &name, const QString &title);
+    // An entry without a handler of its own runs the command installed under its name.
     QAction *addEntry(QMenu *menu, const QString &name, const QString &text, const QString &shortcut,
-                      bool (*handler)());
+                      Command handler = nullptr);
 
     QList<QPointer<QMenu>> m_menus;
 };

@@ -1,6 +1,6 @@
 #include "app/my_identity.h"
 
-#include "app/app.h"
+#include "app/configuration_defaults.h"
 #include "mail/confirmation_token.h"
 #include "platform/app_state.h"
 #include "platform/log.h"

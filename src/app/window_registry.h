@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The registry through which the windows of other libraries are reached: those libraries sit above
+// this one, so they register how their windows are shown, and everything below them opens a window
+// by its name.
+namespace App {
+
+// Windows that live in libraries above this one register how they are shown; argument is the
+// window's input where it takes one (the error window's message).
+using WindowOpener = std::function<void(const QString &argument)>;
+void SetWindowOpener(const QString &window, WindowOpener opener);
+// Shows a registered window; when none is registered, logs at Info that it is not available and returns
+// false.
+bool ShowWindow(const QString &window, const QString &argument = QString());
+// Windows that take several texts (the HTML preview: subject and HTML) register and are shown with
+// these; a window registered with one text gets the first.
+using WindowTextsOpener = std::function<void(const QStringList &texts)>;
+void SetWindowTextsOpener(const QString &window, WindowTextsOpener opener);
+bool ShowWindowWithTexts(const QString &window, const QStringList &texts);
+
+} // namespace App
