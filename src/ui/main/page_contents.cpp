@@ -146,14 +146,14 @@ enum class Emptied
     BlackText,  // a label emptied, its text black again
 };
 
-// One control of a reset, by name; a name the window lacks is skipped.
-struct ControlReset
+// Controls of a reset, by name, emptied alike in their order; a name the window lacks is skipped.
+struct ControlsReset
 {
-    const char *name;
     Emptied emptied;
+    QList<const char *> names;
     bool disabled = true;
 };
-// A control the reset empties but leaves enabled or disabled as it was.
+// Controls the reset empties but leaves enabled or disabled as they were.
 inline constexpr bool kEnabledAsBefore = false;
 
 // Pop-ups (or a record list) refilled from the labels of a table, read once for all of them. A target
@@ -175,7 +175,7 @@ struct LabelFill
 struct PageReset
 {
     QString tabName; // the name ContentsReset takes
-    QList<ControlReset> controls = {};
+    QList<ControlsReset> controls = {};
     const char *workingFolder = nullptr; // below Workspace
     QList<LabelFill> fills = {};
     // The page's own step after the fills; false (logged) ends the reset there, unsuccessful.
@@ -187,10 +187,9 @@ struct PageReset
     QList<const char *> signs = {}; // repainted last
 };
 
-void resetControl(const Controls &c, const ControlReset &control)
+void resetControl(const Controls &c, const char *name, Emptied emptied, bool disabled)
 {
-    const char *name = control.name;
-    switch (control.emptied) {
+    switch (emptied) {
     case Emptied::Nothing:
         break;
     case Emptied::Text:
@@ -232,7 +231,7 @@ void resetControl(const Controls &c, const ControlReset &control)
         }
         break;
     }
-    if (control.disabled)
+    if (disabled)
         c.disable(name);
 }
 
@@ -262,8 +261,10 @@ bool fillLabels(const Controls &c, const LabelFill &fill)
 
 bool resetPage(const Controls &c, const PageReset &reset)
 {
-    for (const ControlReset &control : reset.controls)
-        resetControl(c, control);
+    for (const ControlsReset &controls : reset.controls) {
+        for (const char *name : controls.names)
+            resetControl(c, name, controls.emptied, controls.disabled);
+    }
     if (reset.workingFolder)
         emptyWorkingFolder(QLatin1String(reset.workingFolder));
     bool ok = true;
@@ -303,21 +304,20 @@ PageReset mailingReset(bool complete)
 {
     PageReset reset{
         .tabName = QLatin1String(complete ? "TabMailingComplete" : "TabMailing"),
-        .controls = {{"Tab2PMMailingList", Emptied::Rows, kEnabledAsBefore},
-                     {"Tab2PMMailingLanguage", Emptied::Rows, kEnabledAsBefore},
-                     {"Tab2STStatistics", Emptied::Text, kEnabledAsBefore},
-                     {"Tab2PMMailingTemplate", Emptied::Rows, kEnabledAsBefore}},
+        .controls = {{Emptied::Rows, {"Tab2PMMailingList", "Tab2PMMailingLanguage"}, kEnabledAsBefore},
+                     {Emptied::Text, {"Tab2STStatistics"}, kEnabledAsBefore},
+                     {Emptied::Rows, {"Tab2PMMailingTemplate"}, kEnabledAsBefore}},
         .fills = {{&App::DBMailingLists, LabelTable::Lists, {{"Tab2PMMailingList"}}},
                   {&App::DBMailingLanguages, LabelTable::Languages, {{"Tab2PMMailingLanguage"}}},
                   {&App::DBMailingTemplates, LabelTable::Templates, {{"Tab2PMMailingTemplate"}}}},
         .signs = {"Tab2CSignForm"},
     };
     if (complete) {
-        reset.controls += {{"Tab2TFSubject", Emptied::Text, kEnabledAsBefore},
-                           {"Tab2TAMessageBodyText", Emptied::Text, kEnabledAsBefore},
-                           {"Tab2TAMessageBodyHTML", Emptied::Text, kEnabledAsBefore},
-                           {"Tab2TPMailBodies", Emptied::FirstPage, kEnabledAsBefore},
-                           {"Tab2LBAttachments", Emptied::Rows, kEnabledAsBefore}};
+        reset.controls += {{Emptied::Text,
+                            {"Tab2TFSubject", "Tab2TAMessageBodyText", "Tab2TAMessageBodyHTML"},
+                            kEnabledAsBefore},
+                           {Emptied::FirstPage, {"Tab2TPMailBodies"}, kEnabledAsBefore},
+                           {Emptied::Rows, {"Tab2LBAttachments"}, kEnabledAsBefore}};
         reset.workingFolder = "NewMailing/Attachments";
         reset.statusTab = "TabMailing";
         reset.keyField = false;
@@ -331,107 +331,81 @@ const QList<PageReset> &pageResets()
         mailingReset(false),
         mailingReset(true),
         {.tabName = QStringLiteral("TabUserProfiles"),
-         .controls = {{"Tab3LBRecords", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab3BBDeleteRecords", Emptied::Nothing},
-                      {"Tab3BBTasks", Emptied::Nothing},
-                      {"Tab3PMFilterTarget", Emptied::Nothing},
-                      {"Tab3PMFilterOperator", Emptied::Nothing},
-                      {"Tab3BBFilterSearch", Emptied::Nothing},
-                      {"Tab3BBFilterReset", Emptied::Nothing},
-                      {"Tab3TFRecordEMail", Emptied::Text},
-                      {"Tab3TFRecordSalutation", Emptied::Text},
-                      {"Tab3TFRecordFirstName", Emptied::Text},
-                      {"Tab3TFRecordLastName", Emptied::Text},
-                      {"Tab3TFRecordCustom1", Emptied::Text},
-                      {"Tab3TFRecordCustom2", Emptied::Text},
-                      {"Tab3TFRecordCustom3", Emptied::Text},
-                      {"Tab3TFRecordCustom4", Emptied::Text},
-                      {"Tab3TFRecordCustom5", Emptied::Text},
-                      {"Tab3TFRecordCustom6", Emptied::Text},
-                      {"Tab3LBRecordLists", Emptied::Rows},
-                      {"Tab3PMRecordLanguage", Emptied::Rows},
-                      {"Tab3PMRecordStatus", Emptied::Choice}},
+         .controls = {{Emptied::Rows, {"Tab3LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing,
+                       {"Tab3BBDeleteRecords", "Tab3BBTasks", "Tab3PMFilterTarget", "Tab3PMFilterOperator",
+                        "Tab3BBFilterSearch", "Tab3BBFilterReset"}},
+                      {Emptied::Text,
+                       {"Tab3TFRecordEMail", "Tab3TFRecordSalutation", "Tab3TFRecordFirstName",
+                        "Tab3TFRecordLastName", "Tab3TFRecordCustom1", "Tab3TFRecordCustom2",
+                        "Tab3TFRecordCustom3", "Tab3TFRecordCustom4", "Tab3TFRecordCustom5",
+                        "Tab3TFRecordCustom6"}},
+                      {Emptied::Rows, {"Tab3LBRecordLists", "Tab3PMRecordLanguage"}},
+                      {Emptied::Choice, {"Tab3PMRecordStatus"}}},
          .fills = {{&App::DBMailingLists, LabelTable::Lists, {{"Tab3LBRecordLists"}}},
                    {&App::DBMailingLanguages, LabelTable::Languages, {{"Tab3PMRecordLanguage"}}}},
          .own = enableFilterWhenProfilesExist,
          .statusTab = "TabUserProfiles",
          .signs = {"Tab3CSignForm"}},
         {.tabName = QStringLiteral("TabLists"),
-         .controls = {{"Tab4LBRecords", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab4BBDeleteRecord", Emptied::Nothing},
-                      {"Tab4BBTasks", Emptied::Nothing},
-                      {"Tab4TFRecordLabel", Emptied::Text},
-                      {"Tab4TAListDescription", Emptied::Text},
+         .controls = {{Emptied::Rows, {"Tab4LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab4BBDeleteRecord", "Tab4BBTasks"}},
+                      {Emptied::Text, {"Tab4TFRecordLabel", "Tab4TAListDescription"}},
                       // The internal-list box first: its handler switches the option boxes, which are then
                       // disabled.
-                      {"Tab4CBInternalList", Emptied::Unchecked},
-                      {"Tab4CBOptionsSendWelcome", Emptied::Unchecked},
-                      {"Tab4CBOptionsSendGoodbye", Emptied::Unchecked},
-                      {"Tab4CBOptionsRequireOptOut", Emptied::Unchecked}},
+                      {Emptied::Unchecked,
+                       {"Tab4CBInternalList", "Tab4CBOptionsSendWelcome", "Tab4CBOptionsSendGoodbye",
+                        "Tab4CBOptionsRequireOptOut"}}},
          .statusTab = "TabLists",
          .signs = {"Tab4CSignForm"}},
         {.tabName = QStringLiteral("TabArchive"),
-         .controls = {{"Tab5LBRecords", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab5BBDeleteRecords", Emptied::Nothing},
-                      {"Tab5BBTasks", Emptied::Nothing},
-                      {"Tab5TAMessageBodyText", Emptied::Text},
-                      {"Tab5TAMessageBodyHTML", Emptied::Text},
-                      {"Tab5TPMailBodies", Emptied::FirstPage},
-                      {"Tab5STRecordStatistics", Emptied::BlackText, kEnabledAsBefore}}},
+         .controls = {{Emptied::Rows, {"Tab5LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab5BBDeleteRecords", "Tab5BBTasks"}},
+                      {Emptied::Text, {"Tab5TAMessageBodyText", "Tab5TAMessageBodyHTML"}},
+                      {Emptied::FirstPage, {"Tab5TPMailBodies"}},
+                      {Emptied::BlackText, {"Tab5STRecordStatistics"}, kEnabledAsBefore}}},
         {.tabName = QStringLiteral("TabLanguages"),
-         .controls = {{"Tab6LBRecords", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab6BBDeleteRecord", Emptied::Nothing},
-                      {"Tab6BBTasks", Emptied::Nothing},
-                      {"Tab6TFRecordLabel", Emptied::Text},
-                      {"Tab6TFRecordOptInConfirmationSubject", Emptied::Text},
-                      {"Tab6TARecordOptInConfirmationBody", Emptied::Text},
-                      {"Tab6TFRecordWelcomeSubject", Emptied::Text},
-                      {"Tab6TARecordWelcomeBody", Emptied::Text},
-                      {"Tab6TFRecordOptOutConfirmationSubject", Emptied::Text},
-                      {"Tab6TARecordOptOutConfirmationBody", Emptied::Text},
-                      {"Tab6TFRecordGoodbyeSubject", Emptied::Text},
-                      {"Tab6TARecordGoodbyeBody", Emptied::Text},
-                      {"Tab6TFRecordErrorNotificationSubject", Emptied::Text},
-                      {"Tab6TARecordErrorNotificationBody", Emptied::Text},
-                      {"Tab6TPSystemMails", Emptied::FirstPage}},
+         .controls = {{Emptied::Rows, {"Tab6LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab6BBDeleteRecord", "Tab6BBTasks"}},
+                      {Emptied::Text,
+                       {"Tab6TFRecordLabel", "Tab6TFRecordOptInConfirmationSubject",
+                        "Tab6TARecordOptInConfirmationBody", "Tab6TFRecordWelcomeSubject",
+                        "Tab6TARecordWelcomeBody", "Tab6TFRecordOptOutConfirmationSubject",
+                        "Tab6TARecordOptOutConfirmationBody", "Tab6TFRecordGoodbyeSubject",
+                        "Tab6TARecordGoodbyeBody", "Tab6TFRecordErrorNotificationSubject",
+                        "Tab6TARecordErrorNotificationBody"}},
+                      {Emptied::FirstPage, {"Tab6TPSystemMails"}}},
          .statusTab = "TabLanguages",
          .signs = {"Tab6CSignForm"}},
         {.tabName = QStringLiteral("TabTemplates"),
-         .controls = {{"Tab7LBRecords", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab7BBDeleteRecord", Emptied::Nothing},
-                      {"Tab7BBTasks", Emptied::Nothing},
-                      {"Tab7TFRecordLabel", Emptied::Text},
-                      {"Tab7TFRecordSubject", Emptied::Text},
-                      {"Tab7TAMessageBodyText", Emptied::Text},
-                      {"Tab7TAMessageBodyHTML", Emptied::Text},
-                      {"Tab7TPMailBodies", Emptied::FirstPage},
-                      {"Tab7LBAttachments", Emptied::Rows},
-                      {"Tab7BBAttachmentsAdd", Emptied::Nothing},
-                      {"Tab7BBAttachmentsDelete", Emptied::Nothing}},
+         .controls = {{Emptied::Rows, {"Tab7LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab7BBDeleteRecord", "Tab7BBTasks"}},
+                      {Emptied::Text,
+                       {"Tab7TFRecordLabel", "Tab7TFRecordSubject", "Tab7TAMessageBodyText",
+                        "Tab7TAMessageBodyHTML"}},
+                      {Emptied::FirstPage, {"Tab7TPMailBodies"}},
+                      {Emptied::Rows, {"Tab7LBAttachments"}},
+                      {Emptied::Nothing, {"Tab7BBAttachmentsAdd", "Tab7BBAttachmentsDelete"}}},
          .workingFolder = "CurrentTemplate/Attachments",
          .statusTab = "TabTemplates",
          .signs = {"Tab7CSignForm"}},
         {.tabName = QStringLiteral("TabScheduler"),
-         .controls = {{"Tab8LBRecords", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab8BBDeleteRecord", Emptied::Nothing},
-                      {"Tab8BBTasks", Emptied::Nothing},
-                      {"Tab8PMMailingTemplate", Emptied::Rows},
-                      {"Tab8PMMailingLanguage", Emptied::Rows},
-                      {"Tab8PMMailingList", Emptied::Rows},
-                      {"Tab8TFRecordSubject", Emptied::Text},
-                      {"Tab8RBAbsoluteDate", Emptied::Unselected},
-                      {"Tab8PMDay", Emptied::Choice},
-                      {"Tab8STAbsoluteDate", Emptied::Nothing},
-                      {"Tab8PMMonth", Emptied::Choice},
-                      {"Tab8RBRelativeDate", Emptied::Unselected},
-                      {"Tab8PMDays", Emptied::Choice},
-                      {"Tab8STRelativeDate", Emptied::Nothing},
-                      {"Tab8TAMessageBodyText", Emptied::Text},
-                      {"Tab8TAMessageBodyHTML", Emptied::Text},
-                      {"Tab8TPMailBodies", Emptied::FirstPage},
-                      {"Tab8LBAttachments", Emptied::Rows},
-                      {"Tab8BBAttachmentsAdd", Emptied::Nothing},
-                      {"Tab8BBAttachmentsDelete", Emptied::Nothing}},
+         .controls = {{Emptied::Rows, {"Tab8LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab8BBDeleteRecord", "Tab8BBTasks"}},
+                      {Emptied::Rows,
+                       {"Tab8PMMailingTemplate", "Tab8PMMailingLanguage", "Tab8PMMailingList"}},
+                      {Emptied::Text, {"Tab8TFRecordSubject"}},
+                      {Emptied::Unselected, {"Tab8RBAbsoluteDate"}},
+                      {Emptied::Choice, {"Tab8PMDay"}},
+                      {Emptied::Nothing, {"Tab8STAbsoluteDate"}},
+                      {Emptied::Choice, {"Tab8PMMonth"}},
+                      {Emptied::Unselected, {"Tab8RBRelativeDate"}},
+                      {Emptied::Choice, {"Tab8PMDays"}},
+                      {Emptied::Nothing, {"Tab8STRelativeDate"}},
+                      {Emptied::Text, {"Tab8TAMessageBodyText", "Tab8TAMessageBodyHTML"}},
+                      {Emptied::FirstPage, {"Tab8TPMailBodies"}},
+                      {Emptied::Rows, {"Tab8LBAttachments"}},
+                      {Emptied::Nothing, {"Tab8BBAttachmentsAdd", "Tab8BBAttachmentsDelete"}}},
          .workingFolder = "CurrentScheduledMailing/Attachments",
          .fills = {{&App::DBMailingTemplates, LabelTable::Templates, {{"Tab8PMMailingTemplate"}}},
                    {&App::DBMailingLanguages, LabelTable::Languages, {{"Tab8PMMailingLanguage"}}},
@@ -439,15 +413,12 @@ const QList<PageReset> &pageResets()
          .statusTab = "TabScheduler",
          .signs = {"Tab8CSignForm"}},
         {.tabName = QStringLiteral("TabDataExchange"),
-         .controls = {{"Tab9PMImportList", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab9PMImportLanguage", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab9PMImportTask", Emptied::Choice, kEnabledAsBefore},
-                      {"Tab9CBImportTestRun", Emptied::Unchecked, kEnabledAsBefore},
-                      {"Tab9TATestRunResults", Emptied::Text},
-                      {"Tab9PMExportList", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab9PMExportLanguage", Emptied::Rows, kEnabledAsBefore},
-                      {"Tab9PMExportStatus", Emptied::Choice, kEnabledAsBefore},
-                      {"Tab9PMExportFormat", Emptied::Choice, kEnabledAsBefore}},
+         .controls = {{Emptied::Rows, {"Tab9PMImportList", "Tab9PMImportLanguage"}, kEnabledAsBefore},
+                      {Emptied::Choice, {"Tab9PMImportTask"}, kEnabledAsBefore},
+                      {Emptied::Unchecked, {"Tab9CBImportTestRun"}, kEnabledAsBefore},
+                      {Emptied::Text, {"Tab9TATestRunResults"}},
+                      {Emptied::Rows, {"Tab9PMExportList", "Tab9PMExportLanguage"}, kEnabledAsBefore},
+                      {Emptied::Choice, {"Tab9PMExportStatus", "Tab9PMExportFormat"}, kEnabledAsBefore}},
          .fills = {{&App::DBMailingLists,
                     LabelTable::Lists,
                     {{"Tab9PMImportList"}, {"Tab9PMExportList", &WMain::SayTab9PMExportListEntry1}}},
