@@ -246,6 +246,7 @@ bool fillLabels(const Controls &c, const LabelFill &fill)
     if (!labels)
         return false;
     for (const LabelFill::Target &target : fill.targets) {
+        // A record list gets a row a label, sorted by it.
         if (auto *list = c.get<ListBox>(target.name)) {
             QList<QList<RecordListModel::Cell>> rows;
             rows.reserve(labels->size());
@@ -259,6 +260,7 @@ bool fillLabels(const Controls &c, const LabelFill &fill)
     return true;
 }
 
+// Carries out a page's reset; false when a read failed (logged).
 bool resetPage(const Controls &c, const PageReset &reset)
 {
     for (const ControlsReset &controls : reset.controls) {
