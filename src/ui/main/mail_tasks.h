@@ -28,6 +28,19 @@ struct CommandTagMenu
     std::function<bool(QMenu *base, int x, int y)> construct = [](QMenu *, int, int) { return false; };
     std::function<bool(QAction *hit)> act = [](QAction *) { return false; };
 };
+// Declares, in a page's class, the two bound handlers of Field's command-tag menu,
+// Field_ConstructContextualMenu and Field_ContextualMenuAction, both running menu (a CommandTagMenu
+// expression). The meta-object compiler expands the macro, so the window finds the handlers by name as it
+// finds any other.
+#define ZELT_COMMAND_TAG_MENU_HANDLERS(Field, menu)                                                          \
+    Q_INVOKABLE bool Field##_ConstructContextualMenu(QMenu *base, int x, int y)                              \
+    {                                                                                                        \
+        return (menu).construct(base, x, y);                                                                 \
+    }                                                                                                        \
+    Q_INVOKABLE bool Field##_ContextualMenuAction(QAction *hit)                                              \
+    {                                                                                                        \
+        return (menu).act(hit);                                                                              \
+    }
 // The menu installCommandTagMenu would give the field, without installing it: the field keeps the
 // handlers it has, and its page runs the menu from them.
 CommandTagMenu commandTagMenu(QWidget *field, const QList<int> &leftOut,

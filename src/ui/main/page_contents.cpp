@@ -71,12 +71,7 @@ public:
         if (QWidget *control = get<QWidget>(name))
             control->setEnabled(true);
     }
-    // Empties a text field, a text area or a label (its change handler runs), then disables it.
-    void emptyAndDisable(const char *name) const
-    {
-        empty(name);
-        disable(name);
-    }
+    // Empties a text field, a text area or a label (its change handler runs).
     void empty(const char *name) const
     {
         if (auto *field = get<QLineEdit>(name))
@@ -85,38 +80,6 @@ public:
             area->clear();
         else if (auto *label = get<QLabel>(name))
             label->clear();
-    }
-    void uncheckAndDisable(const char *name) const
-    {
-        if (auto *box = get<QCheckBox>(name))
-            box->setChecked(false);
-        disable(name);
-    }
-    // A radio button of an exclusive group cannot be unselected directly.
-    void unselectAndDisable(const char *name) const
-    {
-        if (auto *button = get<QRadioButton>(name)) {
-            const bool exclusive = button->autoExclusive();
-            button->setAutoExclusive(false);
-            button->setChecked(false);
-            button->setAutoExclusive(exclusive);
-        }
-        disable(name);
-    }
-    void clearList(const char *name) const
-    {
-        if (auto *list = get<ListBox>(name))
-            list->records()->clear();
-    }
-    void clearPopup(const char *name) const
-    {
-        if (auto *popup = get<QComboBox>(name))
-            popup->clear();
-    }
-    void chooseNothing(const char *name) const
-    {
-        if (auto *popup = get<QComboBox>(name))
-            popup->setCurrentIndex(-1);
     }
     // Adds rows to a pop-up and leaves none chosen. A pop-up chooses its first row by itself when rows
     // arrive; the user never saw that choice, so no change handler hears of it.
@@ -131,18 +94,8 @@ public:
         popup->setCurrentIndex(chosen);
         popup->blockSignals(blocked);
     }
-    void showFirstPage(const char *name) const
-    {
-        if (auto *panel = get<TabPanel>(name))
-            panel->setValue(0);
-    }
     // A status sign is evaluated at once; another control is repainted.
     void repaint(const char *name) const { refreshNow(get<QWidget>(name)); }
-    void setDBStatus(const QString &tabName) const
-    {
-        m_window.DBStatus().set(QStringLiteral("DBKeyField") + tabName, QString());
-        m_window.DBStatus().set(QStringLiteral("UnsavedActions") + tabName, false);
-    }
 
 private:
     MainWindowParts &m_window;
@@ -180,73 +133,161 @@ namespace {
 
 // ---- The page resets
 
-bool resetMailing(const Controls &c, bool complete)
+// What a page's reset does to one of its controls before disabling it.
+enum class Emptied
 {
-    c.clearPopup("Tab2PMMailingList");
-    c.clearPopup("Tab2PMMailingLanguage");
-    c.empty("Tab2STStatistics");
-    c.clearPopup("Tab2PMMailingTemplate");
-    if (complete) {
-        c.empty("Tab2TFSubject");
-        c.empty("Tab2TAMessageBodyText");
-        c.empty("Tab2TAMessageBodyHTML");
-        c.showFirstPage("Tab2TPMailBodies");
-        c.clearList("Tab2LBAttachments");
-        emptyWorkingFolder(QStringLiteral("NewMailing/Attachments"));
-    }
-    bool ok = true;
-    const std::pair<const char *, std::pair<sql::Connection *, LabelTable>> popups[] = {
-        {"Tab2PMMailingList", {&App::DBMailingLists(), LabelTable::Lists}},
-        {"Tab2PMMailingLanguage", {&App::DBMailingLanguages(), LabelTable::Languages}},
-        {"Tab2PMMailingTemplate", {&App::DBMailingTemplates(), LabelTable::Templates}},
+    Nothing,
+    Text,       // a text field, a text area or a label (its change handler runs)
+    Unchecked,  // a check box
+    Unselected, // a radio button, even one of an exclusive group
+    Rows,       // a record list's or a pop-up's rows
+    Choice,     // a pop-up keeps its rows, none chosen
+    FirstPage,  // a tab panel shows its first page
+    BlackText,  // a label emptied, its text black again
+};
+
+// Controls of a reset, by name, emptied alike in their order; a name the window lacks is skipped.
+struct ControlsReset
+{
+    Emptied emptied;
+    QList<const char *> names;
+    bool disabled = true;
+};
+// Controls the reset empties but leaves enabled or disabled as they were.
+inline constexpr bool kEnabledAsBefore = false;
+
+// Pop-ups (or a record list) refilled from the labels of a table, read once for all of them. A target
+// with a first row gets it before the table is read, and keeps it when the read fails.
+struct LabelFill
+{
+    struct Target
+    {
+        const char *name;
+        QString (*firstRow)(const QString &language) = nullptr;
     };
-    for (const auto &[popup, source] : popups) {
-        const std::optional<QStringList> labels = labelsOf(*source.first, source.second);
-        ok = ok && labels.has_value();
-        if (labels)
-            c.addPopupRows(popup, *labels);
+    sql::Connection &(*connection)(); // the GUI thread's connection holding table
+    LabelTable table;
+    QList<Target> targets;
+};
+
+// The reset of one page, in its order: the controls, the working folder, the label fills, the page's own
+// step, the state keys, the signs.
+struct PageReset
+{
+    QString tabName; // the name ContentsReset takes
+    QList<ControlsReset> controls = {};
+    const char *workingFolder = nullptr; // below Workspace
+    QList<LabelFill> fills = {};
+    // The page's own step after the fills; false (logged) ends the reset there, unsuccessful.
+    bool (*own)(const Controls &) = nullptr;
+    // The page whose "UnsavedActions" key goes back to false and, with keyField, whose "DBKeyField" key is
+    // emptied; nullptr: neither.
+    const char *statusTab = nullptr;
+    bool keyField = true;
+    QList<const char *> signs = {}; // repainted last
+};
+
+void resetControl(const Controls &c, const char *name, Emptied emptied, bool disabled)
+{
+    switch (emptied) {
+    case Emptied::Nothing:
+        break;
+    case Emptied::Text:
+        c.empty(name);
+        break;
+    case Emptied::Unchecked:
+        if (auto *box = c.get<QCheckBox>(name))
+            box->setChecked(false);
+        break;
+    case Emptied::Unselected:
+        if (auto *button = c.get<QRadioButton>(name)) {
+            // A radio button of an exclusive group cannot be unselected directly.
+            const bool exclusive = button->autoExclusive();
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(exclusive);
+        }
+        break;
+    case Emptied::Rows:
+        if (auto *list = c.get<ListBox>(name))
+            list->records()->clear();
+        else if (auto *popup = c.get<QComboBox>(name))
+            popup->clear();
+        break;
+    case Emptied::Choice:
+        if (auto *popup = c.get<QComboBox>(name))
+            popup->setCurrentIndex(-1);
+        break;
+    case Emptied::FirstPage:
+        if (auto *panel = c.get<TabPanel>(name))
+            panel->setValue(0);
+        break;
+    case Emptied::BlackText:
+        if (auto *label = c.get<QLabel>(name)) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, Qt::black);
+            label->setPalette(palette);
+            label->clear();
+        }
+        break;
     }
-    if (complete)
-        c.window().DBStatus().set(QStringLiteral("UnsavedActionsTabMailing"), false);
-    c.repaint("Tab2CSignForm");
+    if (disabled)
+        c.disable(name);
+}
+
+// Fills the targets; false when the table's SELECT failed (logged).
+bool fillLabels(const Controls &c, const LabelFill &fill)
+{
+    for (const LabelFill::Target &target : fill.targets) {
+        if (target.firstRow)
+            c.addPopupRows(target.name, {target.firstRow(QString())});
+    }
+    const std::optional<QStringList> labels = labelsOf(fill.connection(), fill.table);
+    if (!labels)
+        return false;
+    for (const LabelFill::Target &target : fill.targets) {
+        // A record list gets a row a label, sorted by it.
+        if (auto *list = c.get<ListBox>(target.name)) {
+            QList<QList<RecordListModel::Cell>> rows;
+            rows.reserve(labels->size());
+            for (const QString &label : *labels)
+                rows.append({RecordListModel::Cell{label, {}, label}});
+            list->records()->setRows(std::move(rows));
+        } else {
+            c.addPopupRows(target.name, *labels);
+        }
+    }
+    return true;
+}
+
+// Carries out a page's reset; false when a read failed (logged).
+bool resetPage(const Controls &c, const PageReset &reset)
+{
+    for (const ControlsReset &controls : reset.controls) {
+        for (const char *name : controls.names)
+            resetControl(c, name, controls.emptied, controls.disabled);
+    }
+    if (reset.workingFolder)
+        emptyWorkingFolder(QLatin1String(reset.workingFolder));
+    bool ok = true;
+    for (const LabelFill &fill : reset.fills)
+        ok = fillLabels(c, fill) && ok;
+    if (reset.own && !reset.own(c))
+        return false;
+    if (reset.statusTab) {
+        const QString tab = QLatin1String(reset.statusTab);
+        if (reset.keyField)
+            c.window().DBStatus().set(QStringLiteral("DBKeyField") + tab, QString());
+        c.window().DBStatus().set(QStringLiteral("UnsavedActions") + tab, false);
+    }
+    for (const char *sign : reset.signs)
+        c.repaint(sign);
     return ok;
 }
 
-bool resetUserProfiles(const Controls &c)
+// The filter's pop-ups are enabled when the profiles table holds a profile.
+bool enableFilterWhenProfilesExist(const Controls &c)
 {
-    c.clearList("Tab3LBRecords");
-    for (const char *name : {"Tab3BBDeleteRecords", "Tab3BBTasks", "Tab3PMFilterTarget",
-                             "Tab3PMFilterOperator", "Tab3BBFilterSearch", "Tab3BBFilterReset"})
-        c.disable(name);
-    for (const char *name :
-         {"Tab3TFRecordEMail", "Tab3TFRecordSalutation", "Tab3TFRecordFirstName", "Tab3TFRecordLastName",
-          "Tab3TFRecordCustom1", "Tab3TFRecordCustom2", "Tab3TFRecordCustom3", "Tab3TFRecordCustom4",
-          "Tab3TFRecordCustom5", "Tab3TFRecordCustom6"})
-        c.emptyAndDisable(name);
-    c.clearList("Tab3LBRecordLists");
-    c.disable("Tab3LBRecordLists");
-    c.clearPopup("Tab3PMRecordLanguage");
-    c.disable("Tab3PMRecordLanguage");
-    c.chooseNothing("Tab3PMRecordStatus");
-    c.disable("Tab3PMRecordStatus");
-
-    bool ok = true;
-    if (const std::optional<QStringList> lists = labelsOf(App::DBMailingLists(), LabelTable::Lists)) {
-        if (auto *list = c.get<ListBox>("Tab3LBRecordLists")) {
-            QList<QList<RecordListModel::Cell>> rows;
-            rows.reserve(lists->size());
-            for (const QString &label : *lists)
-                rows.append({RecordListModel::Cell{label, {}, label}});
-            list->records()->setRows(std::move(rows));
-        }
-    } else {
-        ok = false;
-    }
-    if (const std::optional<QStringList> languages =
-            labelsOf(App::DBMailingLanguages(), LabelTable::Languages))
-        c.addPopupRows("Tab3PMRecordLanguage", *languages);
-    else
-        ok = false;
     QString error;
     const std::optional<bool> profilesExist = storage::contents::hasProfiles(App::DBUserProfiles(), &error);
     if (!profilesExist) {
@@ -257,162 +298,139 @@ bool resetUserProfiles(const Controls &c)
         c.enable("Tab3PMFilterTarget");
         c.enable("Tab3PMFilterOperator");
     }
-    c.setDBStatus(QStringLiteral("TabUserProfiles"));
-    c.repaint("Tab3CSignForm");
-    return ok;
-}
-
-bool resetLists(const Controls &c)
-{
-    c.clearList("Tab4LBRecords");
-    c.disable("Tab4BBDeleteRecord");
-    c.disable("Tab4BBTasks");
-    c.emptyAndDisable("Tab4TFRecordLabel");
-    c.emptyAndDisable("Tab4TAListDescription");
-    // The internal-list box first: its handler switches the option boxes, which are then disabled.
-    for (const char *name : {"Tab4CBInternalList", "Tab4CBOptionsSendWelcome", "Tab4CBOptionsSendGoodbye",
-                             "Tab4CBOptionsRequireOptOut"})
-        c.uncheckAndDisable(name);
-    c.setDBStatus(QStringLiteral("TabLists"));
-    c.repaint("Tab4CSignForm");
     return true;
 }
 
-bool resetArchive(const Controls &c)
+// The compose page's reset: its pop-ups refilled; complete, also its mail emptied.
+PageReset mailingReset(bool complete)
 {
-    c.clearList("Tab5LBRecords");
-    c.disable("Tab5BBDeleteRecords");
-    c.disable("Tab5BBTasks");
-    c.emptyAndDisable("Tab5TAMessageBodyText");
-    c.emptyAndDisable("Tab5TAMessageBodyHTML");
-    c.showFirstPage("Tab5TPMailBodies");
-    c.disable("Tab5TPMailBodies");
-    if (auto *statistics = c.get<QLabel>("Tab5STRecordStatistics")) {
-        QPalette palette = statistics->palette();
-        palette.setColor(QPalette::WindowText, Qt::black);
-        statistics->setPalette(palette);
-        statistics->clear();
-    }
-    return true;
-}
-
-bool resetLanguages(const Controls &c)
-{
-    c.clearList("Tab6LBRecords");
-    c.disable("Tab6BBDeleteRecord");
-    c.disable("Tab6BBTasks");
-    for (const char *name :
-         {"Tab6TFRecordLabel", "Tab6TFRecordOptInConfirmationSubject", "Tab6TARecordOptInConfirmationBody",
-          "Tab6TFRecordWelcomeSubject", "Tab6TARecordWelcomeBody", "Tab6TFRecordOptOutConfirmationSubject",
-          "Tab6TARecordOptOutConfirmationBody", "Tab6TFRecordGoodbyeSubject", "Tab6TARecordGoodbyeBody",
-          "Tab6TFRecordErrorNotificationSubject", "Tab6TARecordErrorNotificationBody"})
-        c.emptyAndDisable(name);
-    c.showFirstPage("Tab6TPSystemMails");
-    c.disable("Tab6TPSystemMails");
-    c.setDBStatus(QStringLiteral("TabLanguages"));
-    c.repaint("Tab6CSignForm");
-    return true;
-}
-
-bool resetTemplates(const Controls &c)
-{
-    c.clearList("Tab7LBRecords");
-    c.disable("Tab7BBDeleteRecord");
-    c.disable("Tab7BBTasks");
-    for (const char *name :
-         {"Tab7TFRecordLabel", "Tab7TFRecordSubject", "Tab7TAMessageBodyText", "Tab7TAMessageBodyHTML"})
-        c.emptyAndDisable(name);
-    c.showFirstPage("Tab7TPMailBodies");
-    c.disable("Tab7TPMailBodies");
-    c.clearList("Tab7LBAttachments");
-    c.disable("Tab7LBAttachments");
-    c.disable("Tab7BBAttachmentsAdd");
-    c.disable("Tab7BBAttachmentsDelete");
-    emptyWorkingFolder(QStringLiteral("CurrentTemplate/Attachments"));
-    c.setDBStatus(QStringLiteral("TabTemplates"));
-    c.repaint("Tab7CSignForm");
-    return true;
-}
-
-bool resetScheduler(const Controls &c)
-{
-    c.clearList("Tab8LBRecords");
-    c.disable("Tab8BBDeleteRecord");
-    c.disable("Tab8BBTasks");
-    for (const char *name : {"Tab8PMMailingTemplate", "Tab8PMMailingLanguage", "Tab8PMMailingList"}) {
-        c.clearPopup(name);
-        c.disable(name);
-    }
-    c.emptyAndDisable("Tab8TFRecordSubject");
-    c.unselectAndDisable("Tab8RBAbsoluteDate");
-    c.chooseNothing("Tab8PMDay");
-    c.disable("Tab8PMDay");
-    c.disable("Tab8STAbsoluteDate");
-    c.chooseNothing("Tab8PMMonth");
-    c.disable("Tab8PMMonth");
-    c.unselectAndDisable("Tab8RBRelativeDate");
-    c.chooseNothing("Tab8PMDays");
-    c.disable("Tab8PMDays");
-    c.disable("Tab8STRelativeDate");
-    c.emptyAndDisable("Tab8TAMessageBodyText");
-    c.emptyAndDisable("Tab8TAMessageBodyHTML");
-    c.showFirstPage("Tab8TPMailBodies");
-    c.disable("Tab8TPMailBodies");
-    c.clearList("Tab8LBAttachments");
-    c.disable("Tab8LBAttachments");
-    c.disable("Tab8BBAttachmentsAdd");
-    c.disable("Tab8BBAttachmentsDelete");
-    emptyWorkingFolder(QStringLiteral("CurrentScheduledMailing/Attachments"));
-
-    bool ok = true;
-    const std::pair<const char *, std::pair<sql::Connection *, LabelTable>> popups[] = {
-        {"Tab8PMMailingTemplate", {&App::DBMailingTemplates(), LabelTable::Templates}},
-        {"Tab8PMMailingLanguage", {&App::DBMailingLanguages(), LabelTable::Languages}},
-        {"Tab8PMMailingList", {&App::DBMailingLists(), LabelTable::Lists}},
+    PageReset reset{
+        .tabName = QLatin1String(complete ? "TabMailingComplete" : "TabMailing"),
+        .controls = {{Emptied::Rows, {"Tab2PMMailingList", "Tab2PMMailingLanguage"}, kEnabledAsBefore},
+                     {Emptied::Text, {"Tab2STStatistics"}, kEnabledAsBefore},
+                     {Emptied::Rows, {"Tab2PMMailingTemplate"}, kEnabledAsBefore}},
+        .fills = {{&App::DBMailingLists, LabelTable::Lists, {{"Tab2PMMailingList"}}},
+                  {&App::DBMailingLanguages, LabelTable::Languages, {{"Tab2PMMailingLanguage"}}},
+                  {&App::DBMailingTemplates, LabelTable::Templates, {{"Tab2PMMailingTemplate"}}}},
+        .signs = {"Tab2CSignForm"},
     };
-    for (const auto &[popup, source] : popups) {
-        const std::optional<QStringList> labels = labelsOf(*source.first, source.second);
-        ok = ok && labels.has_value();
-        if (labels)
-            c.addPopupRows(popup, *labels);
+    if (complete) {
+        reset.controls += {{Emptied::Text,
+                            {"Tab2TFSubject", "Tab2TAMessageBodyText", "Tab2TAMessageBodyHTML"},
+                            kEnabledAsBefore},
+                           {Emptied::FirstPage, {"Tab2TPMailBodies"}, kEnabledAsBefore},
+                           {Emptied::Rows, {"Tab2LBAttachments"}, kEnabledAsBefore}};
+        reset.workingFolder = "NewMailing/Attachments";
+        reset.statusTab = "TabMailing";
+        reset.keyField = false;
     }
-    c.setDBStatus(QStringLiteral("TabScheduler"));
-    c.repaint("Tab8CSignForm");
-    return ok;
+    return reset;
 }
 
-bool resetDataExchange(const Controls &c)
+const QList<PageReset> &pageResets()
 {
-    c.clearPopup("Tab9PMImportList");
-    c.clearPopup("Tab9PMImportLanguage");
-    c.chooseNothing("Tab9PMImportTask");
-    if (auto *testRun = c.get<QCheckBox>("Tab9CBImportTestRun"))
-        testRun->setChecked(false);
-    c.emptyAndDisable("Tab9TATestRunResults");
-    c.clearPopup("Tab9PMExportList");
-    c.clearPopup("Tab9PMExportLanguage");
-    c.chooseNothing("Tab9PMExportStatus");
-    c.chooseNothing("Tab9PMExportFormat");
-
-    bool ok = true;
-    c.addPopupRows("Tab9PMExportList", {WMainTexts::SayTab9PMExportListEntry1()});
-    if (const std::optional<QStringList> lists = labelsOf(App::DBMailingLists(), LabelTable::Lists)) {
-        c.addPopupRows("Tab9PMImportList", *lists);
-        c.addPopupRows("Tab9PMExportList", *lists);
-    } else {
-        ok = false;
-    }
-    c.addPopupRows("Tab9PMExportLanguage", {WMainTexts::SayTab9PMExportLanguageEntry1()});
-    if (const std::optional<QStringList> languages =
-            labelsOf(App::DBMailingLanguages(), LabelTable::Languages)) {
-        c.addPopupRows("Tab9PMImportLanguage", *languages);
-        c.addPopupRows("Tab9PMExportLanguage", *languages);
-    } else {
-        ok = false;
-    }
-    c.repaint("Tab9CSignFormImport");
-    c.repaint("Tab9CSignFormExport");
-    return ok;
+    static const QList<PageReset> resets = {
+        mailingReset(false),
+        mailingReset(true),
+        {.tabName = QStringLiteral("TabUserProfiles"),
+         .controls = {{Emptied::Rows, {"Tab3LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing,
+                       {"Tab3BBDeleteRecords", "Tab3BBTasks", "Tab3PMFilterTarget", "Tab3PMFilterOperator",
+                        "Tab3BBFilterSearch", "Tab3BBFilterReset"}},
+                      {Emptied::Text,
+                       {"Tab3TFRecordEMail", "Tab3TFRecordSalutation", "Tab3TFRecordFirstName",
+                        "Tab3TFRecordLastName", "Tab3TFRecordCustom1", "Tab3TFRecordCustom2",
+                        "Tab3TFRecordCustom3", "Tab3TFRecordCustom4", "Tab3TFRecordCustom5",
+                        "Tab3TFRecordCustom6"}},
+                      {Emptied::Rows, {"Tab3LBRecordLists", "Tab3PMRecordLanguage"}},
+                      {Emptied::Choice, {"Tab3PMRecordStatus"}}},
+         .fills = {{&App::DBMailingLists, LabelTable::Lists, {{"Tab3LBRecordLists"}}},
+                   {&App::DBMailingLanguages, LabelTable::Languages, {{"Tab3PMRecordLanguage"}}}},
+         .own = enableFilterWhenProfilesExist,
+         .statusTab = "TabUserProfiles",
+         .signs = {"Tab3CSignForm"}},
+        {.tabName = QStringLiteral("TabLists"),
+         .controls = {{Emptied::Rows, {"Tab4LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab4BBDeleteRecord", "Tab4BBTasks"}},
+                      {Emptied::Text, {"Tab4TFRecordLabel", "Tab4TAListDescription"}},
+                      // The internal-list box first: its handler switches the option boxes, which are then
+                      // disabled.
+                      {Emptied::Unchecked,
+                       {"Tab4CBInternalList", "Tab4CBOptionsSendWelcome", "Tab4CBOptionsSendGoodbye",
+                        "Tab4CBOptionsRequireOptOut"}}},
+         .statusTab = "TabLists",
+         .signs = {"Tab4CSignForm"}},
+        {.tabName = QStringLiteral("TabArchive"),
+         .controls = {{Emptied::Rows, {"Tab5LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab5BBDeleteRecords", "Tab5BBTasks"}},
+                      {Emptied::Text, {"Tab5TAMessageBodyText", "Tab5TAMessageBodyHTML"}},
+                      {Emptied::FirstPage, {"Tab5TPMailBodies"}},
+                      {Emptied::BlackText, {"Tab5STRecordStatistics"}, kEnabledAsBefore}}},
+        {.tabName = QStringLiteral("TabLanguages"),
+         .controls = {{Emptied::Rows, {"Tab6LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab6BBDeleteRecord", "Tab6BBTasks"}},
+                      {Emptied::Text,
+                       {"Tab6TFRecordLabel", "Tab6TFRecordOptInConfirmationSubject",
+                        "Tab6TARecordOptInConfirmationBody", "Tab6TFRecordWelcomeSubject",
+                        "Tab6TARecordWelcomeBody", "Tab6TFRecordOptOutConfirmationSubject",
+                        "Tab6TARecordOptOutConfirmationBody", "Tab6TFRecordGoodbyeSubject",
+                        "Tab6TARecordGoodbyeBody", "Tab6TFRecordErrorNotificationSubject",
+                        "Tab6TARecordErrorNotificationBody"}},
+                      {Emptied::FirstPage, {"Tab6TPSystemMails"}}},
+         .statusTab = "TabLanguages",
+         .signs = {"Tab6CSignForm"}},
+        {.tabName = QStringLiteral("TabTemplates"),
+         .controls = {{Emptied::Rows, {"Tab7LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab7BBDeleteRecord", "Tab7BBTasks"}},
+                      {Emptied::Text,
+                       {"Tab7TFRecordLabel", "Tab7TFRecordSubject", "Tab7TAMessageBodyText",
+                        "Tab7TAMessageBodyHTML"}},
+                      {Emptied::FirstPage, {"Tab7TPMailBodies"}},
+                      {Emptied::Rows, {"Tab7LBAttachments"}},
+                      {Emptied::Nothing, {"Tab7BBAttachmentsAdd", "Tab7BBAttachmentsDelete"}}},
+         .workingFolder = "CurrentTemplate/Attachments",
+         .statusTab = "TabTemplates",
+         .signs = {"Tab7CSignForm"}},
+        {.tabName = QStringLiteral("TabScheduler"),
+         .controls = {{Emptied::Rows, {"Tab8LBRecords"}, kEnabledAsBefore},
+                      {Emptied::Nothing, {"Tab8BBDeleteRecord", "Tab8BBTasks"}},
+                      {Emptied::Rows,
+                       {"Tab8PMMailingTemplate", "Tab8PMMailingLanguage", "Tab8PMMailingList"}},
+                      {Emptied::Text, {"Tab8TFRecordSubject"}},
+                      {Emptied::Unselected, {"Tab8RBAbsoluteDate"}},
+                      {Emptied::Choice, {"Tab8PMDay"}},
+                      {Emptied::Nothing, {"Tab8STAbsoluteDate"}},
+                      {Emptied::Choice, {"Tab8PMMonth"}},
+                      {Emptied::Unselected, {"Tab8RBRelativeDate"}},
+                      {Emptied::Choice, {"Tab8PMDays"}},
+                      {Emptied::Nothing, {"Tab8STRelativeDate"}},
+                      {Emptied::Text, {"Tab8TAMessageBodyText", "Tab8TAMessageBodyHTML"}},
+                      {Emptied::FirstPage, {"Tab8TPMailBodies"}},
+                      {Emptied::Rows, {"Tab8LBAttachments"}},
+                      {Emptied::Nothing, {"Tab8BBAttachmentsAdd", "Tab8BBAttachmentsDelete"}}},
+         .workingFolder = "CurrentScheduledMailing/Attachments",
+         .fills = {{&App::DBMailingTemplates, LabelTable::Templates, {{"Tab8PMMailingTemplate"}}},
+                   {&App::DBMailingLanguages, LabelTable::Languages, {{"Tab8PMMailingLanguage"}}},
+                   {&App::DBMailingLists, LabelTable::Lists, {{"Tab8PMMailingList"}}}},
+         .statusTab = "TabScheduler",
+         .signs = {"Tab8CSignForm"}},
+        {.tabName = QStringLiteral("TabDataExchange"),
+         .controls = {{Emptied::Rows, {"Tab9PMImportList", "Tab9PMImportLanguage"}, kEnabledAsBefore},
+                      {Emptied::Choice, {"Tab9PMImportTask"}, kEnabledAsBefore},
+                      {Emptied::Unchecked, {"Tab9CBImportTestRun"}, kEnabledAsBefore},
+                      {Emptied::Text, {"Tab9TATestRunResults"}},
+                      {Emptied::Rows, {"Tab9PMExportList", "Tab9PMExportLanguage"}, kEnabledAsBefore},
+                      {Emptied::Choice, {"Tab9PMExportStatus", "Tab9PMExportFormat"}, kEnabledAsBefore}},
+         .fills = {{&App::DBMailingLists,
+                    LabelTable::Lists,
+                    {{"Tab9PMImportList"}, {"Tab9PMExportList", &WMainTexts::SayTab9PMExportListEntry1}}},
+                   {&App::DBMailingLanguages,
+                    LabelTable::Languages,
+                    {{"Tab9PMImportLanguage"},
+                     {"Tab9PMExportLanguage", &WMainTexts::SayTab9PMExportLanguageEntry1}}}},
+         .signs = {"Tab9CSignFormImport", "Tab9CSignFormExport"}},
+    };
+    return resets;
 }
 
 // ---- The page refresh
@@ -718,20 +736,9 @@ bool ContentsReset(const QString &tabName)
         return true;
     const Controls c(*window);
     using namespace zelt::ui;
-    static const QList<std::pair<QString, std::function<bool(const Controls &)>>> resets = {
-        {QStringLiteral("TabMailing"), [](const Controls &c) { return resetMailing(c, false); }},
-        {QStringLiteral("TabMailingComplete"), [](const Controls &c) { return resetMailing(c, true); }},
-        {QStringLiteral("TabUserProfiles"), resetUserProfiles},
-        {QStringLiteral("TabLists"), resetLists},
-        {QStringLiteral("TabArchive"), resetArchive},
-        {QStringLiteral("TabLanguages"), resetLanguages},
-        {QStringLiteral("TabTemplates"), resetTemplates},
-        {QStringLiteral("TabScheduler"), resetScheduler},
-        {QStringLiteral("TabDataExchange"), resetDataExchange},
-    };
-    for (const auto &[name, reset] : resets) {
-        if (name == tabName)
-            return reset(c);
+    for (const PageReset &reset : pageResets()) {
+        if (reset.tabName == tabName)
+            return resetPage(c, reset);
     }
     return true;
 }

@@ -8,6 +8,12 @@
 
 namespace zelt::ui {
 
+// The three handlers of a system-mail field: its text change, and its command-tag menu's construction and
+// chosen entry, run from the menu the page keeps for it.
+#define ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Field)                                                               \
+    Q_INVOKABLE void Field##_TextChange();                                                                   \
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Field, tagMenu(#Field))
+
 // Page 6, Languages: the languages and their five system mails.
 // The handlers of the page's controls, bound by name when the window is built; each does nothing
 // until the page's behaviour fills it in.
@@ -35,96 +41,17 @@ public:
     Q_INVOKABLE void Tab6BBResetRecord_Action();
     // Saves the form (the record pages' one Save routine).
     Q_INVOKABLE void Tab6BBUpdateRecord_Action();
-    Q_INVOKABLE bool Tab6TARecordOptInConfirmationBody_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TARecordOptInConfirmationBody").act(hit);
-    }
-    Q_INVOKABLE void Tab6TARecordOptInConfirmationBody_TextChange();
-    Q_INVOKABLE bool Tab6TARecordOptInConfirmationBody_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TARecordOptInConfirmationBody").construct(base, x, y);
-    }
-    Q_INVOKABLE void Tab6TFRecordOptInConfirmationSubject_TextChange();
-    Q_INVOKABLE bool Tab6TFRecordOptInConfirmationSubject_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TFRecordOptInConfirmationSubject").act(hit);
-    }
-    Q_INVOKABLE bool Tab6TFRecordOptInConfirmationSubject_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TFRecordOptInConfirmationSubject").construct(base, x, y);
-    }
-    Q_INVOKABLE void Tab6TARecordWelcomeBody_TextChange();
-    Q_INVOKABLE bool Tab6TARecordWelcomeBody_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TARecordWelcomeBody").act(hit);
-    }
-    Q_INVOKABLE bool Tab6TARecordWelcomeBody_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TARecordWelcomeBody").construct(base, x, y);
-    }
-    Q_INVOKABLE void Tab6TFRecordWelcomeSubject_TextChange();
-    Q_INVOKABLE bool Tab6TFRecordWelcomeSubject_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TFRecordWelcomeSubject").act(hit);
-    }
-    Q_INVOKABLE bool Tab6TFRecordWelcomeSubject_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TFRecordWelcomeSubject").construct(base, x, y);
-    }
-    Q_INVOKABLE void Tab6TFRecordOptOutConfirmationSubject_TextChange();
-    Q_INVOKABLE bool Tab6TFRecordOptOutConfirmationSubject_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TFRecordOptOutConfirmationSubject").act(hit);
-    }
-    Q_INVOKABLE bool Tab6TFRecordOptOutConfirmationSubject_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TFRecordOptOutConfirmationSubject").construct(base, x, y);
-    }
-    Q_INVOKABLE bool Tab6TARecordOptOutConfirmationBody_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TARecordOptOutConfirmationBody").act(hit);
-    }
-    Q_INVOKABLE void Tab6TARecordOptOutConfirmationBody_TextChange();
-    Q_INVOKABLE bool Tab6TARecordOptOutConfirmationBody_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TARecordOptOutConfirmationBody").construct(base, x, y);
-    }
-    Q_INVOKABLE void Tab6TFRecordGoodbyeSubject_TextChange();
-    Q_INVOKABLE bool Tab6TFRecordGoodbyeSubject_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TFRecordGoodbyeSubject").act(hit);
-    }
-    Q_INVOKABLE bool Tab6TFRecordGoodbyeSubject_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TFRecordGoodbyeSubject").construct(base, x, y);
-    }
-    Q_INVOKABLE void Tab6TARecordGoodbyeBody_TextChange();
-    Q_INVOKABLE bool Tab6TARecordGoodbyeBody_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TARecordGoodbyeBody").construct(base, x, y);
-    }
-    Q_INVOKABLE bool Tab6TARecordGoodbyeBody_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TARecordGoodbyeBody").act(hit);
-    }
-    Q_INVOKABLE void Tab6TFRecordErrorNotificationSubject_TextChange();
-    Q_INVOKABLE bool Tab6TFRecordErrorNotificationSubject_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TFRecordErrorNotificationSubject").act(hit);
-    }
-    Q_INVOKABLE bool Tab6TFRecordErrorNotificationSubject_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TFRecordErrorNotificationSubject").construct(base, x, y);
-    }
-    Q_INVOKABLE void Tab6TARecordErrorNotificationBody_TextChange();
-    Q_INVOKABLE bool Tab6TARecordErrorNotificationBody_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return tagMenu("Tab6TARecordErrorNotificationBody").construct(base, x, y);
-    }
-    Q_INVOKABLE bool Tab6TARecordErrorNotificationBody_ContextualMenuAction(QAction *hit)
-    {
-        return tagMenu("Tab6TARecordErrorNotificationBody").act(hit);
-    }
+    // The system-mail fields, subject and body of each mail in the order of the tab pages.
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TFRecordOptInConfirmationSubject)
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TARecordOptInConfirmationBody)
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TFRecordWelcomeSubject)
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TARecordWelcomeBody)
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TFRecordOptOutConfirmationSubject)
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TARecordOptOutConfirmationBody)
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TFRecordGoodbyeSubject)
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TARecordGoodbyeBody)
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TFRecordErrorNotificationSubject)
+    ZELT_SYSTEM_MAIL_FIELD_HANDLERS(Tab6TARecordErrorNotificationBody)
     Q_INVOKABLE void Tab6TFRecordLabel_TextChange();
     Q_INVOKABLE void Tab6CSignForm_Paint(QPainter *g);
     // The tasks menu's entries: default language, link validation, preview.
@@ -140,5 +67,7 @@ private:
 
     QHash<QString, CommandTagMenu> m_tagMenus;
 };
+
+#undef ZELT_SYSTEM_MAIL_FIELD_HANDLERS
 
 } // namespace zelt::ui

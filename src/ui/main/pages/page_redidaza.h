@@ -40,29 +40,17 @@ public:
     Q_INVOKABLE void Tab2BBFormatFonts_Open();
     Q_INVOKABLE void Tab2BBFormatFonts_Action();
     Q_INVOKABLE void Tab2TFSubject_TextChange();
-    Q_INVOKABLE bool Tab2TFSubject_ContextualMenuAction(QAction *hit) { return m_subjectMenu.act(hit); }
-    Q_INVOKABLE bool Tab2TFSubject_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return m_subjectMenu.construct(base, x, y);
-    }
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Tab2TFSubject, m_subjectMenu)
     Q_INVOKABLE void Tab2PMMailingLanguage_Change();
     Q_INVOKABLE void Tab2PMMailingTemplate_Change();
     Q_INVOKABLE void Tab2LBAttachments_Change();
     Q_INVOKABLE void Tab2BBAttachmentsAdd_Action();
     Q_INVOKABLE void Tab2BBAttachmentsDelete_Action();
     Q_INVOKABLE void Tab2TPMailBodies_Change();
-    Q_INVOKABLE bool Tab2TAMessageBodyText_ContextualMenuAction(QAction *hit) { return m_textMenu.act(hit); }
     Q_INVOKABLE void Tab2TAMessageBodyText_TextChange();
-    Q_INVOKABLE bool Tab2TAMessageBodyText_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return m_textMenu.construct(base, x, y);
-    }
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Tab2TAMessageBodyText, m_textMenu)
     Q_INVOKABLE void Tab2TAMessageBodyHTML_TextChange();
-    Q_INVOKABLE bool Tab2TAMessageBodyHTML_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return m_htmlMenu.construct(base, x, y);
-    }
-    Q_INVOKABLE bool Tab2TAMessageBodyHTML_ContextualMenuAction(QAction *hit) { return m_htmlMenu.act(hit); }
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Tab2TAMessageBodyHTML, m_htmlMenu)
     Q_INVOKABLE void Tab2BBMailingReset_Action();
     Q_INVOKABLE void Tab2BBRedidazAend_Action();
     Q_INVOKABLE void Tab2BBRedidazAaveAsTemplate_Action();

@@ -33,17 +33,9 @@ public:
     Q_INVOKABLE void Tab8TPMailBodies_Change();
     Q_INVOKABLE void Tab8TAMessageBodyText_TextChange();
     // The command-tag menus of the subject and the two bodies.
-    Q_INVOKABLE bool Tab8TAMessageBodyText_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return m_menus.text.construct(base, x, y);
-    }
-    Q_INVOKABLE bool Tab8TAMessageBodyText_ContextualMenuAction(QAction *hit) { return m_menus.text.act(hit); }
-    Q_INVOKABLE bool Tab8TAMessageBodyHTML_ContextualMenuAction(QAction *hit) { return m_menus.html.act(hit); }
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Tab8TAMessageBodyText, m_menus.text)
     Q_INVOKABLE void Tab8TAMessageBodyHTML_TextChange();
-    Q_INVOKABLE bool Tab8TAMessageBodyHTML_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return m_menus.html.construct(base, x, y);
-    }
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Tab8TAMessageBodyHTML, m_menus.html)
     // Saves the form (the record pages' one Save routine).
     Q_INVOKABLE void Tab8BBUpdateRecord_Action();
     Q_INVOKABLE void Tab8BBResetRecord_Action();
@@ -70,11 +62,7 @@ public:
     Q_INVOKABLE void Tab8PMMonth_Open();
     Q_INVOKABLE void Tab8PMMonth_Change();
     Q_INVOKABLE void Tab8TFRecordSubject_TextChange();
-    Q_INVOKABLE bool Tab8TFRecordSubject_ContextualMenuAction(QAction *hit) { return m_menus.subject.act(hit); }
-    Q_INVOKABLE bool Tab8TFRecordSubject_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return m_menus.subject.construct(base, x, y);
-    }
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Tab8TFRecordSubject, m_menus.subject)
     // Fills the form from the chosen template (after a question when the form holds something).
     Q_INVOKABLE void Tab8PMMailingTemplate_Change();
     // The templates' labels.

@@ -56,25 +56,13 @@ public:
     Q_INVOKABLE void Tab7BBAttachmentsDelete_Action();
     Q_INVOKABLE void Tab7TFRecordSubject_TextChange();
     // The command-tag menus of the subject and the two bodies.
-    Q_INVOKABLE bool Tab7TFRecordSubject_ContextualMenuAction(QAction *hit) { return m_menus.subject.act(hit); }
-    Q_INVOKABLE bool Tab7TFRecordSubject_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return m_menus.subject.construct(base, x, y);
-    }
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Tab7TFRecordSubject, m_menus.subject)
     Q_INVOKABLE void Tab7TFRecordLabel_TextChange();
     Q_INVOKABLE void Tab7TPMailBodies_Change();
     Q_INVOKABLE void Tab7TAMessageBodyText_TextChange();
-    Q_INVOKABLE bool Tab7TAMessageBodyText_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return m_menus.text.construct(base, x, y);
-    }
-    Q_INVOKABLE bool Tab7TAMessageBodyText_ContextualMenuAction(QAction *hit) { return m_menus.text.act(hit); }
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Tab7TAMessageBodyText, m_menus.text)
     Q_INVOKABLE void Tab7TAMessageBodyHTML_TextChange();
-    Q_INVOKABLE bool Tab7TAMessageBodyHTML_ConstructContextualMenu(QMenu *base, int x, int y)
-    {
-        return m_menus.html.construct(base, x, y);
-    }
-    Q_INVOKABLE bool Tab7TAMessageBodyHTML_ContextualMenuAction(QAction *hit) { return m_menus.html.act(hit); }
+    ZELT_COMMAND_TAG_MENU_HANDLERS(Tab7TAMessageBodyHTML, m_menus.html)
     // Draws the sign of the last evaluation.
     Q_INVOKABLE void Tab7CSignForm_Paint(QPainter *g) { paintRecordSign(g, window(), values()); }
 
