@@ -4,6 +4,7 @@
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
 #include "ui/common/controls.h"
+#include "ui/main/page_refresh.h"
 #include "ui/main/wmain.h"
 
 #include <QComboBox>

@@ -1,6 +1,5 @@
 #include "ui/main/background_members.h"
 
-
 #include <QDeadlineTimer>
 
 namespace zelt::ui {

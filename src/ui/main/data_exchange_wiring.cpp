@@ -7,9 +7,10 @@
 #include "storage/database_set.h"
 #include "storage/sql/connection.h"
 #include "ui/main/background_members.h"
-#include "ui/main/page_contents.h"
-#include "ui/main/start_page.h"
 #include "ui/main/main_window_parts.h"
+#include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
+#include "ui/main/start_page.h"
 #include "ui/progress/wthread_information.h"
 
 #include <QPlainTextEdit>

@@ -1,10 +1,11 @@
 #include "ui/main/engine_wiring.h"
 
-#include "ui/main/background_members.h"
 #include "ui/common/controls.h"
-#include "ui/main/page_contents.h"
-#include "ui/main/start_page.h"
+#include "ui/main/background_members.h"
 #include "ui/main/main_window_parts.h"
+#include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
+#include "ui/main/start_page.h"
 #include "ui/progress/wthread_information.h"
 
 #include <QAbstractButton>

@@ -17,7 +17,8 @@
 // over. Used by the record loads, saves, deletions and the template saving.
 namespace zelt::ui::form {
 
-inline void setEnabled(const MainWindowParts &window, std::initializer_list<const char *> names, bool enabled = true)
+inline void setEnabled(const MainWindowParts &window, std::initializer_list<const char *> names,
+                       bool enabled = true)
 {
     for (const char *name : names) {
         if (QWidget *control = window.control(QString::fromLatin1(name)))
@@ -109,5 +110,58 @@ inline int popupRowOf(const QComboBox &popup, const QString &text)
     }
     return -1;
 }
+
+// The controls of one page, reached by name; a name the window lacks is skipped. Used by the page resets
+// and refreshes.
+class Controls
+{
+public:
+    explicit Controls(MainWindowParts &window) : m_window(window) {}
+
+    MainWindowParts &window() const { return m_window; }
+    template <typename T> T *get(const char *name) const
+    {
+        return m_window.control<T>(QString::fromLatin1(name));
+    }
+
+    void disable(const char *name) const
+    {
+        if (QWidget *control = get<QWidget>(name))
+            control->setEnabled(false);
+    }
+    void enable(const char *name) const
+    {
+        if (QWidget *control = get<QWidget>(name))
+            control->setEnabled(true);
+    }
+    // Empties a text field, a text area or a label (its change handler runs).
+    void empty(const char *name) const
+    {
+        if (auto *field = get<QLineEdit>(name))
+            field->clear();
+        else if (auto *area = get<QPlainTextEdit>(name))
+            area->clear();
+        else if (auto *label = get<QLabel>(name))
+            label->clear();
+    }
+    // Adds rows to a pop-up and leaves none chosen. A pop-up chooses its first row by itself when rows
+    // arrive; the user never saw that choice, so no change handler hears of it.
+    void addPopupRows(const char *name, const QStringList &rows) const
+    {
+        auto *popup = get<QComboBox>(name);
+        if (!popup)
+            return;
+        const bool blocked = popup->blockSignals(true);
+        const int chosen = popup->currentIndex();
+        popup->addItems(rows);
+        popup->setCurrentIndex(chosen);
+        popup->blockSignals(blocked);
+    }
+    // A status sign is evaluated at once; another control is repainted.
+    void repaint(const char *name) const { refreshNow(get<QWidget>(name)); }
+
+private:
+    MainWindowParts &m_window;
+};
 
 } // namespace zelt::ui::form

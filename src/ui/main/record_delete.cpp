@@ -8,11 +8,12 @@
 #include "storage/databases.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
+#include "ui/common/refuse_while_busy.h"
 #include "ui/main/background_members.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
 #include "ui/main/record_load.h"
-#include "ui/common/refuse_while_busy.h"
 
 #include <QItemSelectionModel>
 
@@ -68,7 +69,8 @@ QString shownKey(const MainWindowParts &window, const DeletePage &page)
 // A two-button question over the main window; false when the second button ("Cancel") answered.
 bool ask(MainWindowParts &window, const QString &headline, const QString &message, const QString &go)
 {
-    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), headline, message, go, Say1::Cancel()).toInt() != 2;
+    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), headline, message, go, Say1::Cancel())
+               .toInt() != 2;
 }
 
 bool deleteConfirmation(MainWindowParts &window, const QString &headline, const QString &message)
@@ -162,9 +164,9 @@ QSet<QString> mailingsBeingSent(const MainWindowParts &window)
 // ---- The deletions of one table
 
 // Deletes the selected rows of a multi-row page. keptText replaces doneText when a selected row was kept.
-bool deleteSelected(MainWindowParts &window, const DeletePage &page, sql::Connection &connection, const QString &headline,
-                    const QString &message, const char *statusLabel, const QString &doneText,
-                    const QSet<QString> &keep = {}, const QString &keptText = {})
+bool deleteSelected(MainWindowParts &window, const DeletePage &page, sql::Connection &connection,
+                    const QString &headline, const QString &message, const char *statusLabel,
+                    const QString &doneText, const QSet<QString> &keep = {}, const QString &keptText = {})
 {
     ListBox *list = recordList(window, page);
     if (!list || selectedRows(*list).isEmpty())
@@ -198,8 +200,8 @@ bool deleteSelected(MainWindowParts &window, const DeletePage &page, sql::Connec
 }
 
 // Deletes the record a single-record page shows.
-bool deleteShown(MainWindowParts &window, const DeletePage &page, sql::Connection &connection, const char *sign,
-                 const char *statusLabel, const std::function<void()> &afterCommit = {})
+bool deleteShown(MainWindowParts &window, const DeletePage &page, sql::Connection &connection,
+                 const char *sign, const char *statusLabel, const std::function<void()> &afterCommit = {})
 {
     const QString key = shownKey(window, page);
     ListBox *list = recordList(window, page);

@@ -74,8 +74,8 @@ void resetFormKeepingList(const MainWindowParts &window, const LoadedPage &page)
 }
 
 // The page's row for key; nothing (logged, form reset) when the SELECT fails or finds no row.
-std::optional<sql::RecordSet> readRow(const MainWindowParts &window, const LoadedPage &page, sql::Connection &connection,
-                                      const QString &key)
+std::optional<sql::RecordSet> readRow(const MainWindowParts &window, const LoadedPage &page,
+                                      sql::Connection &connection, const QString &key)
 {
     RecordRead read = storage::contents::readRecord(connection, page.page, key);
     if (!read.ok)

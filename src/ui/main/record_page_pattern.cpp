@@ -5,10 +5,10 @@
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
 #include "ui/main/form_controls.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/record_delete.h"
 #include "ui/main/record_load.h"
 #include "ui/main/record_update.h"
-#include "ui/main/main_window_parts.h"
 
 #include <QComboBox>
 #include <QPainter>

@@ -13,8 +13,9 @@
 #include "ui/common/refuse_while_busy.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/mail_tasks.h"
-#include "ui/main/page_contents.h"
 #include "ui/main/main_window_parts.h"
+#include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
 
 #include <QDate>
 
@@ -206,7 +207,8 @@ SaveOutcome saveProfile(const PageSave &s)
 // A question over the main window; false when answered with its second button, Cancel.
 bool proceed(MainWindowParts &window, const QString &headline, const QString &message)
 {
-    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), headline, message, Say1::Proceed(), Say1::Cancel())
+    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), headline, message, Say1::Proceed(),
+                                             Say1::Cancel())
                .toInt() != 2;
 }
 
@@ -319,8 +321,8 @@ SaveOutcome saveLanguage(const PageSave &s)
     return SaveOutcome::Saved;
 }
 
-storage::contents::MailingForm mailingForm(const MainWindowParts &window, const char *subject, const char *text,
-                                           const char *html, const char *folder)
+storage::contents::MailingForm mailingForm(const MainWindowParts &window, const char *subject,
+                                           const char *text, const char *html, const char *folder)
 {
     return {form::text(window, subject), form::text(window, text), form::text(window, html),
             workspaceFolder(folder)};
@@ -422,7 +424,8 @@ SaveOutcome recordUpdate(MainWindowParts &window, const QString &tabName)
     return page ? runSave(window, *page) : SaveOutcome::Saved;
 }
 
-bool saveRecordForm(MainWindowParts &window, const QString &tabName, const std::function<void()> &evaluateSign)
+bool saveRecordForm(MainWindowParts &window, const QString &tabName,
+                    const std::function<void()> &evaluateSign)
 {
     const SavePage *page = savePage(tabName);
     if (!page)

@@ -44,6 +44,7 @@ SaveOutcome recordUpdate(MainWindowParts &window, const QString &tabName);
 // Failed: the mark set, the form ready again, "There occurred a database error while updating the
 // record." in red. evaluateSign is the page's status-sign evaluation; by default the sign is repainted.
 // True when saved.
-bool saveRecordForm(MainWindowParts &window, const QString &tabName, const std::function<void()> &evaluateSign = {});
+bool saveRecordForm(MainWindowParts &window, const QString &tabName,
+                    const std::function<void()> &evaluateSign = {});
 
 } // namespace zelt::ui

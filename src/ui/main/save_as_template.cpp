@@ -8,6 +8,7 @@
 #include "texts/say_project.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
 
 #include <QDir>
 

@@ -10,8 +10,8 @@
 #include "texts/composition.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
-#include "ui/main/background_members.h"
 #include "ui/common/controls.h"
+#include "ui/main/background_members.h"
 #include "ui/main/main_window_parts.h"
 
 #include <QAbstractButton>

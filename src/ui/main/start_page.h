@@ -60,5 +60,4 @@ void startStatisticsWhileStartPageShown(MainWindowParts &window);
 // list of working engines on yellow.
 void updateActivityLine(MainWindowParts &window);
 
-
 } // namespace zelt::ui

@@ -9,9 +9,9 @@
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
 #include "ui/main/background_members.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/start_page.h"
-#include "ui/main/main_window_parts.h"
 
 #include <QGuiApplication>
 #include <QLabel>

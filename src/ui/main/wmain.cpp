@@ -3,8 +3,8 @@
 #include "app/app.h"
 #include "app/menu_bar_main.h"
 #include "platform/log.h"
-#include "platform/ticks.h"
 #include "platform/startup_timeline.h"
+#include "platform/ticks.h"
 #include "ui/common/anchors.h"
 #include "ui/common/controls.h"
 #include "ui/common/layout_builder.h"
@@ -12,8 +12,7 @@
 #include "ui/main/data_exchange_wiring.h"
 #include "ui/main/engine_wiring.h"
 #include "ui/main/member_builder.h"
-#include "ui/main/page_contents.h"
-#include "ui/main/start_page.h"
+#include "ui/main/page_refresh.h"
 #include "ui/main/pages/page_data_exchange.h"
 #include "ui/main/pages/page_languages.h"
 #include "ui/main/pages/page_mail_archive.h"
@@ -23,6 +22,7 @@
 #include "ui/main/pages/page_start.h"
 #include "ui/main/pages/page_templates.h"
 #include "ui/main/pages/page_user_profiles.h"
+#include "ui/main/start_page.h"
 #include "ui/main/window_frame.h"
 
 #include <QCloseEvent>
@@ -90,7 +90,8 @@ WMain::WMain(QWidget *parent)
     for (WMainPage *page : std::as_const(m_pages))
         page->controlsBuilt();
     m_background = new BackgroundHandlers(*this);
-    m_background->dataExchange().clearPageChoices = [page = qobject_cast<PageDataExchange *>(m_pages.value(8))] {
+    m_background->dataExchange().clearPageChoices = [page =
+                                                         qobject_cast<PageDataExchange *>(m_pages.value(8))] {
         if (page)
             page->clearChoices();
     };

@@ -1,7 +1,7 @@
 #include "ui/main/wmain_texts.h"
 
 #define ZELT_WMAIN_TEXT_GETTER(Name, English)                                                                \
-    QString zelt::ui::WMainTexts::Name(const QString &language)                                                             \
+    QString zelt::ui::WMainTexts::Name(const QString &language)                                              \
     {                                                                                                        \
         return zelt::texts::lookup("WMain", "WMain." #Name, English, language);                              \
     }

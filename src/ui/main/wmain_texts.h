@@ -4,8 +4,8 @@
 
 // The main window's own texts: the title, the page names, captions, column headings, menu rows and
 // pop-up rows. Each is looked up as "WMain.<Name>" in the current language, its English default
-// otherwise; the getters are static members of WMainTexts, which the window inherits (WMainTexts::SayTitle()).
-// Adding a text is one row here.
+// otherwise; the getters are static members of WMainTexts, which the window inherits
+// (WMain::SayTitle()). Adding a text is one row here.
 #define ZELT_WMAIN_TEXTS(X)                                                                                  \
     X(SayTitle, "ORVI Redidaza - Studio Ruruzur")                                                            \
     X(SayTab1, "Start")                                                                                      \

@@ -6,6 +6,7 @@
 #include "ui/common/controls.h"
 #include "ui/main/background_members.h"
 #include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
 #include "ui/main/wmain.h"
 
 #include <QAbstractButton>

@@ -17,7 +17,7 @@
 #include "ui/main/background_members.h"
 #include "ui/main/engine_wiring.h"
 #include "ui/main/mail_tasks.h"
-#include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
 #include "ui/progress/wthread_information.h"
 
 #include <QMenu>

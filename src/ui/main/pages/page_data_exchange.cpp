@@ -6,8 +6,8 @@
 #include "texts/say_threads.h"
 #include "ui/main/background_members.h"
 #include "ui/main/data_exchange_wiring.h"
-#include "ui/main/window_frame.h"
 #include "ui/main/main_window_parts.h"
+#include "ui/main/window_frame.h"
 #include "ui/progress/wthread_information.h"
 
 #include <QCheckBox>
@@ -97,7 +97,8 @@ void PageDataExchange::Tab9PMImportLanguage_Change()
 
 void PageDataExchange::Tab9PMImportTask_Open()
 {
-    addFixedRows(window(), "Tab9PMImportTask", {WMainTexts::SayTab9PMImportTaskEntry1(), WMainTexts::SayTab9PMImportTaskEntry2()});
+    addFixedRows(window(), "Tab9PMImportTask",
+                 {WMainTexts::SayTab9PMImportTaskEntry1(), WMainTexts::SayTab9PMImportTaskEntry2()});
 }
 
 void PageDataExchange::Tab9PMImportTask_Change()

@@ -3,10 +3,10 @@
 #include "ui/common/controls.h"
 #include "ui/html/global_gui.h"
 #include "ui/html/html_tool_bar.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/pages/page_redidaza.h"
 #include "ui/main/pages/page_scheduler.h"
 #include "ui/main/pages/page_templates.h"
-#include "ui/main/main_window_parts.h"
 
 #include <QLineEdit>
 
@@ -16,11 +16,12 @@ namespace zelt::ui {
 
 namespace {
 
-GlobalGUI::HTMLToolBar *bindPage(MainWindowParts &window, Editor editor, const QString &prefix, const char *subject)
+GlobalGUI::HTMLToolBar *bindPage(MainWindowParts &window, Editor editor, const QString &prefix,
+                                 const char *subject)
 {
-    return GlobalGUI::HTMLToolBar::bind(editor, &window.widget(),
-                                        window.control<TextArea>(prefix + QStringLiteral("TAMessageBodyHTML")),
-                                        window.control<QLineEdit>(QLatin1String(subject)), nullptr, false);
+    return GlobalGUI::HTMLToolBar::bind(
+        editor, &window.widget(), window.control<TextArea>(prefix + QStringLiteral("TAMessageBodyHTML")),
+        window.control<QLineEdit>(QLatin1String(subject)), nullptr, false);
 }
 
 // The body tab panel's page of the page's editor.

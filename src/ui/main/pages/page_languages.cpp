@@ -2,9 +2,9 @@
 
 #include "ui/main/pages/page_languages.h"
 
+#include "ui/main/main_window_parts.h"
 #include "ui/main/record_delete.h"
 #include "ui/main/record_page_pattern.h"
-#include "ui/main/main_window_parts.h"
 
 namespace zelt::ui {
 

@@ -9,10 +9,10 @@
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
 #include "ui/main/form_controls.h"
-#include "ui/main/page_contents.h"
+#include "ui/main/main_window_parts.h"
+#include "ui/main/page_refresh.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_load.h"
-#include "ui/main/main_window_parts.h"
 
 namespace zelt::ui {
 
@@ -58,8 +58,8 @@ bool runTask(MainWindowParts &window, LanguageTask task)
         return validateLinks(&window.widget(), shownMailText(window, 1));
     case LanguageTask::SendPreview:
         // A system mail is text only, and its preview carries no attachments.
-        return startSendPreview(&window.widget(), {shownMailText(window, 0), shownMailText(window, 1), std::nullopt},
-                                QString());
+        return startSendPreview(
+            &window.widget(), {shownMailText(window, 0), shownMailText(window, 1), std::nullopt}, QString());
     }
     return true;
 }
@@ -85,8 +85,8 @@ void PageLanguages::installTagMenus()
 void PageLanguages::Tab6BBTasks_Open()
 {
     if (auto *tasks = window().control<MenuButton>(QStringLiteral("Tab6BBTasks"))) {
-        for (const QString &entry :
-             {WMainTexts::SayTab6BBTasksMenu1(), SayProject::ValidateLinks(), SayProject::SendPreviewActiveTab()})
+        for (const QString &entry : {WMainTexts::SayTab6BBTasksMenu1(), SayProject::ValidateLinks(),
+                                     SayProject::SendPreviewActiveTab()})
             tasks->addRow(entry);
     }
 }

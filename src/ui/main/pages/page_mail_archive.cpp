@@ -23,12 +23,12 @@
 #include "ui/main/background_members.h"
 #include "ui/main/engine_wiring.h"
 #include "ui/main/form_controls.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_delete.h"
 #include "ui/main/record_load.h"
 #include "ui/main/save_as_template.h"
-#include "ui/main/main_window_parts.h"
 #include "ui/progress/wthread_information.h"
 #include "ui/tools/wmailing_recipients.h"
 
@@ -131,9 +131,9 @@ void PageMailArchive::Tab5BBPreviewHTML_Action()
 void PageMailArchive::Tab5BBTasks_Open()
 {
     if (auto *tasks = window().control<MenuButton>(QStringLiteral("Tab5BBTasks"))) {
-        for (const QString &entry :
-             {WMainTexts::SayTab5BBTasksMenu1(), WMainTexts::SayTab5BBTasksMenu2(), WMainTexts::SayTab5BBTasksMenu3(),
-              WMainTexts::SayTab5BBTasksMenu4(), WMainTexts::SayTab5BBTasksMenu5(), WMainTexts::SayTab5BBTasksMenu6()})
+        for (const QString &entry : {WMainTexts::SayTab5BBTasksMenu1(), WMainTexts::SayTab5BBTasksMenu2(),
+                                     WMainTexts::SayTab5BBTasksMenu3(), WMainTexts::SayTab5BBTasksMenu4(),
+                                     WMainTexts::SayTab5BBTasksMenu5(), WMainTexts::SayTab5BBTasksMenu6()})
             tasks->addRow(entry);
     }
 }
@@ -263,9 +263,9 @@ bool PageMailArchive::resume()
         return false;
     if (row->field(QStringLiteral("RecipientsPending")).isEmpty() &&
         row->field(QStringLiteral("RecipientsFailed")).isEmpty()) {
-        WGenericOneButtonDialogue::ShowMe(&window().widget(), SayProject::WindowNotificationResumeMailingHeadline(),
-                                          SayProject::WindowNotificationAlreadyCompletedMailingMessage(),
-                                          Say1::Okay());
+        WGenericOneButtonDialogue::ShowMe(
+            &window().widget(), SayProject::WindowNotificationResumeMailingHeadline(),
+            SayProject::WindowNotificationAlreadyCompletedMailingMessage(), Say1::Okay());
         return false;
     }
 

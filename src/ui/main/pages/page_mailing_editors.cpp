@@ -13,10 +13,10 @@
 #include "ui/common/controls.h"
 #include "ui/main/attachment_list.h"
 #include "ui/main/form_controls.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/pages/page_scheduler.h"
 #include "ui/main/pages/page_templates.h"
-#include "ui/main/main_window_parts.h"
 
 #include <QComboBox>
 
@@ -42,7 +42,8 @@ const AttachmentEditor kSchedulerAttachments{"TabScheduler", "Tab8CSignForm", "T
 AttachmentList attachmentsOf(MainWindowParts &window, const AttachmentEditor &editor)
 {
     return AttachmentList(window.control<ListBox>(QString::fromLatin1(editor.list)),
-                          platform::workspaceFolder() + QLatin1Char('/') + QLatin1String(editor.folder), &window.widget());
+                          platform::workspaceFolder() + QLatin1Char('/') + QLatin1String(editor.folder),
+                          &window.widget());
 }
 
 void attachmentSelectionChanged(MainWindowParts &window, const AttachmentEditor &editor)
@@ -152,10 +153,10 @@ void PageScheduler::Tab8PMMailingTemplate_Change()
         !form::text(w, "Tab8TFRecordSubject").isEmpty() || form::isChecked(w, "Tab8RBAbsoluteDate") ||
         form::isChecked(w, "Tab8RBRelativeDate") || !form::text(w, "Tab8TAMessageBodyText").isEmpty() ||
         !form::text(w, "Tab8TAMessageBodyHTML").isEmpty();
-    if (holdsSomething &&
-        WGenericTwoButtonDialogue::ShowMe(&w.widget(), SayProject::WindowConfirmOverwriteFormHeadline(),
-                                          SayProject::WindowConfirmOverwriteFormMessage(),
-                                          SayProject::ButtonConfirmProceed(), Say1::Cancel()) != QLatin1String("1")) {
+    if (holdsSomething && WGenericTwoButtonDialogue::ShowMe(
+                              &w.widget(), SayProject::WindowConfirmOverwriteFormHeadline(),
+                              SayProject::WindowConfirmOverwriteFormMessage(),
+                              SayProject::ButtonConfirmProceed(), Say1::Cancel()) != QLatin1String("1")) {
         popup->setCurrentIndex(-1);
         return;
     }

@@ -13,9 +13,10 @@
 #include "ui/common/controls.h"
 #include "ui/common/record_pickers.h"
 #include "ui/main/form_controls.h"
-#include "ui/main/page_contents.h"
-#include "ui/main/pages/page_tasks.h"
 #include "ui/main/main_window_parts.h"
+#include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
+#include "ui/main/pages/page_tasks.h"
 
 #include <optional>
 
@@ -36,7 +37,8 @@ enum class ListTask
 // A question over the main window; false when answered with its second button, Cancel.
 bool proceed(MainWindowParts &window, const QString &headline, const QString &message)
 {
-    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), headline, message, Say1::Proceed(), Say1::Cancel())
+    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), headline, message, Say1::Proceed(),
+                                             Say1::Cancel())
                .toInt() != 2;
 }
 

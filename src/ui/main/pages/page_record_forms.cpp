@@ -6,6 +6,7 @@
 #include "texts/say1.h"
 #include "ui/common/controls.h"
 #include "ui/main/form_controls.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/pages/page_languages.h"
 #include "ui/main/pages/page_mail_archive.h"
 #include "ui/main/pages/page_mailing_lists.h"
@@ -16,7 +17,6 @@
 #include "ui/main/record_load.h"
 #include "ui/main/record_page_pattern.h"
 #include "ui/main/record_update.h"
-#include "ui/main/main_window_parts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

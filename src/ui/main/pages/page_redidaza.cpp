@@ -18,9 +18,9 @@
 #include "ui/main/attachment_list.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/mail_tasks.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/save_as_template.h"
-#include "ui/main/main_window_parts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -90,8 +90,8 @@ void showArchived(const MainWindowParts &window, const QString &identifier)
 
 void PageRedidaza::installComposition()
 {
-    m_attachments = std::make_shared<AttachmentList>(window().control<ListBox>(QStringLiteral("Tab2LBAttachments")),
-                                                     stagingFolder(), &window().widget());
+    m_attachments = std::make_shared<AttachmentList>(
+        window().control<ListBox>(QStringLiteral("Tab2LBAttachments")), stagingFolder(), &window().widget());
 
     // The shared menus, kept here and reached through the fields' bound handlers.
     m_subjectMenu = commandTagMenu(window().control(QStringLiteral("Tab2TFSubject")), mailingSubjectLeftOut());
@@ -184,9 +184,9 @@ void PageRedidaza::Tab2STStatistics_Open()
 
 void PageRedidaza::Tab2BBMailingReset_Action()
 {
-    if (WGenericTwoButtonDialogue::ShowMe(&window().widget(), SayProject::FormConfirmResetHeadline(),
-                                          SayProject::FormConfirmResetMessage(), SayProject::ButtonConfirmProceed(),
-                                          Say1::Cancel()) != QLatin1String("1"))
+    if (WGenericTwoButtonDialogue::ShowMe(
+            &window().widget(), SayProject::FormConfirmResetHeadline(), SayProject::FormConfirmResetMessage(),
+            SayProject::ButtonConfirmProceed(), Say1::Cancel()) != QLatin1String("1"))
         return;
     Databases::ContentsReset(QStringLiteral("TabMailingComplete"));
     evaluateSign();
@@ -221,10 +221,10 @@ void PageRedidaza::Tab2PMMailingTemplate_Change()
     const bool holdsSomething = !form::text(w, "Tab2TFSubject").isEmpty() ||
                                 !bodyEmpty(w, "Tab2TAMessageBodyText") || !bodyEmpty(w, "Tab2TAMessageBodyHTML") ||
                                 (attachments && attachments->records()->rowCount() > 0);
-    if (holdsSomething &&
-        WGenericTwoButtonDialogue::ShowMe(&window().widget(), SayProject::WindowConfirmOverwriteFormHeadline(),
-                                          SayProject::WindowConfirmOverwriteFormMessage(),
-                                          SayProject::ButtonConfirmProceed(), Say1::Cancel()) == QLatin1String("2")) {
+    if (holdsSomething && WGenericTwoButtonDialogue::ShowMe(
+                              &window().widget(), SayProject::WindowConfirmOverwriteFormHeadline(),
+                              SayProject::WindowConfirmOverwriteFormMessage(),
+                              SayProject::ButtonConfirmProceed(), Say1::Cancel()) == QLatin1String("2")) {
         popup->setCurrentIndex(-1);
         return;
     }
@@ -309,7 +309,8 @@ void PageRedidaza::Tab2BBTasks_Action()
             validateLinks(&window().widget(), text + QLatin1Char('\n') + html);
             break;
         case texts::EditorTask::SendPreview:
-            startSendPreview(&window().widget(), {form::text(w, "Tab2TFSubject"), text, html}, stagingFolder());
+            startSendPreview(&window().widget(), {form::text(w, "Tab2TFSubject"), text, html},
+                             stagingFolder());
             break;
         default:
             break;

@@ -5,9 +5,9 @@
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
 #include "ui/main/form_controls.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_delete.h"
-#include "ui/main/main_window_parts.h"
 
 namespace zelt::ui {
 

@@ -8,8 +8,8 @@
 #include "ui/common/refuse_while_busy.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/mail_tasks.h"
-#include "ui/main/save_as_template.h"
 #include "ui/main/main_window_parts.h"
+#include "ui/main/save_as_template.h"
 #include "ui/tools/wprint_mailing.h"
 
 #include <QCoreApplication>
@@ -114,13 +114,15 @@ TaskEnd printBody(MainWindowParts &window, const char *textBody, const char *htm
     return TaskEnd::Normal;
 }
 
-TaskEnd exportAttachments(MainWindowParts &window, const QString &relativeFolder, const char *statusLabel, bool recolour)
+TaskEnd exportAttachments(MainWindowParts &window, const QString &relativeFolder, const char *statusLabel,
+                          bool recolour)
 {
     const QDir source(platform::workspaceFolder() + QLatin1Char('/') + relativeFolder);
     const QFileInfoList items = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
                                                      QDir::System, QDir::NoSort);
     if (items.isEmpty()) {
-        WGenericOneButtonDialogue::ShowMe(&window.widget(), SayProject::WindowNotificationAttachmentsHeadline(),
+        WGenericOneButtonDialogue::ShowMe(&window.widget(),
+                                          SayProject::WindowNotificationAttachmentsHeadline(),
                                           SayProject::WindowNotificationNoAttachmentsMessage(), Say1::Okay());
         return TaskEnd::Early;
     }
@@ -140,10 +142,9 @@ TaskEnd exportAttachments(MainWindowParts &window, const QString &relativeFolder
         QCoreApplication::processEvents();
     }
     if (!notCopied.isEmpty()) {
-        WGenericOneButtonDialogue::ShowMe(&window.widget(), SayProject::WindowNotificationAttachmentsHeadline(),
-                                          SayProject::AttachmentsNotExported() +
-                                              notCopied.join(QStringLiteral(", ")),
-                                          Say1::Okay());
+        WGenericOneButtonDialogue::ShowMe(
+            &window.widget(), SayProject::WindowNotificationAttachmentsHeadline(),
+            SayProject::AttachmentsNotExported() + notCopied.join(QStringLiteral(", ")), Say1::Okay());
         return TaskEnd::Normal;
     }
     auto *label = window.control<QLabel>(QString::fromLatin1(statusLabel));
@@ -159,13 +160,14 @@ bool confirmTaskOverUnsavedEdits(MainWindowParts &window, const char *saveButton
     const QWidget *save = window.control(QString::fromLatin1(saveButton));
     if (!save || !save->isEnabled())
         return true;
-    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), SayProject::WindowImportantInformationHeadline(),
-                                             SayProject::WindowConfirmStartTaskMessage(), Say1::Proceed(),
-                                             Say1::Cancel())
+    return WGenericTwoButtonDialogue::ShowMe(
+               &window.widget(), SayProject::WindowImportantInformationHeadline(),
+               SayProject::WindowConfirmStartTaskMessage(), Say1::Proceed(), Say1::Cancel())
                .toInt() != 2;
 }
 
-void evaluateKeepingResult(MainWindowParts &window, const char *statusLabel, const std::function<void()> &evaluate)
+void evaluateKeepingResult(MainWindowParts &window, const char *statusLabel,
+                           const std::function<void()> &evaluate)
 {
     auto *label = window.control<QLabel>(QString::fromLatin1(statusLabel));
     const QString result = label ? label->text() : QString();
@@ -191,7 +193,8 @@ bool runInTasksFrame(MainWindowParts &window, const char *prefix, const std::fun
     const QString page = QLatin1String(prefix);
     auto *tasks = window.control<MenuButton>(page + QStringLiteral("BBTasks"));
     if (!tasks || (busyTest && refuseWhileBusy(&window.widget(), *busyTest)) ||
-        !confirmTaskOverUnsavedEdits(window, (page + QStringLiteral("BBUpdateRecord")).toLatin1().constData()))
+        !confirmTaskOverUnsavedEdits(window,
+                                     (page + QStringLiteral("BBUpdateRecord")).toLatin1().constData()))
         return false;
     tasks->setEnabled(false);
     tasks->repaint();
@@ -228,12 +231,13 @@ void runFormTask(MainWindowParts &window, const FormTasksPage &page, const std::
             break;
         case FormTask::ValidateLinks:
             validateLinks(&window.widget(), form::text(window, textBody.constData()) + QLatin1Char('\n') +
-                                       form::text(window, htmlBody.constData()));
+                                                form::text(window, htmlBody.constData()));
             break;
         case FormTask::SendPreview:
             startSendPreview(&window.widget(),
                              {form::text(window, name("TFRecordSubject").constData()),
-                              form::text(window, textBody.constData()), form::text(window, htmlBody.constData())},
+                              form::text(window, textBody.constData()),
+                              form::text(window, htmlBody.constData())},
                              folder);
             break;
         }

@@ -45,7 +45,8 @@ TaskEnd printBody(MainWindowParts &window, const char *textBody, const char *htm
 // file: the notice. A name the chosen folder already holds is never overwritten; a file that was not
 // copied is named in a notice instead of the success text. On success the status label gets
 // "Attachments have been exported successfully." (blue when recolour).
-TaskEnd exportAttachments(MainWindowParts &window, const QString &relativeFolder, const char *statusLabel, bool recolour);
+TaskEnd exportAttachments(MainWindowParts &window, const QString &relativeFolder, const char *statusLabel,
+                          bool recolour);
 
 // Chooses the export's target folder (a folder dialog on the Desktop; tests replace it); empty when
 // none was chosen.
@@ -85,6 +86,7 @@ void runFormTask(MainWindowParts &window, const FormTasksPage &page, const std::
 
 // The end of a template or scheduler task: the page's sign is evaluated, and a result text that the
 // task wrote into the status label (export, save as template) is written again after it, so it stays.
-void evaluateKeepingResult(MainWindowParts &window, const char *statusLabel, const std::function<void()> &evaluate);
+void evaluateKeepingResult(MainWindowParts &window, const char *statusLabel,
+                           const std::function<void()> &evaluate);
 
 } // namespace zelt::ui::page_tasks

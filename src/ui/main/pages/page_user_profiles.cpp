@@ -7,9 +7,9 @@
 #include "platform/app_state.h"
 #include "platform/shared_dictionary.h"
 #include "texts/composition.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/record_delete.h"
 #include "ui/main/record_page_pattern.h"
-#include "ui/main/main_window_parts.h"
 
 #include <QLabel>
 

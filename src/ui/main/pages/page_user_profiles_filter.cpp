@@ -15,8 +15,9 @@
 #include "texts/say_project.h"
 #include "ui/common/controls.h"
 #include "ui/main/form_controls.h"
-#include "ui/main/page_contents.h"
 #include "ui/main/main_window_parts.h"
+#include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

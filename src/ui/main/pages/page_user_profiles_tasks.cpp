@@ -15,9 +15,9 @@
 #include "ui/common/controls.h"
 #include "ui/common/record_pickers.h"
 #include "ui/main/form_controls.h"
+#include "ui/main/main_window_parts.h"
 #include "ui/main/pages/page_tasks.h"
 #include "ui/main/record_load.h"
-#include "ui/main/main_window_parts.h"
 
 #include <algorithm>
 #include <optional>
@@ -32,13 +32,15 @@ using storage::contents::ProfileTaskChange;
 // The menu's entries in their order; an entry's position is its task.
 QStringList taskEntries()
 {
-    return {WMainTexts::SayTab3BBTasksMenu1(), WMainTexts::SayTab3BBTasksMenu2(), WMainTexts::SayTab3BBTasksMenu3(),
-            WMainTexts::SayTab3BBTasksMenu4(), WMainTexts::SayTab3BBTasksMenu5(), WMainTexts::SayTab3BBTasksMenu6()};
+    return {WMainTexts::SayTab3BBTasksMenu1(), WMainTexts::SayTab3BBTasksMenu2(),
+            WMainTexts::SayTab3BBTasksMenu3(), WMainTexts::SayTab3BBTasksMenu4(),
+            WMainTexts::SayTab3BBTasksMenu5(), WMainTexts::SayTab3BBTasksMenu6()};
 }
 
 bool confirmed(MainWindowParts &window, const QString &message)
 {
-    return WGenericTwoButtonDialogue::ShowMe(&window.widget(), SayProject::WindowImportantInformationHeadline(), message,
+    return WGenericTwoButtonDialogue::ShowMe(&window.widget(),
+                                             SayProject::WindowImportantInformationHeadline(), message,
                                              Say1::Proceed(), Say1::Cancel())
                .toInt() != 2;
 }
