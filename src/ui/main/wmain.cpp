@@ -90,11 +90,9 @@ WMain::WMain(QWidget *parent)
     for (WMainPage *page : std::as_const(m_pages))
         page->controlsBuilt();
     m_background = new BackgroundHandlers(*this);
-    m_background->dataExchange().clearPageChoices = [page =
-                                                         qobject_cast<PageDataExchange *>(m_pages.value(8))] {
-        if (page)
-            page->clearChoices();
-    };
+    // What a test run of the data-exchange engine leaves to its page.
+    auto *dataExchangePage = static_cast<PageDataExchange *>(m_pages.value(8));
+    m_background->dataExchange().clearPageChoices = [dataExchangePage] { dataExchangePage->clearChoices(); };
     m_problems = m_controls->problems + buildMembers(layout::mainWindowMembers(), *m_background, m_trace);
     for (const QString &problem : std::as_const(m_problems))
         MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WMain.Build: ") + problem, false);
