@@ -283,7 +283,11 @@ def write_dovecot_config(layout, pop3_port, pop3s_port, uid, gid, password):
         me = pwd.getpwuid(os.getuid()).pw_name
         group = grp.getgrgid(os.getgid()).gr_name
         unprivileged = ("default_login_user = %s\ndefault_internal_user = %s\ndefault_internal_group = %s\n"
-                        "service anvil {\n  chroot =\n}\n" % (me, me, group))
+                        % (me, me, group))
+    # Tests try wrong passwords on purpose, many at once from 127.0.0.1: the growing per-address penalty
+    # (up to 15 s before every login) would make later logins of other tests time out.
+    anvil = "service anvil {\n%s  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n" % (
+        "" if os.geteuid() == 0 else "  chroot =\n")
     conf = """# Written by tests/peers/peers.py for one test run.
 instance_name = {instance}
 base_dir = {base}
@@ -292,6 +296,7 @@ log_path = {log}
 protocols = pop3
 listen = 127.0.0.1
 {unprivileged}
+{anvil}
 disable_plaintext_auth = no
 auth_mechanisms = plain login apop
 auth_verbose = yes
@@ -330,7 +335,7 @@ service pop3-login {{
   }}
 }}
 """.format(instance=layout.instance, base=layout.dovecot_base, state=layout.dovecot_state,
-           log=layout.dovecot_log, unprivileged=unprivileged, mail_root=layout.mail_root,
+           log=layout.dovecot_log, unprivileged=unprivileged, anvil=anvil, mail_root=layout.mail_root,
            cert=layout.server_pem, key=layout.server_key, dh=DH_FILE, users=layout.dovecot_users,
            pop3=pop3_port, pop3s=pop3s_port, login_chroot="" if os.geteuid() == 0 else "chroot =")
     with open(layout.dovecot_conf, "w", encoding="utf-8") as f:
