@@ -86,11 +86,7 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
     options.ioTimeoutMs = 1000;
     SendHarness harness(options);
     QString identifier;
-    NewMailing mailing;
-    mailing.subject = u"Faults"_s;
-    mailing.messageBodyText = u"Text"_s;
-    mailing.targetList = u"News"_s;
-    mailing.language = u"English"_s;
+    const NewMailing mailing = newsMailing(u"Faults"_s, u"Text"_s);
     ASSERT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
     ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
 
@@ -219,11 +215,7 @@ TEST_F(SendEngineCancel, cancellingWhileAMessageIsUnderWayEndsCancelledAndKeepsT
 
     SendHarness harness;
     QString identifier;
-    NewMailing mailing;
-    mailing.subject = u"Cancel me"_s;
-    mailing.messageBodyText = u"Text"_s;
-    mailing.targetList = u"News"_s;
-    mailing.language = u"English"_s;
+    const NewMailing mailing = newsMailing(u"Cancel me"_s, u"Text"_s);
     ASSERT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
     ASSERT_TRUE(waitUntil([&] { return peer.transcript().count(u"C: ."_s) == 2; }))
         << peer.transcript().join(u'\n').toStdString();
@@ -260,10 +252,7 @@ TEST_F(SendEngineStart, aFailedArchiveWriteEndsTheRunAsADatabaseErrorWithoutStar
     addProfile(u"a@zelt.test"_s, u"Ann"_s, entry(u"News"_s));
 
     SendHarness harness;
-    NewMailing mailing;
-    mailing.subject = u"Never sent"_s;
-    mailing.targetList = u"News"_s;
-    mailing.language = u"English"_s;
+    const NewMailing mailing = newsMailing(u"Never sent"_s);
     QString identifier;
     EXPECT_FALSE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
     EXPECT_FALSE(harness.engine.isWorkerRunning());
@@ -302,10 +291,7 @@ TEST_F(SendEngineStart, aStagingCopyThatFailsEndsTheStartBeforeTheArchiveWrite)
     blocker.close();
 
     SendHarness harness;
-    NewMailing mailing;
-    mailing.subject = u"Never sent"_s;
-    mailing.targetList = u"News"_s;
-    mailing.language = u"English"_s;
+    const NewMailing mailing = newsMailing(u"Never sent"_s);
     QString identifier;
     EXPECT_FALSE(harness.engine.StartNewMailing(mailing, attachments.path(), &identifier));
     EXPECT_FALSE(harness.engine.isWorkerRunning());

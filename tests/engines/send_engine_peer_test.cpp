@@ -75,11 +75,7 @@ TEST_F(SendEnginePeerTest, aNewMailingReachesItsSubscribersEachWithTheirOwnText)
 
     SendHarness harness;
     QString identifier;
-    NewMailing mailing;
-    mailing.subject = u"Hello <.FirstName>"_s;
-    mailing.messageBodyText = u"Dear <.FirstName>,\r\nhere is the news."_s;
-    mailing.targetList = u"News"_s;
-    mailing.language = u"English"_s;
+    const NewMailing mailing = newsMailing(u"Hello <.FirstName>"_s, u"Dear <.FirstName>,\r\nhere is the news."_s);
     ASSERT_TRUE(harness.engine.StartNewMailing(mailing, attachments.path(), &identifier));
     EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), u"ACTIVE"_s);
     EXPECT_EQ(harness.value(Key::RedidazAize),
@@ -144,11 +140,7 @@ TEST_F(SendEnginePeerTest, aMailingRefusedForEveryRecipientEndsAsAFailureAndLogs
         addProfile(address, u"X"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"50"_s);
     SendHarness harness;
     QString identifier;
-    NewMailing mailing;
-    mailing.subject = u"Large"_s;
-    mailing.messageBodyText = u"A large mailing."_s;
-    mailing.targetList = u"News"_s;
-    mailing.language = u"English"_s;
+    const NewMailing mailing = newsMailing(u"Large"_s, u"A large mailing."_s);
     ASSERT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
     ASSERT_TRUE(harness.finish()) << logText().toStdString();
 
@@ -247,10 +239,7 @@ TEST_F(SendEnginePeerTest, aMailingWithoutRecipientsEndsAtOnceWithoutConnecting)
     App::ConfigDetails().set(u"SMTPPort"_s, u"1"_s);
     SendHarness harness;
     QString identifier;
-    NewMailing mailing;
-    mailing.subject = u"Nobody"_s;
-    mailing.targetList = u"News"_s;
-    mailing.language = u"English"_s;
+    const NewMailing mailing = newsMailing(u"Nobody"_s);
     ASSERT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
     ASSERT_TRUE(harness.finish());
     EXPECT_EQ(harness.value(Key::Status), kStatusAllSent);

@@ -52,11 +52,7 @@ protected:
         for (const QString &address : kFour)
             addProfile(address, u"Member"_s, entry(u"News"_s));
         QString identifier;
-        NewMailing mailing;
-        mailing.subject = u"Pipelined"_s;
-        mailing.messageBodyText = u"Text"_s;
-        mailing.targetList = u"News"_s;
-        mailing.language = u"English"_s;
+        const NewMailing mailing = newsMailing(u"Pipelined"_s, u"Text"_s);
         EXPECT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
         return identifier;
     }

@@ -27,6 +27,17 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10
     return true;
 }
 
+// A mailing to the list "News" in English, as most delivery tests send it.
+inline engines::send_mailing::NewMailing newsMailing(const QString &subject, const QString &text = QString())
+{
+    engines::send_mailing::NewMailing mailing;
+    mailing.subject = subject;
+    mailing.messageBodyText = text;
+    mailing.targetList = QStringLiteral("News");
+    mailing.language = QStringLiteral("English");
+    return mailing;
+}
+
 // A progress window that remembers what the poller last showed.
 class RecordingView : public engines::ProgressView
 {
