@@ -70,9 +70,14 @@ bool apply(const ProfileTaskChange &change, const QString &taskTime, MarkedProfi
         return assign(row.subscribedLists, rebuiltSubscriptions(row.subscribedLists, change.lists, taskTime));
     case ProfileTask::ChangeLanguage:
         return assign(profile.language, change.language);
-    case ProfileTask::ChangeStatus:
-        // The status alone: the stored rate stays, so a profile disabled for a while comes back with it.
-        return assign(row.profileStatus, QString::fromLatin1(texts::kProfileStatuses[change.status]));
+    case ProfileTask::ChangeStatus: {
+        // The stored rate stays, so a profile disabled for a while comes back with it. Only the "-1" an
+        // inactive profile may carry becomes 100 when it is made active, as the profile form does: an
+        // active profile at -1 would be taken for an unreliable one and deleted by the clean-up.
+        const bool rate = change.status == 0 &&
+                          assign(row.deliverability, deliverabilityWithStatus(0, row.deliverability));
+        return assign(row.profileStatus, QString::fromLatin1(texts::kProfileStatuses[change.status])) || rate;
+    }
     case ProfileTask::ConfirmOptIns:
         if (const std::optional<QString> confirmed = confirmedOptIns(row.subscribedLists, taskTime))
             return assign(row.subscribedLists, *confirmed);
