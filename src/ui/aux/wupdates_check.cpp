@@ -4,6 +4,7 @@
 #include "app/my_identity.h"
 #include "platform/http_tls.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "texts/localized.h"
 #include "texts/say1.h"
 #include "ui/common/controls.h"
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
@@ -50,15 +50,10 @@ const ControlRow kLayout[] = {
 
 const QString kInfo = QStringLiteral("Info");
 
-QString desktopFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-}
-
 // The Desktop path for the package: its own name, or "name (2).zip", "name (3).zip" ... when taken.
 QString freeDesktopPath(const QString &fileName)
 {
-    const QDir desktop(desktopFolder());
+    const QDir desktop(zelt::platform::desktopFolder());
     const QFileInfo info(fileName);
     QString candidate = desktop.filePath(fileName);
     for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
@@ -276,7 +271,7 @@ void WUpdatesCheck::BBAction_Action()
         close();
     } else if (caption == SayButtonComplete()) {
         // Downloaded code is never opened or run from here: the Desktop folder is shown instead.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(desktopFolder()));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(zelt::platform::desktopFolder()));
         close();
     }
 }
@@ -305,7 +300,7 @@ void WUpdatesCheck::DownloadPackage()
     if (m_reply || fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
         return;
     m_packageName = fileName;
-    m_partial = std::make_unique<QTemporaryFile>(QDir(desktopFolder()).filePath(QLatin1Char('.') + fileName +
+    m_partial = std::make_unique<QTemporaryFile>(QDir(zelt::platform::desktopFolder()).filePath(QLatin1Char('.') + fileName +
                                                                                  QStringLiteral(".XXXXXX.part")));
     m_state->workflowStatus.store(11);
     if (!m_partial->open()) {
