@@ -33,35 +33,6 @@ QByteArray fieldBytes(const QString &value)
     return storage::singleLineFieldValue(value).toUtf8();
 }
 
-// Appends text as the content of an XML element, markup characters as references.
-void appendXmlText(QByteArray &out, const QByteArray &text)
-{
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char *reference = nullptr;
-        switch (text.at(i)) {
-        case '&':
-            reference = "&amp;";
-            break;
-        case '<':
-            reference = "&lt;";
-            break;
-        case '>':
-            reference = "&gt;";
-            break;
-        case '"':
-            reference = "&quot;";
-            break;
-        default:
-            continue;
-        }
-        out.append(text.constData() + from, i - from);
-        out += reference;
-        from = i + 1;
-    }
-    out.append(text.constData() + from, text.size() - from);
-}
-
 } // namespace
 
 void appendProfile(QByteArray &out, ExportFormat format, const std::array<QString, kExportFieldCount> &values)
@@ -89,7 +60,8 @@ void appendProfile(QByteArray &out, ExportFormat format, const std::array<QStrin
             out += '<';
             out += kExportColumns[i];
             out += '>';
-            appendXmlText(out, fieldBytes(values[i]));
+            // Markup characters as references.
+            out += storage::singleLineFieldValue(values[i]).toHtmlEscaped().toUtf8();
             out += "</";
             out += kExportColumns[i];
             out += '>';
