@@ -12,6 +12,7 @@
 #include "ui/tools/register_tools.h"
 
 #include <QEvent>
+#include <QMainWindow>
 #include <QTimer>
 
 namespace {
@@ -26,7 +27,12 @@ namespace {
 class FirstPaintWatcher : public QObject
 {
 public:
-    explicit FirstPaintWatcher(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+    // Watches the window's content area: it covers the window, which may get no paint event itself.
+    explicit FirstPaintWatcher(QWidget *window) : QObject(window)
+    {
+        auto *main = qobject_cast<QMainWindow *>(window);
+        (main && main->centralWidget() ? main->centralWidget() : window)->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

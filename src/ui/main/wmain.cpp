@@ -45,7 +45,9 @@ const QColor kBackground(0xE8, 0xE8, 0xE8);
 
 } // namespace
 
-// The content area tells the window when its size changed, after Qt gave it the new size.
+// The content area tells the window when its size changed, after Qt gave it the new size, and when it
+// was painted: it covers the window, so the window itself may get no paint event at all (with the menu
+// bar outside the window, as global menus place it).
 class WMain::ContentArea : public QWidget
 {
 public:
@@ -53,6 +55,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override { m_window.contentResized(); }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QWidget::paintEvent(event);
+        m_window.contentPainted();
+    }
 
 private:
     WMain &m_window;
@@ -170,9 +177,8 @@ void WMain::showEvent(QShowEvent *event)
     zelt::platform::startupMark("main window opened");
 }
 
-void WMain::paintEvent(QPaintEvent *event)
+void WMain::contentPainted()
 {
-    QMainWindow::paintEvent(event);
     if (m_painted || !m_opened)
         return;
     m_painted = true;

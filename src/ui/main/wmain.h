@@ -79,13 +79,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
 
 private:
     class ContentArea;
     void contentResized();
+    // The first paint of the content area starts the steps waiting for it.
+    void contentPainted();
 
     zelt::ui::HandlerTrace *m_trace;
     QList<zelt::ui::WMainPage *> m_pages;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -184,22 +185,29 @@ TEST_F(PageContents, aPageReachedBeforeTheFillsAfterTheFirstPaintIsShownFilled)
 }
 
 // Without a page change every page is filled once the window has been painted, and the start page's
-// statistics are counted then too.
+// statistics are counted then too; also when the menu bar lies outside the window (as global menus place
+// it), where the content area covers the whole window and the window itself gets no paint event.
 TEST_F(PageContents, thePagesAndTheStatisticsAreFilledAfterTheFirstPaintWithoutAPageChange)
 {
     addProfile({.email = u"a@x.org"_s});
     addList(u"News"_s, u"Our news"_s);
-    window = std::make_unique<WMain>();
-    window->show();
-    EXPECT_FALSE(window->background().thread(u"ThreadHomeScreenStatistics"_s)->isRunning());
-    EXPECT_EQ(control<ListBox>("Tab4LBRecords")->model()->rowCount(), 0);
+    for (const bool menuBarInside : {true, false}) {
+        SCOPED_TRACE(menuBarInside ? "menu bar inside the window" : "menu bar outside the window");
+        window = std::make_unique<WMain>();
+        if (!menuBarInside)
+            window->menuBar()->hide();
+        window->show();
+        EXPECT_FALSE(window->background().thread(u"ThreadHomeScreenStatistics"_s)->isRunning());
+        EXPECT_EQ(control<ListBox>("Tab4LBRecords")->model()->rowCount(), 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->waitingPages(); }, 30000));
-    EXPECT_EQ(window->TPContents()->value(), 0);
-    EXPECT_EQ(control<ListBox>("Tab3LBRecords")->model()->rowCount(), 1);
-    EXPECT_EQ(control<ListBox>("Tab4LBRecords")->model()->rowCount(), 1);
-    EXPECT_EQ(comboRows(control<QComboBox>("Tab9PMImportList")), QStringList({u"News"_s}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !text("Tab1STOverallStatistics2").isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->waitingPages(); }, 30000));
+        EXPECT_EQ(window->TPContents()->value(), 0);
+        EXPECT_EQ(control<ListBox>("Tab3LBRecords")->model()->rowCount(), 1);
+        EXPECT_EQ(control<ListBox>("Tab4LBRecords")->model()->rowCount(), 1);
+        EXPECT_EQ(comboRows(control<QComboBox>("Tab9PMImportList")), QStringList({u"News"_s}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text("Tab1STOverallStatistics2").isEmpty(); }, 10000));
+        window.reset();
+    }
 }
 
 // Sorting by a column orders by the cells' sort keys: scores as numbers, not as texts.
