@@ -436,10 +436,14 @@ QString MakerWebServer()
     const QUrl url(server, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.path().isEmpty() ||
         url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
-        MyLog::AddEntry(QStringLiteral("Warning"),
-                        QStringLiteral("App.MakerWebServer: The maker's web server must be an https:// address; ") +
-                            server + QStringLiteral(" is not used."),
-                        false);
+        // Named without any user name or password it may carry, which would otherwise reach the log.
+        const QString named =
+            url.isValid() ? url.toDisplayString(QUrl::RemoveUserInfo) : QStringLiteral("the setting");
+        MyLog::AddEntry(
+            QStringLiteral("Warning"),
+            QStringLiteral("App.MakerWebServer: The maker's web server must be an https:// address; ") +
+                named + QStringLiteral(" is not used."),
+            false);
         return builtIn;
     }
     return url.toString();

@@ -98,6 +98,7 @@ TEST(MakerWebServer, takesOnlyAnHttpsServerFromTheSetting)
         {"updates.example.org", "https://www.zelt.example"},
         {"https://", "https://www.zelt.example"},
         {"https://updates.example.org/elsewhere", "https://www.zelt.example"},
+        {"https://ann:s3cret-pw@updates.example.org", "https://www.zelt.example"},
     };
     for (const Case &c : cases) {
         qputenv("ZELT_MAKER_WEB_SERVER", c.setting);
@@ -106,6 +107,9 @@ TEST(MakerWebServer, takesOnlyAnHttpsServerFromTheSetting)
     }
     qunsetenv("ZELT_MAKER_WEB_SERVER");
     EXPECT_EQ(App::MakerWebServer(), u"https://www.zelt.example"_s);
+    // A refused address is named in the log without the password it carried.
+    EXPECT_TRUE(logText().join(u'\n').contains(u"https://updates.example.org is not used"_s));
+    EXPECT_FALSE(logText().join(u'\n').contains(u"s3cret-pw"_s));
 }
 
 TEST(UpdatesScheduler, isDueThirtyDaysAfterTheLastCheckWhenSwitchedOn)
