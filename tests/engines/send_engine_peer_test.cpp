@@ -75,7 +75,8 @@ TEST_F(SendEnginePeerTest, aNewMailingReachesItsSubscribersEachWithTheirOwnText)
 
     SendHarness harness;
     QString identifier;
-    const NewMailing mailing = newsMailing(u"Hello <.FirstName>"_s, u"Dear <.FirstName>,\r\nhere is the news."_s);
+    const NewMailing mailing =
+        newsMailing(u"Hello <.FirstName>"_s, u"Dear <.FirstName>,\r\nhere is the news."_s);
     ASSERT_TRUE(harness.engine.StartNewMailing(mailing, attachments.path(), &identifier));
     EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), u"ACTIVE"_s);
     EXPECT_EQ(harness.value(Key::RedidazAize),

@@ -74,8 +74,8 @@ bool apply(const ProfileTaskChange &change, const QString &taskTime, MarkedProfi
         // The stored rate stays, so a profile disabled for a while comes back with it. Only the "-1" an
         // inactive profile may carry becomes 100 when it is made active, as the profile form does: an
         // active profile at -1 would be taken for an unreliable one and deleted by the clean-up.
-        const bool rate = change.status == 0 &&
-                          assign(row.deliverability, deliverabilityWithStatus(0, row.deliverability));
+        const bool rate =
+            change.status == 0 && assign(row.deliverability, deliverabilityWithStatus(0, row.deliverability));
         return assign(row.profileStatus, QString::fromLatin1(texts::kProfileStatuses[change.status])) || rate;
     }
     case ProfileTask::ConfirmOptIns:

@@ -300,8 +300,9 @@ void WUpdatesCheck::DownloadPackage()
     if (m_reply || fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
         return;
     m_packageName = fileName;
-    m_partial = std::make_unique<QTemporaryFile>(QDir(zelt::platform::desktopFolder()).filePath(QLatin1Char('.') + fileName +
-                                                                                 QStringLiteral(".XXXXXX.part")));
+    m_partial = std::make_unique<QTemporaryFile>(
+        QDir(zelt::platform::desktopFolder())
+            .filePath(QLatin1Char('.') + fileName + QStringLiteral(".XXXXXX.part")));
     m_state->workflowStatus.store(11);
     if (!m_partial->open()) {
         downloadFailed(int(m_partial->error()));
