@@ -63,6 +63,11 @@ MenuBarMain &MenuBarMain::instance()
     return *g_instance;
 }
 
+void MenuBarMain::useInstance(MenuBarMain &shared)
+{
+    g_instance = &shared;
+}
+
 MenuBarMain::MenuBarMain() : QObject(qApp)
 {
     // Cmd of the original shortcuts is Ctrl here.

@@ -21,6 +21,10 @@ class MenuBarMain : public QObject
 public:
     // The one instance; the first call builds the six menus.
     static MenuBarMain &instance();
+    // Makes instance() answer with shared, built elsewhere in the process: a library loaded later, which
+    // carries its own copy of this code, shows the program's menus and shortcuts instead of a second set
+    // whose shortcuts would clash and whose commands were never handed in. Called before its first window.
+    static void useInstance(MenuBarMain &shared);
     ~MenuBarMain() override;
 
     // Gives window a visible menu bar with the six menus: a QMainWindow's own menu bar, otherwise the

@@ -1,6 +1,7 @@
 #include "ui/preview/preview_loader.h"
 
 #include "app/app.h"
+#include "app/menu_bar_main.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,7 @@
 namespace zelt::ui {
 namespace {
 
-using ShowPreview = void (*)(const QStringList &texts);
+using ShowPreview = void (*)(const QStringList &texts, MenuBarMain &menuBar);
 
 // The preview library's entry, loaded once; nullptr (logged) when it cannot be loaded.
 ShowPreview previewEntry(const QString &libraryPath)
@@ -48,7 +49,7 @@ void RegisterPreviewWindowOnDemand(const QString &libraryPath)
 {
     App::SetWindowTextsOpener(QStringLiteral("WPreviewHTML"), [libraryPath](const QStringList &texts) {
         if (const ShowPreview show = previewEntry(libraryPath))
-            show(texts);
+            show(texts, MenuBarMain::instance());
     });
 }
 

@@ -4,11 +4,14 @@
 #include "ui/preview/preview_loader.h"
 
 #include "app/app.h"
+#include "app/menu_bar_main.h"
 #include "platform/log.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,6 +46,18 @@ TEST(PreviewLibrary, loadsTheWebEngineOnlyWhenTheFirstPreviewOpens)
     QWidget *window = previewWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->findChild<QLineEdit *>(u"TFSubject"_s)->text(), u"First"_s);
+    // The window shows the program's own menus, whose entries run the program's commands; the library
+    // builds no second set, whose shortcuts would clash with the program's in every window.
+    const auto *bar = window->findChild<QMenuBar *>(u"MenuBarMain"_s);
+    ASSERT_NE(bar, nullptr);
+    QList<QAction *> programMenus;
+    for (QMenu *menu : MenuBarMain::instance().menus())
+        programMenus.append(menu->menuAction());
+    EXPECT_EQ(bar->actions(), programMenus);
+    int newMailingEntries = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        newMailingEntries += int(top->findChildren<QAction *>(u"MIRedidazaNew"_s).size());
+    EXPECT_EQ(newMailingEntries, 1);
 
     // A further preview goes to the same window.
     ASSERT_TRUE(App::ShowWindowWithTexts(u"WPreviewHTML"_s, {u"Second"_s, u"<p>two</p>"_s}));
