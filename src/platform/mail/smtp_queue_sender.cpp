@@ -352,7 +352,8 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
             commands.push_back("DATA\r\n");
         }
 
-        // The previous message's answer, reported once the rest of the exchange has been seen to fit.
+        // With pipelining, the previous message's answer, reported once the rest of the batch has been seen
+        // to fit.
         std::optional<SmtpOutcome> previousAnswer;
         // What the server said to `next` so far.
         Reply refusal;
@@ -398,7 +399,15 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 outcome.result = isPositive(reply.code) ? SmtpOutcome::Accepted : SmtpOutcome::Refused;
                 outcome.serverCode = reply.code;
                 outcome.serverText = QString::fromUtf8(reply.text);
-                previousAnswer = outcome;
+                // Without pipelining the answer is final here (it fitted and nothing else waits): it is
+                // reported at once, so a misfit in the next message's exchange cannot leave a delivered
+                // message pending, to be sent a second time.
+                if (!m_pipelining) {
+                    if (!queue.answered(outcome))
+                        return stoppedByQueue();
+                } else {
+                    previousAnswer = outcome;
+                }
                 break;
             }
             case Step::Reset:

@@ -244,7 +244,8 @@ namespace {
 
 // A reply that does not fit its command (a stray 250, a 354 to anything but DATA, a 250 to DATA, one
 // reply too many) ends the connection at once as a failure; whatever the misfit leaves in doubt is not
-// reported, so it stays to be sent again, and nothing waits for the time-out.
+// reported, so it stays to be sent again, and nothing waits for the time-out. Without pipelining a
+// message whose end of data was answered alone is not in doubt: it stays reported, never sent twice.
 TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
 {
     const struct
@@ -252,12 +253,13 @@ TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
         const char *name;
         QByteArray key;
         QByteArray reply;
-        int answered; // outcomes reported: only those whose whole exchange fitted
+        int answered;         // outcomes reported when pipelined: only those whose whole batch fitted
+        int answeredLockStep; // outcomes reported in lock-step: those whose end of data fitted alone
     } cases[] = {
-        {"unsolicited 250 after the first message", ".#1", "250 queued\r\n250 unsolicited", 0},
-        {"354 to a recipient", "RCPT#2", "354 go ahead", 0},
-        {"250 to DATA", "DATA#2", "250 ok", 0},
-        {"one reply too many at the end", ".#2", "250 queued\r\n250 once more", 1},
+        {"unsolicited 250 after the first message", ".#1", "250 queued\r\n250 unsolicited", 0, 0},
+        {"354 to a recipient", "RCPT#2", "354 go ahead", 0, 1},
+        {"250 to DATA", "DATA#2", "250 ok", 0, 1},
+        {"one reply too many at the end", ".#2", "250 queued\r\n250 once more", 1, 1},
     };
     for (const bool announced : {true, false}) {
         for (const auto &c : cases) {
@@ -281,7 +283,7 @@ TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
 
             EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
             EXPECT_EQ(end.errorCode, MailError::Other) << end.errorText.toStdString();
-            EXPECT_EQ(queue.outcomes.size(), c.answered);
+            EXPECT_EQ(queue.outcomes.size(), announced ? c.answered : c.answeredLockStep);
             for (const SmtpOutcome &outcome : std::as_const(queue.outcomes))
                 EXPECT_EQ(outcome.serverText, QStringLiteral("250 queued"));
             // Not tried again on a new connection: the server's state is unknown.
