@@ -3,13 +3,7 @@
 #include "app/my_identity.h"
 #include "platform/app_state.h"
 #include "platform/startup_timeline.h"
-#include "ui/aux/aux_windows.h"
-#include "ui/aux/error_windows.h"
-#include "ui/dialogs/register_dialogs.h"
-#include "ui/main/wmain.h"
-#include "ui/settings/wmanage_configuration.h"
-#include "ui/preview/preview_loader.h"
-#include "ui/tools/register_tools.h"
+#include "ui/program/program_windows.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -64,13 +58,7 @@ int main(int argc, char *argv[])
         App::ShowAlreadyRunningNotice();
         return 1;
     }
-    zelt::ui::RegisterErrorWindows();
-    zelt::ui::RegisterAuxiliaryWindows();
-    zelt::ui::RegisterToolWindows();
-    zelt::ui::RegisterPreviewWindowOnDemand();
-    zelt::ui::RegisterMainWindow();
-    zelt::ui::RegisterSettingsWindow();
-    zelt::ui::RegisterDialogWindows();
+    zelt::ui::RegisterProgramWindows();
     MyIdentity::InstallUpdatesScheduler();
     zelt::platform::startupMark("windows registered");
     // Every failed step has been logged and shown already. Other failures leave the main window

@@ -157,7 +157,7 @@ qint64 archiveSentPercentage(const QString &mailsTotal, const QString &mailsSent
 QString fillArchiveStatisticsTemplate(const QString &templateText, const QString &stateText,
                                       const QString &mailsTotal, const QString &mailsSent);
 // The archive page's record statistics for one archived mailing. Recipients refused by the mail server
-// (counted in MailsSent) are not shown as sent, and are counted after "| refused by the mail server:".
+// (counted in MailsSent) are not shown as sent, and are counted after "| refused:".
 QString archiveStatisticsText(const QString &redidazAtatus, const QString &mailsTotal,
                               const QString &mailsSent, qint64 refused = 0);
 // The languages page's record statistics: the profiles of the language and their share of all

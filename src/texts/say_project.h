@@ -254,7 +254,7 @@
     /* Record statistics templates */                                                                  \
     X(ListStatisticsTemplate, "3 members: 2 subscribers, 1 opt-in, 0 opt-out")                         \
     X(ArchiveStatisticsTemplate, "Status: 1 | 2 recipients (3 % sent)")                                \
-    X(ArchiveStatisticsRefused, "| refused by the mail server:")                                       \
+    X(ArchiveStatisticsRefused, "| refused:")                                                          \
     X(LanguageStatisticsTemplate, "1 profiles with this language preset (50 % of total profiles).")    \
     /* Subscriber profiles (fields, status words, subscription states) */                              \
     X(EMailAddress, "E-mail address")                                                                  \

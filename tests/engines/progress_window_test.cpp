@@ -263,6 +263,39 @@ TEST_F(ProgressWindowTest, resizingGrowsTheTextStretchesTheBarAndKeepsTheButtonR
     EXPECT_EQ(area->size(), QSize(600, 150)) << "the first size is the smallest";
 }
 
+// The end of a run with refusals can be read whole without resizing: the window grows, within the
+// screen, until the wrapped text and its widest word fit; a short text leaves the first size.
+TEST_F(ProgressWindowTest, theInformationTextCanBeReadWholeWithTheServersReply)
+{
+    QWidget *area = window->centralWidget();
+    window->setInformationText(u"Ready."_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->size(), QSize(600, 150));
+    const QPoint gaps = cornerGaps();
+
+    const QString reply =
+        u"550 5.1.1 <first.name.last.name.of.a.subscriber@mail.subscribers-of-the-list.example.org>: "
+        "Recipient address rejected: User unknown in virtual mailbox table; see "
+        "https://mail.example.org/help/delivery-errors/5.1.1?reason=unknown-recipient"_s;
+    window->setInformationText(
+        u"Mailing: \"Our monthly news for December, with the programme of the year to come\" (24.31 KB)\n\n"
+        "Total number of recipients: 1001 | Elapsed time: 0:42\n"
+        "     ...successfully sent messages: 997\n"
+        "     ...failed delivery attempts: 4\n\n"
+        "The mailing has been delivered to 997 recipient(s); the mail server refused 4 recipient(s). The "
+        "refused recipients can be sent again with \"Resume / try failed deliveries again\" on the Mail "
+        "Archive page.\nLast refusal of the mail server: "_s +
+        reply);
+    QCoreApplication::processEvents();
+    const QLabel *information = window->STThreadInformation;
+    EXPECT_LE(information->heightForWidth(information->width()), information->height());
+    const QFontMetrics metrics(information->font());
+    for (const QString &word : reply.split(u' '))
+        EXPECT_LE(metrics.horizontalAdvance(word), information->contentsRect().width()) << word.toStdString();
+    EXPECT_TRUE(screen().contains(window->frameGeometry()));
+    EXPECT_EQ(cornerGaps(), gaps) << "it keeps to its corner";
+}
+
 TEST_F(ProgressWindowTest, theEngineDrivesEveryControlThroughTheView)
 {
     zelt::engines::ProgressView &view = *window;

@@ -381,9 +381,9 @@ TEST(RecordStatistics, englishTemplatesSplitAtTheirDigitsAndTakeTheValues)
          "Status: Completed |  recipients (0 % sent)"},
         // Refused recipients are answered, not sent: every one refused is 0 %, and they are counted.
         {archiveStatisticsText(QStringLiteral("OK"), QStringLiteral("4"), QStringLiteral("4"), 4),
-         "Status: Completed | 4 recipients (0 % sent) | refused by the mail server: 4"},
+         "Status: Completed | 4 recipients (0 % sent) | refused: 4"},
         {archiveStatisticsText(QStringLiteral("PAUSED"), QStringLiteral("4"), QStringLiteral("3"), 1),
-         "Status: Paused | 4 recipients (50 % sent) | refused by the mail server: 1"},
+         "Status: Paused | 4 recipients (50 % sent) | refused: 1"},
         {languageStatisticsText(1, 2), "1 profiles with this language preset (50 % of total profiles)."},
         {languageStatisticsText(2, 3), "2 profiles with this language preset (67 % of total profiles)."},
         {languageStatisticsText(0, 0), ""},

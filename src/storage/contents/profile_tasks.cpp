@@ -68,16 +68,19 @@ bool apply(const ProfileTaskChange &change, const QString &taskTime, MarkedProfi
     switch (change.task) {
     case ProfileTask::ManageSubscriptions:
         return assign(row.subscribedLists, rebuiltSubscriptions(row.subscribedLists, change.lists, taskTime));
+    // Language, status and rate are set on every marked profile, which is written (and dated) even
+    // when it had the value already.
     case ProfileTask::ChangeLanguage:
-        return assign(profile.language, change.language);
-    case ProfileTask::ChangeStatus: {
+        profile.language = change.language;
+        return true;
+    case ProfileTask::ChangeStatus:
         // The stored rate stays, so a profile disabled for a while comes back with it. Only the "-1" an
         // inactive profile may carry becomes 100 when it is made active, as the profile form does: an
         // active profile at -1 would be taken for an unreliable one and deleted by the clean-up.
-        const bool rate =
-            change.status == 0 && assign(row.deliverability, deliverabilityWithStatus(0, row.deliverability));
-        return assign(row.profileStatus, QString::fromLatin1(texts::kProfileStatuses[change.status])) || rate;
-    }
+        if (change.status == 0)
+            row.deliverability = deliverabilityWithStatus(0, row.deliverability);
+        row.profileStatus = QString::fromLatin1(texts::kProfileStatuses[change.status]);
+        return true;
     case ProfileTask::ConfirmOptIns:
         if (const std::optional<QString> confirmed = confirmedOptIns(row.subscribedLists, taskTime))
             return assign(row.subscribedLists, *confirmed);
@@ -87,7 +90,8 @@ bool apply(const ProfileTaskChange &change, const QString &taskTime, MarkedProfi
             return assign(row.subscribedLists, *kept);
         return false;
     case ProfileTask::ResetDeliverability:
-        return assign(row.deliverability, QStringLiteral("100"));
+        row.deliverability = QStringLiteral("100");
+        return true;
     }
     return false;
 }

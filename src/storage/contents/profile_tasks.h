@@ -41,15 +41,16 @@ struct ProfileTaskOutcome
 {
     WriteOutcome write;
     // Committed: the list row of every marked profile still stored, by key, built from what is stored
-    // now (a profile the task did not change keeps its UpdateDate and so its date cell).
+    // now (a profile the task did not write keeps its UpdateDate and so its date cell).
     QHash<QString, ListRow> rows;
     // Committed: how many profiles were written.
     int written = 0;
 };
 
 // Runs the task on the profiles of these keys in one transaction at taskTime (SQL date-time text):
-// each changed profile gets its new column and UpdateDate = taskTime; a profile the task leaves as it
-// was is not written; a key no profile has is passed over. Labels match the subscription entries as
+// each written profile gets its new column and UpdateDate = taskTime. Language, status and rate are
+// written on every profile found, changed or not; a subscription task leaves a profile it does not
+// change unwritten. A key no profile has is passed over. Labels match the subscription entries as
 // their module matches them. On an error nothing is written and the first error is reported.
 //   ManageSubscriptions: as a profile save with these lists selected (an active entry of a chosen list
 //   keeps its date, a pending one becomes active at taskTime, a chosen list without an entry is added;

@@ -7,7 +7,6 @@
 #include "ui/main/page_refresh.h"
 #include "ui/main/wmain.h"
 
-#include <QComboBox>
 #include <QDate>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -28,23 +27,6 @@ std::optional<QStringList> labelsOf(sql::Connection &connection, LabelTable tabl
         return std::nullopt;
     }
     return labels.labels;
-}
-
-// Refills a pop-up with labels. keepChoice: the row with the text chosen before is chosen again (no
-// change handler hears of it); otherwise none is chosen.
-void refillPopup(WMain &window, const char *name, sql::Connection &connection, LabelTable table,
-                 bool keepChoice)
-{
-    auto *popup = window.control<QComboBox>(QString::fromLatin1(name));
-    const std::optional<QStringList> labels = labelsOf(connection, table);
-    if (!popup || !labels)
-        return;
-    const QString chosen = popup->currentIndex() >= 0 ? popup->currentText() : QString();
-    const bool blocked = popup->blockSignals(true);
-    popup->clear();
-    popup->addItems(*labels);
-    popup->setCurrentIndex(keepChoice && !chosen.isEmpty() ? popup->findText(chosen) : -1);
-    popup->blockSignals(blocked);
 }
 
 // Refills a one-column label list, selecting again the labels that were selected.
@@ -122,6 +104,7 @@ void profileAdded(const storage::contents::ProfileRowValues &values)
     WMain *window = WMain::current();
     if (!window)
         return;
+    pagesWritten(*window, Databases::ContentsPage::UserProfiles);
     if (auto *list = window->control<ListBox>(QStringLiteral("Tab3LBRecords")))
         list->records()->appendRow(storage::contents::profileRow(values));
     if (writeCount(*window, "Tab3STDBContents", App::DBUserProfiles(), QStringLiteral("UserProfiles")) > 0) {
@@ -137,6 +120,7 @@ void listAdded(const QString &label, const QString &description)
     WMain *window = WMain::current();
     if (!window)
         return;
+    pagesWritten(*window, Databases::ContentsPage::Lists);
     if (auto *list = window->control<ListBox>(QStringLiteral("Tab4LBRecords")))
         list->records()->appendRow(
             storage::contents::listRow(list->records()->rowCount() + 1, label, description));
@@ -151,6 +135,7 @@ void languageAdded(const QString &label)
     WMain *window = WMain::current();
     if (!window)
         return;
+    pagesWritten(*window, Databases::ContentsPage::Languages);
     if (auto *list = window->control<ListBox>(QStringLiteral("Tab6LBRecords"))) {
         list->records()->appendRow(storage::contents::languageRow(label, false));
         list->sortByColumn(0, Qt::AscendingOrder);
@@ -166,6 +151,7 @@ void templateAdded(const QString &label, const QString &subject, bool hasAttachm
     WMain *window = WMain::current();
     if (!window)
         return;
+    pagesWritten(*window, Databases::ContentsPage::Templates);
     if (auto *list = window->control<ListBox>(QStringLiteral("Tab7LBRecords"))) {
         list->records()->appendRow(
             storage::contents::templateRow(list->records()->rowCount() + 1, label, subject, hasAttachments));
@@ -182,6 +168,7 @@ void scheduledMailingAdded(const storage::contents::SchedulerRowValues &values)
     WMain *window = WMain::current();
     if (!window)
         return;
+    pagesWritten(*window, Databases::ContentsPage::Scheduler);
     if (auto *list = window->control<ListBox>(QStringLiteral("Tab8LBRecords")))
         list->records()->appendRow(storage::contents::schedulerRow(values, QDate::currentDate().year()));
     writeCount(*window, "Tab8STDBContents", App::DBScheduler(), QStringLiteral("Redidaza"));

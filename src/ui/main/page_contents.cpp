@@ -392,13 +392,7 @@ bool refillPopup(const MainWindowParts &window, const char *name, sql::Connectio
     const bool blocked = popup->blockSignals(true);
     popup->clear();
     popup->addItems(labels.value_or(QStringList()));
-    int row = -1;
-    for (int at = 0; at < popup->count() && !chosen.isEmpty(); ++at) {
-        if (popup->itemText(at).compare(chosen, Qt::CaseInsensitive) == 0) {
-            row = at;
-            break;
-        }
-    }
+    const int row = chosen.isEmpty() ? -1 : form::popupRowOf(*popup, chosen);
     popup->setCurrentIndex(row);
     popup->blockSignals(blocked);
     // A kept choice that is gone is a change the page hears of.

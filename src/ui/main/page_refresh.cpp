@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,30 @@ const QList<RecordPageSetup> &recordPages()
     return pages;
 }
 
+// Run on the reading thread once a page's rows have been read ahead, before the window hears of them.
+struct RowsReadAheadHook
+{
+    std::mutex mutex;
+    std::function<void(Databases::ContentsPage)> hook;
+};
+
+RowsReadAheadHook &rowsReadAheadHook()
+{
+    static RowsReadAheadHook instance;
+    return instance;
+}
+
+void runRowsReadAheadHook(Databases::ContentsPage page)
+{
+    std::function<void(Databases::ContentsPage)> hook;
+    {
+        const std::lock_guard lock(rowsReadAheadHook().mutex);
+        hook = rowsReadAheadHook().hook;
+    }
+    if (hook)
+        hook(page);
+}
+
 // The rows of record pages waiting for their first fill, read after the first paint on worker threads,
 // each on a connection of its own, so that the GUI thread only puts them in place. A child of the
 // window; it goes when the window goes, once its reads have ended.
@@ -87,23 +112,12 @@ public:
     // Starts reading the rows of the record pages among pages; each read that ends calls onRead on
     // the GUI thread.
     RowsReadAhead(MainWindowParts &window, Databases::ContentsPages pages, std::function<void()> onRead)
-        : QObject(&window.widget())
+        : QObject(&window.widget()), m_onRead(std::move(onRead))
     {
         setObjectName(QStringLiteral("RowsReadAhead"));
         for (const RecordPageSetup &setup : recordPages()) {
-            if (!pages.testFlag(setup.flag))
-                continue;
-            std::promise<PageRows> read;
-            m_rows.insert(unsigned(setup.flag), read.get_future().share());
-            m_readers.emplace_back([this, &setup, onRead, read = std::move(read)]() mutable {
-                sql::Connection own;
-                PageRows rows;
-                if (storage::openDatabaseFile(own, setup.file))
-                    rows = setup.read(own);
-                // The rows are there before the GUI thread hears of them.
-                read.set_value(std::move(rows));
-                QMetaObject::invokeMethod(this, onRead, Qt::QueuedConnection);
-            });
+            if (pages.testFlag(setup.flag))
+                startRead(setup);
         }
     }
     ~RowsReadAhead() override
@@ -132,8 +146,36 @@ public:
             return std::nullopt;
         return rows;
     }
+    // The rows of a page not yet given out may predate a write into its table: they are dropped and
+    // read again.
+    void readAgain(Databases::ContentsPage page)
+    {
+        if (!m_rows.contains(unsigned(page)))
+            return;
+        for (const RecordPageSetup &setup : recordPages()) {
+            if (setup.flag == page)
+                startRead(setup);
+        }
+    }
 
 private:
+    void startRead(const RecordPageSetup &setup)
+    {
+        std::promise<PageRows> read;
+        m_rows.insert(unsigned(setup.flag), read.get_future().share());
+        m_readers.emplace_back([this, &setup, read = std::move(read)]() mutable {
+            sql::Connection own;
+            PageRows rows;
+            if (storage::openDatabaseFile(own, setup.file))
+                rows = setup.read(own);
+            runRowsReadAheadHook(setup.flag);
+            // The rows are there before the GUI thread hears of them.
+            read.set_value(std::move(rows));
+            QMetaObject::invokeMethod(this, m_onRead, Qt::QueuedConnection);
+        });
+    }
+
+    std::function<void()> m_onRead;
     QHash<unsigned, std::shared_future<PageRows>> m_rows;
     std::vector<std::thread> m_readers;
 };
@@ -332,6 +374,24 @@ void fillAfterFirstPaint(MainWindowParts &window, Databases::ContentsPages pages
         new RowsReadAhead(window, window.waitingPages(), [&window] { fillNextWaitingPage(window); });
         fillNextWaitingPage(window);
     });
+}
+
+void pagesWritten(MainWindowParts &window, Databases::ContentsPages pages)
+{
+    RowsReadAhead *ahead = readAheadOf(window);
+    if (!ahead)
+        return;
+    const Databases::ContentsPages waiting = window.waitingPages() & pages;
+    for (const RecordPageSetup &setup : recordPages()) {
+        if (waiting.testFlag(setup.flag))
+            ahead->readAgain(setup.flag);
+    }
+}
+
+void setRowsReadAheadHook(std::function<void(Databases::ContentsPage)> hook)
+{
+    const std::lock_guard lock(rowsReadAheadHook().mutex);
+    rowsReadAheadHook().hook = std::move(hook);
 }
 
 bool fillWaitingPages(MainWindowParts &window)

@@ -2,6 +2,8 @@
 
 #include "ui/main/contents_pages.h"
 
+#include <functional>
+
 // Refreshing the record lists of the main window's pages, and the first fill of the pages the window
 // opens with. Both act on the open main window (MainWindowParts::current()); without one they do
 // nothing. A refresh resets a page (ContentsReset), refills it and loads its selected record again
@@ -41,5 +43,11 @@ namespace zelt::ui {
 void fillAfterFirstPaint(MainWindowParts &window, Databases::ContentsPages pages);
 // Fills every page of the window still waiting, at once. False when a refresh failed.
 bool fillWaitingPages(MainWindowParts &window);
+// A write into the tables of pages: those among them still waiting have their rows read again, so
+// their fill never shows rows read before the write.
+void pagesWritten(MainWindowParts &window, Databases::ContentsPages pages);
+// Runs hook on the reading thread each time a page's rows have been read ahead, before the window hears
+// of them (none by default; a test holds a read back with it).
+void setRowsReadAheadHook(std::function<void(Databases::ContentsPage)> hook);
 
 } // namespace zelt::ui

@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 
 #include <utility>
@@ -293,6 +294,30 @@ namespace zelt::ui {
 void RegisterMainWindow()
 {
     App::SetMainWindowFactory([] { return new WMain; });
+    // The menu entries that show a page bring the main window to the front and change to the page as a
+    // click on its tab does, so the page change runs its usual steps (the waiting pages' fill, the
+    // page checks).
+    static const std::pair<const char *, int> pages[] = {
+        {"WMain.TabMailing", 1},      {"WMain.TabUserProfiles", 2}, {"WMain.TabLists", 3},
+        {"WMain.TabArchive", 4},      {"WMain.TabLanguages", 5},    {"WMain.TabTemplates", 6},
+        {"WMain.TabDataExchange", 8},
+    };
+    for (const auto &[name, index] : pages) {
+        App::SetWindowOpener(QString::fromLatin1(name), [index](const QString &) {
+            auto *window = qobject_cast<WMain *>(App::MainWindow());
+            if (!window)
+                window = qobject_cast<WMain *>(App::OpenMainWindow());
+            if (!window)
+                return;
+            if (window->isMinimized())
+                window->showNormal();
+            window->show();
+            window->raise();
+            window->activateWindow();
+            if (TabPanel *contents = window->TPContents())
+                contents->tabBar()->setCurrentIndex(index);
+        });
+    }
 }
 
 } // namespace zelt::ui

@@ -106,8 +106,8 @@ private:
 
 namespace zelt::ui {
 
-// Makes WMain the application's main window (App::OpenMainWindow creates it). The executable calls it
-// once at start-up.
+// Makes WMain the application's main window (App::OpenMainWindow creates it) and registers the pages the
+// menu bar shows by name ("WMain.TabLists" …). The executable calls it once at start-up.
 void RegisterMainWindow();
 
 } // namespace zelt::ui

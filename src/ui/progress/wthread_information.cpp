@@ -370,6 +370,34 @@ void WThreadInformation::setStatusColor(zelt::engines::RgbColor color)
 void WThreadInformation::setInformationText(const QString &informationText)
 {
     STThreadInformation->setText(informationText);
+    fitInformation();
+}
+
+void WThreadInformation::fitInformation()
+{
+    // The label wraps at blanks only: its widest word (an address, a link in a server's reply) sets the
+    // least width.
+    const QFontMetrics metrics(STThreadInformation->font());
+    int widest = 0;
+    const QString text = STThreadInformation->text();
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+    }
+    const QRect area = availableArea();
+    const QSize frame = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+    const int margins = STThreadInformation->width() - STThreadInformation->contentsRect().width();
+    const int width =
+        std::max(this->width(), std::min(this->width() + widest + margins - STThreadInformation->width(),
+                                         area.width() - frame.width()));
+    const int labelWidth = STThreadInformation->width() + width - this->width();
+    const int needed = STThreadInformation->heightForWidth(labelWidth);
+    const int height =
+        std::max(this->height(), std::min(this->height() + needed - STThreadInformation->height(),
+                                          area.height() - frame.height()));
+    // The window only grows, within the screen; keeping to its corner, it grows up and to the left.
+    if (width != this->width() || height != this->height())
+        resize(width, height);
 }
 
 void WThreadInformation::setBarMaximum(int maximum)

@@ -96,6 +96,8 @@ private:
     void placeInCorner();
     // Until the user moves it, the window keeps to its corner whenever its size or its frame changes.
     void followCorner();
+    // Grows the window, within the available area, until its information text can be read whole.
+    void fitInformation();
     std::shared_ptr<zelt::platform::SharedDictionary> communication(const QString &origin) const;
     bool isAutomaticRemoteManagement() const;
 

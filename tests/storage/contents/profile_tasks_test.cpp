@@ -1,6 +1,7 @@
 // The bulk tasks on marked profiles below the window, on real encrypted files: what each task stores,
-// that profiles it leaves as they were are not written, the rows built from the stored values, and one
-// transaction that an error anywhere leaves unwritten.
+// which profiles are written (every marked one for language, status and rate; for the subscription
+// tasks only those they change), the rows built from the stored values, and one transaction that an
+// error anywhere leaves unwritten.
 
 #include "contents_fixture.h"
 
@@ -32,8 +33,16 @@ struct TaskCase
     const char *name;
     ProfileTaskChange change;
     Stored before;
-    Stored after; // equal to before: the profile must not be written
+    Stored after;
 };
+
+// Language, status and rate are set on every marked profile, which gets the task time even when it had
+// the value; the subscription tasks write only the profiles they change.
+bool writesEveryMarkedProfile(ProfileTask task)
+{
+    return task == ProfileTask::ChangeLanguage || task == ProfileTask::ChangeStatus ||
+           task == ProfileTask::ResetDeliverability;
+}
 
 class ProfileTasks : public zelt::test::ContentsDatabases
 {
@@ -75,7 +84,7 @@ protected:
     }
 };
 
-TEST_F(ProfileTasks, eachTaskStoresItsColumnAndLeavesUnchangedProfilesUnwritten)
+TEST_F(ProfileTasks, eachTaskStoresItsColumnAndWritesTheProfilesItMust)
 {
     const auto lists = [](QStringList labels) {
         return ProfileTaskChange{.task = ProfileTask::ManageSubscriptions, .lists = labels};
@@ -140,10 +149,10 @@ TEST_F(ProfileTasks, eachTaskStoresItsColumnAndLeavesUnchangedProfilesUnwritten)
         const ProfileTaskOutcome outcome =
             runProfileTask(App::DBUserProfiles(), {u"marked@x.org"_s, u"gone@x.org"_s}, c.change, kTaskTime);
         ASSERT_TRUE(outcome.write.ok) << outcome.write.error.toStdString();
-        const bool changes = !(c.after == c.before);
+        const bool written = writesEveryMarkedProfile(c.change.task) || !(c.after == c.before);
         EXPECT_EQ(stored(u"marked@x.org"_s), c.after);
-        EXPECT_EQ(read(u"marked@x.org"_s).value(4), changes ? kTaskTime : kOld);
-        EXPECT_EQ(outcome.written, changes ? 1 : 0);
+        EXPECT_EQ(read(u"marked@x.org"_s).value(4), written ? kTaskTime : kOld);
+        EXPECT_EQ(outcome.written, written ? 1 : 0);
         EXPECT_EQ(stored(u"other@x.org"_s), c.before);
         EXPECT_EQ(read(u"other@x.org"_s).value(4), kOld);
         // Rows for the profiles found, exactly as a refill builds them.

@@ -125,8 +125,7 @@ TEST_F(RecordPageRuns, aResumeRefusedForEveryRecipientIsShownAsNotDelivered)
     EXPECT_EQ(archiveStatus(u"m1"_s), u"OK"_s);
 
     clickRow("Tab5LBRecords", 0);
-    EXPECT_EQ(text("Tab5STRecordStatistics"),
-              u"Status: Completed | 3 recipients (33 % sent) | refused by the mail server: 2"_s);
+    EXPECT_EQ(text("Tab5STRecordStatistics"), u"Status: Completed | 3 recipients (33 % sent) | refused: 2"_s);
 }
 
 TEST_F(RecordPageRuns, aResumeWhoseStartFailsEndsThroughItsWindowAndLeavesTheRowAsItWas)

@@ -9,6 +9,7 @@
 #include "ui/main/record_load.h"
 #include "ui/tools/wmailing_recipients.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QHash>
 #include <QMenu>
@@ -228,6 +229,31 @@ TEST_F(RecordPageTasks, loadingAsNewMailingCopiesEveryAttachmentOfTheArchivedMai
     EXPECT_EQ(names, (QStringList{u".signature"_s, u"agenda.txt"_s}));
     EXPECT_EQ(filesIn(u"CurrentArchive/Attachments"_s), (QStringList{u".signature"_s, u"agenda.txt"_s}));
     EXPECT_TRUE(enabled("Tab5BBTasks"));
+}
+
+// The mailing's list and language are chosen by their labels, letter case aside, as every label is
+// compared: a list renamed only in letter case since the mailing is still chosen.
+TEST_F(RecordPageTasks, loadingAsNewMailingChoosesListAndLanguageWhateverTheirLetterCase)
+{
+    addList(u"NEWS"_s);
+    addList(u"Sport"_s);
+    addLanguage(u"Deutsch"_s);
+    addLanguage(u"english"_s);
+    insert(App::DBMailArchive(), "Archive",
+           {{u"Identifier"_s, u"m1"_s},
+            {u"Subject"_s, u"Subject m1"_s},
+            {u"MessageBodyText"_s, u"text"_s},
+            {u"Attachments"_s, u"None"_s},
+            {u"TargetList"_s, u"News"_s},
+            {u"Language"_s, u"English"_s},
+            {u"RedidazAtatus"_s, u"OK"_s},
+            {u"MailingOrigin"_s, u"USER"_s},
+            {u"AdditionDate"_s, u"2010-05-03 09:00:00"_s}});
+    open();
+    clickRow("Tab5LBRecords", 0);
+    choose("Tab5BBTasks", 4);
+    EXPECT_EQ(control<QComboBox>("Tab2PMMailingList")->currentText(), u"NEWS"_s);
+    EXPECT_EQ(control<QComboBox>("Tab2PMMailingLanguage")->currentText(), u"english"_s);
 }
 
 // A long body goes on several pages, each ending between two lines: every line is printed once, whole,

@@ -211,6 +211,26 @@ TEST_F(RecordPages, anArchivedMailingUnpacksIntoItsWorkingFolderAndSetsItsButton
     EXPECT_TRUE(enabled("Tab5BBTasks"));
 }
 
+// A large mailing's statistics with its refusals can be read whole in their label at the window's design
+// size: the label does not grow with the window.
+TEST_F(RecordPages, theArchiveStatisticsWithRefusalsFitTheirLabel)
+{
+    QString refused;
+    for (int i = 0; i < 10000; ++i)
+        refused += u"r"_s + QString::number(i) + u"@example.org|"_s;
+    addMailing(u"m1"_s, u"PAUSED"_s, u"100000"_s, u"100000"_s, u"None"_s);
+    ASSERT_TRUE(App::DBMailArchive().execute(
+        u"UPDATE Archive SET RecipientsFailed = ? WHERE Identifier = 'm1'"_s, {refused}));
+    ASSERT_TRUE(App::DBMailArchive().commit());
+    open();
+
+    Databases::RecordLoad(u"TabArchive"_s, u"m1"_s);
+    const auto *statistics = control<QLabel>("Tab5STRecordStatistics");
+    EXPECT_EQ(statistics->text(), u"Status: Paused | 100000 recipients (90 % sent) | refused: 10000"_s);
+    EXPECT_LE(statistics->fontMetrics().horizontalAdvance(statistics->text()),
+              statistics->contentsRect().width());
+}
+
 TEST_F(RecordPages, aTemplateListsItsFilesAndAReloadBringsBackWhatIsStored)
 {
     const QString folder = u"CurrentTemplate/Attachments"_s;

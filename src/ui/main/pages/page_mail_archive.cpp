@@ -244,7 +244,7 @@ void PageMailArchive::loadAsNewMailing()
     for (const auto &[popup, column] :
          {std::pair{"Tab2PMMailingList", "TargetList"}, std::pair{"Tab2PMMailingLanguage", "Language"}}) {
         if (auto *menu = window().control<QComboBox>(QString::fromLatin1(popup))) {
-            const int found = menu->findText(row->field(QString::fromLatin1(column)), Qt::MatchExactly);
+            const int found = form::popupRowOf(*menu, row->field(QString::fromLatin1(column)));
             if (found >= 0)
                 menu->setCurrentIndex(found);
         }
