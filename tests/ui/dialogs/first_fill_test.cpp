@@ -117,8 +117,9 @@ TEST_P(FirstFill, aRecordAddedWhileItsPageWaitsIsShownOnceThePageIsFilled)
     const QStringList shown = column(mainControl<ListBox>(c.list), c.column);
     EXPECT_EQ(shown.size(), 2) << shown.join(u", "_s).toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf16(c.added))) << shown.join(u", "_s).toStdString();
-    if (auto *count = mainControl<QLabel>((QByteArray(c.list).left(4) + "STDBContents").constData()))
+    if (auto *count = mainControl<QLabel>((QByteArray(c.list).left(4) + "STDBContents").constData())) {
         EXPECT_EQ(count->text(), u"2 records in database."_s);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FirstFill, ::testing::ValuesIn(kAdds),

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/menu_bar_main.h"
 #include "storage/databases.h"
+#include "storage/sql/connection.h"
 #include "ui/common/controls.h"
 #include "ui/dialogs/wadd_list.h"
 #include "ui/main/wmain.h"
@@ -18,11 +19,9 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QUrl>
-
-#include <ostream>
-#include <string>
 
 using namespace Qt::StringLiterals;
 using zelt::test::logEntries;
@@ -61,14 +60,18 @@ protected:
         EXPECT_NE(window, nullptr);
         return window;
     }
+    // Closes every window but the main window, without the questions their closing may ask.
     void closeOtherWindows()
     {
+        const bool forced = App::DataExchange().boolean(u"ForcedQuit"_s, false);
+        App::DataExchange().set(u"ForcedQuit"_s, true);
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window != App::MainWindow() && window->isVisible())
                 window->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
+        App::DataExchange().set(u"ForcedQuit"_s, forced);
     }
     static QWidget *shownWindow(const QString &name)
     {
@@ -87,11 +90,6 @@ struct EntryCase
     int page;           // the main window's page shown, -1 for an entry that opens a window
     const char *window; // the window shown
 };
-
-void PrintTo(const EntryCase &row, std::ostream *out)
-{
-    *out << row.entry;
-}
 
 const EntryCase kEntries[] = {
     {"MIRedidazaNew", 1, nullptr},
@@ -141,7 +139,13 @@ TEST_F(Program, everyMenuEntryShowsItsPageOrOpensItsWindow)
                 EXPECT_TRUE(window->isVisible());
                 EXPECT_FALSE(window->isMinimized());
             } else {
-                EXPECT_NE(shownWindow(QString::fromLatin1(c.window)), nullptr);
+                QWidget *shown = shownWindow(QString::fromLatin1(c.window));
+                EXPECT_NE(shown, nullptr);
+                // The update check's own thread outlives its window: it is let finish first (its bar
+                // stops running once the check has ended).
+                if (auto *bar = shown ? shown->findChild<QProgressBar *>() : nullptr) {
+                    EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() != 0; }, 90000));
+                }
             }
             closeOtherWindows();
             window->showNormal();
