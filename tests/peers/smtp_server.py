@@ -9,13 +9,15 @@
 AUTH is optional on every listener that offers it, so a client that does not log in may still send.
 Recipients whose local part begins with "reject" are refused with 550 (a reply naming the
 address), those whose local part begins with "toobig" with one reply for all of them (552, the
-message is too large for them). Accepted
-messages go into the test user's Maildir (the one Dovecot serves) and one line per
-message into a journal. Started and stopped by peers.py; run with /usr/bin/python3,
+message is too large for them). Accepted messages go into the test user's Maildir (the one Dovecot
+serves) and one line per message into a journal. A message to a recipient whose local part begins
+with "slow" is stored at once and answered only SLOW_ANSWER_SECONDS later, as a server that takes its
+time to confirm: a client that gives up waiting leaves a message the server has taken. Started and stopped by peers.py; run with /usr/bin/python3,
 where Debian's aiosmtpd lives.
 """
 
 import argparse
+import asyncio
 import itertools
 import json
 import logging
@@ -31,6 +33,7 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
 DATA_SIZE_LIMIT = 64 * 1024 * 1024
+SLOW_ANSWER_SECONDS = 0.5
 
 
 class MaildirStore:
@@ -95,6 +98,8 @@ class Handler:
         except OSError as error:
             print("cannot store message: %s" % error, file=sys.stderr, flush=True)
             return "451 4.3.0 Cannot store the message"
+        if any(r.rsplit("@", 1)[0].lower().startswith("slow") for r in envelope.rcpt_tos):
+            await asyncio.sleep(SLOW_ANSWER_SECONDS)
         return "250 2.0.0 OK: queued"
 
 

@@ -4,6 +4,10 @@
 
 #include <openssl/ssl.h>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -115,7 +119,11 @@ void ScriptedPeer::converse(int client)
             continue;
         record("C: " + line);
         const QByteArray verb = inData ? QByteArray(".") : line.left(4).toUpper();
-        const QByteArray reply = replyFor(inData ? QByteArray() : line, verb);
+        QByteArray reply = replyFor(inData ? QByteArray() : line, verb);
+        if (reply.startsWith(kSlow)) {
+            reply.remove(0, qsizetype(std::strlen(kSlow)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSlowReplyMs));
+        }
         if (reply == kClose)
             return;
         if (reply == kHold) {

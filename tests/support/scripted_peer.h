@@ -35,6 +35,9 @@ public:
     static constexpr const char *kClose = "<close>";
     // A reply that answers nothing, now or later, and keeps the connection open until the client leaves.
     static constexpr const char *kHold = "<hold>";
+    // Put before a reply, sends it only after kSlowReplyMs: a server that takes its time over an answer.
+    static constexpr const char *kSlow = "<slow>";
+    static constexpr int kSlowReplyMs = 400;
 
     // The script maps a command to its reply (several lines joined by "\r\n"; the last line end is added).
     // A command line is looked up, in this order: by a key longer than four characters that the line

@@ -149,6 +149,20 @@ void TestPeers::clearMailbox() const
                       << journal.errorString().toStdString();
 }
 
+QStringList TestPeers::acceptedRecipients() const
+{
+    QFile journal(smtpJournal);
+    QStringList accepted;
+    if (!journal.open(QIODevice::ReadOnly))
+        return accepted;
+    for (const QByteArray &line : journal.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 3)
+            accepted += QString::fromUtf8(fields.at(1)).split(u',', Qt::SkipEmptyParts);
+    }
+    return accepted;
+}
+
 QString TestPeers::deliver(const QByteArray &raw) const
 {
     static std::atomic<int> counter{0};

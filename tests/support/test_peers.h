@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace zelt::test {
 
@@ -32,6 +33,9 @@ struct TestPeers
 
     // Empties the test mailbox (new/, cur/ and tmp/) and the SMTP journal.
     void clearMailbox() const;
+    // The recipient addresses of the messages aiosmtpd accepted since the journal was last emptied, in
+    // the order it accepted them (a message to several recipients gives each of them).
+    QStringList acceptedRecipients() const;
     // Stores the raw message bytes unchanged as a new message in the mailbox, owned by the
     // mail user. Returns the file's path, or an empty string (with a test failure) on error.
     QString deliver(const QByteArray &raw) const;

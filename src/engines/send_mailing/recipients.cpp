@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace zelt::engines::send_mailing {
 namespace {
 
@@ -18,6 +20,12 @@ void appendOnce(QStringList *list, QSet<QString> *seen, const QString &address)
         return;
     seen->insert(address);
     list->append(address);
+}
+
+// No address in the column: empty, or nothing but separators.
+bool holdsNoAddress(const QString &column)
+{
+    return std::all_of(column.cbegin(), column.cend(), [](QChar c) { return c == u'|'; });
 }
 
 } // namespace
@@ -74,6 +82,13 @@ QString recipientColumn(const QStringList &addresses)
     for (const QString &address : addresses)
         column.append(address).append(u'|');
     return column;
+}
+
+bool awaitsRecipients(const QString &origin, const QString &status, const QString &pending,
+                      const QString &success, const QString &failed)
+{
+    return origin == QLatin1String("USER") && status != QLatin1String("OK") && holdsNoAddress(pending) &&
+           holdsNoAddress(success) && holdsNoAddress(failed);
 }
 
 } // namespace zelt::engines::send_mailing

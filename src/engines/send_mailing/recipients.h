@@ -25,4 +25,12 @@ QStringList resumedRecipients(const QString &recipientsPending, const QString &r
 // A recipient column holding the addresses in order, each followed by "|".
 QString recipientColumn(const QStringList &addresses);
 
+// Whether an archived mailing still waits for its recipients: a mailing of the mailing page (origin
+// "USER") that is not finished (status other than "OK") and holds no address in any of its three recipient
+// columns. The start stores the row and the worker its recipients a moment later; a run that ended in
+// between (a crash, a failed write) left such a row, and a resume chooses its recipients as the start
+// would have.
+bool awaitsRecipients(const QString &origin, const QString &status, const QString &pending,
+                      const QString &success, const QString &failed);
+
 } // namespace zelt::engines::send_mailing

@@ -68,7 +68,9 @@ public:
     bool StartNewMailing(const NewMailing &mailing, const QString &attachmentsFolder,
                          QString *identifier = nullptr);
     // "Resume / try failed deliveries again" (source "WMain.TabArchive"): reads the mailing from its archive
-    // row and sets the row "ACTIVE". A row that does not exist counts as a failed write.
+    // row and sets the row "ACTIVE". A row that does not exist counts as a failed write. The worker sends
+    // to the row's pending and failed recipients, or chooses them as for a new mailing when the row still
+    // waits for its recipients (awaitsRecipients in recipients.h).
     bool ResumeMailing(const QString &identifier, const QString &attachmentsFolder);
     // A send preview (source "Preview"); no database write. An empty attachmentsFolder only empties the
     // staging folder (previews of system mails carry no attachments).
@@ -85,7 +87,8 @@ public:
     std::shared_ptr<SendMailingRun> currentRun() const;
 
     // The progress window's cancel button and the quit sequence: writes "UserCancellationRequest" and
-    // stops the SMTP connection (the queued messages are dropped, the message under way is cut off).
+    // stops the SMTP connection (the queued messages are dropped, the message under way is cut off unless
+    // its data went out whole: then the server's answer to it is still awaited and recorded).
     void Cancel();
 
     // Whether the current run's worker thread still runs (WMain.ThreadSendMailing is running).

@@ -167,6 +167,8 @@ private:
 
     bool openConnections();
     bool chooseRecipients(const QString &source, QStringList *recipients);
+    // The recipients of a new mailing, chosen from the profiles and stored as the row's pending column.
+    bool chooseNewRecipients(QStringList *recipients);
     bool bookAnswer(const QString &routine, const QString &recipient, storage::RecipientOutcome outcome);
     bool fold();
     void settle();
@@ -214,38 +216,49 @@ bool SendWorker::openConnections()
     return false;
 }
 
+bool SendWorker::chooseNewRecipients(QStringList *recipients)
+{
+    const QString routine = QStringLiteral("WMain.ThreadSendMailing.Run");
+    if (!selectMailingRecipients(m_profiles, m_dictionary.require(Key::TargetList).toString(),
+                                 m_dictionary.require(Key::Language).toString(), recipients)) {
+        databaseFailure(routine, m_profiles);
+        return false;
+    }
+    m_archive.execute(QStringLiteral("UPDATE Archive SET RecipientsPending = ? WHERE Identifier = ?"),
+                      {recipientColumn(*recipients), m_identifier});
+    if (m_archive.hasError() || !m_archive.commit()) {
+        databaseFailure(routine, m_archive);
+        Mails::RefreshStatsMailArchive(m_archive, m_identifier, QStringLiteral("PAUSED"));
+        return false;
+    }
+    return true;
+}
+
 bool SendWorker::chooseRecipients(const QString &source, QStringList *recipients)
 {
     const QString routine = QStringLiteral("WMain.ThreadSendMailing.Run");
-    if (source == Source::TabMailing) {
-        if (!selectMailingRecipients(m_profiles, m_dictionary.require(Key::TargetList).toString(),
-                                     m_dictionary.require(Key::Language).toString(), recipients)) {
-            databaseFailure(routine, m_profiles);
-            return false;
-        }
-        m_archive.execute(QStringLiteral("UPDATE Archive SET RecipientsPending = ? WHERE Identifier = ?"),
-                          {recipientColumn(*recipients), m_identifier});
-        if (m_archive.hasError() || !m_archive.commit()) {
-            databaseFailure(routine, m_archive);
-            Mails::RefreshStatsMailArchive(m_archive, m_identifier, QStringLiteral("PAUSED"));
-            return false;
-        }
-        return true;
-    }
+    if (source == Source::TabMailing)
+        return chooseNewRecipients(recipients);
     if (source == Source::TabArchive) {
         // Answers of an earlier run that ended before folding them belong in the row before it is read.
         if (!fold())
             return false;
-        sql::RecordSet row =
-            m_archive.select(QStringLiteral("SELECT RecipientsPending, RecipientsFailed FROM "
-                                            "Archive WHERE Identifier = ? LIMIT 1"),
-                             {m_identifier});
+        sql::RecordSet row = m_archive.select(
+            QStringLiteral("SELECT MailingOrigin, RedidazAtatus, RecipientsPending, RecipientsSuccess, "
+                           "RecipientsFailed FROM Archive WHERE Identifier = ? LIMIT 1"),
+            {m_identifier});
         if (m_archive.hasError()) {
             databaseFailure(routine, m_archive);
             return false;
         }
-        *recipients = resumedRecipients(row.field(QStringLiteral("RecipientsPending")),
-                                        row.field(QStringLiteral("RecipientsFailed")));
+        const QString pending = row.field(QStringLiteral("RecipientsPending"));
+        const QString failed = row.field(QStringLiteral("RecipientsFailed"));
+        // A new mailing whose first run ended before its recipients were stored reached nobody yet.
+        if (awaitsRecipients(row.field(QStringLiteral("MailingOrigin")),
+                             row.field(QStringLiteral("RedidazAtatus")), pending,
+                             row.field(QStringLiteral("RecipientsSuccess")), failed))
+            return chooseNewRecipients(recipients);
+        *recipients = resumedRecipients(pending, failed);
         return true;
     }
     if (source == Source::Preview) {

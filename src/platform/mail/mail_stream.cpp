@@ -95,12 +95,29 @@ bool MailStream::fail(MailError error, const QString &text)
     return false;
 }
 
+void MailStream::setStopGrace(int graceMs)
+{
+    m_stopGraceMs = graceMs;
+    m_stopSeen.invalidate();
+}
+
+bool MailStream::stopped()
+{
+    if (!m_stop || !m_stop->load(std::memory_order_relaxed))
+        return false;
+    if (m_stopGraceMs <= 0)
+        return true;
+    if (!m_stopSeen.isValid())
+        m_stopSeen.start();
+    return m_stopSeen.elapsed() >= m_stopGraceMs;
+}
+
 bool MailStream::waitFor(Wait wait, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (m_stop && m_stop->load(std::memory_order_relaxed))
+        if (stopped())
             return fail(MailError::Cancelled, QStringLiteral("Sending was stopped"));
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0)

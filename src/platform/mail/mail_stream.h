@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -32,6 +33,9 @@ public:
 
     // May be null.
     void setStopFlag(const std::atomic_bool *stop) { m_stop = stop; }
+    // While graceMs is above 0, a raised stop flag ends a wait only graceMs after it was first seen, so an
+    // answer the server owes can still be read; 0 (the default) ends it at once.
+    void setStopGrace(int graceMs);
 
     // Resolves host and connects over TCP.
     bool connect(const QString &host, int port);
@@ -61,6 +65,7 @@ private:
     };
     bool fail(MailError error, const QString &text);
     bool waitFor(Wait wait, int timeoutMs);
+    bool stopped();
     bool fill();
     bool tlsFailure(const QString &what, int result);
 
@@ -68,6 +73,8 @@ private:
     const int m_connectTimeoutMs;
     const int m_ioTimeoutMs;
     const std::atomic_bool *m_stop = nullptr;
+    int m_stopGraceMs = 0;
+    QElapsedTimer m_stopSeen;
     int m_socket = -1;
     SSL *m_ssl = nullptr;
     QByteArray m_input;

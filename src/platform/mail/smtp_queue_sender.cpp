@@ -5,11 +5,17 @@
 #include "platform/mail/mail_stream.h"
 #include "platform/mail/transcript.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace zelt::platform::mail {
 namespace {
+
+// A stop (a cancel, a quit) never cuts off the answer to an end of data already sent: the server may
+// have taken the message, and an answer left unread would leave it to be sent a second time. That answer
+// is awaited this long at most after the stop (or the I/O time-out, when shorter).
+constexpr int kOwedAnswerGraceMs = 5000;
 
 bool isPositive(int code)
 {
@@ -363,10 +369,14 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
         // The connection went away before the end of the previous data was answered.
         bool lostWithDataOpen = false;
         bool lost = false;
+        // From the end of the previous data until its answer, a stop waits for that answer.
+        const int owedAnswerGraceMs = std::min(kOwedAnswerGraceMs, m_server.ioTimeoutMs);
         if (m_pipelining) {
             out.clear();
             for (const QByteArray &line : commands)
                 out.append(line);
+            if (dataOpen)
+                m_stream->setStopGrace(owedAnswerGraceMs);
             lost = !writeProtocol(out);
             lostWithDataOpen = lost && dataOpen;
         }
@@ -377,6 +387,8 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 // will not reset gets a fresh connection.
                 if ((step != Step::EndOfData && step != Step::Reset && refused) || resetFailed)
                     break;
+                if (step == Step::EndOfData)
+                    m_stream->setStopGrace(owedAnswerGraceMs);
                 if (!writeProtocol(commands[i])) {
                     lost = true;
                     lostWithDataOpen = step == Step::EndOfData;
@@ -389,6 +401,8 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 lostWithDataOpen = step == Step::EndOfData;
                 break;
             }
+            if (step == Step::EndOfData)
+                m_stream->setStopGrace(0);
             // Without pipelining one reply answers one command: a further one waiting is unsolicited.
             if (!fitsStep(step, reply.code) || (!m_pipelining && m_stream->hasBufferedLine()))
                 return outOfStep(reply.text);

@@ -75,7 +75,8 @@ public:
     SmtpQueueSender &operator=(const SmtpQueueSender &) = delete;
 
     // When *stop becomes true, send() ends at once: the connection is cut, a message under way is not
-    // delivered. May be null.
+    // delivered. Only a message whose end of data already went out has its answer awaited (a few seconds
+    // at most) and reported first, as the server may have taken it. May be null.
     void setStopFlag(const std::atomic_bool *stop);
     // Sends what queue hands out until it has no more, and reports every outcome through it.
     SmtpQueueEnd send(SmtpQueue &queue);

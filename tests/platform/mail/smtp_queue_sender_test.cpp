@@ -4,6 +4,10 @@
 #include "platform/mail/transcript.h"
 #include "scripted_peer.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace zelt::platform::mail {
 namespace {
 
@@ -289,6 +293,53 @@ TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
             // Not tried again on a new connection: the server's state is unknown.
             EXPECT_EQ(peer.connections(), 1);
         }
+    }
+}
+
+} // namespace
+} // namespace zelt::platform::mail
+
+namespace zelt::platform::mail {
+namespace {
+
+// A stop raised while the server's answer to an end of data is on its way (a cancel or a quit in the
+// middle of a send) still waits for that answer and reports it, so a message the server took is never
+// left pending to be sent twice; nothing further goes out and the queue ends as cancelled.
+TEST(SmtpQueueSenderStop, reportsTheAnswerToAnEndOfDataAlreadySent)
+{
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "pipelined" : "lock-step");
+        const QHash<QByteArray, QByteArray> script{
+            {"EHLO", announced ? "250-test\r\n250 PIPELINING" : "250-test\r\n250 8BITMIME"},
+            {"MAIL", "250 ok"},
+            {"RCPT", "250 ok"},
+            {"DATA", "354 go ahead"},
+            {".", QByteArray(test::ScriptedPeer::kSlow) + "250 queued"}};
+        test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
+        SmtpServer server;
+        server.host = QStringLiteral("127.0.0.1");
+        server.port = peer.port();
+        server.ioTimeoutMs = 20000;
+        std::atomic_bool stop{false};
+        SmtpQueueSender sender(server);
+        sender.setStopFlag(&stop);
+        ListQueue queue(messagesTo({"a@example.net", "b@example.net", "c@example.net"}));
+        SmtpQueueEnd end;
+        std::thread sending([&] { end = sender.send(queue); });
+        // The stop comes while the server takes its time over the first message's end of data.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!peer.transcript().contains(QStringLiteral("C: .")) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stop.store(true);
+        sending.join();
+
+        EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
+        EXPECT_EQ(end.errorCode, MailError::Cancelled) << end.errorText.toStdString();
+        ASSERT_EQ(queue.outcomes.size(), 1) << peer.transcript().join(u'\n').toStdString();
+        EXPECT_EQ(queue.outcomes[0].result, SmtpOutcome::Accepted);
+        EXPECT_EQ(queue.outcomes[0].serverText, QStringLiteral("250 queued"));
+        EXPECT_EQ(peer.transcript().count(QStringLiteral("C: .")), 1);
     }
 }
 

@@ -4,11 +4,15 @@
 
 #include "send_peer_fixture.h"
 
+#include "modal_answerer.h"
+
 #include "platform/mail/mail_reader.h"
 #include "ui/common/controls.h"
 #include "ui/main/engine_wiring.h"
+#include "ui/main/form_controls.h"
 
 #include <QProgressBar>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -157,6 +161,106 @@ TEST_F(RecordPageRuns, aResumeWhoseStartFailsEndsThroughItsWindowAndLeavesTheRow
     EXPECT_TRUE(enabled("Tab5BBTasks"));
     EXPECT_TRUE(enabled("Tab5BBDeleteRecords"));
     EXPECT_EQ(peers->mailboxCount(), 0);
+}
+
+// A new mailing whose first run ended before its recipients were stored (the program was killed in its
+// first moments) reached nobody: it is not taken for a completed mailing, and the resume chooses its
+// recipients as the start would have.
+TEST_F(RecordPageRuns, resumingAMailingThatNeverStoredItsRecipientsDeliversToTheListsSubscribers)
+{
+    archive(u"m1"_s, QString(), QString());
+    App::DBMailArchive().execute(
+        u"UPDATE Archive SET RecipientsSuccess = '', MailsTotal = '0', MailsSent = '0' WHERE Identifier = 'm1'"_s);
+    ASSERT_TRUE(App::DBMailArchive().commit());
+    open();
+    clickRow("Tab5LBRecords", 0);
+    const ModalAnswerer answerer;
+    choose("Tab5BBTasks", 5);
+    ASSERT_TRUE(runEnded()) << logText().toStdString();
+    EXPECT_EQ(answerer.answered(), QStringList());
+    ASSERT_TRUE(peers->waitForMailboxCount(2)) << logText().toStdString();
+    EXPECT_EQ(delivered().keys(), (QStringList{u"ann@zelt.test"_s, u"bob@zelt.test"_s}));
+    EXPECT_EQ(archiveStatus(u"m1"_s), u"OK"_s);
+    clickRow("Tab5LBRecords", 0);
+    EXPECT_EQ(text("Tab5STRecordStatistics"), u"Status: Completed | 2 recipients (100 % sent)"_s);
+}
+
+// Quit while a mailing of 1,001 recipients is being sent, "Yes, abort execution", start again and resume
+// from the archive page, three times over, then let the resume finish. Each quit comes while the server,
+// having stored a message, still takes its time to confirm it (the peer does so for "slow" recipients):
+// every answer the server gave before the program ended is recorded, so nobody gets the mailing twice.
+TEST_F(RecordPageRuns, aQuitThatAbortsASendRecordsEveryAnswerSoNobodyGetsTheMailingTwice)
+{
+    QStringList recipients{u"ann@zelt.test"_s, u"bob@zelt.test"_s};
+    QStringList slow;
+    sql::Connection &profiles = App::DBUserProfiles();
+    for (int i = 1; i <= 999; ++i) {
+        recipients.append((i % 250 == 0 ? u"slowreader%1@zelt.test"_s : u"reader%1@zelt.test"_s).arg(i));
+        if (i % 250 == 0)
+            slow.append(recipients.last());
+        ASSERT_TRUE(profiles.insertRecord(u"UserProfiles"_s,
+                                          {{u"EMailAddress"_s, recipients.last()},
+                                           {u"Language"_s, u"English"_s},
+                                           {u"SubscribedLists"_s, u"News,OK,2026-12-01 10:00:00|"_s},
+                                           {u"ProfileStatus"_s, u"OK"_s},
+                                           {u"Deliverability"_s, u"100"_s}}));
+    }
+    ASSERT_TRUE(profiles.commit());
+    open();
+    for (const auto &[popup, label] :
+         {std::pair{"Tab2PMMailingList", u"News"_s}, std::pair{"Tab2PMMailingLanguage", u"English"_s}}) {
+        auto *menu = control<QComboBox>(popup);
+        menu->setCurrentIndex(ui::form::popupRowOf(*menu, label));
+    }
+    QTest::keyClicks(control("Tab2TFSubject"), u"Hello <.FirstName>"_s);
+    QTest::keyClicks(control("Tab2TAMessageBodyText"), u"Dear reader"_s);
+    QTest::mouseClick(control("Tab2BBRedidazAend"), Qt::LeftButton);
+
+    QStringList accepted;
+    QStringList questions{u"Do you really want to abort these running background tasks ?"_s,
+                          u"Do you want to discard your input ?"_s};
+    for (const QString &stored : std::as_const(slow)) {
+        SCOPED_TRACE(stored.toStdString());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return peers->acceptedRecipients().contains(stored); }, kRunDeadlineMs))
+            << logText().toStdString();
+        {
+            Answers answers({u"BBAction1"_s, u"BBAction1"_s});
+            // The quit runs in the application's main loop, as the program's does.
+            QTimer::singleShot(0, qApp, [this] {
+                QTest::mouseClick(control("BBQuit"), Qt::LeftButton);
+                if (!logText().endsWith(u"Info | Goodbye.\n"_s))
+                    QCoreApplication::exit(-1);
+            });
+            ASSERT_EQ(QApplication::exec(), 0) << "the quit was refused";
+            EXPECT_EQ(answers.asked(), questions);
+        }
+        accepted += peers->acceptedRecipients();
+
+        // Started again: the mailing is paused, and its resume sends what it still owes.
+        window.reset();
+        closeProgressWindows();
+        ASSERT_TRUE(App::Event_Open()) << logText().toStdString();
+        useSmtpPeer(*peers);
+        open();
+        ASSERT_EQ(control<ui::ListBox>("Tab5LBRecords")->records()->rowCount(), 1);
+        EXPECT_EQ(control<ui::ListBox>("Tab5LBRecords")->records()->tag(0, 0).toString(), u"PAUSED"_s);
+        clickRow("Tab5LBRecords", 0);
+        choose("Tab5BBTasks", 5);
+        questions = {questions.first()}; // the mailing page of a resume holds no unsaved mailing
+    }
+    ASSERT_TRUE(runEnded()) << logText().toStdString();
+    accepted += peers->acceptedRecipients();
+
+    QStringList twice;
+    QSet<QString> seen;
+    for (const QString &address : std::as_const(accepted)) {
+        if (seen.contains(address))
+            twice.append(address);
+        seen.insert(address);
+    }
+    EXPECT_EQ(twice, QStringList());
+    EXPECT_EQ(seen, QSet<QString>(recipients.cbegin(), recipients.cend()));
 }
 
 TEST_F(RecordPageRuns, theTemplatePreviewGoesToTheAdministratorWithTheTemplatesFiles)

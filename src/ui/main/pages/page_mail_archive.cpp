@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/generic_dialogues.h"
 #include "engines/engine_registry.h"
+#include "engines/send_mailing/recipients.h"
 #include "engines/send_mailing/send_mailing_engine.h"
 #include "platform/attachment_volume.h"
 #include "platform/log.h"
@@ -257,12 +258,18 @@ bool PageMailArchive::resume()
 {
     if (refuseWhileBusy(&window().widget(), engines::BusyTest::WithPoller))
         return false;
-    const std::optional<sql::RecordSet> row =
-        shownRow(window(), QStringLiteral("Identifier,RecipientsPending,RecipientsFailed,Attachments"));
+    const std::optional<sql::RecordSet> row = shownRow(
+        window(), QStringLiteral("Identifier,MailingOrigin,RedidazAtatus,RecipientsPending,RecipientsSuccess,"
+                                 "RecipientsFailed,Attachments"));
     if (!row)
         return false;
-    if (row->field(QStringLiteral("RecipientsPending")).isEmpty() &&
-        row->field(QStringLiteral("RecipientsFailed")).isEmpty()) {
+    const QString pending = row->field(QStringLiteral("RecipientsPending"));
+    const QString failed = row->field(QStringLiteral("RecipientsFailed"));
+    // A mailing whose recipients were never stored reached nobody: the resume chooses them.
+    if (pending.isEmpty() && failed.isEmpty() &&
+        !engines::send_mailing::awaitsRecipients(row->field(QStringLiteral("MailingOrigin")),
+                                                 row->field(QStringLiteral("RedidazAtatus")), pending,
+                                                 row->field(QStringLiteral("RecipientsSuccess")), failed)) {
         WGenericOneButtonDialogue::ShowMe(
             &window().widget(), SayProject::WindowNotificationResumeMailingHeadline(),
             SayProject::WindowNotificationAlreadyCompletedMailingMessage(), Say1::Okay());
