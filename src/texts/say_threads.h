@@ -18,6 +18,8 @@
     X(InfoImportExistingProfilesWithoutSubscriptions,                                                  \
       "     ...already existing profiles, but not subscribed to the selected list:")                   \
     X(InfoImportNewProfiles, "     ...new profiles:")                                                  \
+    X(InfoImportLinesWithExtraFields,                                                                  \
+      "Lines with more than ten fields (the fields after the tenth were not taken):")                  \
     X(InfoImportDatabaseAlreadyUpToDate, "The database is already up to date.")                        \
     X(InfoImportSourceFile, "Source file used for data import:")                                       \
     X(InfoImportTaskCompleted, "Task successfully completed; database has been updated.")              \

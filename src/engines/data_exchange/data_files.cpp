@@ -6,7 +6,6 @@
 
 namespace zelt::engines::data_exchange {
 
-
 const std::array<const char *, kExportFieldCount> kExportColumns = {
     "EMailAddress", "Salutation",   "FirstName",    "LastName",     "CustomField1",
     "CustomField2", "CustomField3", "CustomField4", "CustomField5", "CustomField6",
@@ -82,15 +81,27 @@ QString lineText(QByteArrayView bytes)
 
 QStringList personalFields(const QString &rest)
 {
-    constexpr int kPersonalFields = kExportFieldCount - 1;
     QStringList fields = rest.split(QLatin1Char('\t'));
-    if (fields.size() > kPersonalFields)
-        fields.resize(kPersonalFields);
+    if (fields.size() > kPersonalFieldCount)
+        fields.resize(kPersonalFieldCount);
     for (QString &field : fields)
         field = storage::singleLineFieldValue(field);
-    while (fields.size() < kPersonalFields)
+    while (fields.size() < kPersonalFieldCount)
         fields.append(QString());
     return fields;
+}
+
+bool restHasFieldsPastTheRecord(QByteArrayView rest)
+{
+    // Behind the ninth tab every field is dropped; a byte there that is no tab is text of such a field.
+    int tabs = 0;
+    for (const char c : rest) {
+        if (c == '\t')
+            ++tabs;
+        else if (tabs >= kPersonalFieldCount)
+            return true;
+    }
+    return false;
 }
 
 QString kilobytesText(qint64 bytes)

@@ -44,6 +44,9 @@ ImportJob ImportJob::fromCommunication(const platform::SharedDictionary &communi
 namespace {
 
 const QString kError = QStringLiteral("Error");
+const QString kWarning = QStringLiteral("Warning");
+// How many numbers of lines with more fields than a record holds the log lists.
+constexpr qsizetype kListedLongLines = 10;
 
 // The one INSERT every new profile goes through; prepared once by the connection.
 const QString kInsertProfile = QStringLiteral(
@@ -91,11 +94,17 @@ private:
     void fileFailed(const QString &reason);
     // Ends the run with the format failure (96): a line fails the record scheme or is too long to be data.
     void formatFailed();
+    // Ends the run with the format failure for line number lineNumber, which is not UTF-8 text, and logs it.
+    void encodingFailed(qint64 lineNumber);
+    // Counts a record line whose fields after the tenth are not taken.
+    void noteLongLine(qint64 lineNumber);
+    // Logs the lines with more fields than a record holds, when there were any.
+    void logLongLines() const;
     void databaseFailed();
     QString statistics(const QString &closing) const
     {
         return importStatisticsText(m_sourceLine, m_found->size(), m_newProfiles.size(), m_existing.size(),
-                                    closing);
+                                    m_longLines, closing);
     }
 
     Pass checkRecordScheme(QFile &file);
@@ -116,6 +125,8 @@ private:
     QString m_sourceLine;
     QList<qsizetype> m_newProfiles;                   // places in m_found
     QList<qint64> m_existing;                         // rowids of existing profiles without the subscription
+    qint64 m_longLines = 0;                           // record lines with more fields than a record holds
+    QList<qint64> m_firstLongLines;                   // the numbers of the first of them
 };
 
 void ImportRun::fileFailed(const QString &reason)
@@ -140,7 +151,13 @@ ImportRun::Pass ImportRun::checkRecordScheme(QFile &file)
 {
     LineReader reader(file);
     QByteArray line;
-    while (reader.next(line)) {
+    for (qint64 lineNumber = 1; reader.next(line); ++lineNumber) {
+        // The fields are stored as text: a line the file's encoding cannot have written is not taken
+        // with replacement characters in it, but refused before anything is written.
+        if (!QByteArrayView(line).isValidUtf8()) {
+            encodingFailed(lineNumber);
+            return Pass::Failed;
+        }
         if (!passesRecordScheme(line)) {
             formatFailed();
             return Pass::Failed;
@@ -166,7 +183,44 @@ void ImportRun::formatFailed()
 {
     // Nothing of a file that is not understood counts as found.
     m_found = std::make_shared<FoundAddresses>();
+    m_longLines = 0;
     endWithText(kStatusInvalidFormat, statistics(SayThreads::InfoImportInvalidFormat()));
+}
+
+void ImportRun::encodingFailed(qint64 lineNumber)
+{
+    MyLog::AddEntry(kWarning,
+                    QStringLiteral("ThreadDataImport.Run: Line ") + QString::number(lineNumber) +
+                        QStringLiteral(" of the source file is not UTF-8 text; nothing has been imported. "
+                                       "Save the file as UTF-8 and import it again... ") +
+                        m_job.sourcePath,
+                    true);
+    formatFailed();
+}
+
+void ImportRun::noteLongLine(qint64 lineNumber)
+{
+    ++m_longLines;
+    if (m_firstLongLines.size() < kListedLongLines)
+        m_firstLongLines.append(lineNumber);
+}
+
+void ImportRun::logLongLines() const
+{
+    if (m_longLines == 0)
+        return;
+    QStringList numbers;
+    for (const qint64 number : m_firstLongLines)
+        numbers.append(QString::number(number));
+    MyLog::AddEntry(
+        kWarning,
+        QStringLiteral("ThreadDataImport.Run: ") + QString::number(m_longLines) +
+            QStringLiteral(" line(s) of the source file have more than ten fields; the fields after "
+                           "the tenth were not taken. ") +
+            (m_longLines > m_firstLongLines.size() ? QStringLiteral("First line numbers: ")
+                                                   : QStringLiteral("Line numbers: ")) +
+            numbers.join(QStringLiteral(", ")) + QStringLiteral("... ") + m_job.sourcePath,
+        false);
 }
 
 ImportRun::Pass ImportRun::scan(QFile &file)
@@ -178,7 +232,7 @@ ImportRun::Pass ImportRun::scan(QFile &file)
     LineReader reader(file);
     QByteArray line;
     bool stop = false;
-    while (!stop && reader.next(line)) {
+    for (qint64 lineNumber = 1; !stop && reader.next(line); ++lineNumber) {
         switch (m_job.task) {
         case ImportTask::SmartDetection:
             scanAddresses(line, [&](QByteArrayView address) {
@@ -190,6 +244,8 @@ ImportRun::Pass ImportRun::scan(QFile &file)
             break;
         case ImportTask::RecordScheme:
             if (const std::optional<RecordLine> record = recordOf(line)) {
+                if (restHasFieldsPastTheRecord(record->rest))
+                    noteLongLine(lineNumber);
                 m_found->add(QString::fromLatin1(record->address), lineText(record->rest));
                 stop = cancelled();
             }
@@ -202,7 +258,10 @@ ImportRun::Pass ImportRun::scan(QFile &file)
         end(kStatusCancelled);
         return Pass::Cancelled;
     }
-    return readerEnded(reader);
+    const Pass ended = readerEnded(reader);
+    if (ended == Pass::Done)
+        logLongLines();
+    return ended;
 }
 
 bool ImportRun::readStoredProfiles(QHash<QString, StoredProfile> &stored)

@@ -23,12 +23,18 @@ QString importSourceLine(const QString &fileName, qint64 bytes)
 }
 
 QString importStatisticsText(const QString &sourceLine, qint64 found, qint64 newProfiles,
-                             qint64 existingWithoutSubscription, const QString &closing)
+                             qint64 existingWithoutSubscription, qint64 linesWithExtraFields,
+                             const QString &closing)
 {
-    return sourceLine + kLineEnd + kLineEnd + SayThreads::InfoImportTotalAddresses() + kBlank +
-           QString::number(found) + kLineEnd + SayThreads::InfoImportNewProfiles() + kBlank +
-           QString::number(newProfiles) + kLineEnd + SayThreads::InfoImportExistingProfilesWithoutSubscriptions() +
-           kBlank + QString::number(existingWithoutSubscription) + kLineEnd + kLineEnd + closing;
+    QString text = sourceLine + kLineEnd + kLineEnd + SayThreads::InfoImportTotalAddresses() + kBlank +
+                   QString::number(found) + kLineEnd + SayThreads::InfoImportNewProfiles() + kBlank +
+                   QString::number(newProfiles) + kLineEnd +
+                   SayThreads::InfoImportExistingProfilesWithoutSubscriptions() + kBlank +
+                   QString::number(existingWithoutSubscription) + kLineEnd;
+    if (linesWithExtraFields > 0)
+        text += SayThreads::InfoImportLinesWithExtraFields() + kBlank +
+                QString::number(linesWithExtraFields) + kLineEnd;
+    return text + kLineEnd + closing;
 }
 
 QString importNoDataText(const QString &sourceLine)

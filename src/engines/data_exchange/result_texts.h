@@ -10,8 +10,10 @@ QString importSourceLine(const QString &fileName, qint64 bytes);
 
 // The seven lines of an import's statistics: the source line, an empty line, the numbers of found
 // addresses, new profiles and existing profiles without the subscription, an empty line and closing.
+// When lines of the file had more fields than a record holds, their number follows the three numbers.
 QString importStatisticsText(const QString &sourceLine, qint64 found, qint64 newProfiles,
-                             qint64 existingWithoutSubscription, const QString &closing);
+                             qint64 existingWithoutSubscription, qint64 linesWithExtraFields,
+                             const QString &closing);
 
 // The source line, an empty line and "No valid data found in the source file.".
 QString importNoDataText(const QString &sourceLine);

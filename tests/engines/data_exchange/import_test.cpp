@@ -64,18 +64,27 @@ protected:
     Outcome m_outcome;
 };
 
-QString statistics(const QString &file, const char *size, int found, int added, int existing, const char *closing)
+// The statistics text; longLines is the number of lines with more fields than a record holds.
+QString statistics(const QString &file, const char *size, int found, int added, int existing,
+                   const char *closing, int longLines = 0)
 {
     return u"Source file used for data import: "_s + file + u" -> "_s + QLatin1String(size) +
            u" KB\n\nTotal number of e-mail addresses found in source file: "_s + QString::number(found) +
            u"\n     ...new profiles: "_s + QString::number(added) +
            u"\n     ...already existing profiles, but not subscribed to the selected list: "_s +
-           QString::number(existing) + u"\n\n"_s + QLatin1String(closing);
+           QString::number(existing) +
+           (longLines > 0
+                ? u"\nLines with more than ten fields (the fields after the tenth were not taken): "_s +
+                      QString::number(longLines)
+                : QString()) +
+           u"\n\n"_s + QLatin1String(closing);
 }
 
 const char *const kCompleted = "Task successfully completed; database has been updated.";
 const char *const kUpToDate = "The database is already up to date.";
 const char *const kTestRun = "Test run - no changes to the database have been made.";
+const char *const kInvalidFormat =
+    "The source file's data format does not match the chosen scheme. I can't understand it.";
 
 // Smart detection into an empty table: every address new, one spelling per address (the first seen), the
 // personal columns left without a value, the run's date on everything written.
@@ -115,7 +124,7 @@ TEST_F(Import, recordTaskSortsAddressesByTheirProfilesEntries)
     run(path, ImportTask::RecordScheme);
 
     EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 111, 112, 114, 89}));
-    EXPECT_EQ(m_outcome.text(), statistics(u"records.txt"_s, ".1", 5, 2, 2, kCompleted));
+    EXPECT_EQ(m_outcome.text(), statistics(u"records.txt"_s, ".1", 5, 2, 2, kCompleted, 1));
     EXPECT_EQ(storedProfiles({u"EMailAddress"_s, u"Salutation"_s, u"FirstName"_s, u"LastName"_s,
                               u"CustomField1"_s, u"CustomField6"_s, u"SubscribedLists"_s, u"UpdateDate"_s}),
               (QStringList{
@@ -129,17 +138,17 @@ TEST_F(Import, recordTaskSortsAddressesByTheirProfilesEntries)
 }
 
 // A field closed by the line end is a field like one closed by a tab, with every kind of line end; a
-// line of an address alone is a profile without personal fields; a control character in a field is
-// stored as a blank.
+// line of an address alone is a profile without personal fields; a control character or a character XML
+// cannot carry (U+FFFE, U+FFFF) in a field is stored as a blank.
 TEST_F(Import, recordTaskKeepsTheFieldThatEndsTheLine)
 {
-    const QString path = file(u"people.txt"_s,
-                              "ann@x.org\tMrs\tAnn\tSmith\tBerlin\r\n"
-                              "bob@x.org\tMr\tBob\tJones\tParis\n"
-                              "cy@x.org\tMs\tCy\tLee\tRome\r"
-                              "dan@x.org\tMr\tDan\tKay\tOslo\t\n"
-                              "eve@x.org\n"
-                              "fay@x.org\t\x01Ms\tF\x7F" "ay\t\tLima\xC2\x85Peru");
+    const QString path = file(u"people.txt"_s, "ann@x.org\tMrs\tAnn\tSmith\tBerlin\r\n"
+                                               "bob@x.org\tMr\tBob\tJones\tParis\n"
+                                               "cy@x.org\tMs\tCy\tLee\tRome\r"
+                                               "dan@x.org\tMr\tDan\tKay\tOslo\t\n"
+                                               "eve@x.org\n"
+                                               "fay@x.org\t\x01Ms\tF\x7F"
+                                               "ay\t\tLima\xC2\x85Peru\tx\xEF\xBF\xBEy\xEF\xBF\xBFz");
     run(path, ImportTask::RecordScheme);
 
     EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 111, 114, 89}));
@@ -151,7 +160,7 @@ TEST_F(Import, recordTaskKeepsTheFieldThatEndsTheLine)
                   u"cy@x.org|Ms|Cy|Lee|Rome||"_s,
                   u"dan@x.org|Mr|Dan|Kay|Oslo||"_s,
                   u"eve@x.org|∅|∅|∅|∅|∅|∅"_s,
-                  u"fay@x.org| Ms|F ay||Lima Peru||"_s,
+                  u"fay@x.org| Ms|F ay||Lima Peru|x y z|"_s,
               }));
 }
 
@@ -181,6 +190,107 @@ TEST_F(Import, aLineOverTheLimitIsAFormatFailure)
                                                "scheme. I can't understand it."));
     }
     EXPECT_TRUE(subscriptions().isEmpty());
+}
+
+// A record file with a line that is not UTF-8 (saved as Latin-1, say) is a format failure before
+// anything is written, for a test run too, and the log names the first such line; a line whose text
+// holds a replacement character encoded as UTF-8 is text like any other. Smart detection takes only
+// addresses, which are ASCII, so it reads such a file without storing anything of its other bytes.
+TEST_F(Import, aRecordLineThatIsNotUtf8IsAFormatFailure)
+{
+    const QByteArray good = "ann@x.org\tFrau\tAnn\t\n";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        int line;
+        const char *size;
+    } rows[] = {
+        {"Latin-1 umlauts", good + "bob@x.org\tHerr\tJ\xFCrgen\tM\xFCller\t\n" + "cy@x.org\tx\xE9\t\n", 2,
+         ".1"},
+        {"a sequence cut at the line end", good + good + "bob@x.org\tJ\xC3\n", 3, ".1"},
+        {"an encoded surrogate", "bob@x.org\t\xED\xA0\x80\t\n" + good, 1, ".0"},
+        {"an overlong form", good + "bob@x.org\t\xC0\xAF\t\n", 2, ".0"},
+        {"after a CR line end", good + "cy@x.org\r\nbob@x.org\t\xFF\r", 3, ".0"},
+    };
+    for (const auto &row : rows) {
+        for (const bool testRun : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (testRun ? ", test run" : ""));
+            m_outcome.clear();
+            m_shown.clear();
+            const QString path = file(u"latin1.txt"_s, row.bytes);
+            run(path, ImportTask::RecordScheme, testRun);
+            EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 96}));
+            EXPECT_EQ(m_outcome.text(), statistics(u"latin1.txt"_s, row.size, 0, 0, 0, kInvalidFormat));
+            EXPECT_FALSE(m_outcome.published);
+            ASSERT_EQ(m_shown.size(), 1);
+            EXPECT_TRUE(m_shown.first().startsWith(u"ThreadDataImport.Run: Line "_s +
+                                                   QString::number(row.line) +
+                                                   u" of the source file is not UTF-8 text"_s))
+                << m_shown.first().toStdString();
+            EXPECT_TRUE(m_shown.first().endsWith(path));
+            EXPECT_TRUE(logText().contains(m_shown.first()));
+            EXPECT_TRUE(subscriptions().isEmpty());
+        }
+    }
+
+    m_shown.clear();
+    m_outcome.clear();
+    run(file(u"latin1.txt"_s, rows[0].bytes), ImportTask::SmartDetection);
+    EXPECT_EQ(m_outcome.statuses.last(), 89);
+    EXPECT_EQ(storedProfiles({u"EMailAddress"_s, u"FirstName"_s}),
+              (QStringList{u"ann@x.org|∅"_s, u"bob@x.org|∅"_s, u"cy@x.org|∅"_s}));
+
+    m_outcome.clear();
+    run(file(u"replacement.txt"_s, "dan@x.org\tHerr\tJ\xEF\xBF\xBDrgen\t\n"), ImportTask::RecordScheme);
+    EXPECT_EQ(m_outcome.statuses.last(), 89);
+    EXPECT_EQ(storedProfiles({u"EMailAddress"_s, u"FirstName"_s}).last(), u"dan@x.org|J\uFFFDrgen"_s);
+    EXPECT_TRUE(m_shown.isEmpty());
+}
+
+// Fields after the tenth are not taken; the result of the run, test run or not, says how many lines had
+// text in such fields and the log names the first of them. Empty fields there (a closing tab) lose
+// nothing and do not count. What is stored is the first nine fields, as always.
+TEST_F(Import, linesWithMoreFieldsThanARecordAreCounted)
+{
+    const QByteArray nine = "\t1\t2\t3\t4\t5\t6\t7\t8\t9";
+    const QString path =
+        file(u"wide.txt"_s, "ann@x.org" + nine + "\t10\n" + "bob@x.org" + nine + "\t\n" + "cy@x.org" + nine +
+                                "\t\t\t\n" + "dan@x.org\ta\t\t\t\t\t\t\t\t\t\tx\r\n" + "eve@x.org\tMs\n");
+    const QString logged =
+        u"ThreadDataImport.Run: 2 line(s) of the source file have more than ten fields; the "
+        u"fields after the tenth were not taken. Line numbers: 1, 4... "_s +
+        path;
+
+    run(path, ImportTask::RecordScheme, true);
+    EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 111, 88}));
+    EXPECT_EQ(m_outcome.text(), statistics(u"wide.txt"_s, ".1", 5, 5, 0, kTestRun, 2));
+    EXPECT_EQ(logText().count(logged), 1);
+
+    m_outcome.clear();
+    run(path, ImportTask::RecordScheme);
+    EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 111, 114, 89}));
+    EXPECT_EQ(m_outcome.text(), statistics(u"wide.txt"_s, ".1", 5, 5, 0, kCompleted, 2));
+    EXPECT_EQ(logText().count(logged), 2);
+    EXPECT_TRUE(m_shown.isEmpty());
+    EXPECT_EQ(storedProfiles({u"EMailAddress"_s, u"Salutation"_s, u"FirstName"_s, u"CustomField6"_s}),
+              (QStringList{u"ann@x.org|1|2|9"_s, u"bob@x.org|1|2|9"_s, u"cy@x.org|1|2|9"_s,
+                           u"dan@x.org|a||"_s, u"eve@x.org|Ms||"_s}));
+
+    // Nothing to do still counts the lines; of many lines the log names the first ten.
+    QByteArray many;
+    for (int i = 1; i <= 12; ++i)
+        many += "ann@x.org" + nine + "\t10\t11\n";
+    m_outcome.clear();
+    const QString manyPath = file(u"many.txt"_s, many);
+    run(manyPath, ImportTask::RecordScheme);
+    EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 111, 112, 87}));
+    EXPECT_EQ(m_outcome.text(), statistics(u"many.txt"_s, ".4", 1, 0, 0, kUpToDate, 12));
+    EXPECT_TRUE(
+        logText().contains(u"ThreadDataImport.Run: 12 line(s) of the source file have more than ten "
+                           u"fields; the fields after the tenth were not taken. First line numbers: 1, "
+                           u"2, 3, 4, 5, 6, 7, 8, 9, 10... "_s +
+                           manyPath));
 }
 
 // A record's address may hold every sign of a dot-atom local part; it is stored as written.

@@ -191,8 +191,10 @@ TEST_F(RoundTrip, exportedProfilesComeBackFromTheImport)
 }
 
 // Values a subscription request or an older installation may have stored: markup that would forge
-// elements, quotes, and tabs, line ends and control characters that would shift fields. Every layout
-// stays well-formed with one record per profile; markup comes back unchanged, each separator as a blank.
+// elements, quotes, tabs, line ends and control characters that would shift fields, and the
+// non-characters U+FFFE and U+FFFF, which no XML document may hold. Every layout stays well-formed with
+// one record per profile; markup and characters beyond the first plane come back unchanged, each
+// separator and non-character as a blank.
 TEST_F(RoundTrip, hostileValuesStayInsideTheirFields)
 {
     const Values hostile = {
@@ -202,7 +204,7 @@ TEST_F(RoundTrip, hostileValuesStayInsideTheirFields)
         u"x</LastName><EMailAddress>forged@example.org</EMailAddress><LastName>y"_s,
         u"line\rend\nnext\r\nx"_s,
         QString::fromUtf8("nul\0ctl\x01\x1F\x7F.", 11),
-        u"sep\u2028par\u2029nel\u0085end"_s,
+        u"sep\u2028par\u2029nel\u0085end\uFFFEnon\uFFFFc 😀"_s,
         u"]]><![CDATA[x"_s,
         u"<?xml?><!-- -->"_s,
         u"\t\r\n"_s,
@@ -214,7 +216,7 @@ TEST_F(RoundTrip, hostileValuesStayInsideTheirFields)
         u"x</LastName><EMailAddress>forged@example.org</EMailAddress><LastName>y"_s,
         u"line end next  x"_s,
         u"nul ctl   ."_s,
-        u"sep par nel end"_s,
+        u"sep par nel end non c 😀"_s,
         u"]]><![CDATA[x"_s,
         u"<?xml?><!-- -->"_s,
         u"   "_s,

@@ -236,10 +236,13 @@ TEST_F(CommandMailTasksTest, newProfileTakesTheProfileTail)
          {u"Herr"_s, u"Jörg"_s, u"Weiß"_s, u"c1"_s, u"c2"_s, u"c3"_s, u"c4"_s, u"c5"_s, u"c6"_s},
          {}},
         {u"bare@example.org"_s, {}, {}},
-        // Tabs, line ends and control characters from the mail would break the fields of an export.
+        // Tabs, line ends and control characters from the mail would break the fields of an export, and
+        // non-characters and lone surrogate halves would make its XML layout unreadable.
         {u"odd@example.org"_s,
-         {u"a\tb"_s, u"Jo\r\nEve"_s, u"x\u0001y\u007F"_s, u"c\u2028d"_s, u"<b>&amp;</b>"_s},
-         {u"a b"_s, u"Jo  Eve"_s, u"x y "_s, u"c d"_s, u"<b>&amp;</b>"_s}},
+         {u"a\tb"_s, u"Jo\r\nEve"_s, u"x\u0001y\u007F"_s, u"c\u2028d"_s, u"<b>&amp;</b>"_s,
+          u"e\uFFFEf\uFFFFg"_s, QString(QChar(0xD800)) + u"h"_s, u"i"_s + QString(QChar(0xDC00)), u"j😀"_s},
+         {u"a b"_s, u"Jo  Eve"_s, u"x y "_s, u"c d"_s, u"<b>&amp;</b>"_s, u"e f g"_s, u" h"_s, u"i "_s,
+          u"j😀"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
