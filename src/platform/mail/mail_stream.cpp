@@ -315,9 +315,47 @@ bool MailStream::fill()
     }
 }
 
-bool MailStream::hasBufferedLine() const
+bool MailStream::hasWaitingInput()
 {
-    return m_input.indexOf('\n', m_inputStart) >= 0;
+    if (m_inputStart < m_input.size())
+        return true;
+    if (m_socket < 0)
+        return false;
+    m_input.clear();
+    m_inputStart = 0;
+    // The socket does not block: whatever has arrived is taken, nothing is waited for.
+    char buffer[16384];
+    for (;;) {
+        if (m_ssl) {
+            if (SSL_pending(m_ssl) > 0)
+                return true;
+            const SigpipeBlock block;
+            ERR_clear_error();
+            const int result = SSL_read(m_ssl, buffer, sizeof buffer);
+            if (result > 0) {
+                m_input.append(buffer, result);
+                return true;
+            }
+            const int reason = SSL_get_error(m_ssl, result);
+            if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE)
+                return false;
+            fail(MailError::ConnectionClosed, QStringLiteral("The server closed the connection"));
+            return false;
+        }
+        const ssize_t received = ::recv(m_socket, buffer, sizeof buffer, 0);
+        if (received > 0) {
+            m_input.append(buffer, received);
+            return true;
+        }
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        fail(MailError::ConnectionClosed, received == 0 ? QStringLiteral("The server closed the connection")
+                                                        : QStringLiteral("Receiving from the server failed: ") +
+                                                              QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
 }
 
 bool MailStream::readLine(QByteArray *line)

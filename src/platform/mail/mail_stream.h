@@ -44,8 +44,12 @@ public:
     bool write(QByteArrayView bytes);
     // The next line without its line end.
     bool readLine(QByteArray *line);
-    // True when a whole line has been received and not yet read (no waiting).
-    bool hasBufferedLine() const;
+    // True when input has arrived that no read has taken yet: bytes in the stream's buffer, in the TLS
+    // layer, or on the socket (read into the buffer without waiting; TLS housekeeping such as a session
+    // ticket is no input). A connection found closed here is closed, with error() saying so.
+    bool hasWaitingInput();
+    // The input received and not yet read, as it came.
+    QByteArray unreadInput() const { return m_input.mid(m_inputStart); }
 
     // Closes the connection at once, without any goodbye; safe to call when closed.
     void close();
