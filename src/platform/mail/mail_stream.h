@@ -63,8 +63,17 @@ private:
         Readable,
         Writable,
     };
+    enum class Read
+    {
+        Data,      // appended to the buffer
+        WantRead,  // nothing has arrived yet
+        WantWrite, // TLS must write first
+        Failed,    // closed, with error() saying why
+    };
     bool fail(MailError error, const QString &text);
     bool waitFor(Wait wait, int timeoutMs);
+    // One read of what has arrived, without waiting.
+    Read readArrived();
     bool fill();
     bool tlsFailure(const QString &what, int result);
 

@@ -69,6 +69,24 @@ protected:
         return QString::fromUtf8(MailReader::read(raw).rawSubject);
     }
 
+    // A yearly scheduled mailing "R1" to the list "Newsletter" in English, due today (committed).
+    static void addMailingDueToday(const QString &subject, const QString &body, const QByteArray &volume)
+    {
+        const QDate today = QDate::currentDate();
+        sql::Connection &scheduler = App::DBScheduler();
+        ASSERT_TRUE(scheduler.insertRecord(
+            u"Redidaza"_s,
+            {{u"Identifier"_s, u"R1"_s},
+             {u"TimeCode"_s, QString::number(today.day()) + u'.' + QString::number(today.month())},
+             {u"Subject"_s, subject},
+             {u"MessageBodyText"_s, body},
+             {u"MessageBodyHTML"_s, QString()},
+             {u"TargetList"_s, u"Newsletter"_s},
+             {u"Language"_s, u"English"_s},
+             {u"Attachments"_s, volume}}));
+        ASSERT_TRUE(scheduler.commit());
+    }
+
     const TestPeers *peers = nullptr;
 };
 
@@ -258,20 +276,9 @@ TEST_F(RemoteManagementPeerTest, dueScheduledMailingIsGeneratedAndDeliveredInThe
     notes.close();
     QByteArray volume;
     ASSERT_TRUE(platform::packFolder(files.path(), volume));
-    const QDate today = QDate::currentDate();
-    sql::Connection &scheduler = App::DBScheduler();
     const QString subject = u"Yearly news for <.FirstName>"_s;
     const QString body = u"Dear <.FirstName>, see the notes."_s;
-    ASSERT_TRUE(scheduler.insertRecord(
-        u"Redidaza"_s, {{u"Identifier"_s, u"R1"_s},
-                        {u"TimeCode"_s, QString::number(today.day()) + u'.' + QString::number(today.month())},
-                        {u"Subject"_s, subject},
-                        {u"MessageBodyText"_s, body},
-                        {u"MessageBodyHTML"_s, QString()},
-                        {u"TargetList"_s, u"Newsletter"_s},
-                        {u"Language"_s, u"English"_s},
-                        {u"Attachments"_s, volume}}));
-    ASSERT_TRUE(scheduler.commit());
+    ASSERT_NO_FATAL_FAILURE(addMailingDueToday(subject, body, volume));
     RemoteHarness harness;
     const QString before = storage::sqlDateTimeNow();
 
@@ -325,18 +332,7 @@ TEST_F(RemoteManagementPeerTest, aScheduledMailingsRefusalsJoinTheRunsSummaryOfR
         addProfile(address, u"Reader"_s, entry(u"Newsletter"_s));
     addQueueRow(u"waiting"_s, "From: system@zelt.test\r\nTo: reject-old@zelt.test\r\nSubject: Hi\r\n\r\nHi\r\n",
                 storage::sqlDateTime(QDateTime::currentDateTime().addDays(-1)));
-    const QDate today = QDate::currentDate();
-    sql::Connection &scheduler = App::DBScheduler();
-    ASSERT_TRUE(scheduler.insertRecord(
-        u"Redidaza"_s, {{u"Identifier"_s, u"R1"_s},
-                        {u"TimeCode"_s, QString::number(today.day()) + u'.' + QString::number(today.month())},
-                        {u"Subject"_s, u"Yearly news"_s},
-                        {u"MessageBodyText"_s, u"The news."_s},
-                        {u"MessageBodyHTML"_s, QString()},
-                        {u"TargetList"_s, u"Newsletter"_s},
-                        {u"Language"_s, u"English"_s},
-                        {u"Attachments"_s, platform::kEmptyVolume}}));
-    ASSERT_TRUE(scheduler.commit());
+    ASSERT_NO_FATAL_FAILURE(addMailingDueToday(u"Yearly news"_s, u"The news."_s, platform::kEmptyVolume));
     RemoteHarness harness;
 
     ASSERT_TRUE(harness.runToEnd());
