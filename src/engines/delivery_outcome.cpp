@@ -42,10 +42,11 @@ void ServerRefusals::log(const QString &routine) const
 {
     for (const Group &group : m_groups) {
         MyLog::AddEntry(QStringLiteral("Warning"),
-                        routine + QStringLiteral(": the mail server refused ") + QString::number(group.count) +
-                            QStringLiteral(" message(s): ") + group.reply +
-                            (group.example.isEmpty() ? QString()
-                                                     : QStringLiteral(" (for example ") + group.example + u')'),
+                        routine + QStringLiteral(": the mail server refused ") +
+                            QString::number(group.count) + QStringLiteral(" message(s): ") + group.reply +
+                            (group.example.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" (for example ") + group.example + u')'),
                         false);
     }
 }

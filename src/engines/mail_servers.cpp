@@ -60,8 +60,8 @@ void logSmtpFailure(const QString &routine, platform::mail::MailError error, con
         MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": ") + errorText, false);
         return;
     }
-    MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": An unspecified network error occurred."),
-                    false);
+    MyLog::AddEntry(QStringLiteral("Error"),
+                    routine + QStringLiteral(": An unspecified network error occurred."), false);
     logCredentialsNotSent(routine, error, errorText);
 }
 

@@ -263,7 +263,8 @@ TEST_P(SendEngineEarlyReply, endsBeforeTheEndOfTheDataAndLogsTheMisfit)
 
     SendHarness harness;
     QString identifier;
-    ASSERT_TRUE(harness.engine.StartNewMailing(newsMailing(u"Early"_s, u"Text"_s), attachments.path(), &identifier));
+    ASSERT_TRUE(
+        harness.engine.StartNewMailing(newsMailing(u"Early"_s, u"Text"_s), attachments.path(), &identifier));
     ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
     ASSERT_TRUE(harness.engine.ResumeMailing(identifier, attachments.path()));
     ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
@@ -277,9 +278,11 @@ TEST_P(SendEngineEarlyReply, endsBeforeTheEndOfTheDataAndLogsTheMisfit)
     EXPECT_EQ(peer.connections(), 2);
     EXPECT_FALSE(peer.transcript().contains(u"C: ."_s)) << dialogue;
     const QString log = logText();
-    EXPECT_EQ(log.count(u"| Error | WMain.SocketSendMailing.Error: The server's replies do not match the commands "
-                        u"sent: before the end of the data (\".\") went out, it sent \"250 2.0.0 early\" unasked"_s),
-              2)
+    EXPECT_EQ(
+        log.count(
+            u"| Error | WMain.SocketSendMailing.Error: The server's replies do not match the commands "
+            u"sent: before the end of the data (\".\") went out, it sent \"250 2.0.0 early\" unasked"_s),
+        2)
         << log.toStdString();
     EXPECT_FALSE(log.contains(u"An unspecified network error occurred."_s)) << log.toStdString();
     EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoSocketError());

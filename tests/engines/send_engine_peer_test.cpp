@@ -136,8 +136,9 @@ TEST_F(SendEnginePeerTest, aNewMailingReachesItsSubscribersEachWithTheirOwnText)
 TEST_F(SendEnginePeerTest, aMailingRefusedForEveryRecipientEndsAsAFailureAndLogsTheServersReplies)
 {
     const QString tooBig = u"552 5.3.4 Message size exceeds the limit for this recipient"_s;
-    for (const QString &address : {u"rejectrex@zelt.test"_s, u"rejectann@zelt.test"_s, u"RejectBob@zelt.test"_s,
-                                   u"toobig-ann@zelt.test"_s, u"toobig-bob@zelt.test"_s, u"toobig-cid@zelt.test"_s})
+    for (const QString &address :
+         {u"rejectrex@zelt.test"_s, u"rejectann@zelt.test"_s, u"RejectBob@zelt.test"_s,
+          u"toobig-ann@zelt.test"_s, u"toobig-bob@zelt.test"_s, u"toobig-cid@zelt.test"_s})
         addProfile(address, u"X"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"50"_s);
     SendHarness harness;
     QString identifier;
@@ -161,7 +162,8 @@ TEST_F(SendEnginePeerTest, aMailingRefusedForEveryRecipientEndsAsAFailureAndLogs
 
     const QString log = logText();
     const QString routine = u"WMain.SocketSendMailing.ServerError: the mail server refused "_s;
-    EXPECT_EQ(log.count(routine + u"3 message(s): "_s + tooBig + u" (for example toobig-ann@zelt.test)\n"_s), 1)
+    EXPECT_EQ(log.count(routine + u"3 message(s): "_s + tooBig + u" (for example toobig-ann@zelt.test)\n"_s),
+              1)
         << log.toStdString();
     EXPECT_EQ(log.count(routine + u"3 message(s): 550 5.1.1 <...>: Recipient address rejected (for example "
                                   u"rejectrex@zelt.test)\n"_s),

@@ -235,7 +235,8 @@ bool ScriptedPeer::readLine(int client, QByteArray &line)
         char buffer[16384];
         // Bytes TLS has already taken off the socket are read before waiting for more.
         const int received =
-            m_ssl ? (SSL_pending(m_ssl) > 0 || waitReadable(client) ? SSL_read(m_ssl, buffer, sizeof buffer) : 0)
+            m_ssl ? (SSL_pending(m_ssl) > 0 || waitReadable(client) ? SSL_read(m_ssl, buffer, sizeof buffer)
+                                                                    : 0)
                   : (waitReadable(client) ? int(::recv(client, buffer, sizeof buffer, 0)) : 0);
         if (received <= 0)
             return false;

@@ -304,8 +304,8 @@ MailStream::Read MailStream::readArrived()
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return Read::WantRead;
-        fail(MailError::ConnectionClosed,
-             QStringLiteral("Receiving from the server failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        fail(MailError::ConnectionClosed, QStringLiteral("Receiving from the server failed: ") +
+                                              QString::fromLocal8Bit(std::strerror(errno)));
         return Read::Failed;
     }
 }

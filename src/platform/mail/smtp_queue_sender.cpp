@@ -63,7 +63,8 @@ QString commandLabel(const QByteArray &bytes)
     const QByteArray verb = line.left(line.indexOf(' ')).toUpper();
     if (verb == "AUTH")
         return QStringLiteral("\"AUTH ") + QString::fromUtf8(line.split(' ').value(1)) + u'"';
-    static const QByteArrayList kPlainCommands{"EHLO", "HELO", "STARTTLS", "MAIL", "RCPT", "DATA", "RSET", "QUIT"};
+    static const QByteArrayList kPlainCommands{"EHLO", "HELO", "STARTTLS", "MAIL",
+                                               "RCPT", "DATA", "RSET",     "QUIT"};
     if (kPlainCommands.contains(verb))
         return u'"' + QString::fromUtf8(line) + u'"';
     return QStringLiteral("the login");
@@ -448,15 +449,15 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 // answer stands, so a message the server took is not sent again.
                 if (previousAnswer && !queue.answered(*previousAnswer))
                     return stoppedByQueue();
-                return misfit(QStringLiteral("to ") + commandLabel(commands[i]) + QStringLiteral(" it answered ") +
-                              quoted(reply.text));
+                return misfit(QStringLiteral("to ") + commandLabel(commands[i]) +
+                              QStringLiteral(" it answered ") + quoted(reply.text));
             }
             // Without pipelining one reply answers one command: a further one already waiting is
             // unsolicited, and the reply before it is in doubt.
             if (!m_pipelining && m_stream->hasWaitingInput())
-                return misfit(QStringLiteral("after its answer ") + quoted(reply.text) + QStringLiteral(" to ") +
-                              commandLabel(commands[i]) + QStringLiteral(" it sent ") + unasked() +
-                              QStringLiteral(" unasked"));
+                return misfit(QStringLiteral("after its answer ") + quoted(reply.text) +
+                              QStringLiteral(" to ") + commandLabel(commands[i]) +
+                              QStringLiteral(" it sent ") + unasked() + QStringLiteral(" unasked"));
             switch (step) {
             case Step::EndOfData: {
                 dataOpen = false;

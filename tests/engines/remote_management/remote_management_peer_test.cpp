@@ -328,9 +328,11 @@ TEST_F(RemoteManagementPeerTest, dueScheduledMailingIsGeneratedAndDeliveredInThe
 TEST_F(RemoteManagementPeerTest, aScheduledMailingsRefusalsJoinTheRunsSummaryOfRefusals)
 {
     App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
-    for (const QString &address : {u"first@zelt.test"_s, u"reject-ann@zelt.test"_s, u"reject-bob@zelt.test"_s})
+    for (const QString &address :
+         {u"first@zelt.test"_s, u"reject-ann@zelt.test"_s, u"reject-bob@zelt.test"_s})
         addProfile(address, u"Reader"_s, entry(u"Newsletter"_s));
-    addQueueRow(u"waiting"_s, "From: system@zelt.test\r\nTo: reject-old@zelt.test\r\nSubject: Hi\r\n\r\nHi\r\n",
+    addQueueRow(u"waiting"_s,
+                "From: system@zelt.test\r\nTo: reject-old@zelt.test\r\nSubject: Hi\r\n\r\nHi\r\n",
                 storage::sqlDateTime(QDateTime::currentDateTime().addDays(-1)));
     ASSERT_NO_FATAL_FAILURE(addMailingDueToday(u"Yearly news"_s, u"The news."_s, platform::kEmptyVolume));
     RemoteHarness harness;

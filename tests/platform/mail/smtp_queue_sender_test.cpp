@@ -338,7 +338,8 @@ TEST_F(SmtpQueueSenderTest, aReplyDuringTheDataEndsTheConnectionBeforeTheEndOfTh
                                  {test::ScriptedPeer::kFirstDataLine, "250 2.0.0 early"},
                                  {".", "554 5.7.1 rejected"}});
         if (c.tls)
-            peer.offerTls(peers->runDir + QStringLiteral("/server.pem"), peers->runDir + QStringLiteral("/server.key"));
+            peer.offerTls(peers->runDir + QStringLiteral("/server.pem"),
+                          peers->runDir + QStringLiteral("/server.key"));
         SmtpServer server = smtpServer(peer.port());
         TranscriptCollector transcript;
         SmtpQueueSender sender(server, &transcript);
@@ -349,9 +350,10 @@ TEST_F(SmtpQueueSenderTest, aReplyDuringTheDataEndsTheConnectionBeforeTheEndOfTh
         const std::string dialogue = peer.transcript().join(u'\n').toStdString();
         EXPECT_EQ(end.result, SmtpQueueEnd::Failed) << dialogue;
         EXPECT_EQ(end.errorCode, MailError::OutOfStep);
-        EXPECT_EQ(end.errorText, QStringLiteral("The server's replies do not match the commands sent: before the "
-                                                "end of the data (\".\") went out, it sent \"250 2.0.0 early\" "
-                                                "unasked"));
+        EXPECT_EQ(end.errorText,
+                  QStringLiteral("The server's replies do not match the commands sent: before the "
+                                 "end of the data (\".\") went out, it sent \"250 2.0.0 early\" "
+                                 "unasked"));
         EXPECT_TRUE(queue.outcomes.isEmpty());
         EXPECT_FALSE(peer.transcript().contains(QStringLiteral("C: ."))) << dialogue;
         EXPECT_EQ(peer.transcript().count(QStringLiteral("C: DATA")), 1) << dialogue;
