@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
-
 #include <QHash>
+#include <QString>
+#include <QStringList>
+
 #include <vector>
 
 // How a run's deliveries ended, told the same way by every engine that sends mail: the mailing engine
@@ -24,23 +25,31 @@ enum class DeliveryResult
 
 DeliveryResult deliveryResult(qint64 delivered, qint64 refused);
 
-// The mail server's refusals in one run: each distinct reply with how many messages got it, in the
-// order they first came. Used on one thread (the engine's worker).
+// The mail server's refusals in one run, grouped by the reply with the recipient's address taken out
+// (code, enhanced code and text): each kind of reply with how many messages got it and one of their
+// recipients, in the order they first came. Used on one thread (the engine's worker).
 class ServerRefusals
 {
 public:
-    // One refusal, with the server's reply as received (lines joined with "\n"); an empty reply (a
-    // message refused without a word to the server) is not counted.
-    void add(const QString &reply);
-    bool isEmpty() const { return m_replies.empty(); }
-    // The last reply added, on one line.
+    // One refused message to recipients, with the server's reply as received (lines joined with "\n");
+    // an empty reply (a message refused without a word to the server) is not counted.
+    void add(const QString &reply, const QStringList &recipients);
+    bool isEmpty() const { return m_groups.empty(); }
+    // The last reply added, as received, on one line.
     const QString &last() const { return m_last; }
-    // Writes one log line per distinct reply (not shown in the error window), e.g.
-    // "WMain.SocketSendMailing.ServerError: the mail server refused 4 message(s): 552 5.3.4 Too big".
+    // Writes one log line per kind of reply (not shown in the error window), e.g.
+    // "WMain.SocketSendMailing.ServerError: the mail server refused 4 message(s): 550 5.1.1 <...>:
+    // Recipient address rejected (for example ann@example.net)".
     void log(const QString &routine) const;
 
 private:
-    std::vector<std::pair<QString, qint64>> m_replies;
+    struct Group
+    {
+        QString reply; // with the address taken out
+        qint64 count = 0;
+        QString example;
+    };
+    std::vector<Group> m_groups;
     QHash<QString, size_t> m_index;
     QString m_last;
 };

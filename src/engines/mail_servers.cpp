@@ -54,4 +54,15 @@ void logCredentialsNotSent(const QString &routine, platform::mail::MailError err
         MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": ") + errorText, true);
 }
 
+void logSmtpFailure(const QString &routine, platform::mail::MailError error, const QString &errorText)
+{
+    if (error == platform::mail::MailError::OutOfStep) {
+        MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": ") + errorText, false);
+        return;
+    }
+    MyLog::AddEntry(QStringLiteral("Error"),
+                    routine + QStringLiteral(": An unspecified network error occurred."), false);
+    logCredentialsNotSent(routine, error, errorText);
+}
+
 } // namespace zelt::engines

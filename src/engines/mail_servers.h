@@ -33,4 +33,10 @@ platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTime
 // the client's text, which says that the password was not sent. Any other failure logs nothing here.
 void logCredentialsNotSent(const QString &routine, platform::mail::MailError error, const QString &errorText);
 
+// The engine's line for a failed SMTP connection (level "Error", not shown): when the server's replies
+// did not match the commands sent, "<routine>: " and the client's text, which names the command and the
+// reply, so that a broken server is told from a broken network; else "<routine>: An unspecified network
+// error occurred.", followed by logCredentialsNotSent().
+void logSmtpFailure(const QString &routine, platform::mail::MailError error, const QString &errorText);
+
 } // namespace zelt::engines

@@ -90,8 +90,8 @@ void checkIncoming(SharedDictionary &communication, const std::atomic_bool &stop
 }
 
 // The SMTP check's failure: a reply of the server is its refusal; a connection lost (code 102) says
-// nothing, as a line that closes is no answer; any other failure of the connection is the network
-// error, followed by the transport's own reason.
+// nothing, as a line that closes is no answer; a server out of step is named with its reason; any other
+// failure of the connection is the network error, followed by the transport's own reason.
 void smtpFailure(SharedDictionary &communication, MailError error, const QString &errorText, int serverCode,
                  const QString &serverText)
 {
@@ -101,10 +101,11 @@ void smtpFailure(SharedDictionary &communication, MailError error, const QString
     if (serverCode != 0)
         return logServerError(QStringLiteral("SocketSendMail"), serverCode, serverText);
     const QString routine = QStringLiteral("WManageConfiguration.SocketSendMail.Error");
-    MyLog::AddEntry(kError, routine + QStringLiteral(": An unspecified network error occurred."), false);
-    // A password held back for want of encryption is shown, as the engines show it.
-    if (error == MailError::CredentialsNeedTls)
-        return logCredentialsNotSent(routine, error, errorText);
+    // A password held back for want of encryption is shown, and a server out of step named, as the
+    // engines do.
+    logSmtpFailure(routine, error, errorText);
+    if (error == MailError::CredentialsNeedTls || error == MailError::OutOfStep)
+        return;
     MyLog::AddEntry(kError,
                     routine + QStringLiteral(": ") + mailErrorName(error) + QStringLiteral(" (") +
                         QString::number(int(error)) + QStringLiteral("): ") + errorText,

@@ -233,6 +233,66 @@ TEST_F(SendEngineCancel, cancellingWhileAMessageIsUnderWayEndsCancelledAndKeepsT
     EXPECT_EQ(harness.calls, (QStringList{u"clearMailingPage"_s, u"refreshLists"_s, u"disableTimer"_s}));
 }
 
+// A server that says "250" while a message's data is still coming and refuses the message once its end
+// arrives, in lock-step and pipelined: the early reply is unasked, so the run ends as a socket error before
+// the end of the data goes out. Nobody is recorded as delivered (nor as refused: the server never answered
+// a whole message), the log names the server's misfit rather than a network error, and a Resume meets the
+// server the same way: the message is never completed, so it is never delivered, let alone twice.
+class SendEngineEarlyReply : public EngineDatabaseTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SendEngineEarlyReply, endsBeforeTheEndOfTheDataAndLogsTheMisfit)
+{
+    QHash<QByteArray, QByteArray> script = kAccepting;
+    if (GetParam())
+        script.insert("EHLO", "250-test\r\n250-PIPELINING\r\n250 8BITMIME");
+    script.insert(ScriptedPeer::kFirstDataLine, "250 2.0.0 early");
+    script.insert(".", "554 5.7.1 rejected");
+    ScriptedPeer peer(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
+    App::ConfigDetails().set(u"SMTPServerAddress"_s, u"127.0.0.1"_s);
+    App::ConfigDetails().set(u"SMTPPort"_s, QString::number(peer.port()));
+    for (const QString &address : {u"a@zelt.test"_s, u"b@zelt.test"_s})
+        addProfile(address, u"Member"_s, entry(u"News"_s));
+    // The peer answers the data's first line while the rest is still being sent.
+    QTemporaryDir attachments;
+    QFile large(attachments.filePath(u"large.bin"_s));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(QByteArray(ScriptedPeer::dataOutlastingSendBuffer(), 'z'));
+    large.close();
+
+    SendHarness harness;
+    QString identifier;
+    ASSERT_TRUE(
+        harness.engine.StartNewMailing(newsMailing(u"Early"_s, u"Text"_s), attachments.path(), &identifier));
+    ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
+    ASSERT_TRUE(harness.engine.ResumeMailing(identifier, attachments.path()));
+    ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
+
+    const std::string dialogue = peer.transcript().join(u'\n').toStdString();
+    EXPECT_EQ(harness.value(Key::Status), kStatusSocketError) << dialogue;
+    EXPECT_EQ(archiveField(identifier, u"RecipientsPending"_s), u"a@zelt.test|b@zelt.test|"_s) << dialogue;
+    EXPECT_EQ(archiveField(identifier, u"RecipientsSuccess"_s), QString()) << dialogue;
+    EXPECT_EQ(archiveField(identifier, u"RecipientsFailed"_s), QString()) << dialogue;
+    EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), u"PAUSED"_s);
+    EXPECT_EQ(peer.connections(), 2);
+    EXPECT_FALSE(peer.transcript().contains(u"C: ."_s)) << dialogue;
+    const QString log = logText();
+    EXPECT_EQ(
+        log.count(
+            u"| Error | WMain.SocketSendMailing.Error: The server's replies do not match the commands "
+            u"sent: before the end of the data (\".\") went out, it sent \"250 2.0.0 early\" unasked"_s),
+        2)
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(u"An unspecified network error occurred."_s)) << log.toStdString();
+    EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoSocketError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SendEngineEarlyReply, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Pipelined" : "LockStep");
+                         });
+
 } // namespace
 } // namespace zelt::test
 

@@ -130,14 +130,15 @@ TEST_F(SendEnginePeerTest, aNewMailingReachesItsSubscribersEachWithTheirOwnText)
                                           u"disableTimer"_s}));
 }
 
-// The server refused every recipient (three with one reply, one with another): the run ends as a
-// failure in the window, the archive row keeps its stored state, and each distinct reply is logged once
-// with its count.
+// The server refused every recipient (three with a reply naming the recipient, three with one reply for
+// all): the run ends as a failure in the window, the archive row keeps its stored state, and each kind of
+// reply is logged once, without the address in it, with its count and one of its recipients.
 TEST_F(SendEnginePeerTest, aMailingRefusedForEveryRecipientEndsAsAFailureAndLogsTheServersReplies)
 {
     const QString tooBig = u"552 5.3.4 Message size exceeds the limit for this recipient"_s;
-    for (const QString &address : {u"rejectrex@zelt.test"_s, u"toobig-ann@zelt.test"_s,
-                                   u"toobig-bob@zelt.test"_s, u"toobig-cid@zelt.test"_s})
+    for (const QString &address :
+         {u"rejectrex@zelt.test"_s, u"rejectann@zelt.test"_s, u"RejectBob@zelt.test"_s,
+          u"toobig-ann@zelt.test"_s, u"toobig-bob@zelt.test"_s, u"toobig-cid@zelt.test"_s})
         addProfile(address, u"X"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"50"_s);
     SendHarness harness;
     QString identifier;
@@ -147,7 +148,7 @@ TEST_F(SendEnginePeerTest, aMailingRefusedForEveryRecipientEndsAsAFailureAndLogs
 
     EXPECT_EQ(harness.value(Key::Status), kStatusAllSent);
     EXPECT_EQ(harness.value(Key::StatsRecipientsSuccess), 0);
-    EXPECT_EQ(harness.value(Key::StatsRecipientsFailed), 4);
+    EXPECT_EQ(harness.value(Key::StatsRecipientsFailed), 6);
     EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), u"OK"_s);
     EXPECT_EQ(peers->mailboxCount(), 0);
 
@@ -161,10 +162,12 @@ TEST_F(SendEnginePeerTest, aMailingRefusedForEveryRecipientEndsAsAFailureAndLogs
 
     const QString log = logText();
     const QString routine = u"WMain.SocketSendMailing.ServerError: the mail server refused "_s;
-    EXPECT_EQ(log.count(routine + u"3 message(s): "_s + tooBig), 1) << log.toStdString();
-    EXPECT_EQ(
-        log.count(routine + u"1 message(s): 550 5.1.1 <rejectrex@zelt.test>: Recipient address rejected"_s),
-        1)
+    EXPECT_EQ(log.count(routine + u"3 message(s): "_s + tooBig + u" (for example toobig-ann@zelt.test)\n"_s),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(routine + u"3 message(s): 550 5.1.1 <...>: Recipient address rejected (for example "
+                                  u"rejectrex@zelt.test)\n"_s),
+              1)
         << log.toStdString();
     EXPECT_EQ(log.count(routine), 2) << log.toStdString();
 }

@@ -34,6 +34,8 @@ struct PipelinedCase
     const char *failed;
     // Connections the server saw.
     int connections;
+    // A line the log must hold.
+    const char *logLine = nullptr;
 };
 
 void PrintTo(const PipelinedCase &row, std::ostream *out)
@@ -84,6 +86,9 @@ TEST_P(SendEnginePipelining, booksEveryAnswerOnceAndKeepsTheUnansweredPending)
     if (row.status == kStatusSocketError) {
         EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoSocketError());
     }
+    if (row.logLine) {
+        EXPECT_TRUE(logText().contains(QString::fromUtf8(row.logLine))) << logText().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,6 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "a@zelt.test|",
                       "",
                       1},
+        // The end of a's data and b's envelope are out together; a is answered, then the server invites
+        // data after b's recipient: out of step. a's answer fitted and stands (a is not sent again by a
+        // Resume); b's exchange is in doubt, so b stays pending; the log says what the server did.
+        PipelinedCase{"MisfitAfterAnAnswer",
+                      {{"RCPT#2", "354 go ahead"}},
+                      kStatusSocketError,
+                      "b@zelt.test|c@zelt.test|d@zelt.test|",
+                      "a@zelt.test|",
+                      "",
+                      1,
+                      "| Error | WMain.SocketSendMailing.Error: The server's replies do not match the commands "
+                      "sent: to \"RCPT TO:<b@zelt.test>\" it answered \"354 go ahead\""},
         // b is answered, then the line drops before c's envelope is: c never got to its data, so it goes
         // again over a new connection.
         PipelinedCase{"DroppedAfterAnAnswerBeforeTheNextData",

@@ -4,6 +4,9 @@
 
 #include <openssl/ssl.h>
 
+#include <QFile>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -34,6 +37,14 @@ ScriptedPeer::ScriptedPeer(Behaviour behaviour, QByteArray greeting, QHash<QByte
     m_port = ntohs(address.sin_port);
     if (behaviour == ClosedPort)
         return;
+    const bool answersData = std::any_of(m_script.keyBegin(), m_script.keyEnd(), [](const QByteArray &key) {
+        return key.startsWith(kFirstDataLine);
+    });
+    if (answersData) {
+        // Taken over by the accepted connections.
+        const int small = 32 * 1024;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     ::listen(m_socket, 8);
     if (behaviour == GreetsThenCloses || behaviour == Scripted) {
         if (::pipe(m_wake) != 0)
@@ -110,13 +121,25 @@ void ScriptedPeer::serve()
 
 void ScriptedPeer::converse(int client)
 {
+    m_input.clear();
+    m_inputStart = 0;
     say(client, m_greeting);
     bool inData = false;
+    bool firstDataLine = false;
     bool holding = false;
     QByteArray line;
     while (readLine(client, line) && !m_script.isEmpty()) {
-        if (holding || (inData && line != "."))
+        if (holding)
             continue;
+        if (inData && line != ".") {
+            if (firstDataLine) {
+                firstDataLine = false;
+                const QByteArray early = firstDataLineReply();
+                if (!early.isEmpty())
+                    say(client, early + "\r\n");
+            }
+            continue;
+        }
         record("C: " + line);
         const QByteArray verb = inData ? QByteArray(".") : line.left(4).toUpper();
         QByteArray reply = replyFor(inData ? QByteArray() : line, verb);
@@ -132,12 +155,16 @@ void ScriptedPeer::converse(int client)
         }
         say(client, reply + "\r\n");
         inData = reply.startsWith("354");
+        firstDataLine = inData;
         if (verb == "QUIT")
             return;
         if (m_tls && !m_ssl && (verb == "STLS" || line.toUpper() == "STARTTLS") &&
             (reply.startsWith("+OK") || reply.startsWith("220"))) {
             m_ssl = SSL_new(m_tls);
             SSL_set_fd(m_ssl, client);
+            // Plain text sent after the command would be an injection; it is not read as TLS input.
+            m_input.clear();
+            m_inputStart = 0;
             if (SSL_accept(m_ssl) != 1)
                 return;
         }
@@ -161,6 +188,32 @@ QByteArray ScriptedPeer::replyFor(const QByteArray &line, const QByteArray &verb
     return m_script.value(verb, verb == "QUIT" ? "221 bye" : "500 unexpected");
 }
 
+qsizetype ScriptedPeer::dataOutlastingSendBuffer()
+{
+    // "min default max" of the send buffers the kernel sizes by itself.
+    qsizetype largest = 4 * 1024 * 1024;
+    QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+    if (limits.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> values = limits.readAll().simplified().split(' ');
+        bool ok = false;
+        const qsizetype read = values.value(2).toLongLong(&ok);
+        if (ok && read > 0)
+            largest = read;
+    }
+    return largest + 1024 * 1024;
+}
+
+QByteArray ScriptedPeer::firstDataLineReply()
+{
+    int occurrence = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        occurrence = ++m_seen[kFirstDataLine];
+    }
+    const QByteArray numbered = QByteArray(kFirstDataLine) + '#' + QByteArray::number(occurrence);
+    return m_script.value(numbered, m_script.value(kFirstDataLine));
+}
+
 void ScriptedPeer::say(int client, const QByteArray &text)
 {
     for (const QByteArray &sent : text.split('\n')) {
@@ -176,22 +229,26 @@ void ScriptedPeer::say(int client, const QByteArray &text)
 // One line without its line end; false when the client is gone.
 bool ScriptedPeer::readLine(int client, QByteArray &line)
 {
-    line.clear();
-    char c = 0;
-    // Bytes TLS has already taken off the socket are read before waiting for more.
-    const auto readByte = [&] {
-        if (m_ssl)
-            return (SSL_pending(m_ssl) > 0 || waitReadable(client)) && SSL_read(m_ssl, &c, 1) == 1;
-        return waitReadable(client) && ::recv(client, &c, 1, 0) == 1;
-    };
-    while (readByte()) {
-        if (c == '\n') {
+    for (;;) {
+        const qsizetype end = m_input.indexOf('\n', m_inputStart);
+        if (end >= 0) {
+            line = m_input.mid(m_inputStart, end - m_inputStart);
             line.chop(line.endsWith('\r') ? 1 : 0);
+            m_inputStart = end + 1;
             return true;
         }
-        line.append(c);
+        m_input.remove(0, m_inputStart);
+        m_inputStart = 0;
+        char buffer[16384];
+        // Bytes TLS has already taken off the socket are read before waiting for more.
+        const int received =
+            m_ssl ? (SSL_pending(m_ssl) > 0 || waitReadable(client) ? SSL_read(m_ssl, buffer, sizeof buffer)
+                                                                    : 0)
+                  : (waitReadable(client) ? int(::recv(client, buffer, sizeof buffer, 0)) : 0);
+        if (received <= 0)
+            return false;
+        m_input.append(buffer, received);
     }
-    return false;
 }
 
 void ScriptedPeer::record(const QByteArray &line)

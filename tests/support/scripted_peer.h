@@ -38,6 +38,15 @@ public:
     // Put before a reply, sends it only after kSlowReplyMs: a server that takes its time over an answer.
     static constexpr const char *kSlow = "<slow>";
     static constexpr int kSlowReplyMs = 400;
+    // The key of a reply sent, unasked, as soon as the first line of a message's data arrives, while the
+    // rest is still coming ("<data>#2": the second message's). A script with such a key makes the peer
+    // read with a small receive buffer, so a client that sends more data than its own send buffer holds
+    // is still sending when that reply reaches it.
+    static constexpr const char *kFirstDataLine = "<data>";
+    // Bytes of message data that a client cannot have handed to its socket before such a peer has read
+    // the first line: more than the largest send buffer the system gives a socket, and the peer's
+    // receive buffer.
+    static qsizetype dataOutlastingSendBuffer();
 
     // The script maps a command to its reply (several lines joined by "\r\n"; the last line end is added).
     // A command line is looked up, in this order: by a key longer than four characters that the line
@@ -67,6 +76,7 @@ private:
     void serve();
     void converse(int client);
     QByteArray replyFor(const QByteArray &line, const QByteArray &verb);
+    QByteArray firstDataLineReply();
     void say(int client, const QByteArray &text);
     bool readLine(int client, QByteArray &line);
     void record(const QByteArray &line);
@@ -83,6 +93,9 @@ private:
     int m_connections = 0;
     SSL_CTX *m_tls = nullptr;
     SSL *m_ssl = nullptr; // the connection's TLS layer, once it has one
+    // What the connection has received and not yet read as lines, from m_inputStart on.
+    QByteArray m_input;
+    qsizetype m_inputStart = 0;
 };
 
 } // namespace zelt::test

@@ -182,12 +182,8 @@ void Worker::Error(const SmtpOutcome &outcome)
     }
     // A connection that closes with messages unsent ends the run too: waiting would never end.
     m_run.setStatusWithSmtp(kStatusNetworkError, kSmtpFailed);
-    MyLog::AddEntry(
-        kError,
-        QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error: An unspecified network error occurred."),
-        false);
-    logCredentialsNotSent(QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error"), outcome.errorCode,
-                          outcome.errorText);
+    logSmtpFailure(QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error"), outcome.errorCode,
+                   outcome.errorText);
 }
 
 bool Worker::replySent(const QString &identifier)
@@ -297,9 +293,6 @@ bool Worker::deliverReplies()
     if (!m_run.setStatus(kStatusSendingReplies))
         return false;
 
-    // What the server said to the replies it refused.
-    ServerRefusals refusals;
-
     for (; !replies.eof(); replies.next()) {
         if (!SendProgress())
             break;
@@ -330,15 +323,17 @@ bool Worker::deliverReplies()
             ConnectionEstablished();
         }
         if (outcome.result == SmtpOutcome::Refused) {
-            refusals.add(outcome.serverText);
-            if (!refusals.isEmpty())
-                m_record.set(kLastServerRefusalKey, refusals.last());
+            QStringList recipients;
+            for (const QByteArray &recipient : envelope->recipients)
+                recipients.append(QString::fromUtf8(recipient));
+            m_refusals.add(outcome.serverText, recipients);
+            if (!m_refusals.isEmpty())
+                m_record.set(kLastServerRefusalKey, m_refusals.last());
         }
         if (!(outcome.result == SmtpOutcome::Accepted ? replySent(identifier) : replyRefused(identifier)))
             break;
     }
     closeSmtp();
-    refusals.log(QStringLiteral("WMain.SocketSendMailsRemoteManagement.ServerError"));
     // MailSent: the replies are done, the scheduled mailings follow.
     return m_run.setStatusWithSmtp(kStatusNextScheduled, kSmtpAllSent);
 }
@@ -474,6 +469,8 @@ bool Worker::deliverScheduledMailing(const QString &identifier)
             m_greeted = true;
             ConnectionEstablished();
         }
+        if (outcome.result == SmtpOutcome::Refused)
+            m_refusals.add(outcome.serverText, {address});
         if (!recipientAnswered(address, outcome.result == SmtpOutcome::Accepted))
             break;
         ++answered;

@@ -56,9 +56,10 @@ void Worker::run()
         m_run.end(kStatusDatabaseError);
         return;
     }
-    if (!intake() || !prepareSending() || !deliverReplies())
-        return;
-    deliverScheduledMailings();
+    if (intake() && prepareSending() && deliverReplies())
+        deliverScheduledMailings();
+    // The run's refusals in one summary, however it ended.
+    m_refusals.log(QStringLiteral("WMain.SocketSendMailsRemoteManagement.ServerError"));
 }
 
 void runRemoteManagementWorker(RemoteManagementRun &run, const RemoteManagementOptions &options)

@@ -3,6 +3,7 @@
 // The worker of a remote-management run, split by stage over intake.cpp and sending.cpp. Internal to
 // the engine; the entry point is runRemoteManagementWorker() (remote_management_worker.h).
 
+#include "engines/delivery_outcome.h"
 #include "engines/remote_management/remote_management_worker.h"
 #include "platform/mail/smtp_client.h"
 #include "platform/shared_dictionary.h"
@@ -125,6 +126,8 @@ private:
     std::unique_ptr<MailboxReader> m_reader;
     std::unique_ptr<platform::mail::SmtpClient> m_smtp;
     bool m_greeted = false;
+    // What the server said to the replies and the scheduled mailings' messages it refused.
+    ServerRefusals m_refusals;
     // The scheduled mailing being delivered, its journal and the next journal row number.
     QString m_mailing;
     qint64 m_nextSequence = -1;

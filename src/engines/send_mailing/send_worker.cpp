@@ -162,7 +162,7 @@ private:
     bool MessageSent(const QString &recipient);
     bool ServerError(const QString &recipient, const QString &reply = QString());
     void MailSent();
-    void Error();
+    void Error(platform::mail::MailError error, const QString &errorText);
     bool SendProgress();
 
     bool openConnections();
@@ -405,7 +405,7 @@ bool SendWorker::MessageSent(const QString &recipient)
 
 bool SendWorker::ServerError(const QString &recipient, const QString &reply)
 {
-    m_refusals.add(reply);
+    m_refusals.add(reply, {recipient});
     if (!m_refusals.isEmpty())
         m_dictionary.set(kLastServerRefusalKey, m_refusals.last());
     if (!bookAnswer(QStringLiteral("WMain.SocketSendMailing.ServerError"), recipient,
@@ -424,14 +424,12 @@ void SendWorker::MailSent()
         m_dictionary.set(Key::SMTPStatus, kSmtpAllSent);
 }
 
-void SendWorker::Error()
+void SendWorker::Error(platform::mail::MailError error, const QString &errorText)
 {
     // A connection that closes with messages unanswered ends the run too: waiting would never end.
     if (m_run.end(kStatusSocketError))
         m_dictionary.set(Key::SMTPStatus, kSmtpSocketError);
-    MyLog::AddEntry(kError,
-                    QStringLiteral("WMain.SocketSendMailing.Error: An unspecified network error occurred."),
-                    false);
+    logSmtpFailure(QStringLiteral("WMain.SocketSendMailing.Error"), error, errorText);
 }
 
 bool SendWorker::SendProgress()
@@ -567,9 +565,7 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
         if (end.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested()) {
             m_run.end(kStatusCancelled);
         } else {
-            Error();
-            logCredentialsNotSent(QStringLiteral("WMain.SocketSendMailing.Error"), end.errorCode,
-                                  end.errorText);
+            Error(end.errorCode, end.errorText);
         }
     }
     stopBuilding.store(true);

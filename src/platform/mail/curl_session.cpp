@@ -31,6 +31,8 @@ QString mailErrorName(MailError error)
         return QStringLiteral("Cancelled");
     case MailError::CredentialsNeedTls:
         return QStringLiteral("CredentialsNeedTls");
+    case MailError::OutOfStep:
+        return QStringLiteral("OutOfStep");
     case MailError::Other:
         break;
     }

@@ -28,6 +28,10 @@ enum class MailError : int
     // A user name or password was to be sent and the server offers no encryption: the
     // connection ended before them.
     CredentialsNeedTls = 109,
+    // The server's replies do not match the commands sent (a reply that cannot answer its command, or
+    // one nobody asked for): a fault of the server, not of the network. The error text names the
+    // command and the reply.
+    OutOfStep = 110,
     // Anything else (protocol violation, out of memory, ...); the error text says more.
     Other = 199,
 };

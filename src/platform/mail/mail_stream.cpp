@@ -288,53 +288,82 @@ bool MailStream::write(QByteArrayView bytes)
     return true;
 }
 
+MailStream::Read MailStream::readArrived()
+{
+    char buffer[16384];
+    if (m_ssl) {
+        const SigpipeBlock block;
+        ERR_clear_error();
+        const int result = SSL_read(m_ssl, buffer, sizeof buffer);
+        if (result > 0) {
+            m_input.append(buffer, result);
+            return Read::Data;
+        }
+        const int reason = SSL_get_error(m_ssl, result);
+        if (reason == SSL_ERROR_WANT_READ)
+            return Read::WantRead;
+        if (reason == SSL_ERROR_WANT_WRITE)
+            return Read::WantWrite;
+        fail(MailError::ConnectionClosed, QStringLiteral("The server closed the connection"));
+        return Read::Failed;
+    }
+    for (;;) {
+        const ssize_t received = ::recv(m_socket, buffer, sizeof buffer, 0);
+        if (received > 0) {
+            m_input.append(buffer, received);
+            return Read::Data;
+        }
+        if (received == 0) {
+            fail(MailError::ConnectionClosed, QStringLiteral("The server closed the connection"));
+            return Read::Failed;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return Read::WantRead;
+        fail(MailError::ConnectionClosed, QStringLiteral("Receiving from the server failed: ") +
+                                              QString::fromLocal8Bit(std::strerror(errno)));
+        return Read::Failed;
+    }
+}
+
 bool MailStream::fill()
 {
     if (m_inputStart > 0) {
         m_input.remove(0, m_inputStart);
         m_inputStart = 0;
     }
-    char buffer[16384];
     for (;;) {
         if (m_socket < 0)
             return fail(MailError::ConnectionClosed, QStringLiteral("The connection is closed"));
-        ssize_t received = 0;
-        if (m_ssl) {
-            const SigpipeBlock block;
-            ERR_clear_error();
-            const int result = SSL_read(m_ssl, buffer, sizeof buffer);
-            if (result > 0) {
-                m_input.append(buffer, result);
-                return true;
-            }
-            const int reason = SSL_get_error(m_ssl, result);
-            if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) {
-                if (!waitFor(reason == SSL_ERROR_WANT_READ ? Wait::Readable : Wait::Writable, m_ioTimeoutMs))
-                    return false;
-                continue;
-            }
-            return fail(MailError::ConnectionClosed, QStringLiteral("The server closed the connection"));
-        }
-        received = ::recv(m_socket, buffer, sizeof buffer, 0);
-        if (received > 0) {
-            m_input.append(buffer, received);
+        switch (readArrived()) {
+        case Read::Data:
             return true;
-        }
-        if (received == 0)
-            return fail(MailError::ConnectionClosed, QStringLiteral("The server closed the connection"));
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return fail(MailError::ConnectionClosed,
-                        QStringLiteral("Receiving from the server failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
-        if (!waitFor(Wait::Readable, m_ioTimeoutMs))
+        case Read::Failed:
             return false;
+        case Read::WantRead:
+            if (!waitFor(Wait::Readable, m_ioTimeoutMs))
+                return false;
+            break;
+        case Read::WantWrite:
+            if (!waitFor(Wait::Writable, m_ioTimeoutMs))
+                return false;
+            break;
+        }
     }
 }
 
-bool MailStream::hasBufferedLine() const
+bool MailStream::hasWaitingInput()
 {
-    return m_input.indexOf('\n', m_inputStart) >= 0;
+    if (m_inputStart < m_input.size())
+        return true;
+    if (m_socket < 0)
+        return false;
+    m_input.clear();
+    m_inputStart = 0;
+    // Without waiting: TLS gives what it holds decrypted first, and housekeeping records (a session
+    // ticket) yield no data.
+    return readArrived() == Read::Data;
 }
 
 bool MailStream::readLine(QByteArray *line)

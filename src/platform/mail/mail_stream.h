@@ -48,8 +48,12 @@ public:
     bool write(QByteArrayView bytes);
     // The next line without its line end.
     bool readLine(QByteArray *line);
-    // True when a whole line has been received and not yet read (no waiting).
-    bool hasBufferedLine() const;
+    // True when input has arrived that no read has taken yet: bytes in the stream's buffer, in the TLS
+    // layer, or on the socket (read into the buffer without waiting; TLS housekeeping such as a session
+    // ticket is no input). A connection found closed here is closed, with error() saying so.
+    bool hasWaitingInput();
+    // The input received and not yet read, as it came.
+    QByteArray unreadInput() const { return m_input.mid(m_inputStart); }
 
     // Closes the connection at once, without any goodbye; safe to call when closed.
     void close();
@@ -63,9 +67,18 @@ private:
         Readable,
         Writable,
     };
+    enum class Read
+    {
+        Data,      // appended to the buffer
+        WantRead,  // nothing has arrived yet
+        WantWrite, // TLS must write first
+        Failed,    // closed, with error() saying why
+    };
     bool fail(MailError error, const QString &text);
     bool waitFor(Wait wait, int timeoutMs);
     bool stopped();
+    // One read of what has arrived, without waiting.
+    Read readArrived();
     bool fill();
     bool tlsFailure(const QString &what, int result);
 

@@ -59,6 +59,29 @@ bool fitsStep(Step step, int code)
     return step == Step::Data ? code == 354 : kind == 2;
 }
 
+// A command as a misfit's reason names it: its line, but for a login only the mechanism, so that no
+// credentials reach a log.
+QString commandLabel(const QByteArray &bytes)
+{
+    const QByteArray line = bytes.left(bytes.indexOf('\n')).trimmed();
+    if (line == ".")
+        return QStringLiteral("the end of the data (\".\")");
+    const QByteArray verb = line.left(line.indexOf(' ')).toUpper();
+    if (verb == "AUTH")
+        return QStringLiteral("\"AUTH ") + QString::fromUtf8(line.split(' ').value(1)) + u'"';
+    static const QByteArrayList kPlainCommands{"EHLO", "HELO", "STARTTLS", "MAIL",
+                                               "RCPT", "DATA", "RSET",     "QUIT"};
+    if (kPlainCommands.contains(verb))
+        return u'"' + QString::fromUtf8(line) + u'"';
+    return QStringLiteral("the login");
+}
+
+// A server's text in a misfit's reason: on one line, cut short.
+QString quoted(const QByteArray &text)
+{
+    return u'"' + QString::fromUtf8(text.left(200)).simplified() + u'"';
+}
+
 } // namespace
 
 SmtpQueueSender::SmtpQueueSender(const SmtpServer &server, TranscriptSink *transcript)
@@ -86,9 +109,35 @@ void SmtpQueueSender::setStopFlag(const std::atomic_bool *stop)
 
 bool SmtpQueueSender::writeProtocol(const QByteArray &bytes)
 {
+    if (!nothingWaiting(commandLabel(bytes)))
+        return false;
     if (m_recorder)
         m_recorder->clientProtocol(bytes);
     return m_stream->write(bytes);
+}
+
+bool SmtpQueueSender::outOfStep(const QString &reason)
+{
+    m_error = MailError::OutOfStep;
+    m_errorText = QStringLiteral("The server's replies do not match the commands sent: ") + reason;
+    cut();
+    return false;
+}
+
+QString SmtpQueueSender::unasked()
+{
+    const QByteArray waiting = m_stream->unreadInput();
+    if (m_recorder)
+        m_recorder->serverProtocol(waiting);
+    return quoted(waiting);
+}
+
+bool SmtpQueueSender::nothingWaiting(const QString &next)
+{
+    if (!m_stream->hasWaitingInput())
+        return true;
+    return outOfStep(QStringLiteral("before ") + next + QStringLiteral(" went out, it sent ") + unasked() +
+                     QStringLiteral(" unasked"));
 }
 
 bool SmtpQueueSender::readReply(Reply *reply)
@@ -301,12 +350,11 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
         cut();
         return end;
     };
-    // The replies no longer line up with the commands (an unsolicited or misplaced reply): none of
-    // the exchange under way can be trusted, so it ends at once and its messages stay unanswered.
-    const auto outOfStep = [&](const QByteArray &reply) {
-        m_error = MailError::Other;
-        m_errorText = QStringLiteral("The server's replies do not match the commands sent: ") +
-                      QString::fromUtf8(reply.left(200));
+    // The replies no longer line up with the commands (an unsolicited or misplaced reply): the
+    // exchange under way cannot be trusted, so it ends at once, and the messages it leaves in doubt
+    // stay unanswered.
+    const auto misfit = [&](const QString &reason) {
+        outOfStep(reason);
         return fail();
     };
     const auto stoppedByQueue = [this] {
@@ -358,8 +406,8 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
             commands.push_back("DATA\r\n");
         }
 
-        // With pipelining, the previous message's answer, reported once the rest of the batch has been seen
-        // to fit.
+        // With pipelining, the previous message's answer, reported once the rest of the batch has been read,
+        // or before a later reply of the batch that does not fit ends the connection.
         std::optional<SmtpOutcome> previousAnswer;
         // What the server said to `next` so far.
         Reply refusal;
@@ -371,6 +419,8 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
         bool lost = false;
         // From the end of the previous data until its answer, a stop waits for that answer.
         const int owedAnswerGraceMs = std::min(kOwedAnswerGraceMs, m_server.ioTimeoutMs);
+        // Replies read so far.
+        size_t answers = 0;
         if (m_pipelining) {
             out.clear();
             for (const QByteArray &line : commands)
@@ -378,6 +428,8 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
             if (dataOpen)
                 m_stream->setStopGrace(owedAnswerGraceMs);
             lost = !writeProtocol(out);
+            if (m_error == MailError::OutOfStep)
+                return fail();
             lostWithDataOpen = lost && dataOpen;
         }
         for (size_t i = 0; i < steps.size() && !lost; ++i) {
@@ -390,6 +442,8 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 if (step == Step::EndOfData)
                     m_stream->setStopGrace(owedAnswerGraceMs);
                 if (!writeProtocol(commands[i])) {
+                    if (m_error == MailError::OutOfStep)
+                        return fail();
                     lost = true;
                     lostWithDataOpen = step == Step::EndOfData;
                     break;
@@ -403,9 +457,21 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
             }
             if (step == Step::EndOfData)
                 m_stream->setStopGrace(0);
-            // Without pipelining one reply answers one command: a further one waiting is unsolicited.
-            if (!fitsStep(step, reply.code) || (!m_pipelining && m_stream->hasBufferedLine()))
-                return outOfStep(reply.text);
+            ++answers;
+            if (!fitsStep(step, reply.code)) {
+                // What the server answered before the misfit fitted its commands: the previous message's
+                // answer stands, so a message the server took is not sent again.
+                if (previousAnswer && !queue.answered(*previousAnswer))
+                    return stoppedByQueue();
+                return misfit(QStringLiteral("to ") + commandLabel(commands[i]) +
+                              QStringLiteral(" it answered ") + quoted(reply.text));
+            }
+            // Without pipelining one reply answers one command: a further one already waiting is
+            // unsolicited, and the reply before it is in doubt.
+            if (!m_pipelining && m_stream->hasWaitingInput())
+                return misfit(QStringLiteral("after its answer ") + quoted(reply.text) +
+                              QStringLiteral(" to ") + commandLabel(commands[i]) +
+                              QStringLiteral(" it sent ") + unasked() + QStringLiteral(" unasked"));
             switch (step) {
             case Step::EndOfData: {
                 dataOpen = false;
@@ -444,14 +510,20 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 break;
             }
         }
-        // More replies than commands: the server answered something it was never asked.
-        if (!lost && m_stream->hasBufferedLine()) {
-            Reply extra;
-            readReply(&extra);
-            return outOfStep(extra.text);
-        }
+        // More replies than commands: the server answered something it was never asked. When nothing was
+        // asked after the end of the data, its answer is the reply right before the unasked one, in doubt;
+        // else that answer stands.
+        const bool extra = !lost && answers > 0 && m_stream->hasWaitingInput();
+        const auto extraReply = [&] {
+            return misfit(QStringLiteral("after its answer to ") + commandLabel(commands[answers - 1]) +
+                          QStringLiteral(" it sent ") + unasked() + QStringLiteral(" unasked"));
+        };
+        if (extra && !haveNext)
+            return extraReply();
         if (previousAnswer && !queue.answered(*previousAnswer))
             return stoppedByQueue();
+        if (extra)
+            return extraReply();
         if (lost) {
             // Whether the previous message was delivered is unknown, or the message failed twice.
             if (lostWithDataOpen || retried || stopRequested())
@@ -477,6 +549,8 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
         if (dataAccepted && !refused) {
             out.clear();
             appendStuffed(out, next.source);
+            if (!nothingWaiting(QStringLiteral("the message data")))
+                return fail();
             if (m_recorder)
                 m_recorder->clientData(out.size());
             if (!m_stream->write(out))

@@ -59,6 +59,11 @@ struct SmtpQueueEnd
 // front: about one round trip per message. Otherwise every command waits for its answer. Messages
 // whose data never went out are sent again once on a new connection when the old one is lost.
 //
+// Every reply must fit its command, and nothing may be waiting unasked on the connection when a command,
+// a message's data or its end goes out; otherwise the server is out of step: the queue ends at once as
+// Failed with MailError::OutOfStep and a text naming the command and the reply, and a message whose
+// answer is in doubt is not reported.
+//
 // Security as SmtpClient: "Normal" uses STARTTLS when offered, "Secure (SSL)" is TLS from the first
 // byte, the certificate chain and host name are always checked, and a user name and password go out
 // only over TLS (a server without STARTTLS that asks for a login is refused before it; one that announces
@@ -101,7 +106,16 @@ private:
     bool failOpen(MailError error, const QString &text, const Reply &reply);
     bool greet();
     bool login();
+    // Writes a command, after nothingWaiting().
     bool writeProtocol(const QByteArray &bytes);
+    // Every reply asked for has been read when something goes out, so input already waiting is unasked
+    // and would be taken for the answer to what follows: false, with the connection cut as out of step.
+    // next names what was to go out.
+    bool nothingWaiting(const QString &next);
+    // Ends the connection as out of step (MailError::OutOfStep) for reason; false.
+    bool outOfStep(const QString &reason);
+    // The input waiting unasked, quoted for a misfit's reason; the debug transcript shows it.
+    QString unasked();
     bool readReply(Reply *reply);
     bool command(const QByteArray &line, Reply *reply);
     SmtpQueueEnd failure() const;

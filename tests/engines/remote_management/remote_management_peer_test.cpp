@@ -69,6 +69,24 @@ protected:
         return QString::fromUtf8(MailReader::read(raw).rawSubject);
     }
 
+    // A yearly scheduled mailing "R1" to the list "Newsletter" in English, due today (committed).
+    static void addMailingDueToday(const QString &subject, const QString &body, const QByteArray &volume)
+    {
+        const QDate today = QDate::currentDate();
+        sql::Connection &scheduler = App::DBScheduler();
+        ASSERT_TRUE(scheduler.insertRecord(
+            u"Redidaza"_s,
+            {{u"Identifier"_s, u"R1"_s},
+             {u"TimeCode"_s, QString::number(today.day()) + u'.' + QString::number(today.month())},
+             {u"Subject"_s, subject},
+             {u"MessageBodyText"_s, body},
+             {u"MessageBodyHTML"_s, QString()},
+             {u"TargetList"_s, u"Newsletter"_s},
+             {u"Language"_s, u"English"_s},
+             {u"Attachments"_s, volume}}));
+        ASSERT_TRUE(scheduler.commit());
+    }
+
     const TestPeers *peers = nullptr;
 };
 
@@ -165,7 +183,7 @@ TEST_F(RemoteManagementPeerTest, mixedMailboxIsHandledCommittedAndAnswered)
     EXPECT_EQ(subjectOf(messages.value(u"member@zelt.test"_s)), u"Goodbye from Newsletter"_s);
 
     // Refused replies are not reported as sent: the window says so with the server's last reply, and
-    // each distinct reply is logged once with its count.
+    // each kind of reply is logged once, without the address it names, with its count.
     const QString rejectMe = u"550 5.1.1 <reject-me@zelt.test>: Recipient address rejected"_s;
     EXPECT_EQ(harness.view.statusText, SayThreads::StatusCompletedWithRefusals());
     EXPECT_EQ(harness.view.statusColor, engines::kSuccessColor);
@@ -178,11 +196,11 @@ TEST_F(RemoteManagementPeerTest, mixedMailboxIsHandledCommittedAndAnswered)
     EXPECT_FALSE(information.contains(SayThreads::InfoRemoteManagementTaskCompleted()));
     const QString log = logText();
     const QString routine = u"WMain.SocketSendMailsRemoteManagement.ServerError: the mail server refused "_s;
-    EXPECT_EQ(
-        log.count(routine + u"2 message(s): 550 5.1.1 <reject-old@zelt.test>: Recipient address rejected"_s),
-        1)
+    EXPECT_EQ(log.count(routine + u"3 message(s): 550 5.1.1 <...>: Recipient address rejected (for example "
+                                  u"reject-old@zelt.test)\n"_s),
+              1)
         << log.toStdString();
-    EXPECT_EQ(log.count(routine + u"1 message(s): "_s + rejectMe), 1) << log.toStdString();
+    EXPECT_EQ(log.count(routine), 1) << log.toStdString();
 }
 
 // The mailbox is read ahead of the handling, a few mails at most: a mailbox far larger than that is
@@ -258,20 +276,9 @@ TEST_F(RemoteManagementPeerTest, dueScheduledMailingIsGeneratedAndDeliveredInThe
     notes.close();
     QByteArray volume;
     ASSERT_TRUE(platform::packFolder(files.path(), volume));
-    const QDate today = QDate::currentDate();
-    sql::Connection &scheduler = App::DBScheduler();
     const QString subject = u"Yearly news for <.FirstName>"_s;
     const QString body = u"Dear <.FirstName>, see the notes."_s;
-    ASSERT_TRUE(scheduler.insertRecord(
-        u"Redidaza"_s, {{u"Identifier"_s, u"R1"_s},
-                        {u"TimeCode"_s, QString::number(today.day()) + u'.' + QString::number(today.month())},
-                        {u"Subject"_s, subject},
-                        {u"MessageBodyText"_s, body},
-                        {u"MessageBodyHTML"_s, QString()},
-                        {u"TargetList"_s, u"Newsletter"_s},
-                        {u"Language"_s, u"English"_s},
-                        {u"Attachments"_s, volume}}));
-    ASSERT_TRUE(scheduler.commit());
+    ASSERT_NO_FATAL_FAILURE(addMailingDueToday(subject, body, volume));
     RemoteHarness harness;
     const QString before = storage::sqlDateTimeNow();
 
@@ -314,6 +321,35 @@ TEST_F(RemoteManagementPeerTest, dueScheduledMailingIsGeneratedAndDeliveredInThe
               1);
     EXPECT_EQ(statistics(u"LastScheduledRedidazaExecutionDate"_s), generated);
     EXPECT_EQ(peers->mailboxCount(), 0);
+}
+
+// The refusals of a run's scheduled mailing join those of its replies in the run's one summary of
+// refusals in the log, grouped alike: one line per kind of reply, with the addresses taken out.
+TEST_F(RemoteManagementPeerTest, aScheduledMailingsRefusalsJoinTheRunsSummaryOfRefusals)
+{
+    App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
+    for (const QString &address :
+         {u"first@zelt.test"_s, u"reject-ann@zelt.test"_s, u"reject-bob@zelt.test"_s})
+        addProfile(address, u"Reader"_s, entry(u"Newsletter"_s));
+    addQueueRow(u"waiting"_s,
+                "From: system@zelt.test\r\nTo: reject-old@zelt.test\r\nSubject: Hi\r\n\r\nHi\r\n",
+                storage::sqlDateTime(QDateTime::currentDateTime().addDays(-1)));
+    ASSERT_NO_FATAL_FAILURE(addMailingDueToday(u"Yearly news"_s, u"The news."_s, platform::kEmptyVolume));
+    RemoteHarness harness;
+
+    ASSERT_TRUE(harness.runToEnd());
+
+    ASSERT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_EQ(harness.value(Key::StatsCommandMailsFailed), 1);
+    EXPECT_EQ(harness.value(Key::StatsRecipientsSuccess), 1);
+    EXPECT_EQ(harness.value(Key::StatsRecipientsFailed), 2);
+    const QString log = logText();
+    const QString routine = u"WMain.SocketSendMailsRemoteManagement.ServerError: the mail server refused "_s;
+    EXPECT_EQ(log.count(routine + u"3 message(s): 550 5.1.1 <...>: Recipient address rejected (for example "
+                                  u"reject-old@zelt.test)\n"_s),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(routine), 1) << log.toStdString();
 }
 
 } // namespace

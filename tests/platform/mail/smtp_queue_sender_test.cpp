@@ -247,9 +247,9 @@ namespace zelt::platform::mail {
 namespace {
 
 // A reply that does not fit its command (a stray 250, a 354 to anything but DATA, a 250 to DATA, one
-// reply too many) ends the connection at once as a failure; whatever the misfit leaves in doubt is not
-// reported, so it stays to be sent again, and nothing waits for the time-out. Without pipelining a
-// message whose end of data was answered alone is not in doubt: it stays reported, never sent twice.
+// reply too many) ends the connection at once as out of step; nothing waits for the time-out. What the
+// server answered before the misfit stands, so a message it took is not sent twice; only an answer
+// directly followed by an unasked reply is in doubt and not reported, so it stays to be sent again.
 TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
 {
     const struct
@@ -257,12 +257,14 @@ TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
         const char *name;
         QByteArray key;
         QByteArray reply;
-        int answered;         // outcomes reported when pipelined: only those whose whole batch fitted
-        int answeredLockStep; // outcomes reported in lock-step: those whose end of data fitted alone
+        int answered;         // outcomes reported when pipelined
+        int answeredLockStep; // outcomes reported in lock-step
     } cases[] = {
-        {"unsolicited 250 after the first message", ".#1", "250 queued\r\n250 unsolicited", 0, 0},
-        {"354 to a recipient", "RCPT#2", "354 go ahead", 0, 1},
-        {"250 to DATA", "DATA#2", "250 ok", 0, 1},
+        // In lock-step the unasked reply is seen right after the answer to the end of the data; pipelined,
+        // it is taken for the answer to MAIL, and the batch misfits at DATA.
+        {"unsolicited 250 after the first message", ".#1", "250 queued\r\n250 unsolicited", 1, 0},
+        {"354 to a recipient", "RCPT#2", "354 go ahead", 1, 1},
+        {"250 to DATA", "DATA#2", "250 ok", 1, 1},
         {"one reply too many at the end", ".#2", "250 queued\r\n250 once more", 1, 1},
     };
     for (const bool announced : {true, false}) {
@@ -286,7 +288,7 @@ TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
             sender.close();
 
             EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
-            EXPECT_EQ(end.errorCode, MailError::Other) << end.errorText.toStdString();
+            EXPECT_EQ(end.errorCode, MailError::OutOfStep) << end.errorText.toStdString();
             EXPECT_EQ(queue.outcomes.size(), announced ? c.answered : c.answeredLockStep);
             for (const SmtpOutcome &outcome : std::as_const(queue.outcomes))
                 EXPECT_EQ(outcome.serverText, QStringLiteral("250 queued"));
@@ -340,6 +342,70 @@ TEST(SmtpQueueSenderStop, reportsTheAnswerToAnEndOfDataAlreadySent)
         EXPECT_EQ(queue.outcomes[0].result, SmtpOutcome::Accepted);
         EXPECT_EQ(queue.outcomes[0].serverText, QStringLiteral("250 queued"));
         EXPECT_EQ(peer.transcript().count(QStringLiteral("C: .")), 1);
+    }
+}
+
+// A server that says "250" while a message's data is still coming and refuses the message once its end
+// arrives: the early reply is waiting on the connection when the end of the data is to go out, so the
+// connection ends there, out of step. Nothing is reported (no refusal taken for a delivery), the end of
+// the data never goes out (the server delivers nothing, however often the message is tried), and the
+// reason names the command and the reply. Over TLS the waiting reply is read through the TLS layer.
+TEST_F(SmtpQueueSenderTest, aReplyDuringTheDataEndsTheConnectionBeforeTheEndOfTheData)
+{
+    const struct
+    {
+        const char *name;
+        bool pipelining;
+        bool tls;
+    } cases[] = {
+        {"lock-step", false, false},
+        {"pipelined", true, false},
+        {"lock-step over STARTTLS", false, true},
+        {"pipelined over STARTTLS", true, true},
+    };
+    // The peer answers the first line while the rest is still being sent.
+    const QByteArray line = QByteArray(76, 'x') + "\r\n";
+    const QByteArray body = line.repeated(test::ScriptedPeer::dataOutlastingSendBuffer() / line.size() + 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray ehlo = "250-test\r\n";
+        if (c.pipelining)
+            ehlo += "250-PIPELINING\r\n";
+        if (c.tls)
+            ehlo += "250-STARTTLS\r\n";
+        ehlo += "250 8BITMIME";
+        test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n",
+                                {{"EHLO", ehlo},
+                                 {"STARTTLS", "220 go ahead"},
+                                 {"MAIL", "250 ok"},
+                                 {"RCPT", "250 ok"},
+                                 {"DATA", "354 go ahead"},
+                                 {test::ScriptedPeer::kFirstDataLine, "250 2.0.0 early"},
+                                 {".", "554 5.7.1 rejected"}});
+        if (c.tls)
+            peer.offerTls(peers->runDir + QStringLiteral("/server.pem"),
+                          peers->runDir + QStringLiteral("/server.key"));
+        SmtpServer server = smtpServer(peer.port());
+        TranscriptCollector transcript;
+        SmtpQueueSender sender(server, &transcript);
+        ListQueue queue(messagesTo({"a@example.net", "b@example.net"}, body));
+        const SmtpQueueEnd end = sender.send(queue);
+        sender.close();
+
+        const std::string dialogue = peer.transcript().join(u'\n').toStdString();
+        EXPECT_EQ(end.result, SmtpQueueEnd::Failed) << dialogue;
+        EXPECT_EQ(end.errorCode, MailError::OutOfStep);
+        EXPECT_EQ(end.errorText,
+                  QStringLiteral("The server's replies do not match the commands sent: before the "
+                                 "end of the data (\".\") went out, it sent \"250 2.0.0 early\" "
+                                 "unasked"));
+        EXPECT_TRUE(queue.outcomes.isEmpty());
+        EXPECT_FALSE(peer.transcript().contains(QStringLiteral("C: ."))) << dialogue;
+        EXPECT_EQ(peer.transcript().count(QStringLiteral("C: DATA")), 1) << dialogue;
+        EXPECT_EQ(sender.pipelining(), c.pipelining);
+        // The debug transcript shows what came unasked.
+        EXPECT_TRUE(transcript.lines().contains(QStringLiteral("S: 250 2.0.0 early")))
+            << transcript.lines().join(u'\n').toStdString();
     }
 }
 
