@@ -181,19 +181,33 @@ void deriveKeysAhead()
 
 } // namespace
 
-bool HoldInstanceLock()
+bool HoldInstanceLock(StartRefusal *refusal)
 {
-    return zelt::platform::takeInstanceLock() != zelt::platform::InstanceLock::HeldElsewhere;
+    QString reason;
+    switch (zelt::platform::takeInstanceLock(&reason)) {
+    case zelt::platform::InstanceLock::Taken:
+        return true;
+    case zelt::platform::InstanceLock::HeldElsewhere:
+        if (refusal)
+            *refusal = {SayProject::WindowNotificationAlreadyRunningHeadline(),
+                        SayProject::WindowNotificationAlreadyRunningMessage().arg(
+                            QDir::toNativeSeparators(zelt::platform::baseFolder()))};
+        return false;
+    case zelt::platform::InstanceLock::Unavailable:
+        if (refusal)
+            *refusal = {SayProject::WindowNotificationInstanceLockFailedHeadline(),
+                        SayProject::WindowNotificationInstanceLockFailedMessage().arg(
+                            QDir::toNativeSeparators(zelt::platform::instanceLockFilePath()), reason)};
+        return false;
+    }
+    return false;
 }
 
-void ShowAlreadyRunningNotice()
+void ShowStartRefusal(const StartRefusal &refusal)
 {
-    const QString message = SayProject::WindowNotificationAlreadyRunningMessage().arg(
-        QDir::toNativeSeparators(zelt::platform::baseFolder()));
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", refusal.message.toLocal8Bit().constData());
     std::fflush(stderr);
-    WGenericOneButtonDialogue::ShowMe(nullptr, SayProject::WindowNotificationAlreadyRunningHeadline(), message,
-                                      Say1::Okay());
+    WGenericOneButtonDialogue::ShowMe(nullptr, refusal.headline, refusal.message, Say1::Okay());
 }
 
 bool Event_Open()
