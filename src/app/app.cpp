@@ -438,6 +438,18 @@ bool showCommand(const QString &window)
 }
 } // namespace
 
+namespace {
+// A configured address as the log may name it: its scheme and host, or only "the configured address"
+// when they do not both parse. Whatever else it holds (a user name and password, a path, a query, a
+// fragment; a scheme without "//" reads the rest as a path) may be a secret and stays out of the log.
+QString addressForLog(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return QStringLiteral("the configured address");
+    return url.scheme() + QStringLiteral("://") + url.host();
+}
+} // namespace
+
 QString MakerWebServer()
 {
     static const QString builtIn = QStringLiteral("https://www.zelt.example");
@@ -448,15 +460,12 @@ QString MakerWebServer()
     while (server.endsWith(QLatin1Char('/')))
         server.chop(1);
     const QUrl url(server, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.path().isEmpty() ||
-        url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
-        // Named without any user name or password it may carry, which would otherwise reach the log.
-        const QString named =
-            url.isValid() ? url.toDisplayString(QUrl::RemoveUserInfo) : QStringLiteral("the setting");
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+        !url.path().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
         MyLog::AddEntry(
             QStringLiteral("Warning"),
             QStringLiteral("App.MakerWebServer: The maker's web server must be an https:// address; ") +
-                named + QStringLiteral(" is not used."),
+                addressForLog(url) + QStringLiteral(" is not used."),
             false);
         return builtIn;
     }
