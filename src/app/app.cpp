@@ -436,9 +436,7 @@ bool showCommand(const QString &window)
     ShowWindow(window);
     return true;
 }
-} // namespace
 
-namespace {
 // A configured address as the log may name it: its scheme and host, or only "the configured address"
 // when they do not both parse. Whatever else it holds (a user name and password, a path, a query, a
 // fragment; a scheme without "//" reads the rest as a path) may be a secret and stays out of the log.
