@@ -54,8 +54,10 @@ int main(int argc, char *argv[])
     ZeltApplication application(argc, argv);
     zelt::platform::startupMark("application object");
     // A second program on the same base folder would recover and send the first one's mailings.
-    if (!App::HoldInstanceLock()) {
-        App::ShowAlreadyRunningNotice();
+    // Without the lock nothing would keep a second program away, so a lock that cannot be taken ends
+    // the start as well.
+    if (App::StartRefusal refusal; !App::HoldInstanceLock(&refusal)) {
+        App::ShowStartRefusal(refusal);
         return 1;
     }
     zelt::ui::RegisterProgramWindows();

@@ -181,19 +181,33 @@ void deriveKeysAhead()
 
 } // namespace
 
-bool HoldInstanceLock()
+bool HoldInstanceLock(StartRefusal *refusal)
 {
-    return zelt::platform::takeInstanceLock() != zelt::platform::InstanceLock::HeldElsewhere;
+    QString reason;
+    switch (zelt::platform::takeInstanceLock(&reason)) {
+    case zelt::platform::InstanceLock::Taken:
+        return true;
+    case zelt::platform::InstanceLock::HeldElsewhere:
+        if (refusal)
+            *refusal = {SayProject::WindowNotificationAlreadyRunningHeadline(),
+                        SayProject::WindowNotificationAlreadyRunningMessage().arg(
+                            QDir::toNativeSeparators(zelt::platform::baseFolder()))};
+        return false;
+    case zelt::platform::InstanceLock::Unavailable:
+        if (refusal)
+            *refusal = {SayProject::WindowNotificationInstanceLockFailedHeadline(),
+                        SayProject::WindowNotificationInstanceLockFailedMessage().arg(
+                            QDir::toNativeSeparators(zelt::platform::instanceLockFilePath()), reason)};
+        return false;
+    }
+    return false;
 }
 
-void ShowAlreadyRunningNotice()
+void ShowStartRefusal(const StartRefusal &refusal)
 {
-    const QString message = SayProject::WindowNotificationAlreadyRunningMessage().arg(
-        QDir::toNativeSeparators(zelt::platform::baseFolder()));
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", refusal.message.toLocal8Bit().constData());
     std::fflush(stderr);
-    WGenericOneButtonDialogue::ShowMe(nullptr, SayProject::WindowNotificationAlreadyRunningHeadline(), message,
-                                      Say1::Okay());
+    WGenericOneButtonDialogue::ShowMe(nullptr, refusal.headline, refusal.message, Say1::Okay());
 }
 
 bool Event_Open()
@@ -422,6 +436,16 @@ bool showCommand(const QString &window)
     ShowWindow(window);
     return true;
 }
+
+// A configured address as the log may name it: its scheme and host, or only "the configured address"
+// when they do not both parse. Whatever else it holds (a user name and password, a path, a query, a
+// fragment; a scheme without "//" reads the rest as a path) may be a secret and stays out of the log.
+QString addressForLog(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return QStringLiteral("the configured address");
+    return url.scheme() + QStringLiteral("://") + url.host();
+}
 } // namespace
 
 QString MakerWebServer()
@@ -434,15 +458,12 @@ QString MakerWebServer()
     while (server.endsWith(QLatin1Char('/')))
         server.chop(1);
     const QUrl url(server, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.path().isEmpty() ||
-        url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
-        // Named without any user name or password it may carry, which would otherwise reach the log.
-        const QString named =
-            url.isValid() ? url.toDisplayString(QUrl::RemoveUserInfo) : QStringLiteral("the setting");
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+        !url.path().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
         MyLog::AddEntry(
             QStringLiteral("Warning"),
             QStringLiteral("App.MakerWebServer: The maker's web server must be an https:// address; ") +
-                named + QStringLiteral(" is not used."),
+                addressForLog(url) + QStringLiteral(" is not used."),
             false);
         return builtIn;
     }

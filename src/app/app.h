@@ -22,13 +22,20 @@ class SharedDictionary;
 // registry and the configuration defaults come with this header).
 namespace App {
 
+// Why a start ends before it reads anything: the headline and the message of its notice.
+struct StartRefusal
+{
+    QString headline;
+    QString message;
+};
 // One running program per base folder: takes the base folder's instance lock, before start-up reads or
-// recovers anything. False only when another running program holds it; a lock file that cannot be
-// opened at all does not stop the start (its own steps then report what fails).
-bool HoldInstanceLock();
-// The notice of a start that another running program refused: names the base folder, on standard
-// error and in the one-button notice, and returns once the user has closed it. Touches no file.
-void ShowAlreadyRunningNotice();
+// recovers anything. False when the start must end, with the notice in refusal (when given): another
+// running program holds the lock (the notice names the base folder), or the lock cannot be taken at all
+// (it names the lock file and the reason), since without the lock a second program could start too.
+bool HoldInstanceLock(StartRefusal *refusal = nullptr);
+// The notice of a refused start: on standard error and in the one-button notice; returns once the user
+// has closed it. Touches no file.
+void ShowStartRefusal(const StartRefusal &refusal);
 
 // Start-up, in order: makes System/ and its files owner-only, rotates the log, writes the hello line, builds the configuration defaults,
 // creates the settings database and the Workspace folder when missing, then StartupTasks().

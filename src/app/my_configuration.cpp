@@ -21,6 +21,8 @@
 #include <QSaveFile>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace MyConfiguration {
@@ -59,9 +61,36 @@ const QStringList &installationOwnKeys()
     return keys;
 }
 
+// A mail account's password belongs to the account that its server, port and user name name together.
+struct MailAccount
+{
+    const char *password;
+    const char *names[3];
+};
+const MailAccount kMailAccounts[] = {
+    {"SMTPPassword", {"SMTPServerAddress", "SMTPPort", "SMTPUserName"}},
+    {"POPPassword", {"POPServerAddress", "POPPort", "POPUserName"}},
+};
+
+// Whether the password of key stays with the imported rows: only while they leave its account as it is
+// (a key without a row keeps its value), since otherwise it would be sent to a server the file named.
+bool ownValueStays(const QString &key, const MyIdentity::SettingsRows &rows)
+{
+    for (const MailAccount &account : kMailAccounts) {
+        if (key != QLatin1StringView(account.password))
+            continue;
+        return std::all_of(std::begin(account.names), std::end(account.names), [&rows](const char *name) {
+            const QString current = App::ConfigDetails().text(QLatin1StringView(name));
+            return rows.value(QLatin1StringView(name), current) == current;
+        });
+    }
+    return true;
+}
+
 // The rows an import takes over from a foreign settings file: the file must hold the row "ID" with the
-// full name and otherwise only known settings, each of its form. The installation's own values replace
-// whatever the file says of them. Nothing when the file does not pass.
+// full name and otherwise only known settings, each in a form and range the settings window can store.
+// The installation's own values replace whatever the file says of them; a password only stays while
+// its account does, and is empty otherwise. Nothing when the file does not pass.
 std::optional<MyIdentity::SettingsRows> importedRows(const MyIdentity::SettingsRows &foreign)
 {
     const QString idLabel = QStringLiteral("ID");
@@ -72,14 +101,16 @@ std::optional<MyIdentity::SettingsRows> importedRows(const MyIdentity::SettingsR
     for (auto it = foreign.cbegin(); it != foreign.cend(); ++it) {
         if (it.key() == idLabel)
             continue;
-        if (!known.contains(it.key()) || !MyIdentity::TypedValue(it.key(), it.value()))
+        if (!known.contains(it.key()) || !MyIdentity::StorableValue(it.key(), it.value()))
             return std::nullopt;
         if (!installationOwnKeys().contains(it.key()))
             rows.insert(it.key(), it.value());
     }
     for (const QString &key : installationOwnKeys()) {
         const QString own = App::ConfigDetails().text(key);
-        if (!own.isEmpty())
+        if (!ownValueStays(key, rows))
+            rows.insert(key, QString());
+        else if (!own.isEmpty())
             rows.insert(key, own);
     }
     rows.insert(idLabel, MyIdentity::FullName());
@@ -125,7 +156,8 @@ bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent)
         return false;
     // The chosen file is only read; the live file is one this program writes anew from the rows taken
     // over, so nothing of the chosen file but those values comes along.
-    const std::optional<MyIdentity::SettingsRows> foreign = MyIdentity::ReadSettingsFile(path);
+    const std::optional<MyIdentity::SettingsRows> foreign =
+        MyIdentity::ReadSettingsFile(path, MyIdentity::SettingsFileReading::Chosen);
     const std::optional<MyIdentity::SettingsRows> rows = foreign ? importedRows(*foreign) : std::nullopt;
     if (!rows) {
         WGenericOneButtonDialogue::ShowMe(parent, SayConfiguration::ImportConfigErrorHeadline(),

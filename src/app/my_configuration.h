@@ -15,11 +15,13 @@ namespace MyConfiguration {
 bool ExportAppSettingsDB(QWidget *parent = nullptr);
 
 // Lets the user choose a settings database file. The file is only read (MyIdentity::ReadSettingsFile):
-// when its row "ID" holds the program's full name and every other row is a known setting of its form,
-// those values, with this installation's own passwords and secret in place of the file's, are written
-// into a new live settings file and loaded (MyIdentity::ConfigLoad); any other file changes nothing and
-// brings the "Authenticity check failed !" notice. False when cancelled, when the file does not exist
-// or when it was refused.
+// when its row "ID" holds the program's full name and every other row is a known setting in a form the
+// settings window can store (MyIdentity::StorableValue), those values, with this installation's own
+// passwords and secret in place of the file's, are written into a new live settings file and loaded
+// (MyIdentity::ConfigLoad); a mail password stays only while the file leaves its account's server,
+// port and user name as they are, and is empty otherwise. Any other file changes nothing and brings the
+// "Authenticity check failed !" notice. False when cancelled, when the file does not exist or when it
+// was refused.
 bool ImportAppSettingsDB(QWidget *parent = nullptr);
 // The import of one file, without the file dialog.
 bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent = nullptr);

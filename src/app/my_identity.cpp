@@ -2,6 +2,7 @@
 
 #include "app/configuration_defaults.h"
 #include "mail/confirmation_token.h"
+#include "mail/message.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -125,6 +128,80 @@ void removeJournals(const QString &path)
 {
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         QFile::remove(path + suffix);
+}
+
+// The forms in which the settings window stores the settings.
+enum class Form
+{
+    Text,            // a one-line text field
+    Truth,           // a check box
+    Rows,            // a pop-up: the index of one of its rows
+    IntervalTicks,   // the remote-management pop-up: the ticks of one of its rows
+    DeclinedDomains, // the declined-domains list: entries of the add-domain sheet joined by "|"
+    Date,            // a stored date no field edits: an SQL date-time, or empty
+};
+
+struct SettingForm
+{
+    const char *key;
+    Form form;
+    int rows = 0; // Form::Rows: how many rows the pop-up has
+};
+
+// Every known configuration key with the form the settings window stores it in; the keys that no field
+// edits (the confirmation secret, the X-Mailer domain) as texts of a field's length.
+const SettingForm kSettingForms[] = {
+    {"SystemMailAccountAddress", Form::Text},
+    {"POPServerAddress", Form::Text},
+    {"POPConnectionMethod", Form::Rows, 2},
+    {"POPPort", Form::Text},
+    {"POPUserName", Form::Text},
+    {"POPAuthenticationType", Form::Rows, 2},
+    {"POPPassword", Form::Text},
+    {"SMTPServerAddress", Form::Text},
+    {"SMTPConnectionMethod", Form::Rows, 2},
+    {"SMTPPort", Form::Text},
+    {"SMTPUserName", Form::Text},
+    {"SMTPPassword", Form::Text},
+    {"MailFromAddress", Form::Text},
+    {"MailOrganization", Form::Text},
+    {"MailPriority", Form::Rows, 3},
+    {"UsersCustomField1", Form::Text},
+    {"UsersCustomField2", Form::Text},
+    {"UsersCustomField3", Form::Text},
+    {"UsersCustomField4", Form::Text},
+    {"UsersCustomField5", Form::Text},
+    {"UsersCustomField6", Form::Text},
+    {"AdminEMailAddress", Form::Text},
+    {"RemoteManagementStatus", Form::Truth},
+    {"RemoteManagementRunAtStartup", Form::Truth},
+    {"RemoteManagementRunAtIntervals", Form::Truth},
+    {"RemoteManagementInterval", Form::IntervalTicks},
+    {"DeclinedMailDomains", Form::DeclinedDomains},
+    {"RemoteListActionAuthenticationPeriod", Form::Rows, 4},
+    {"KeepUsersWithoutSubscriptions", Form::Truth},
+    {"DeleteUnreliableUsers", Form::Truth},
+    {"SafeErrorMessagesOnly", Form::Truth},
+    {"ForwardAllMails", Form::Truth},
+    {"CopiesOfCommandMailRepliesRecipient", Form::Text},
+    {"ScheduledRedidazaStatus", Form::Truth},
+    {"UpdateAutoSearch", Form::Truth},
+    {"DatabaseBackupInterval", Form::Rows, 5},
+    {"MailArchiveCleanup", Form::Rows, 5},
+    {"AppInitialExecutionDate", Form::Date},
+    {"LastUpdateSearchDate", Form::Date},
+    {"LastDatabaseBackup", Form::Date},
+    {zelt::mail::kConfirmationTokenSecretKey, Form::Text},
+    {zelt::mail::kMailerWebDomainKey, Form::Text},
+};
+
+const SettingForm *formOf(const QString &label)
+{
+    for (const SettingForm &form : kSettingForms) {
+        if (label == QLatin1StringView(form.key))
+            return &form;
+    }
+    return nullptr;
 }
 
 // The stored text converted to the type of the key's default; nothing when it does not convert.
@@ -335,10 +412,12 @@ bool StoreLastUpdateSearchDate(const QString &sqlDateTime)
     return false;
 }
 
-std::optional<SettingsRows> ReadSettingsFile(const QString &path)
+std::optional<SettingsRows> ReadSettingsFile(const QString &path, SettingsFileReading reading)
 {
     zelt::sql::Connection connection;
-    if (!connection.open(path, zelt::platform::settingsKey(), zelt::sql::OpenMode::ReadOnly))
+    if (!connection.open(path, zelt::platform::settingsKey(),
+                         reading == SettingsFileReading::Chosen ? zelt::sql::OpenMode::Immutable
+                                                                : zelt::sql::OpenMode::ReadOnly))
         return std::nullopt;
     // A view or a virtual table would run the file's own code at the first read.
     zelt::sql::RecordSet schema = connection.select(
@@ -367,15 +446,40 @@ bool WriteSettingsFile(const QString &path, const SettingsRows &rows, QString *e
 
 std::optional<QVariant> TypedValue(const QString &label, const QString &stored)
 {
-    static const QStringList dates = {QStringLiteral("AppInitialExecutionDate"),
-                                      QStringLiteral("LastUpdateSearchDate"),
-                                      QStringLiteral("LastDatabaseBackup")};
-    if (dates.contains(label)) {
+    if (const SettingForm *form = formOf(label); form && form->form == Form::Date) {
         if (!stored.isEmpty() && !zelt::storage::parseSqlDateTime(stored))
             return std::nullopt;
         return QVariant(stored);
     }
     return typedValue(App::BuildConfiguration().value(label, QString()), stored);
+}
+
+bool StorableValue(const QString &label, const QString &stored)
+{
+    const SettingForm *form = formOf(label);
+    const std::optional<QVariant> value = TypedValue(label, stored);
+    if (!form || !value)
+        return false;
+    switch (form->form) {
+    case Form::Text:
+        return stored.size() <= kSettingTextMaxLength;
+    case Form::Truth:
+    case Form::Date:
+        return true;
+    case Form::Rows:
+        return value->toInt() >= 0 && value->toInt() < form->rows;
+    case Form::IntervalTicks:
+        return std::find(std::begin(kRemoteManagementIntervalTicks), std::end(kRemoteManagementIntervalTicks),
+                         value->toLongLong()) != std::end(kRemoteManagementIntervalTicks);
+    case Form::DeclinedDomains: {
+        // Read as the window reads it: empty pieces are no entries.
+        const QStringList entries = stored.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        return std::all_of(entries.cbegin(), entries.cend(), [](const QString &entry) {
+            return entry.size() <= kSettingTextMaxLength && App::IsDeclinedMailDomainEntry(entry);
+        });
+    }
+    }
+    return false;
 }
 
 } // namespace MyIdentity

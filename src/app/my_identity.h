@@ -22,10 +22,21 @@ QString SettingsDatabasePath();
 // The rows of a settings file (Label -> Value).
 using SettingsRows = QMap<QString, QString>;
 
-// Reads the rows of the settings file at path without changing it: opened read-only with the settings
-// key, and only a plain table Configuration is read (a view or a virtual table of that name is refused),
-// so nothing the file holds can run. Nothing when the file is no such settings database.
-std::optional<SettingsRows> ReadSettingsFile(const QString &path);
+// How a settings file is read. The live file (which this program writes in one step, in a rollback
+// journal) read-only, with the locks that keep a writer out meanwhile. A file chosen for an import,
+// which may be in any journal mode, as it lies on disk: read-only alone would leave the write-ahead and
+// shared-memory files of a file in WAL mode beside it.
+enum class SettingsFileReading
+{
+    Live,
+    Chosen,
+};
+
+// Reads the rows of the settings file at path without changing it or writing anything beside it, with
+// the settings key; only a plain table Configuration is read (a view or a virtual table of that name is
+// refused), so nothing the file holds can run. Nothing when the file is no such settings database.
+std::optional<SettingsRows> ReadSettingsFile(const QString &path,
+                                             SettingsFileReading reading = SettingsFileReading::Live);
 
 // Writes rows into a new settings file that this program makes itself (its own schema, owner-only
 // permissions) and puts it in the place of path in one step, so whatever the file there held is gone
@@ -35,6 +46,19 @@ bool WriteSettingsFile(const QString &path, const SettingsRows &rows, QString *e
 // A stored text as the value of a known configuration key, typed like the key's default (booleans,
 // whole numbers; the stored dates must be SQL date-times or empty); nothing when it is not of that form.
 std::optional<QVariant> TypedValue(const QString &label, const QString &stored);
+
+// The longest text a one-line field of the settings window takes (the toolkit's own limit of a line
+// edit); the window's fields are given it from here.
+inline constexpr int kSettingTextMaxLength = 32767;
+// The intervals the settings window offers for remote management, row by row, in ticks.
+inline constexpr qint64 kRemoteManagementIntervalTicks[] = {36000, 72000, 108000, 144000, 180000, 216000};
+
+// Whether stored is a value of the known key label in a form and range that the settings window itself
+// can store: a row of its pop-up (for the remote-management interval the ticks of a row), a truth
+// value for its check box, a text its field takes, declined domains its add-domain sheet lets through.
+// The keys no field edits: the stored dates an SQL date-time or empty, the others a text of a field's
+// length. The settings import takes nothing else.
+bool StorableValue(const QString &label, const QString &stored);
 
 // Start-up: creates the settings database when it is missing, with the row "ID" and the dates
 // AppInitialExecutionDate and LastUpdateSearchDate set to now. A file that exists but cannot be opened

@@ -1,5 +1,7 @@
 #include "platform/app_state.h"
 
+#include "platform/regex.h"
+
 namespace App {
 
 zelt::platform::SharedDictionary &ConfigDetails()
@@ -31,6 +33,13 @@ void SetDeclinedMailDomains(const QStringList &entries)
             kept.append(entry);
     }
     ConfigDetails().set(kDeclinedMailDomains, kept.join(QLatin1Char('|')));
+}
+
+bool IsDeclinedMailDomainEntry(const QString &entry)
+{
+    static const zelt::platform::Regex form(QStringLiteral("^[A-Za-z0-9\\.\\-_]{1,}$"),
+                                            zelt::platform::RegexOptions{.caseSensitive = true});
+    return form.matches(entry);
 }
 
 } // namespace App

@@ -17,6 +17,9 @@ zelt::platform::SharedDictionary &ConfigDetails();
 // entries with "|"; an empty piece would decline every address, so none is read or written.
 QStringList DeclinedMailDomains();
 void SetDeclinedMailDomains(const QStringList &entries);
+// Whether entry is one the settings window lets into that list: letters A-Z and a-z, digits, ".", "-"
+// and "_", at least one.
+bool IsDeclinedMailDomainEntry(const QString &entry);
 
 // Application-wide flags, created empty at start-up ("ForcedQuit").
 zelt::platform::SharedDictionary &DataExchange();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,15 +32,29 @@ HeldLock &heldLock()
     return lock;
 }
 
-// Makes the System folder owner-only when it is missing; one that exists is left as it is here.
-bool makeSystemFolder()
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Makes the System folder owner-only when it is missing; one that exists is left as it is here. False
+// with the reason when there is none.
+bool makeSystemFolder(QString *reason = nullptr)
 {
     const QString folder = systemFolder();
     if (QFileInfo(folder).isDir())
         return true;
-    if (!QDir().mkpath(baseFolder()))
+    QString error;
+    if (!ensureFolder(baseFolder(), &error)) {
+        if (reason)
+            *reason = error;
         return false;
-    return ::mkdir(QFile::encodeName(folder).constData(), kFolderMode) == 0 || errno == EEXIST;
+    }
+    if (::mkdir(QFile::encodeName(folder).constData(), kFolderMode) == 0 || errno == EEXIST)
+        return true;
+    if (reason)
+        *reason = QStringLiteral("cannot create folder %1: %2").arg(folder, systemError(errno));
+    return false;
 }
 
 } // namespace
@@ -49,7 +64,7 @@ QString instanceLockFilePath()
     return QDir(systemFolder()).filePath(QStringLiteral("Instance.lock"));
 }
 
-InstanceLock takeInstanceLock()
+InstanceLock takeInstanceLock(QString *reason)
 {
     const QString path = instanceLockFilePath();
     HeldLock &held = heldLock();
@@ -59,17 +74,29 @@ InstanceLock takeInstanceLock()
         ::close(held.fd);
         held.fd = -1;
     }
-    if (!makeSystemFolder())
+    if (!makeSystemFolder(reason))
         return InstanceLock::Unavailable;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-    if (fd < 0)
+    // A link in the lock file's place is none of ours: following it would create or lock a file
+    // elsewhere, and a dangling one would leave no lock at all.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (fd < 0) {
+        const int error = errno;
+        if (reason)
+            *reason = error == ELOOP && QFileInfo(path).isSymLink() ? QStringLiteral("it is a symbolic link")
+                                                                    : systemError(error);
         return InstanceLock::Unavailable;
+    }
     // flock, not fcntl: its lock belongs to this open file, so a second open in the same process is
     // refused too, and it is not dropped when some other descriptor of the file is closed.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        return error == EWOULDBLOCK ? InstanceLock::HeldElsewhere : InstanceLock::Unavailable;
+        if (error == EWOULDBLOCK)
+            return InstanceLock::HeldElsewhere;
+        if (reason)
+            *reason = systemError(error);
+        return InstanceLock::Unavailable;
     }
     held.path = path;
     held.fd = fd;

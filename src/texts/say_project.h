@@ -130,6 +130,10 @@
     X(WindowNotificationAlreadyRunningMessage,                                                         \
       "Another ZELT is already working with the folder %1. Only one may use a folder at a time, "      \
       "so this start has been ended without changing anything.")                                       \
+    X(WindowNotificationInstanceLockFailedHeadline, "The program cannot start !")                      \
+    X(WindowNotificationInstanceLockFailedMessage,                                                     \
+      "The lock file %1, which keeps a second ZELT away from its folder, cannot be used "              \
+      "(%2). This start has been ended without changing anything.")                                    \
     X(WindowNotificationLinkValidationHeadline, "Validation of hyperlinks")                            \
     X(WindowNotificationNoLinksFoundMessage,                                                           \
       "This task cannot be performed, because no hyperlinks where found.")                             \

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -261,6 +262,110 @@ TEST_F(Configuration, theConfirmationSecretAndThePasswordsNeverLeaveNorEnterTheI
     EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AdminEMailAddress")), QStringLiteral("new@example.org"));
 }
 
+// A mail password belongs to the account that its server, port and user name name together: a file
+// that names another account for it brings that account without the installation's password, which
+// would otherwise be sent to a server of the file's choosing. SMTP and POP3 each on their own.
+TEST_F(Configuration, anImportKeepsAMailPasswordOnlyWhileItsAccountStaysTheSame)
+{
+    const QMap<QString, QString> own = {
+        {QStringLiteral("SMTPServerAddress"), QStringLiteral("smtp.example.org")},
+        {QStringLiteral("SMTPPort"), QStringLiteral("587")},
+        {QStringLiteral("SMTPUserName"), QStringLiteral("list")},
+        {QStringLiteral("SMTPPassword"), QStringLiteral("our smtp password")},
+        {QStringLiteral("POPServerAddress"), QStringLiteral("pop.example.org")},
+        {QStringLiteral("POPPort"), QStringLiteral("995")},
+        {QStringLiteral("POPUserName"), QStringLiteral("list")},
+        {QStringLiteral("POPPassword"), QStringLiteral("our pop password")}};
+    struct Case
+    {
+        const char *name;
+        QMap<QString, QString> fileRows; // besides "ID"
+        bool smtpKept;
+        bool popKept;
+    };
+    const QString unchanged = QStringLiteral("MailOrganization");
+    const Case cases[] = {
+        {"no account rows", {{unchanged, QStringLiteral("Studio")}}, true, true},
+        {"the same accounts", own, true, true},
+        {"another SMTP server, port and user",
+         {{QStringLiteral("SMTPServerAddress"), QStringLiteral("mx.elsewhere.example")},
+          {QStringLiteral("SMTPPort"), QStringLiteral("25")},
+          {QStringLiteral("SMTPUserName"), QStringLiteral("someone")}},
+         false,
+         true},
+        {"another SMTP server only",
+         {{QStringLiteral("SMTPServerAddress"), QStringLiteral("mx.elsewhere.example")}},
+         false,
+         true},
+        {"the SMTP server in other letters",
+         {{QStringLiteral("SMTPServerAddress"), QStringLiteral("SMTP.example.org")}},
+         false,
+         true},
+        {"another SMTP port only", {{QStringLiteral("SMTPPort"), QStringLiteral("2525")}}, false, true},
+        {"another SMTP user only", {{QStringLiteral("SMTPUserName"), QStringLiteral("list2")}}, false, true},
+        {"another POP3 server, port and user",
+         {{QStringLiteral("POPServerAddress"), QStringLiteral("pop.elsewhere.example")},
+          {QStringLiteral("POPPort"), QStringLiteral("110")},
+          {QStringLiteral("POPUserName"), QStringLiteral("someone")}},
+         true,
+         false},
+        {"another POP3 port only", {{QStringLiteral("POPPort"), QStringLiteral("0995")}}, true, false},
+        {"another POP3 user only", {{QStringLiteral("POPUserName"), QStringLiteral("list ")}}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            App::ConfigDetails().set(it.key(), it.value());
+        ASSERT_TRUE(MyIdentity::ConfigSave(true));
+        const QString file = home.filePath(QStringLiteral("accounts.db"));
+        QFile::remove(file);
+        QMap<QString, QString> rows = c.fileRows;
+        rows.insert(QStringLiteral("ID"), MyIdentity::FullName());
+        writeSettingsFile(file, zelt::platform::settingsKey(), rows);
+
+        ASSERT_TRUE(MyConfiguration::ImportAppSettingsDBFrom(file));
+        const QMap<QString, QString> stored = storedRows();
+        for (const auto &[password, kept] : {std::pair{QStringLiteral("SMTPPassword"), c.smtpKept},
+                                             std::pair{QStringLiteral("POPPassword"), c.popKept}}) {
+            const QString expected = kept ? own.value(password) : QString();
+            EXPECT_EQ(App::ConfigDetails().text(password), expected) << password.toStdString();
+            EXPECT_EQ(stored.value(password), expected) << password.toStdString();
+        }
+        // The account the file names is taken all the same.
+        for (auto it = c.fileRows.cbegin(); it != c.fileRows.cend(); ++it)
+            EXPECT_EQ(App::ConfigDetails().text(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
+// A settings file in WAL mode, chosen in a folder whose name a URI must escape, is read as it lies: the
+// import takes its settings and leaves nothing beside it.
+TEST_F(Configuration, anImportWritesNothingBesideTheChosenFile)
+{
+    const QString folder = home.filePath(QStringLiteral("chosen ?#%20% \u00fc"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("ZELT ?#.AppSettings.db"));
+    writeSettingsFile(file, zelt::platform::settingsKey(),
+                      {{QStringLiteral("ID"), MyIdentity::FullName()},
+                       {QStringLiteral("AdminEMailAddress"), QStringLiteral("new@example.org")}});
+    // In WAL mode, as a settings file from elsewhere may be.
+    {
+        zelt::sql::Connection connection;
+        ASSERT_TRUE(connection.open(file, zelt::platform::settingsKey(), zelt::sql::OpenMode::MustExist));
+        zelt::sql::RecordSet mode = connection.select(QStringLiteral("PRAGMA journal_mode"));
+        ASSERT_FALSE(mode.eof());
+        ASSERT_EQ(mode.field(QStringLiteral("journal_mode")).toLower(), QStringLiteral("wal"));
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    ASSERT_EQ(before, QStringList{QFileInfo(file).fileName()});
+    const QByteArray bytes = fileBytes(file);
+
+    ASSERT_TRUE(MyConfiguration::ImportAppSettingsDBFrom(file));
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AdminEMailAddress")),
+              QStringLiteral("new@example.org"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_EQ(fileBytes(file), bytes);
+}
+
 // Settings files made to carry more than settings: whatever they hold besides their Label and Value
 // rows stays out of the live file, and a file whose rows are not the settings of this program is
 // refused.
@@ -337,6 +442,8 @@ TEST_P(CraftedImport, bringsNothingButKnownSettingsAndKeepsTheInstallationsSecre
     qDeleteAll(qApp->findChildren<QTimer *>(QStringLiteral("ModalAnswerer")));
     EXPECT_EQ(refused, !GetParam().taken);
     EXPECT_EQ(fileBytes(crafted), craftedBefore);
+    EXPECT_FALSE(QFileInfo::exists(crafted + QStringLiteral("-wal")) ||
+                 QFileInfo::exists(crafted + QStringLiteral("-shm")));
     if (GetParam().taken)
         EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AdminEMailAddress")), QStringLiteral("new@example.org"));
     else
@@ -371,16 +478,83 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("CREATE TABLE Planted (Label TEXT, Value TEXT)"),
                      QStringLiteral("INSERT INTO Planted VALUES ('ConfirmationTokenSecret', 'planted')"),
                      QStringLiteral("CREATE VIEW Planted2 AS SELECT * FROM Planted")},
-                    false, true},
+                    false,
+                    true},
         CraftedCase{"ConfigurationIsAView", {}, true, false},
         CraftedCase{"UnknownLabel",
-                    {QStringLiteral("INSERT INTO Configuration VALUES ('Planted', 'x')")}, false, false},
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('Planted', 'x')")},
+                    false,
+                    false},
         CraftedCase{"NumberOfTheWrongForm",
                     {QStringLiteral("INSERT INTO Configuration VALUES ('RemoteManagementInterval', 'soon')")},
-                    false, false},
+                    false,
+                    false},
         CraftedCase{"DateOfTheWrongForm",
                     {QStringLiteral("INSERT INTO Configuration VALUES ('LastUpdateSearchDate', 'tomorrow')")},
-                    false, false}),
+                    false,
+                    false},
+        // Values the settings window could never store: beyond the rows of its pop-ups, longer than its
+        // fields take, declined domains its sheet refuses; and the largest it does store.
+        CraftedCase{"PriorityBelowTheRows",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('MailPriority', '-25')")},
+                    false,
+                    false},
+        CraftedCase{"PriorityBeyondTheRows",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('MailPriority', '3')")},
+                    false,
+                    false},
+        CraftedCase{"PriorityOfTheLastRow",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('MailPriority', '2')")},
+                    false,
+                    true},
+        CraftedCase{"MethodBeyondTheRows",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('SMTPConnectionMethod', '2')")},
+                    false,
+                    false},
+        CraftedCase{"BackupIntervalOfTheLastRow",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('DatabaseBackupInterval', '4')")},
+                    false,
+                    true},
+        CraftedCase{"IntervalOfNoTicks",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('RemoteManagementInterval', '0')")},
+                    false,
+                    false},
+        CraftedCase{
+            "IntervalBelowZero",
+            {QStringLiteral("INSERT INTO Configuration VALUES ('RemoteManagementInterval', '-36000')")},
+            false,
+            false},
+        CraftedCase{
+            "IntervalOfNoRow",
+            {QStringLiteral("INSERT INTO Configuration VALUES ('RemoteManagementInterval', '36001')")},
+            false,
+            false},
+        CraftedCase{
+            "IntervalOfARow",
+            {QStringLiteral("INSERT INTO Configuration VALUES ('RemoteManagementInterval', '216000')")},
+            false,
+            true},
+        CraftedCase{"TextLongerThanAField",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('MailOrganization', "
+                                    "substr(hex(zeroblob(20000)), 1, 32768))")},
+                    false,
+                    false},
+        CraftedCase{"TextAsLongAsAFieldTakes",
+                    {QStringLiteral("INSERT INTO Configuration VALUES ('MailOrganization', "
+                                    "substr(hex(zeroblob(20000)), 1, 32767))")},
+                    false,
+                    true},
+        CraftedCase{
+            "DeclinedDomainTheSheetRefuses",
+            {QStringLiteral("INSERT INTO Configuration VALUES ('DeclinedMailDomains', 'spam.example|a b')")},
+            false,
+            false},
+        CraftedCase{
+            "DeclinedDomainsTheSheetTakes",
+            {QStringLiteral(
+                "INSERT INTO Configuration VALUES ('DeclinedMailDomains', 'spam.example||x-y_z.org')")},
+            false,
+            true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Configuration, cancellingTheFileDialogsDoesNothing)

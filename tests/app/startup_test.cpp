@@ -19,9 +19,12 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <functional>
+#include <ostream>
 #include <utility>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,9 +79,9 @@ QMap<QString, QString> treeState(const QString &root)
 }
 
 // The program itself, started as a user starts it, on the test's base folder.
-void startProgram(QProcess &program, const QString &home)
+void startProgram(QProcess &program, const QString &home,
+                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZELT_HOME"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
@@ -146,14 +149,15 @@ TEST_F(Startup, theNoticeOfARefusedStartNamesTheBaseFolder)
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     const QMap<QString, QString> before = treeState(home.path());
 
-    EXPECT_FALSE(App::HoldInstanceLock());
+    App::StartRefusal refusal;
+    EXPECT_FALSE(App::HoldInstanceLock(&refusal));
     QString headline, message;
     zelt::test::answerNextModal([&](QWidget *modal) {
         headline = zelt::test::labelText(modal, QStringLiteral("LHeadline"));
         message = zelt::test::labelText(modal, QStringLiteral("LMessage"));
         zelt::test::clickButton(modal, QStringLiteral("BBAction"));
     });
-    App::ShowAlreadyRunningNotice();
+    App::ShowStartRefusal(refusal);
     EXPECT_EQ(headline, QStringLiteral("The program is already running !"));
     EXPECT_TRUE(message.contains(home.path())) << message.toStdString();
     EXPECT_EQ(treeState(home.path()), before);
@@ -161,6 +165,111 @@ TEST_F(Startup, theNoticeOfARefusedStartNamesTheBaseFolder)
     ::close(other);
     EXPECT_TRUE(App::HoldInstanceLock());
 }
+
+// A lock file that cannot be used keeps no second program away: the start ends with a notice naming
+// the lock file and the reason, and touches nothing.
+struct LockFailure
+{
+    const char *name;
+    std::function<void(const QDir &home)> make; // puts the fault in place
+    const char *reason;                         // as the system says it (C locale)
+    bool asOtherUser = false;                   // started without the right to open the lock file
+};
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const LockFailure &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class UnusableInstanceLock : public Startup, public ::testing::WithParamInterface<LockFailure>
+{
+};
+
+// Changes the owner of everything below root (root included).
+void chownTree(const QString &root, uid_t user, gid_t group)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(root).constData(), user, group), 0);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), user, group), 0);
+}
+
+TEST_P(UnusableInstanceLock, endsTheStartWithANoticeNamingTheLockFileAndTheReason)
+{
+    const QDir base(home.path());
+    GetParam().make(base);
+    QProcess program;
+    if (GetParam().asOtherUser) {
+        // The lock file stays its owner's alone; the program runs as another account that owns the
+        // rest of the base folder (as root: "nobody"; otherwise the file's mode shuts this account out).
+        const QString lock = zelt::platform::instanceLockFilePath();
+        touch(lock, {});
+        if (::geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            chownTree(base.path(), kNobody, kNobody);
+            ASSERT_EQ(::lchown(QFile::encodeName(lock).constData(), 0, 0), 0);
+            program.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                    ::_exit(125);
+            });
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
+        }
+    }
+    const QMap<QString, QString> before = treeState(base.path());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    startProgram(program, base.path(), environment);
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QString notice;
+    bool startedUp = false;
+    EXPECT_TRUE(zelt::test::waitFor(
+        [&] {
+            notice += QString::fromLocal8Bit(program.readAllStandardError());
+            startedUp =
+                logEntries().contains(QStringLiteral("Info | Software configuration loaded successfully."));
+            return notice.contains(QStringLiteral("This start has been ended")) || startedUp ||
+                   program.state() == QProcess::NotRunning;
+        },
+        60000));
+    EXPECT_FALSE(startedUp) << "the program started without its lock";
+    EXPECT_TRUE(notice.contains(zelt::platform::instanceLockFilePath())) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QLatin1String(GetParam().reason))) << notice.toStdString();
+    // It waits in its notice, having touched nothing.
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_EQ(treeState(base.path()), before);
+    stopProgram(program);
+    EXPECT_EQ(treeState(base.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnusableInstanceLock,
+    ::testing::Values(
+        LockFailure{"AFolderOfItsName",
+                    [](const QDir &) { ASSERT_TRUE(QDir().mkpath(zelt::platform::instanceLockFilePath())); },
+                    "Is a directory"},
+        LockFailure{"ADanglingLink",
+                    [](const QDir &base) {
+                        QDir().mkpath(zelt::platform::systemFolder());
+                        ASSERT_TRUE(QFile::link(base.filePath(QStringLiteral("Elsewhere/Instance.lock")),
+                                                zelt::platform::instanceLockFilePath()));
+                    },
+                    "it is a symbolic link"},
+        LockFailure{"ADanglingLinkIntoAnExistingFolder",
+                    [](const QDir &base) {
+                        QDir().mkpath(zelt::platform::systemFolder());
+                        ASSERT_TRUE(QFile::link(base.filePath(QStringLiteral("Elsewhere.lock")),
+                                                zelt::platform::instanceLockFilePath()));
+                    },
+                    "it is a symbolic link"},
+        LockFailure{"SystemIsAFile", [](const QDir &) { touch(zelt::platform::systemFolder()); },
+                    "Not a directory"},
+        LockFailure{"NoPermission", [](const QDir &) { QDir().mkpath(zelt::platform::systemFolder()); },
+                    "Permission denied", true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The System folder holds the passwords, the confirmation secret and the keys: its owner's alone, also
 // when an older version left it and its files readable to every account.

@@ -1,7 +1,7 @@
 #include "ui/settings/wconfig_add_domain.h"
 
 #include "app/menu_bar_main.h"
-#include "platform/regex.h"
+#include "platform/app_state.h"
 #include "texts/say_project.h"
 #include "ui/common/layout_builder.h"
 #include "ui/settings/settings_layout.h"
@@ -73,8 +73,6 @@ void WConfigAddDomain::reject()
 
 void WConfigAddDomain::TFListEntry_TextChange()
 {
-    static const zelt::platform::Regex entry(QStringLiteral("^[A-Za-z0-9\\.\\-_]{1,}$"),
-                                             zelt::platform::RegexOptions{.caseSensitive = true});
     auto *field = qobject_cast<QLineEdit *>(control(QStringLiteral("TFListEntry")));
     auto *add = qobject_cast<QAbstractButton *>(control(QStringLiteral("BBAction1")));
     auto *status = qobject_cast<QLabel *>(control(QStringLiteral("STVerifyRecordLabelResults")));
@@ -85,7 +83,7 @@ void WConfigAddDomain::TFListEntry_TextChange()
         add->setEnabled(false);
         return;
     }
-    if (entry.matches(text)) {
+    if (App::IsDeclinedMailDomainEntry(text)) {
         status->clear();
         add->setEnabled(true);
         return;

@@ -1,6 +1,7 @@
 #include "ui/settings/wmanage_configuration.h"
 
 #include "app/app.h"
+#include "app/my_identity.h"
 #include "platform/app_state.h"
 #include "ui/main/wmain.h"
 #include "ui/settings/setting_rules.h"
@@ -20,7 +21,7 @@ using zelt::platform::SharedDictionary;
 namespace {
 
 // The intervals of the remote-management pop-up, by row, in ticks.
-constexpr qint64 kIntervalTicks[] = {36000, 72000, 108000, 144000, 180000, 216000};
+constexpr auto &kIntervalTicks = MyIdentity::kRemoteManagementIntervalTicks;
 
 enum class EditorKind
 {
@@ -138,9 +139,13 @@ void WManageConfiguration::loadEditors()
         const QSignalBlocker quiet(widget);
         const QVariant stored = config.value(QLatin1String(editor.key));
         switch (editor.kind) {
-        case EditorKind::Text:
-            static_cast<QLineEdit *>(widget)->setText(stored.toString());
+        case EditorKind::Text: {
+            auto *field = static_cast<QLineEdit *>(widget);
+            // The longest text a field takes is also the longest one the settings import takes.
+            field->setMaxLength(MyIdentity::kSettingTextMaxLength);
+            field->setText(stored.toString());
             break;
+        }
         case EditorKind::Check:
             static_cast<QCheckBox *>(widget)->setChecked(zelt::platform::variantToBool(stored));
             break;

@@ -112,6 +112,43 @@ TEST(MakerWebServer, takesOnlyAnHttpsServerFromTheSetting)
     EXPECT_FALSE(logText().join(u'\n').contains(u"s3cret-pw"_s));
 }
 
+// A refused setting may carry a password in any of its parts: the log names its scheme and host when
+// both parse, else only "the configured address".
+TEST(MakerWebServer, namesARefusedSettingInTheLogByItsSchemeAndHostOnly)
+{
+    struct Case
+    {
+        const char *setting;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"user:s3cret@www.example.org", "the configured address"},
+        {"https:/user:s3cret@www.example.org", "the configured address"},
+        {"https:user:s3cret@www.example.org", "the configured address"},
+        {"https://user:s3cret@www.example.org/path", "https://www.example.org"},
+        {"https://www.example.org/?password=s3cret", "https://www.example.org"},
+        {"https://www.example.org/#s3cret", "https://www.example.org"},
+        {"https://www.example.org/s3cret", "https://www.example.org"},
+        {"http://user:s3cret@www.example.org:8080", "http://www.example.org"},
+        {"https://user:s3 cret@www.example.org", "the configured address"},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(MyLog::logFilePath(0));
+        qputenv("ZELT_MAKER_WEB_SERVER", c.setting);
+        EXPECT_EQ(App::MakerWebServer(), u"https://www.zelt.example"_s) << c.setting;
+        const QString log = logText().join(u'\n');
+        EXPECT_TRUE(
+            log.contains(u"App.MakerWebServer: The maker's web server must be an https:// address; "_s +
+                         QLatin1String(c.named) + u" is not used."_s))
+            << c.setting << "\n"
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(u"s3cret"_s) || log.contains(u"s3 cret"_s) || log.contains(u"s3%20cret"_s))
+            << c.setting << "\n"
+            << log.toStdString();
+    }
+    qunsetenv("ZELT_MAKER_WEB_SERVER");
+}
+
 TEST(UpdatesScheduler, isDueThirtyDaysAfterTheLastCheckWhenSwitchedOn)
 {
     App::ConfigDetails().set(u"LastUpdateSearchDate"_s, u"2010-01-31 10:00:00"_s);

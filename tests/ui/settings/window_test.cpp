@@ -11,9 +11,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -388,6 +389,99 @@ TEST_F(SettingsWindowTest, tasksMenuResetReopensWithoutQuestions)
     App::ConfigDetails().set(u"MailOrganization"_s, u"memory"_s);
     ASSERT_TRUE(MyIdentity::ConfigLoad());
     EXPECT_EQ(App::ConfigDetails().text(u"MailOrganization"_s), QString());
+}
+
+// An imported file that names another outgoing server brings it without the owner's password: the
+// reopened window shows that password as missing, as on a fresh installation, while the incoming
+// account, which the file leaves as it is, keeps its own.
+TEST_F(SettingsWindowTest, importingAnotherOutgoingServerShowsItsPasswordAsMissing)
+{
+    storeCompleteMailSettings();
+    ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    const QString file = home.filePath(u"elsewhere.db"_s);
+    QString error;
+    ASSERT_TRUE(MyIdentity::WriteSettingsFile(file,
+                                              {{u"ID"_s, MyIdentity::FullName()},
+                                               {u"SMTPServerAddress"_s, u"mx.elsewhere.example"_s},
+                                               {u"SMTPPort"_s, u"587"_s},
+                                               {u"SMTPUserName"_s, u"list"_s}},
+                                              &error))
+        << error.toStdString();
+    WManageConfiguration *window = WManageConfiguration::open();
+    EXPECT_FALSE(window->MissingElements.value(u"SMTPPassword"_s, true));
+
+    ModalScript answers({u"BBAction1"_s});
+    answers.then([&file](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_TRUE(dialog) << modal->metaObject()->className();
+        dialog->selectFile(file);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    answers.then([](QWidget *modal) { modal->findChild<QAbstractButton *>(u"BBAction"_s)->click(); });
+    auto *tasks = window->control<zelt::ui::MenuButton>(u"BBTasks"_s);
+    ASSERT_TRUE(tasks);
+    tasks->setMenuValue(7);
+    ASSERT_EQ(tasks->menu()->actions().at(7)->text(), u"Import configuration (load AppSettings.db)..."_s);
+    window->BBTasks_Action();
+    EXPECT_EQ(answers.answered().value(2), u"WGenericOneButtonDialogue: Task completed..."_s)
+        << answers.answered().join(u"; "_s).toStdString();
+
+    WManageConfiguration *reopened = WManageConfiguration::current();
+    ASSERT_TRUE(reopened);
+    ASSERT_NE(reopened, window);
+    EXPECT_EQ(textOf(*reopened, u"TFSMTPServerAddress"_s), u"mx.elsewhere.example"_s);
+    EXPECT_EQ(textOf(*reopened, u"TFSMTPPassword"_s), QString());
+    EXPECT_TRUE(reopened->MissingElements.value(u"SMTPPassword"_s));
+    EXPECT_EQ(textOf(*reopened, u"TFPOPPassword"_s), u"secret"_s);
+    EXPECT_FALSE(reopened->MissingElements.value(u"POPPassword"_s, true));
+}
+
+// The settings import takes a value only in a form the window stores (MyIdentity::StorableValue): it
+// takes whatever a pop-up's rows and the fields' longest texts write, and no row past the last one nor
+// a longer text.
+TEST_F(SettingsWindowTest, theImportTakesEveryValueTheWindowStoresAndNoOther)
+{
+    WManageConfiguration *window = WManageConfiguration::open();
+    auto &config = App::ConfigDetails();
+    const auto storable = [&config](const QString &key) {
+        return MyIdentity::StorableValue(key, MyIdentity::ValueText(config.value(key)));
+    };
+    int popups = 0;
+    for (QComboBox *popup : window->findChildren<QComboBox *>()) {
+        const QString key = popup->objectName().mid(2); // "PM" and the key
+        ASSERT_TRUE(App::KnownConfigurationKeys().contains(key)) << popup->objectName().toStdString();
+        ++popups;
+        for (int row = popup->count() - 1; row >= 0; --row) {
+            popup->setCurrentIndex(row);
+            EXPECT_TRUE(storable(key)) << key.toStdString() << " row " << row;
+        }
+        EXPECT_FALSE(MyIdentity::StorableValue(key, u"-1"_s)) << key.toStdString();
+        if (key != u"RemoteManagementInterval"_s) {
+            EXPECT_FALSE(MyIdentity::StorableValue(key, QString::number(popup->count())))
+                << key.toStdString();
+        }
+    }
+    EXPECT_EQ(popups, 8);
+
+    int fields = 0;
+    for (QLineEdit *field : window->findChildren<QLineEdit *>()) {
+        if (!field->objectName().startsWith(u"TF"_s))
+            continue;
+        const QVariantMap before = config.snapshot();
+        field->setText(QString(40000, u'x'));
+        QStringList written;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (config.value(it.key()) != it.value())
+                written.append(it.key());
+        }
+        ASSERT_EQ(written.size(), 1) << field->objectName().toStdString();
+        ++fields;
+        const QString key = written.constFirst();
+        EXPECT_EQ(config.text(key).size(), MyIdentity::kSettingTextMaxLength) << key.toStdString();
+        EXPECT_TRUE(storable(key)) << key.toStdString();
+        EXPECT_FALSE(MyIdentity::StorableValue(key, config.text(key) + u'x')) << key.toStdString();
+    }
+    EXPECT_EQ(fields, 19);
 }
 
 // The declined-domains list: entries come from the sheet, which lets only valid entries out; the close
