@@ -71,7 +71,10 @@ private:
 void checkIncoming(SharedDictionary &communication, const std::atomic_bool &stop)
 {
     const QString status = QStringLiteral("POPStatus");
-    Pop3Client client(pop3ServerFrom(communication, kCheckConnectTimeoutMs, kCheckIoTimeoutMs));
+    // The password leaves the shared dictionary before any status tells the window of the check's end.
+    const Pop3Server server = pop3ServerFrom(communication, kCheckConnectTimeoutMs, kCheckIoTimeoutMs);
+    communication.remove(QStringLiteral("POPPassword"));
+    Pop3Client client(server);
     client.setStopFlag(&stop);
     const bool loggedIn = client.login();
     if (stop.load()) {
@@ -140,6 +143,9 @@ private:
 void checkOutgoing(SharedDictionary &communication, const std::atomic_bool &stop, const QString &body)
 {
     const QString status = QStringLiteral("SMTPStatus");
+    // The password leaves the shared dictionary before any status tells the window of the check's end.
+    const SmtpServer server = smtpServerFrom(communication, kCheckConnectTimeoutMs, kCheckIoTimeoutMs);
+    communication.remove(QStringLiteral("SMTPPassword"));
     const QString system = communication.text(QStringLiteral("SystemMailAccountAddress"));
     const QString admin = communication.text(QStringLiteral("AdminEMailAddress"));
     OutgoingMessage message;
@@ -158,7 +164,7 @@ void checkOutgoing(SharedDictionary &communication, const std::atomic_bool &stop
                            0, {});
 
     AnswerSink answered(communication, stop);
-    SmtpQueueSender sender(smtpServerFrom(communication, kCheckConnectTimeoutMs, kCheckIoTimeoutMs), &answered);
+    SmtpQueueSender sender(server, &answered);
     sender.setStopFlag(&stop);
     TestMailQueue queue(std::move(mail));
     const SmtpQueueEnd end = sender.send(queue);

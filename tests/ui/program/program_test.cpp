@@ -9,6 +9,7 @@
 #include "app/menu_bar_main.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
+#include "texts/say1.h"
 #include "ui/common/controls.h"
 #include "ui/dialogs/wadd_list.h"
 #include "ui/main/wmain.h"
@@ -19,9 +20,11 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
+
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using zelt::test::logEntries;
@@ -141,10 +144,14 @@ TEST_F(Program, everyMenuEntryShowsItsPageOrOpensItsWindow)
             } else {
                 QWidget *shown = shownWindow(QString::fromLatin1(c.window));
                 EXPECT_NE(shown, nullptr);
-                // The update check's own thread outlives its window: it is let finish first (its bar
-                // stops running once the check has ended).
-                if (auto *bar = shown ? shown->findChild<QProgressBar *>() : nullptr) {
-                    EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() != 0; }, 90000));
+                // The update check's own thread outlives its window: it is let finish first (the window
+                // then offers an action or its close button).
+                if (c.window == std::string_view("WUpdatesCheck") && shown) {
+                    auto *action = shown->findChild<QPushButton *>(u"BBAction"_s);
+                    auto *close = shown->findChild<QPushButton *>(u"BBCancel"_s);
+                    ASSERT_TRUE(action && close);
+                    EXPECT_TRUE(QTest::qWaitFor(
+                        [&] { return action->isEnabled() || close->text() == Say1::Close(); }, 90000));
                 }
             }
             closeOtherWindows();
