@@ -260,7 +260,10 @@ bool Worker::recipientAnswered(const QString &address, bool accepted)
         m_record.set(Key::SMTPStatus, kSmtpMessageAccepted);
     adjustCounter(Key::StatsRecipientsPending, -1);
     adjustCounter(accepted ? Key::StatsRecipientsSuccess : Key::StatsRecipientsFailed, 1);
-    // Durable before the next message goes out; the archive row and the score follow at the next fold.
+    adjustCounter(accepted ? Key::ScheduledRedidazaRecipientsSuccess : Key::ScheduledRedidazaRecipientsFailed,
+                  1);
+    // Durable before the end of the next message's data goes out; the archive row and the score follow at
+    // the next fold.
     int code = 0;
     QString message;
     if (m_journal.append(m_nextSequence++, m_mailing, address,
@@ -304,6 +307,9 @@ void Worker::mailSent()
     const qint64 pending = m_record.integer(Key::StatsRecipientsPending);
     Mails::RefreshStatsMailArchive(m_databases.mailArchive(), m_mailing,
                                    pending == 0 ? QStringLiteral("OK") : QStringLiteral("PAUSED"));
+    if (deliveryResult(m_record.integer(Key::StatsRecipientsSuccess),
+                       m_record.integer(Key::StatsRecipientsFailed)) == DeliveryResult::NotDelivered)
+        adjustCounter(Key::ScheduledRedidazaNotDelivered, 1);
     m_run.setStatusWithSmtp(m_scheduledMailings.isEmpty() ? kStatusComplete : kStatusNextScheduled,
                             kSmtpAllSent);
 }
