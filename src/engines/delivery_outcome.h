@@ -13,6 +13,7 @@ namespace zelt::engines {
 // The hand-over dictionaries' key for the last refusal of the mail server in a run (one line).
 inline const QString kLastServerRefusalKey = QStringLiteral("LastServerRefusal");
 
+// Ordered from the best to the worst, so that std::max() of two results is the worse.
 enum class DeliveryResult
 {
     // Nothing was refused (this includes a run with nobody to send to).

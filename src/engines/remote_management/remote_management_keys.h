@@ -35,6 +35,12 @@ inline const QString ScheduledRedidazaSearchAlreadyDoneFlag =
 inline const QString NoScheduledRedidazaFlag = QStringLiteral("NoScheduledRedidazaFlag");
 inline const QString TotalScheduledRedidaza = QStringLiteral("TotalScheduledRedidaza");
 inline const QString ScheduledRedidazaStartTime = QStringLiteral("ScheduledRedidazaStartTime");
+// The answers to the run's scheduled mailings over all of them (accepted, refused), and how many of its
+// mailings the server refused for every recipient: they tell at the run's end whether it delivered.
+inline const QString ScheduledRedidazaRecipientsSuccess =
+    QStringLiteral("ScheduledRedidazaRecipientsSuccess");
+inline const QString ScheduledRedidazaRecipientsFailed = QStringLiteral("ScheduledRedidazaRecipientsFailed");
+inline const QString ScheduledRedidazaNotDelivered = QStringLiteral("ScheduledRedidazaNotDelivered");
 inline const QString StatisticsPart1 = QStringLiteral("StatisticsPart1");
 inline const QString StatisticsPart2 = QStringLiteral("StatisticsPart2");
 inline const QString StatisticsPart3 = QStringLiteral("StatisticsPart3");

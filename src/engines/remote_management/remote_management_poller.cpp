@@ -180,17 +180,16 @@ void RemoteManagementPoller::finish(const std::shared_ptr<RemoteManagementRun> &
     const bool completed = status == kStatusComplete;
     ProgressView *view = m_hooks.view ? m_hooks.view() : nullptr;
     if (completed) {
-        // The run did its work; whether its replies were delivered is told apart (the report's reply
-        // section says which were refused).
-        const DeliveryResult replies = deliveryResult(record.integer(Key::StatsCommandMailsSuccess),
-                                                      record.integer(Key::StatsCommandMailsFailed));
+        // The run did its work; whether its replies and scheduled mailings were delivered is told apart
+        // (the report's reply and scheduled-mailing sections say what was refused).
+        const DeliveryResult result = Mails::RemoteManagementDeliveryResult(record.snapshot());
         QString text = Mails::GetStatisticsRemoteManagement(record);
-        if (replies == DeliveryResult::Delivered)
+        if (result == DeliveryResult::Delivered)
             text += SayThreads::InfoRemoteManagementTaskCompleted();
         if (view) {
-            view->setStatusColor(replies == DeliveryResult::NotDelivered ? kFailureColor : kSuccessColor);
-            view->setStatusText(replies == DeliveryResult::Delivered ? SayThreads::StatusReady()
-                                : replies == DeliveryResult::NotDelivered
+            view->setStatusColor(result == DeliveryResult::NotDelivered ? kFailureColor : kSuccessColor);
+            view->setStatusText(result == DeliveryResult::Delivered ? SayThreads::StatusReady()
+                                : result == DeliveryResult::NotDelivered
                                     ? SayThreads::StatusFailed()
                                     : SayThreads::StatusCompletedWithRefusals());
         }

@@ -34,20 +34,23 @@ struct RemoteManagementOptions
 //   QUIT, which deletes the marked mails, and only then lowers the deliverability of the subscribers
 //   named in returned mails and clears the hand-over in one commit. When a step after the first commit
 //   fails, the next run queues the replies the hand-over holds and the queue lacks, and only deletes
-//   the mails already handled: no change is lost and no reply goes out twice. The intake is all or nothing: when it
-//   ends with 93, 94 or 99 its writes are rolled back and the session ends without QUIT (after RSET on
-//   a database error), so the mails stay on the server.
+//   the mails already handled: no change is lost and no reply goes out twice. The intake is all or nothing:
+//   when it ends with 93, 94 or 99 its writes are rolled back and the session ends without QUIT (after RSET
+//   on a database error), so the mails stay on the server.
 // - 150: when ScheduledRedidazaStatus is on, the daily generation of scheduled mailings (when more than a
 //   day has passed since the last one) and the collection of the scheduled mailings waiting "PAUSED".
 // - 200, 201: every reply of the reply queue is sent as stored; an accepted one leaves the queue, a
 //   refused one stays for the next run unless it is older than the validity period
-//   (RemoteListActionAuthenticationPeriod), then it is deleted as expired.
+//   (RemoteListActionAuthenticationPeriod), then it is deleted as expired. Replies and scheduled
+//   mailings go through the same SMTP sender as the mailings: a server whose replies are out of step
+//   with the commands ends the run with 94, and a message whose answer is in doubt is not booked.
 // - 250, 251: the waiting scheduled mailings, the last collected first: each is marked "ACTIVE", its
 //   attachments unpacked into Workspace/ActiveMailing/Attachments and encoded once, and one message per
 //   pending or failed recipient is built when it is sent; every answer is journalled and committed
-//   before the next message goes out and folded into the archive row (with the recipients'
-//   deliverability) at least every foldIntervalMs and at the end; the row then becomes "OK", or
-//   "PAUSED" while recipients are pending.
+//   before the end of the next message's data goes out, and folded into the archive row (with the
+//   recipients' deliverability) at least every foldIntervalMs and at the end; the row then becomes
+//   "OK", or "PAUSED" while recipients are pending. The answers are also counted over all the run's
+//   scheduled mailings, so that its ending can tell refusals apart.
 // - 89 with "SMTPStatus" 30 when all is sent; 93 on a database error (logged and shown), 94 on a
 //   network or mail-server failure (logged), 99 when the user cancelled ("UserCancellationRequest" or
 //   the run's stop flag).

@@ -131,12 +131,34 @@ QString section4(const QVariantMap &values)
                 QString::number(number(values, Key::StatsRecipientsFailed));
     }
     const qint64 total = number(values, Key::TotalScheduledRedidaza, -1);
-    if (number(values, Key::Status) == kStatusComplete && total > 0)
+    if (number(values, Key::Status) == kStatusComplete && total > 0) {
         text = zelt::texts::scheduledMailingsProcessedLine(total);
+        // "Processed" is not "delivered": refusals are counted, and a mailing nobody got is named.
+        const qint64 refused = number(values, Key::ScheduledRedidazaRecipientsFailed);
+        if (refused > 0)
+            text += kLineEnd + SayThreads::InfoRedidazAuccessfullySentMessages() + u' ' +
+                    QString::number(number(values, Key::ScheduledRedidazaRecipientsSuccess)) + kLineEnd +
+                    SayThreads::InfoMailingFailedMessages() + u' ' + QString::number(refused);
+        if (number(values, Key::ScheduledRedidazaNotDelivered) > 0)
+            text += kLineEnd + SayThreads::InfoMailingNotDelivered();
+    }
     return text;
 }
 
 } // namespace
+
+zelt::engines::DeliveryResult RemoteManagementDeliveryResult(const QVariantMap &values)
+{
+    using zelt::engines::DeliveryResult;
+    const DeliveryResult replies = zelt::engines::deliveryResult(
+        number(values, Key::StatsCommandMailsSuccess), number(values, Key::StatsCommandMailsFailed));
+    const DeliveryResult mailings =
+        number(values, Key::ScheduledRedidazaNotDelivered) > 0
+            ? DeliveryResult::NotDelivered
+            : zelt::engines::deliveryResult(number(values, Key::ScheduledRedidazaRecipientsSuccess),
+                                            number(values, Key::ScheduledRedidazaRecipientsFailed));
+    return std::max(replies, mailings);
+}
 
 QString GetStatisticsRemoteManagement(zelt::platform::SharedDictionary &run)
 {

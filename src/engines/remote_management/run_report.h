@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engines/delivery_outcome.h"
+
 #include <QString>
+#include <QVariantMap>
 
 namespace zelt::platform {
 class SharedDictionary;
@@ -17,5 +20,10 @@ namespace Mails {
 // non-empty section is followed by two line ends; empty ones leave no trace. The values are read from
 // one snapshot, so a report shows one moment of the run.
 QString GetStatisticsRemoteManagement(zelt::platform::SharedDictionary &run);
+
+// How the deliveries of a run ended, from a snapshot of its run record: not delivered when the server
+// refused every reply, or every recipient of one of its scheduled mailings; partly when it refused some
+// replies or recipients; else delivered.
+zelt::engines::DeliveryResult RemoteManagementDeliveryResult(const QVariantMap &values);
 
 } // namespace Mails

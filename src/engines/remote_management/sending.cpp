@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <deque>
+
 namespace zelt::engines::remote_management {
 namespace {
 
@@ -134,24 +136,57 @@ bool Worker::prepareSending()
 
 // ---- SMTP connection and its events
 
-platform::mail::SmtpClient &Worker::smtp()
+bool Worker::sendMessages(const NextMessage &next, const MessageAnswered &answered)
 {
-    if (!m_smtp) {
-        m_smtp = std::make_unique<platform::mail::SmtpClient>(smtpServer(m_options));
-        m_smtp->setStopFlag(&m_run.stopFlag());
-        m_greeted = false;
-        EngineRegistry::instance().setActive(EngineMember::SocketSendMailsRemoteManagement, true);
-    }
-    return *m_smtp;
-}
+    // Hands the phase's messages to the sender and its answers back, in the order the messages went out.
+    class PhaseQueue final : public platform::mail::SmtpQueue
+    {
+    public:
+        PhaseQueue(Worker &worker, const NextMessage &next, const MessageAnswered &answered)
+            : m_worker(worker), m_next(next), m_answered(answered)
+        {}
 
-void Worker::closeSmtp()
-{
-    if (!m_smtp)
-        return;
-    m_smtp->close();
-    m_smtp.reset();
-    EngineRegistry::instance().setActive(EngineMember::SocketSendMailsRemoteManagement, false);
+        bool next(platform::mail::SmtpMessage *message) override
+        {
+            UnderWay handed;
+            if (!m_next(message, &handed.key))
+                return false;
+            for (const QByteArray &recipient : std::as_const(message->envelopeRecipients))
+                handed.recipients.append(QString::fromUtf8(recipient));
+            m_underWay.push_back(std::move(handed));
+            return true;
+        }
+
+        bool answered(const SmtpOutcome &outcome) override
+        {
+            if (!m_greeted) {
+                m_greeted = true;
+                m_worker.ConnectionEstablished();
+            }
+            const UnderWay message = std::move(m_underWay.front());
+            m_underWay.pop_front();
+            return m_answered(message, outcome);
+        }
+
+    private:
+        Worker &m_worker;
+        const NextMessage &m_next;
+        const MessageAnswered &m_answered;
+        std::deque<UnderWay> m_underWay;
+        bool m_greeted = false;
+    };
+
+    PhaseQueue queue(*this, next, answered);
+    platform::mail::SmtpQueueSender sender(smtpServer(m_options));
+    sender.setStopFlag(&m_run.stopFlag());
+    EngineRegistry &registry = EngineRegistry::instance();
+    registry.setActive(EngineMember::SocketSendMailsRemoteManagement, true);
+    const platform::mail::SmtpQueueEnd end = sender.send(queue);
+    if (end.result == platform::mail::SmtpQueueEnd::Failed)
+        Error(end.errorCode, end.errorText);
+    sender.close();
+    registry.setActive(EngineMember::SocketSendMailsRemoteManagement, false);
+    return !m_run.hasEnded();
 }
 
 void Worker::ConnectionEstablished()
@@ -174,16 +209,15 @@ bool Worker::SendProgress()
     return true;
 }
 
-void Worker::Error(const SmtpOutcome &outcome)
+void Worker::Error(platform::mail::MailError error, const QString &errorText)
 {
-    if (outcome.errorCode == platform::mail::MailError::Cancelled || m_run.stopRequested()) {
+    if (error == platform::mail::MailError::Cancelled || m_run.stopRequested()) {
         m_run.end(kStatusCancelled);
         return;
     }
     // A connection that closes with messages unsent ends the run too: waiting would never end.
     m_run.setStatusWithSmtp(kStatusNetworkError, kSmtpFailed);
-    logSmtpFailure(QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error"), outcome.errorCode,
-                   outcome.errorText);
+    logSmtpFailure(QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error"), error, errorText);
 }
 
 bool Worker::replySent(const QString &identifier)
@@ -226,7 +260,10 @@ bool Worker::recipientAnswered(const QString &address, bool accepted)
         m_record.set(Key::SMTPStatus, kSmtpMessageAccepted);
     adjustCounter(Key::StatsRecipientsPending, -1);
     adjustCounter(accepted ? Key::StatsRecipientsSuccess : Key::StatsRecipientsFailed, 1);
-    // Durable before the next message goes out; the archive row and the score follow at the next fold.
+    adjustCounter(accepted ? Key::ScheduledRedidazaRecipientsSuccess : Key::ScheduledRedidazaRecipientsFailed,
+                  1);
+    // Durable before the end of the next message's data goes out; the archive row and the score follow at
+    // the next fold.
     int code = 0;
     QString message;
     if (m_journal.append(m_nextSequence++, m_mailing, address,
@@ -270,6 +307,9 @@ void Worker::mailSent()
     const qint64 pending = m_record.integer(Key::StatsRecipientsPending);
     Mails::RefreshStatsMailArchive(m_databases.mailArchive(), m_mailing,
                                    pending == 0 ? QStringLiteral("OK") : QStringLiteral("PAUSED"));
+    if (deliveryResult(m_record.integer(Key::StatsRecipientsSuccess),
+                       m_record.integer(Key::StatsRecipientsFailed)) == DeliveryResult::NotDelivered)
+        adjustCounter(Key::ScheduledRedidazaNotDelivered, 1);
     m_run.setStatusWithSmtp(m_scheduledMailings.isEmpty() ? kStatusComplete : kStatusNextScheduled,
                             kSmtpAllSent);
 }
@@ -293,47 +333,38 @@ bool Worker::deliverReplies()
     if (!m_run.setStatus(kStatusSendingReplies))
         return false;
 
-    for (; !replies.eof(); replies.next()) {
-        if (!SendProgress())
-            break;
-        const QString identifier = replies.field(QStringLiteral("Identifier"));
-        // Sent exactly as it was queued: sender, recipients, copy, headers and body.
-        const QByteArray source = replies.bytes(QStringLiteral("RawMessage"));
-        const std::optional<StoredReplyEnvelope> envelope = storedReplyEnvelope(source);
-        if (!envelope) {
-            MyLog::AddEntry(QStringLiteral("Warning"),
-                            kPollerRoutine + QStringLiteral(": the queued reply ") + identifier +
-                                QStringLiteral(" names no recipient and cannot be sent."),
-                            false);
-            if (!replyRefused(identifier))
-                break;
-            continue;
+    // Sent exactly as they were queued: sender, recipients, copy, headers and body.
+    const auto next = [&](platform::mail::SmtpMessage *message, QString *identifier) {
+        for (; !replies.eof() && SendProgress(); replies.next()) {
+            *identifier = replies.field(QStringLiteral("Identifier"));
+            const QByteArray source = replies.bytes(QStringLiteral("RawMessage"));
+            const std::optional<StoredReplyEnvelope> envelope = storedReplyEnvelope(source);
+            if (!envelope) {
+                MyLog::AddEntry(QStringLiteral("Warning"),
+                                kPollerRoutine + QStringLiteral(": the queued reply ") + *identifier +
+                                    QStringLiteral(" names no recipient and cannot be sent."),
+                                false);
+                if (!replyRefused(*identifier))
+                    return false;
+                continue;
+            }
+            message->envelopeFrom = envelope->sender;
+            message->envelopeRecipients = envelope->recipients;
+            message->source = source;
+            replies.next();
+            return true;
         }
-        platform::mail::SmtpMessage message;
-        message.envelopeFrom = envelope->sender;
-        message.envelopeRecipients = envelope->recipients;
-        message.source = source;
-        const SmtpOutcome outcome = smtp().send(message);
-        if (outcome.result == SmtpOutcome::Failed) {
-            Error(outcome);
-            break;
-        }
-        if (!m_greeted) {
-            m_greeted = true;
-            ConnectionEstablished();
-        }
-        if (outcome.result == SmtpOutcome::Refused) {
-            QStringList recipients;
-            for (const QByteArray &recipient : envelope->recipients)
-                recipients.append(QString::fromUtf8(recipient));
-            m_refusals.add(outcome.serverText, recipients);
-            if (!m_refusals.isEmpty())
-                m_record.set(kLastServerRefusalKey, m_refusals.last());
-        }
-        if (!(outcome.result == SmtpOutcome::Accepted ? replySent(identifier) : replyRefused(identifier)))
-            break;
-    }
-    closeSmtp();
+        return false;
+    };
+    const auto answered = [this](const UnderWay &reply, const SmtpOutcome &outcome) {
+        if (outcome.result == SmtpOutcome::Accepted)
+            return replySent(reply.key);
+        m_refusals.add(outcome.serverText, reply.recipients);
+        if (!m_refusals.isEmpty())
+            m_record.set(kLastServerRefusalKey, m_refusals.last());
+        return replyRefused(reply.key);
+    };
+    sendMessages(next, answered);
     // MailSent: the replies are done, the scheduled mailings follow.
     return m_run.setStatusWithSmtp(kStatusNextScheduled, kSmtpAllSent);
 }
@@ -449,36 +480,39 @@ bool Worker::deliverScheduledMailing(const QString &identifier)
     if (!m_journal.open(&journalError))
         return journalFailure(journalError);
     m_sinceFold.restart();
+    qsizetype built = 0;
     qsizetype answered = 0;
-    for (const QString &address : recipients) {
-        if (!SendProgress())
-            break;
-        // Built when it is sent, never the whole mailing up front.
-        platform::mail::OutgoingMessage message;
-        if (!Mails::CreateMailMessage(address, subject, textBody, htmlBody, false, targetList, message,
-                                      sources)) {
-            m_run.end(kStatusDatabaseError); // the builder has logged and shown why
-            break;
+    // Built when it is sent, never the whole mailing up front.
+    const auto next = [&](platform::mail::SmtpMessage *smtpMessage, QString *address) {
+        while (built < recipients.size() && SendProgress()) {
+            *address = recipients.at(built++);
+            platform::mail::OutgoingMessage message;
+            if (!Mails::CreateMailMessage(*address, subject, textBody, htmlBody, false, targetList, message,
+                                          sources)) {
+                m_run.end(kStatusDatabaseError); // the builder has logged and shown why
+                return false;
+            }
+            *smtpMessage = message.toSmtpMessage();
+            if (!smtpMessage->envelopeRecipients.isEmpty())
+                return true;
+            // An address that is not exactly one mailbox gets no message: it counts as refused.
+            if (!recipientAnswered(*address, false))
+                return false;
+            ++answered;
         }
-        const SmtpOutcome outcome = smtp().send(message.toSmtpMessage());
-        if (outcome.result == SmtpOutcome::Failed) {
-            Error(outcome);
-            break;
-        }
-        if (!m_greeted) {
-            m_greeted = true;
-            ConnectionEstablished();
-        }
-        if (outcome.result == SmtpOutcome::Refused)
-            m_refusals.add(outcome.serverText, {address});
-        if (!recipientAnswered(address, outcome.result == SmtpOutcome::Accepted))
-            break;
+        return false;
+    };
+    const auto booked = [&](const UnderWay &message, const SmtpOutcome &outcome) {
+        const bool accepted = outcome.result == SmtpOutcome::Accepted;
+        if (!accepted)
+            m_refusals.add(outcome.serverText, {message.key});
+        if (!recipientAnswered(message.key, accepted))
+            return false;
         ++answered;
-        if (m_sinceFold.elapsed() >= m_options.foldIntervalMs &&
-            !fold(storage::RecipientJournalFold::Scope::WhileSending))
-            break;
-    }
-    closeSmtp();
+        return m_sinceFold.elapsed() < m_options.foldIntervalMs ||
+               fold(storage::RecipientJournalFold::Scope::WhileSending);
+    };
+    sendMessages(next, booked);
     m_journal.close(); // lets the last fold empty the file
     const bool foldedAll = fold();
     if (!foldedAll || answered != recipients.size() || m_run.hasEnded())

@@ -5,7 +5,7 @@
 
 #include "engines/delivery_outcome.h"
 #include "engines/remote_management/remote_management_worker.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_queue_sender.h"
 #include "platform/shared_dictionary.h"
 #include "storage/database_set.h"
 #include "storage/recipient_journal.h"
@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace zelt::platform::mail {
@@ -89,20 +90,36 @@ private:
     // skipped and left as it was.
     bool deliverScheduledMailing(const QString &identifier);
 
+    // A message handed to the SMTP connection: what the phase knows it by (a reply's identifier, a
+    // recipient's address) and the addresses it goes to.
+    struct UnderWay
+    {
+        QString key;
+        QStringList recipients;
+    };
+    // The next message of a phase, or false when there is none or the run has ended.
+    using NextMessage = std::function<bool(platform::mail::SmtpMessage *message, QString *key)>;
+    // Books the server's answer (accepted or refused) to a message; false ends the phase at once.
+    using MessageAnswered = std::function<bool(const UnderWay &message, const platform::mail::SmtpOutcome &)>;
+    // Sends a phase's messages over one SMTP connection, opened with the first message and closed with
+    // QUIT at the end, and books each answer in the order the messages went out, before the end of a later
+    // message's data goes out. A reply out of step with the commands ends the connection like any failure
+    // of it (Error), and a message whose answer is in doubt is not booked. False when the run has ended.
+    bool sendMessages(const NextMessage &next, const MessageAnswered &answered);
+
     // Events of the SMTP connection. Each runs on this thread in the order the connection reports.
     void ConnectionEstablished();
     // Before every message: a cancel request ends the run with 99, a failed connection with 94; false
     // when the run has ended.
     bool SendProgress();
-    // A connection failure: 99 when cut off by a cancel, else 94 with "SMTPStatus" -1 and a log line.
-    void Error(const platform::mail::SmtpOutcome &outcome);
+    // A connection failure: 99 when cut off by a cancel, else 94 with "SMTPStatus" -1 and a log line that
+    // names the command and the reply when the server's replies were out of step.
+    void Error(platform::mail::MailError error, const QString &errorText);
     bool replySent(const QString &identifier);
     bool replyRefused(const QString &identifier);
     bool recipientAnswered(const QString &address, bool accepted);
     void mailSent();
 
-    platform::mail::SmtpClient &smtp();
-    void closeSmtp();
     // Folds the journal of answered messages into the archive rows and the scores; false after a
     // database error.
     bool fold(storage::RecipientJournalFold::Scope scope = storage::RecipientJournalFold::Scope::Complete);
@@ -124,8 +141,6 @@ private:
 
     // Reads the mailbox during the intake.
     std::unique_ptr<MailboxReader> m_reader;
-    std::unique_ptr<platform::mail::SmtpClient> m_smtp;
-    bool m_greeted = false;
     // What the server said to the replies and the scheduled mailings' messages it refused.
     ServerRefusals m_refusals;
     // The scheduled mailing being delivered, its journal and the next journal row number.

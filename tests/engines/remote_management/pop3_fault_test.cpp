@@ -1,18 +1,21 @@
 // The intake against a scripted POP3 server: a fault at each step of the session ends the run with its
 // status, the databases hold no half-finished intake, and the mails stay on the server unless the
-// intake was committed.
+// intake was committed. The sending against a scripted SMTP server: a fault books nothing the server did
+// not answer in step.
 
 #include "remote_fixture.h"
 #include "scripted_peer.h"
 #include "test_peers.h"
 
+#include "engines/delivery_outcome.h"
 #include "engines/remote_management/remote_management_keys.h"
+#include "platform/app_state.h"
 #include "remote/command_mail_data.h"
 #include "storage/database_set.h"
-#include "platform/app_state.h"
 #include "storage/databases.h"
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
+#include "texts/say_threads.h"
 
 #include <memory>
 #include <thread>
@@ -446,6 +449,94 @@ TEST_F(RemoteManagementTest, cancelDuringAScheduledMailingKeepsItsAnswersAndPaus
     EXPECT_EQ(deliverability(u"b@zelt.test"_s), u"50"_s);
     EXPECT_TRUE(harness.view.information.endsWith(u"This task has been cancelled upon your request."_s));
 }
+
+// A server that says "250" while a message's data is still coming and refuses the message once its end
+// arrives, in lock-step and pipelined, met by a reply or by a scheduled mailing's first message (after a
+// reply that went out in step): the early reply is unasked, so the run ends as a network error before the
+// end of that data goes out. Nothing is booked that the server did not answer in step: the reply stays
+// queued and uncounted, the mailing's recipients stay pending, no later message is charged with the late
+// refusal, and the log names the misfit instead of a network error.
+class RemoteEarlyReply : public RemoteManagementTest,
+                         public ::testing::WithParamInterface<std::tuple<bool, bool>>
+{
+};
+
+TEST_P(RemoteEarlyReply, endsBeforeTheEndOfTheDataAndBooksNothingOutOfStep)
+{
+    const auto [pipelined, onMailing] = GetParam();
+    QHash<QByteArray, QByteArray> mailbox = kMailbox;
+    mailbox.insert("STAT", "+OK 0 0");
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", mailbox);
+    serveWithTls(pop3);
+    QHash<QByteArray, QByteArray> script = kSmtp;
+    if (pipelined)
+        script.insert("EHLO", "250-test\r\n250-PIPELINING\r\n250 8BITMIME");
+    const QByteArray misfit = onMailing ? "#2" : "#1";
+    script.insert(ScriptedPeer::kFirstDataLine + misfit, "250 2.0.0 early");
+    script.insert("." + misfit, "554 5.7.1 rejected");
+    ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+
+    // The peer answers the data's first line while the rest is still being sent.
+    const QByteArray line = QByteArray(76, 'x') + "\r\n";
+    const QByteArray large = line.repeated(ScriptedPeer::dataOutlastingSendBuffer() / line.size() + 1);
+    const QByteArray reply = "From: system@zelt.test\r\nTo: anna@zelt.test\r\nSubject: Hi\r\n\r\n";
+    const QString added = storage::sqlDateTime(QDateTime::currentDateTime().addDays(-1));
+    if (onMailing) {
+        addQueueRow(u"small"_s, reply + "Hi\r\n", added);
+    } else {
+        addQueueRow(u"large"_s, reply + large, added);
+        addQueueRow(u"small"_s, reply + "Hi\r\n", added);
+    }
+    App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
+    setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
+    for (const QString &address : {u"a@zelt.test"_s, u"b@zelt.test"_s})
+        addProfile(address, u"Member"_s, entry(u"Newsletter"_s));
+    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), QString());
+    ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailingOrigin = 'SCHEDULER', "
+                                             u"MessageBodyText = ?"_s,
+                                             {QString::fromLatin1(large)}));
+    ASSERT_TRUE(App::DBMailArchive().commit());
+    RemoteManagementOptions options;
+    options.connectTimeoutMs = 5000;
+    options.ioTimeoutMs = 5000;
+    RemoteHarness harness(options);
+
+    ASSERT_TRUE(harness.runToEnd());
+
+    const std::string dialogue = smtp.transcript().join(u'\n').toStdString();
+    EXPECT_EQ(harness.status(), kStatusNetworkError) << dialogue;
+    EXPECT_EQ(harness.value(Key::SMTPStatus), kSmtpFailed);
+    // Only the reply before the mailing was answered in step.
+    EXPECT_EQ(smtp.transcript().count(u"C: ."_s), onMailing ? 1 : 0) << dialogue;
+    EXPECT_EQ(harness.value(Key::StatsCommandMailsSuccess), onMailing ? 1 : 0);
+    EXPECT_EQ(harness.value(Key::StatsCommandMailsFailed), 0);
+    QStringList queued;
+    for (const QueueRow &row : queue())
+        queued.append(row.identifier);
+    EXPECT_EQ(queued, onMailing ? QStringList() : (QStringList{u"large"_s, u"small"_s}));
+    EXPECT_EQ(archiveField(u"M"_s, u"RecipientsPending"_s), u"a@zelt.test|b@zelt.test|"_s);
+    EXPECT_EQ(archiveField(u"M"_s, u"RecipientsSuccess"_s), QString());
+    EXPECT_EQ(archiveField(u"M"_s, u"RecipientsFailed"_s), QString());
+    EXPECT_EQ(archiveField(u"M"_s, u"RedidazAtatus"_s), u"PAUSED"_s);
+    EXPECT_EQ(deliverability(u"a@zelt.test"_s), u"100"_s);
+    EXPECT_FALSE(harness.has(engines::kLastServerRefusalKey));
+    const QString log = logText();
+    EXPECT_TRUE(
+        log.contains(u"| Error | WMain.SocketSendMailsRemoteManagement.Error: The server's replies do not "
+                     u"match the commands sent: before the end of the data (\".\") went out, it sent "
+                     u"\"250 2.0.0 early\" unasked"_s))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(u"An unspecified network error occurred."_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"554 5.7.1"_s)) << log.toStdString();
+    EXPECT_TRUE(harness.view.information.endsWith(SayThreads::InfoSocketError()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RemoteEarlyReply, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param) ? "Pipelined" : "LockStep") +
+                                    (std::get<1>(info.param) ? "OnAScheduledMailing" : "OnAReply");
+                         });
 
 } // namespace
 } // namespace zelt::test

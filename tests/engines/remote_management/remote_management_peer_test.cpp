@@ -352,5 +352,65 @@ TEST_F(RemoteManagementPeerTest, aScheduledMailingsRefusalsJoinTheRunsSummaryOfR
     EXPECT_EQ(log.count(routine), 1) << log.toStdString();
 }
 
+// A run's scheduled mailing that the server refused in part or whole: the run's ending tells the refusals
+// apart from a delivery, as the mailing page does. Its count line keeps its place, followed by the
+// delivered and refused counts when any recipient was refused; a mailing refused for every recipient
+// ends the run as a failure, not as a success.
+TEST_F(RemoteManagementPeerTest, aRefusedScheduledMailingIsNotReportedAsASuccess)
+{
+    const QString counts = u"1 scheduled mailing processed.\n     ...successfully sent messages: %1\n"
+                           u"     ...failed delivery attempts: %2"_s;
+    const struct
+    {
+        const char *name;
+        QStringList recipients;
+        QString section;
+        QString statusText;
+        engines::RgbColor statusColor;
+    } cases[] = {
+        {"delivered",
+         {u"first@zelt.test"_s, u"second@zelt.test"_s},
+         u"1 scheduled mailing processed.\n\n"_s + SayThreads::InfoRemoteManagementTaskCompleted(),
+         SayThreads::StatusReady(),
+         engines::kSuccessColor},
+        {"partly refused",
+         {u"first@zelt.test"_s, u"reject-ann@zelt.test"_s, u"reject-bob@zelt.test"_s},
+         counts.arg(1).arg(2) + u"\n\n"_s,
+         SayThreads::StatusCompletedWithRefusals(),
+         engines::kSuccessColor},
+        {"refused for every recipient",
+         {u"reject-ann@zelt.test"_s, u"reject-bob@zelt.test"_s},
+         counts.arg(0).arg(2) + u'\n' + SayThreads::InfoMailingNotDelivered() + u"\n\n"_s,
+         SayThreads::StatusFailed(),
+         engines::kFailureColor},
+    };
+    App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(App::DBUserProfiles().execute(u"DELETE FROM UserProfiles"_s));
+        ASSERT_TRUE(App::DBUserProfiles().commit());
+        ASSERT_TRUE(App::DBMailArchive().execute(u"DELETE FROM Archive"_s));
+        ASSERT_TRUE(App::DBMailArchive().commit());
+        for (const QString &address : c.recipients)
+            addProfile(address, u"Reader"_s, entry(u"Newsletter"_s));
+        addArchiveRow(u"M"_s, c.recipients.join(u'|') + u'|', QString(), QString());
+        ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailingOrigin = 'SCHEDULER'"_s));
+        ASSERT_TRUE(App::DBMailArchive().commit());
+        // A generation has just run: the run only delivers what waits.
+        setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
+        RemoteHarness harness;
+
+        ASSERT_TRUE(harness.runToEnd());
+
+        ASSERT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+        EXPECT_EQ(harness.value(Key::TotalScheduledRedidaza), 1);
+        EXPECT_EQ(archiveField(u"M"_s, u"RedidazAtatus"_s), u"OK"_s);
+        const QString &information = harness.view.information;
+        EXPECT_TRUE(information.endsWith(c.section)) << information.toStdString();
+        EXPECT_EQ(harness.view.statusText, c.statusText);
+        EXPECT_EQ(harness.view.statusColor, c.statusColor);
+    }
+}
+
 } // namespace
 } // namespace zelt::test
