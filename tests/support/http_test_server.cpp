@@ -116,22 +116,43 @@ private:
                 guarded->disconnectFromHost();
                 return;
             }
-            if (reply.trickleBytes <= 0) {
-                guarded->write(reply.body);
-                guarded->disconnectFromHost();
+            sendBody(guarded, reply, 0, piecesOf(reply));
+        });
+    }
+
+    // The pieces a body goes out in: those of the script, one piece every trickleMs, or all at once.
+    static QList<HttpTestServer::Piece> piecesOf(const HttpTestServer::Reply &reply)
+    {
+        QList<HttpTestServer::Piece> pieces = reply.pieces;
+        if (pieces.isEmpty() && reply.trickleBytes > 0) {
+            for (qsizetype at = 0; at < reply.body.size(); at += reply.trickleBytes)
+                pieces.append({reply.trickleBytes, reply.trickleMs});
+        }
+        qsizetype covered = 0;
+        for (const HttpTestServer::Piece &piece : pieces)
+            covered += piece.bytes;
+        if (covered < reply.body.size())
+            pieces.append({reply.body.size() - covered, 0});
+        return pieces;
+    }
+
+    // Sends the pieces from the byte at `sent` on, each after its wait, then closes unless told to hold.
+    static void sendBody(QPointer<QSslSocket> socket, const HttpTestServer::Reply &reply, qsizetype sent,
+                         QList<HttpTestServer::Piece> pieces)
+    {
+        if (!socket)
+            return;
+        if (pieces.isEmpty()) {
+            if (!reply.holdAfterBody)
+                socket->disconnectFromHost();
+            return;
+        }
+        const HttpTestServer::Piece piece = pieces.takeFirst();
+        QTimer::singleShot(piece.afterMs, socket, [socket, reply, sent, piece, pieces] {
+            if (!socket)
                 return;
-            }
-            auto *timer = new QTimer(guarded);
-            auto sent = std::make_shared<qsizetype>(0);
-            QObject::connect(timer, &QTimer::timeout, guarded, [guarded, reply, timer, sent] {
-                guarded->write(reply.body.mid(*sent, reply.trickleBytes));
-                *sent += reply.trickleBytes;
-                if (*sent >= reply.body.size()) {
-                    timer->stop();
-                    guarded->disconnectFromHost();
-                }
-            });
-            timer->start(reply.trickleMs);
+            socket->write(reply.body.mid(sent, piece.bytes));
+            sendBody(socket, reply, sent + piece.bytes, pieces);
         });
     }
 

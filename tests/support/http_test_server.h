@@ -25,6 +25,13 @@ public:
         WrongHost, // the test CA's own certificate as server certificate
     };
 
+    // A part of a reply's body: so many bytes, sent after a wait of so many milliseconds.
+    struct Piece
+    {
+        qsizetype bytes = 0;
+        int afterMs = 0;
+    };
+
     struct Reply
     {
         int status = 200;
@@ -39,6 +46,11 @@ public:
         int trickleMs = 0;
         // Announces this Content-Length instead of the body's (a truncated transfer); -1: the body's.
         qint64 announcedLength = -1;
+        // Sends the body in these pieces instead, in order (a last piece takes what they leave).
+        QList<Piece> pieces = {};
+        // Keeps the connection open after the body until the client leaves; with a larger announced
+        // length, a server that pauses in the middle of the transfer.
+        bool holdAfterBody = false;
     };
 
     // peersRunDir: the folder holding the test peers' certificates (TestPeers::runDir), for TLS.

@@ -22,9 +22,17 @@ struct MarkedProfile
     QString language;
 };
 
+// The profiles the opt-in tasks write: those whose column holds "OPTIN" anywhere, in any letter case, as
+// a LIKE '%OPTIN%' finds them. A list label holding it is enough; such a profile is dated while its
+// entries stay as they are.
+bool mentionsOptIn(const QString &column)
+{
+    return column.contains(kSubscriptionOptIn, Qt::CaseInsensitive);
+}
+
 // The pending opt-ins of a column made active at taskTime, in place; one of a list already active goes,
-// so the active entry keeps its date. Nothing when the column holds no opt-in.
-std::optional<QString> confirmedOptIns(const QString &stored, const QString &taskTime)
+// so the active entry keeps its date.
+QString confirmedOptIns(const QString &stored, const QString &taskTime)
 {
     SubscriptionList entries = SubscriptionList::parse(stored);
     QStringList active;
@@ -32,7 +40,7 @@ std::optional<QString> confirmedOptIns(const QString &stored, const QString &tas
         if (entry.state == kSubscriptionOk)
             active.append(entry.label);
     }
-    const int changed = entries.changeEntries([&](SubscriptionEntry &entry) {
+    entries.changeEntries([&](SubscriptionEntry &entry) {
         if (entry.state != kSubscriptionOptIn)
             return EntryAction::Keep;
         if (std::any_of(active.cbegin(), active.cend(),
@@ -43,33 +51,29 @@ std::optional<QString> confirmedOptIns(const QString &stored, const QString &tas
         entry.date = taskTime;
         return EntryAction::Change;
     });
-    return changed > 0 ? std::optional<QString>(entries.toString()) : std::nullopt;
+    return entries.toString();
 }
 
-std::optional<QString> withoutOptIns(const QString &stored)
+QString withoutOptIns(const QString &stored)
 {
     SubscriptionList entries = SubscriptionList::parse(stored);
-    const int removed = entries.changeEntries([](SubscriptionEntry &entry) {
+    entries.changeEntries([](SubscriptionEntry &entry) {
         return entry.state == kSubscriptionOptIn ? EntryAction::Remove : EntryAction::Keep;
     });
-    return removed > 0 ? std::optional<QString>(entries.toString()) : std::nullopt;
+    return entries.toString();
 }
 
-// Applies the task to one profile's values; true when any column changed.
+// Applies the task to one profile's values; true when the profile is to be written (and dated), which
+// every task does to every marked profile, changed or not, but the opt-in tasks only to the profiles
+// that mention an opt-in.
 bool apply(const ProfileTaskChange &change, const QString &taskTime, MarkedProfile &profile)
 {
     ProfileRowValues &row = profile.row;
-    const auto assign = [](QString &column, const QString &value) {
-        if (column == value)
-            return false;
-        column = value;
-        return true;
-    };
     switch (change.task) {
     case ProfileTask::ManageSubscriptions:
-        return assign(row.subscribedLists, rebuiltSubscriptions(row.subscribedLists, change.lists, taskTime));
-    // Language, status and rate are set on every marked profile, which is written (and dated) even
-    // when it had the value already.
+        row.subscribedLists = rebuiltSubscriptions(row.subscribedLists, change.lists, taskTime,
+                                                   ActiveSelectedEntry::TakesTheTime);
+        return true;
     case ProfileTask::ChangeLanguage:
         profile.language = change.language;
         return true;
@@ -82,13 +86,15 @@ bool apply(const ProfileTaskChange &change, const QString &taskTime, MarkedProfi
         row.profileStatus = QString::fromLatin1(texts::kProfileStatuses[change.status]);
         return true;
     case ProfileTask::ConfirmOptIns:
-        if (const std::optional<QString> confirmed = confirmedOptIns(row.subscribedLists, taskTime))
-            return assign(row.subscribedLists, *confirmed);
-        return false;
+        if (!mentionsOptIn(row.subscribedLists))
+            return false;
+        row.subscribedLists = confirmedOptIns(row.subscribedLists, taskTime);
+        return true;
     case ProfileTask::RemoveOptIns:
-        if (const std::optional<QString> kept = withoutOptIns(row.subscribedLists))
-            return assign(row.subscribedLists, *kept);
-        return false;
+        if (!mentionsOptIn(row.subscribedLists))
+            return false;
+        row.subscribedLists = withoutOptIns(row.subscribedLists);
+        return true;
     case ProfileTask::ResetDeliverability:
         row.deliverability = QStringLiteral("100");
         return true;

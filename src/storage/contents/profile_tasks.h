@@ -48,13 +48,14 @@ struct ProfileTaskOutcome
 };
 
 // Runs the task on the profiles of these keys in one transaction at taskTime (SQL date-time text):
-// each written profile gets its new column and UpdateDate = taskTime. Language, status and rate are
-// written on every profile found, changed or not; a subscription task leaves a profile it does not
-// change unwritten. A key no profile has is passed over. Labels match the subscription entries as
-// their module matches them. On an error nothing is written and the first error is reported.
-//   ManageSubscriptions: as a profile save with these lists selected (an active entry of a chosen list
-//   keeps its date, a pending one becomes active at taskTime, a chosen list without an entry is added;
-//   active entries of lists not chosen go, pending ones stay).
+// each written profile gets its new column and UpdateDate = taskTime. Every profile found is written,
+// changed or not, except that the opt-in tasks write only a profile whose subscriptions mention "OPTIN"
+// (in any letter case, a list label holding it included). A key no profile has is passed over. Labels
+// match the subscription entries as their module matches them. On an error nothing is written and the
+// first error is reported.
+//   ManageSubscriptions: the chosen lists are active from taskTime on, whatever their state was (an
+//   active entry is dated anew, a pending one becomes active in its place, a chosen list without an
+//   entry is added); active entries of lists not chosen go, pending ones stay.
 //   ChangeStatus: the status alone; the stored deliverability stays as it is.
 //   ConfirmOptIns / RemoveOptIns: act on "OPTIN" entries only; an opt-in of a list the profile is
 //   already subscribed to goes when confirmed, so the active entry keeps its date.

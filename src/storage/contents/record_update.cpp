@@ -149,7 +149,8 @@ bool isLabelKey(const QString &text)
     return true;
 }
 
-QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedLists, const QString &saveTime)
+QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedLists, const QString &saveTime,
+                             ActiveSelectedEntry active)
 {
     QSet<QString> selected;
     for (const QString &label : selectedLists)
@@ -160,12 +161,12 @@ QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedL
         const QString list = entry.label.toLower();
         if (!selected.contains(list))
             return entry.state == kSubscriptionOk ? EntryAction::Remove : EntryAction::Keep;
-        // A selected list keeps one entry: its first, active from now on unless it already was (an
-        // active subscription keeps the date its day-counted mailings count from).
+        // A selected list keeps one entry: its first, active from now on unless it already was and
+        // keeps its date.
         if (done.contains(list))
             return EntryAction::Remove;
         done.insert(list);
-        if (entry.state == kSubscriptionOk)
+        if (entry.state == kSubscriptionOk && active == ActiveSelectedEntry::KeepsItsDate)
             return EntryAction::Keep;
         entry.state = kSubscriptionOk;
         entry.date = saveTime;

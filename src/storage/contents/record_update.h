@@ -89,9 +89,17 @@ struct ProfileForm
 // profile whose deliverability was -1 gets 100; a disabled or blocked one -1.
 RecordSave updateProfile(sql::Connection &profiles, const QString &shownKey, const ProfileForm &form,
                          const QString &saveTime, const QLocale &locale = QLocale::system());
+// What a rebuild does with an active entry of a selected list.
+enum class ActiveSelectedEntry
+{
+    KeepsItsDate, // a profile save: the subscription keeps the date its day-counted mailings count from
+    TakesTheTime, // the profiles page's bulk task: every chosen list is subscribed anew at that time
+};
 // The subscriptions of a profile after its active lists became these, rebuilt as updateProfile
-// rebuilds them; the bulk subscription task of the profiles page shares it.
-QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedLists, const QString &saveTime);
+// rebuilds them (an active entry of a selected list as `active` says); the bulk subscription task of
+// the profiles page shares it.
+QString rebuiltSubscriptions(const QString &stored, const QStringList &selectedLists, const QString &saveTime,
+                             ActiveSelectedEntry active = ActiveSelectedEntry::KeepsItsDate);
 // The deliverability a profile stores with the status of that position (0 active, 1 disabled,
 // 2 blocked): -1 for a disabled or blocked one; an active one turns a stored -1 into 100.
 QString deliverabilityWithStatus(int status, const QString &stored);

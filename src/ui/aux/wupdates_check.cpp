@@ -313,27 +313,32 @@ void WUpdatesCheck::DownloadPackage()
     request.setTransferTimeout(downloadStallMs());
     zelt::platform::applyHttpTls(request);
     m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        if (!m_reply || !m_partial)
-            return;
-        const QByteArray piece = m_reply->readAll();
-        if (m_partial->size() + piece.size() > kMaxPackageBytes ||
-            m_partial->write(piece) != piece.size()) {
-            downloadFailed(int(QNetworkReply::UnknownContentError));
-        }
-    });
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &WUpdatesCheck::downloadProgress);
+    // The bar follows the bytes read from the reply, not its downloadProgress signal: that one is held
+    // back to a few a second, and the last one before the server pauses would show only when more came.
+    connect(m_reply, &QNetworkReply::readyRead, this, &WUpdatesCheck::takeArrivedData);
     connect(m_reply, &QNetworkReply::finished, this, &WUpdatesCheck::downloadFinished);
 }
 
-void WUpdatesCheck::downloadProgress(qint64 received, qint64 total)
+bool WUpdatesCheck::takeArrivedData()
+{
+    if (!m_reply || !m_partial)
+        return false;
+    const QByteArray piece = m_reply->readAll();
+    const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 total = announced.isValid() ? announced.toLongLong() : -1;
+    if (total > kMaxPackageBytes || m_partial->size() + piece.size() > kMaxPackageBytes ||
+        m_partial->write(piece) != piece.size()) {
+        downloadFailed(int(QNetworkReply::UnknownContentError));
+        return false;
+    }
+    showProgress(m_partial->size(), total);
+    return true;
+}
+
+void WUpdatesCheck::showProgress(qint64 received, qint64 total)
 {
     auto *bar = control<QProgressBar>(*m_controls, "PBDownloadStatus");
     auto *status = control<QLabel>(*m_controls, "LDownloadStatus");
-    if (total > kMaxPackageBytes) {
-        downloadFailed(int(QNetworkReply::UnknownContentError));
-        return;
-    }
     if (total <= 0) {
         // No announced size: a busy bar and the megabytes received.
         bar->setMaximum(0);
@@ -360,7 +365,8 @@ void WUpdatesCheck::downloadFinished()
         downloadFailed(status);
         return;
     }
-    m_partial->write(reply->readAll());
+    if (!takeArrivedData())
+        return;
     if (!m_partial->flush() || (announced.isValid() && announced.toLongLong() != m_partial->size())) {
         downloadFailed(int(QNetworkReply::UnknownContentError));
         return;

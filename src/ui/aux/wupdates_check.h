@@ -79,7 +79,10 @@ protected:
 
 private:
     WUpdatesCheck();
-    void downloadProgress(qint64 received, qint64 total);
+    // Writes what the reply holds to the partial file and shows the amount; false when the download
+    // failed over it (too large, not written).
+    bool takeArrivedData();
+    void showProgress(qint64 received, qint64 total);
     void downloadFinished();
     void downloadFailed(int code);
     void dropDownload();

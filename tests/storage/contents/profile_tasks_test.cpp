@@ -1,7 +1,7 @@
 // The bulk tasks on marked profiles below the window, on real encrypted files: what each task stores,
-// which profiles are written (every marked one for language, status and rate; for the subscription
-// tasks only those they change), the rows built from the stored values, and one transaction that an
-// error anywhere leaves unwritten.
+// which profiles are written and dated (every marked one, changed or not; for the opt-in tasks those
+// whose subscriptions mention "OPTIN"), the rows built from the stored values, and one transaction that
+// an error anywhere leaves unwritten.
 
 #include "contents_fixture.h"
 
@@ -34,15 +34,8 @@ struct TaskCase
     ProfileTaskChange change;
     Stored before;
     Stored after;
+    bool dated = true; // the marked profile is written with the task time as UpdateDate
 };
-
-// Language, status and rate are set on every marked profile, which gets the task time even when it had
-// the value; the subscription tasks write only the profiles they change.
-bool writesEveryMarkedProfile(ProfileTask task)
-{
-    return task == ProfileTask::ChangeLanguage || task == ProfileTask::ChangeStatus ||
-           task == ProfileTask::ResetDeliverability;
-}
 
 class ProfileTasks : public zelt::test::ContentsDatabases
 {
@@ -105,9 +98,12 @@ TEST_F(ProfileTasks, eachTaskStoresItsColumnAndWritesTheProfilesItMust)
         {"no list chosen keeps only the pending entries", lists({}),
          {u"News,OK,"_s + d + u"|Jazz,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
          {u"Jazz,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
-        {"an active list chosen again (other letter case) keeps its date", lists({u"news"_s}),
-         {u"News,OK,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
-         {u"News,OK,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
+        {"an active list chosen again (other letter case) is dated with the task time", lists({u"news"_s}),
+         {u"News,OK,"_s + d + u"|Jazz,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
+         {u"News,OK,"_s + t + u"|Jazz,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
+        {"subscriptions left as they were are written all the same", lists({}),
+         {u"Jazz,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
+         {u"Jazz,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
         {"language set", {.task = ProfileTask::ChangeLanguage, .language = u"Deutsch"_s},
          {{}, u"English"_s, u"OK"_s, u"100"_s}, {{}, u"Deutsch"_s, u"OK"_s, u"100"_s}},
         {"the language a profile has", {.task = ProfileTask::ChangeLanguage, .language = u"English"_s},
@@ -128,13 +124,21 @@ TEST_F(ProfileTasks, eachTaskStoresItsColumnAndWritesTheProfilesItMust)
         {"the opt-in of an active list goes, the active entry keeps its date", confirm,
          {u"B,OK,"_s + d + u"|B,OPTIN,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
          {u"B,OK,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
-        {"OPTIN only inside a label is no opt-in", confirm,
-         {u"OPTINFO,OK,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
-         {u"OPTINFO,OK,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
+        {"OPTIN only inside a label is no opt-in, but the profile is dated", confirm,
+         {u"OPTINFO,OK,"_s + d + u"|Jazz,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
+         {u"OPTINFO,OK,"_s + d + u"|Jazz,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
+        {"an opt-in stored in small letters is confirmed", confirm,
+         {u"A,optin,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
+         {u"A,OK,"_s + t + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
+        {"no opt-in to confirm", confirm, {u"D,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
+         {u"D,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}, false},
         {"opt-ins removed whole", remove, {mixed, u"English"_s, u"OK"_s, u"100"_s},
          {u"B,OK,"_s + d + u"|D,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
         {"no opt-in to remove", remove, {u"D,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
-         {u"D,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
+         {u"D,OPTOUT,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}, false},
+        {"OPTIN only inside a label is nothing to remove, but the profile is dated", remove,
+         {u"OPTIN-news,OK,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s},
+         {u"OPTIN-news,OK,"_s + d + u"|"_s, u"English"_s, u"OK"_s, u"100"_s}},
         {"rate reset whatever the status", reset, {{}, u"English"_s, u"DISABLED"_s, u"-1"_s},
          {{}, u"English"_s, u"DISABLED"_s, u"100"_s}},
         {"rate already 100", reset, {{}, u"English"_s, u"OK"_s, u"100"_s}, {{}, u"English"_s, u"OK"_s, u"100"_s}},
@@ -149,10 +153,9 @@ TEST_F(ProfileTasks, eachTaskStoresItsColumnAndWritesTheProfilesItMust)
         const ProfileTaskOutcome outcome =
             runProfileTask(App::DBUserProfiles(), {u"marked@x.org"_s, u"gone@x.org"_s}, c.change, kTaskTime);
         ASSERT_TRUE(outcome.write.ok) << outcome.write.error.toStdString();
-        const bool written = writesEveryMarkedProfile(c.change.task) || !(c.after == c.before);
         EXPECT_EQ(stored(u"marked@x.org"_s), c.after);
-        EXPECT_EQ(read(u"marked@x.org"_s).value(4), written ? kTaskTime : kOld);
-        EXPECT_EQ(outcome.written, written ? 1 : 0);
+        EXPECT_EQ(read(u"marked@x.org"_s).value(4), c.dated ? kTaskTime : kOld);
+        EXPECT_EQ(outcome.written, c.dated ? 1 : 0);
         EXPECT_EQ(stored(u"other@x.org"_s), c.before);
         EXPECT_EQ(read(u"other@x.org"_s).value(4), kOld);
         // Rows for the profiles found, exactly as a refill builds them.

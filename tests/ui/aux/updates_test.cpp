@@ -286,6 +286,26 @@ TEST_F(UpdatesOverHttps, downloadsTheCompletePackageToAFreeDesktopName)
     EXPECT_EQ(WUpdatesCheck::megabytes(524288), u".5"_s);
 }
 
+// The server sends half of a 10 MB package and holds the connection: the bar and the amount show every
+// byte that has arrived. The last two pieces come after a pause, the second soon after the first, as
+// data comes after a stall, when the network layer's own progress signal is held back.
+TEST_F(UpdatesOverHttps, theBarAndTheAmountShowEveryByteReceivedWhileTheServerPauses)
+{
+    WUpdatesCheck::downloadStallMs() = 60000;
+    offer(QByteArray(5242880, 'p'), {.announcedLength = 10485760,
+                                     .pieces = {{4980736, 0}, {131072, 1000}, {131072, 20}},
+                                     .holdAfterBody = true});
+    WUpdatesCheck &window = openAndWait(10);
+    auto *bar = window.findChild<QProgressBar *>(u"PBDownloadStatus"_s);
+    auto *amount = window.findChild<QLabel *>(u"LDownloadStatus"_s);
+    window.findChild<QPushButton *>(u"BBAction"_s)->click();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return bar->value() == 50 && amount->text() == u"5.0 MB / 10.0 MB"_s; }, 10000))
+        << bar->value() << " " << amount->text().toStdString();
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(window.WorkflowStatus(), 11);
+}
+
 TEST_F(UpdatesOverHttps, aFailedDownloadLeavesNothingBehind)
 {
     struct Case
