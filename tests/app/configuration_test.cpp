@@ -377,7 +377,7 @@ TEST_F(Configuration, anImportRefusesAPortOutsideTheRange)
         bool taken;
     } cases[] = {{"0", false},     {"1", true},      {"25", true},  {"65535", true}, {"65536", false},
                  {"65561", false}, {"99999", false}, {"-1", false}, {"", false},     {"25a", false}};
-    for (const QString key : {QStringLiteral("SMTPPort"), QStringLiteral("POPPort")}) {
+    for (const QString &key : {QStringLiteral("SMTPPort"), QStringLiteral("POPPort")}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(key.toStdString() + " = \"" + c.port + "\"");
             App::ConfigDetails().set(key, QStringLiteral("587"));

@@ -73,7 +73,9 @@ bool fitsLogin(int code)
 // credentials reach a log. The first line of bytes is named (a pipelined batch by its first command).
 QString commandLabel(const QByteArray &bytes)
 {
-    const QByteArray line = bytes.left(bytes.indexOf('\n')).trimmed();
+    // left() of a negative count is empty, so a line without a line end is taken whole.
+    const qsizetype end = bytes.indexOf('\n');
+    const QByteArray line = (end < 0 ? bytes : bytes.left(end)).trimmed();
     if (line == ".")
         return QStringLiteral("the end of the data (\".\")");
     const qsizetype space = line.indexOf(' ');
