@@ -6,6 +6,7 @@
 #include "mail/confirmation_token.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
+#include "platform/mail/server_port.h"
 #include "platform/paths.h"
 #include "storage/date_time.h"
 #include "texts/say1.h"
@@ -66,10 +67,11 @@ struct MailAccount
 {
     const char *password;
     const char *names[3];
+    const char *port; // among the names
 };
 const MailAccount kMailAccounts[] = {
-    {"SMTPPassword", {"SMTPServerAddress", "SMTPPort", "SMTPUserName"}},
-    {"POPPassword", {"POPServerAddress", "POPPort", "POPUserName"}},
+    {"SMTPPassword", {"SMTPServerAddress", "SMTPPort", "SMTPUserName"}, "SMTPPort"},
+    {"POPPassword", {"POPServerAddress", "POPPort", "POPUserName"}, "POPPort"},
 };
 
 // Whether the password of key stays with the imported rows: only while they leave its account as it is
@@ -90,8 +92,10 @@ bool ownValueStays(const QString &key, const MyIdentity::SettingsRows &rows)
 // The rows an import takes over from a foreign settings file: the file must hold the row "ID" with the
 // full name and otherwise only known settings, each in a form and range the settings window can store.
 // The installation's own values replace whatever the file says of them; a password only stays while
-// its account does, and is empty otherwise. Nothing when the file does not pass.
-std::optional<MyIdentity::SettingsRows> importedRows(const MyIdentity::SettingsRows &foreign)
+// its account does, and is empty otherwise. Nothing when the file does not pass; refusedPort then names
+// the port setting that failed the port rule, if that was why.
+std::optional<MyIdentity::SettingsRows> importedRows(const MyIdentity::SettingsRows &foreign,
+                                                     QString *refusedPort)
 {
     const QString idLabel = QStringLiteral("ID");
     if (foreign.value(idLabel) != MyIdentity::FullName())
@@ -101,8 +105,15 @@ std::optional<MyIdentity::SettingsRows> importedRows(const MyIdentity::SettingsR
     for (auto it = foreign.cbegin(); it != foreign.cend(); ++it) {
         if (it.key() == idLabel)
             continue;
-        if (!known.contains(it.key()) || !MyIdentity::StorableValue(it.key(), it.value()))
+        if (!known.contains(it.key()) || !MyIdentity::StorableValue(it.key(), it.value())) {
+            if (zelt::platform::mail::serverPort(it.value()) == 0 &&
+                std::any_of(std::begin(kMailAccounts), std::end(kMailAccounts),
+                            [&it](const MailAccount &account) {
+                                return it.key() == QLatin1StringView(account.port);
+                            }))
+                *refusedPort = it.key();
             return std::nullopt;
+        }
         if (!installationOwnKeys().contains(it.key()))
             rows.insert(it.key(), it.value());
     }
@@ -158,10 +169,18 @@ bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent)
     // over, so nothing of the chosen file but those values comes along.
     const std::optional<MyIdentity::SettingsRows> foreign =
         MyIdentity::ReadSettingsFile(path, MyIdentity::SettingsFileReading::Chosen);
-    const std::optional<MyIdentity::SettingsRows> rows = foreign ? importedRows(*foreign) : std::nullopt;
+    QString port;
+    const std::optional<MyIdentity::SettingsRows> rows =
+        foreign ? importedRows(*foreign, &port) : std::nullopt;
     if (!rows) {
-        WGenericOneButtonDialogue::ShowMe(parent, SayConfiguration::ImportConfigErrorHeadline(),
-                                          SayConfiguration::ImportConfigErrorMessage(), Say1::Okay());
+        // A port outside the port rule is named, so the owner knows what to put right in the file.
+        if (!port.isEmpty())
+            WGenericOneButtonDialogue::ShowMe(
+                parent, SayConfiguration::ImportPortErrorHeadline(),
+                SayConfiguration::ImportPortErrorMessage().arg(port, foreign->value(port)), Say1::Okay());
+        else
+            WGenericOneButtonDialogue::ShowMe(parent, SayConfiguration::ImportConfigErrorHeadline(),
+                                              SayConfiguration::ImportConfigErrorMessage(), Say1::Okay());
         return false;
     }
     QString error;

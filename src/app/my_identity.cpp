@@ -5,6 +5,7 @@
 #include "mail/message.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
+#include "platform/mail/server_port.h"
 #include "platform/paths.h"
 #include "platform/secret_keys.h"
 #include "platform/system_folder.h"
@@ -134,6 +135,7 @@ void removeJournals(const QString &path)
 enum class Form
 {
     Text,            // a one-line text field
+    Port,            // a mail server's port field: only a port (platform::mail::serverPort())
     Truth,           // a check box
     Rows,            // a pop-up: the index of one of its rows
     IntervalTicks,   // the remote-management pop-up: the ticks of one of its rows
@@ -154,13 +156,13 @@ const SettingForm kSettingForms[] = {
     {"SystemMailAccountAddress", Form::Text},
     {"POPServerAddress", Form::Text},
     {"POPConnectionMethod", Form::Rows, 2},
-    {"POPPort", Form::Text},
+    {"POPPort", Form::Port},
     {"POPUserName", Form::Text},
     {"POPAuthenticationType", Form::Rows, 2},
     {"POPPassword", Form::Text},
     {"SMTPServerAddress", Form::Text},
     {"SMTPConnectionMethod", Form::Rows, 2},
-    {"SMTPPort", Form::Text},
+    {"SMTPPort", Form::Port},
     {"SMTPUserName", Form::Text},
     {"SMTPPassword", Form::Text},
     {"MailFromAddress", Form::Text},
@@ -463,6 +465,8 @@ bool StorableValue(const QString &label, const QString &stored)
     switch (form->form) {
     case Form::Text:
         return stored.size() <= kSettingTextMaxLength;
+    case Form::Port:
+        return zelt::platform::mail::serverPort(stored) != 0;
     case Form::Truth:
     case Form::Date:
         return true;

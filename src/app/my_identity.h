@@ -55,7 +55,8 @@ inline constexpr qint64 kRemoteManagementIntervalTicks[] = {36000, 72000, 108000
 
 // Whether stored is a value of the known key label in a form and range that the settings window itself
 // can store: a row of its pop-up (for the remote-management interval the ticks of a row), a truth
-// value for its check box, a text its field takes, declined domains its add-domain sheet lets through.
+// value for its check box, a text its field takes (for a mail server's port only a port: a whole number
+// from 1 to 65535), declined domains its add-domain sheet lets through.
 // The keys no field edits: the stored dates an SQL date-time or empty, the others a text of a field's
 // length. The settings import takes nothing else.
 bool StorableValue(const QString &label, const QString &stored);

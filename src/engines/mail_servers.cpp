@@ -2,6 +2,7 @@
 
 #include "platform/app_state.h"
 #include "platform/log.h"
+#include "platform/mail/server_port.h"
 
 namespace zelt::engines {
 
@@ -13,7 +14,7 @@ platform::mail::SmtpServer smtpServerFrom(const platform::SharedDictionary &valu
                           ? platform::mail::SmtpSecurity::SecureSsl
                           : platform::mail::SmtpSecurity::Normal;
     server.host = values.text(QStringLiteral("SMTPServerAddress"));
-    server.port = int(values.integer(QStringLiteral("SMTPPort")));
+    server.port = platform::mail::serverPort(values.text(QStringLiteral("SMTPPort")));
     server.user = values.text(QStringLiteral("SMTPUserName"));
     server.password = values.text(QStringLiteral("SMTPPassword"));
     server.connectTimeoutMs = connectTimeoutMs;
@@ -26,7 +27,7 @@ platform::mail::Pop3Server pop3ServerFrom(const platform::SharedDictionary &valu
 {
     platform::mail::Pop3Server server;
     server.host = values.text(QStringLiteral("POPServerAddress"));
-    server.port = int(values.integer(QStringLiteral("POPPort")));
+    server.port = platform::mail::serverPort(values.text(QStringLiteral("POPPort")));
     server.security = values.integer(QStringLiteral("POPConnectionMethod")) != 0
                           ? platform::mail::Pop3Security::Implicit
                           : platform::mail::Pop3Security::StartTlsIfOffered;
@@ -54,9 +55,14 @@ void logCredentialsNotSent(const QString &routine, platform::mail::MailError err
         MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": ") + errorText, true);
 }
 
+bool errorTextSaysWhy(platform::mail::MailError error)
+{
+    return error == platform::mail::MailError::OutOfStep || error == platform::mail::MailError::InvalidPort;
+}
+
 void logSmtpFailure(const QString &routine, platform::mail::MailError error, const QString &errorText)
 {
-    if (error == platform::mail::MailError::OutOfStep) {
+    if (errorTextSaysWhy(error)) {
         MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": ") + errorText, false);
         return;
     }

@@ -13,7 +13,8 @@ namespace zelt::engines {
 
 // The outgoing server described by the keys SMTPServerAddress, SMTPConnectionMethod, SMTPPort,
 // SMTPUserName and SMTPPassword of values: SMTPConnectionMethod 1 is TLS from the first byte, anything
-// else the plain connection that takes STARTTLS when offered.
+// else the plain connection that takes STARTTLS when offered. A port text outside the port rule
+// (platform::mail::serverPort()) gives port 0, which every client refuses before it connects.
 platform::mail::SmtpServer smtpServerFrom(const platform::SharedDictionary &values, int connectTimeoutMs,
                                           int ioTimeoutMs);
 
@@ -33,9 +34,13 @@ platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTime
 // the client's text, which says that the password was not sent. Any other failure logs nothing here.
 void logCredentialsNotSent(const QString &routine, platform::mail::MailError error, const QString &errorText);
 
-// The engine's line for a failed SMTP connection (level "Error", not shown): when the server's replies
-// did not match the commands sent, "<routine>: " and the client's text, which names the command and the
-// reply, so that a broken server is told from a broken network; else "<routine>: An unspecified network
+// Whether the client's error text for error says what went wrong better than a network error would: a
+// server whose replies did not match the commands sent, or a port outside the port rule.
+bool errorTextSaysWhy(platform::mail::MailError error);
+
+// The engine's line for a failed SMTP connection (level "Error", not shown): when errorTextSaysWhy(),
+// "<routine>: " and the client's text (which names the command and the reply, or the refused port), so
+// that a broken server or setting is told from a broken network; else "<routine>: An unspecified network
 // error occurred.", followed by logCredentialsNotSent().
 void logSmtpFailure(const QString &routine, platform::mail::MailError error, const QString &errorText);
 

@@ -104,10 +104,10 @@ void smtpFailure(SharedDictionary &communication, MailError error, const QString
     if (serverCode != 0)
         return logServerError(QStringLiteral("SocketSendMail"), serverCode, serverText);
     const QString routine = QStringLiteral("WManageConfiguration.SocketSendMail.Error");
-    // A password held back for want of encryption is shown, and a server out of step named, as the
-    // engines do.
+    // A password held back for want of encryption is shown, and a server out of step or a refused port
+    // named, as the engines do.
     logSmtpFailure(routine, error, errorText);
-    if (error == MailError::CredentialsNeedTls || error == MailError::OutOfStep)
+    if (error == MailError::CredentialsNeedTls || errorTextSaysWhy(error))
         return;
     MyLog::AddEntry(kError,
                     routine + QStringLiteral(": ") + mailErrorName(error) + QStringLiteral(" (") +

@@ -36,6 +36,13 @@
     X(ImportConfigErrorHeadline, "Authenticity check failed !")                                        \
     X(ImportConfigErrorMessage,                                                                        \
       "The \"app settings\" database file may be broken or invalid. Import has been cancelled.")       \
+    /* A mail server's port: the sign beside it and the import */                                     \
+    X(PortOutOfRange, "The port must be a whole number from 1 to 65535.")                              \
+    X(ImportPortErrorHeadline, "Invalid port !")                                                       \
+    /* %1: the setting, %2: the value the file gives it */                                             \
+    X(ImportPortErrorMessage,                                                                          \
+      "The file sets %1 to \"%2\", but a port must be a whole number from 1 to 65535. Import has "     \
+      "been cancelled.")                                                                               \
     /* Questions when the settings window is closed */                                                 \
     X(RequiredFieldsMissingHeadline, "Some required fields are missing !")                             \
     X(RequiredFieldsMissingMessage,                                                                    \

@@ -366,6 +366,51 @@ TEST_F(Configuration, anImportWritesNothingBesideTheChosenFile)
     EXPECT_EQ(fileBytes(file), bytes);
 }
 
+// A file whose port is not a whole number from 1 to 65535 is refused whole, with a message that names the
+// setting and the value; the live settings stay as they were. A port in the range is taken.
+TEST_F(Configuration, anImportRefusesAPortOutsideTheRange)
+{
+    const QString file = home.filePath(QStringLiteral("ports.db"));
+    const struct
+    {
+        const char *port;
+        bool taken;
+    } cases[] = {{"0", false},     {"1", true},      {"25", true},  {"65535", true}, {"65536", false},
+                 {"65561", false}, {"99999", false}, {"-1", false}, {"", false},     {"25a", false}};
+    for (const QString &key : {QStringLiteral("SMTPPort"), QStringLiteral("POPPort")}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(key.toStdString() + " = \"" + c.port + "\"");
+            App::ConfigDetails().set(key, QStringLiteral("587"));
+            ASSERT_TRUE(MyIdentity::ConfigSave(true));
+            const QByteArray liveBefore = fileBytes(MyIdentity::SettingsDatabasePath());
+            QFile::remove(file);
+            writeSettingsFile(
+                file, zelt::platform::settingsKey(),
+                {{QStringLiteral("ID"), MyIdentity::FullName()}, {key, QString::fromLatin1(c.port)}});
+
+            QString headline, message;
+            zelt::test::answerNextModal([&](QWidget *modal) {
+                headline = zelt::test::labelText(modal, QStringLiteral("LHeadline"));
+                message = zelt::test::labelText(modal, QStringLiteral("LMessage"));
+                zelt::test::clickButton(modal, QStringLiteral("BBAction"));
+            });
+            EXPECT_EQ(MyConfiguration::ImportAppSettingsDBFrom(file), c.taken);
+            qDeleteAll(qApp->findChildren<QTimer *>(QStringLiteral("ModalAnswerer")));
+            if (c.taken) {
+                EXPECT_EQ(App::ConfigDetails().text(key), QString::fromLatin1(c.port));
+                continue;
+            }
+            EXPECT_EQ(headline, QStringLiteral("Invalid port !"));
+            EXPECT_EQ(message,
+                      QStringLiteral("The file sets %1 to \"%2\", but a port must be a whole number from 1 "
+                                     "to 65535. Import has been cancelled.")
+                          .arg(key, QString::fromLatin1(c.port)));
+            EXPECT_EQ(fileBytes(MyIdentity::SettingsDatabasePath()), liveBefore);
+            EXPECT_EQ(App::ConfigDetails().text(key), QStringLiteral("587"));
+        }
+    }
+}
+
 // Settings files made to carry more than settings: whatever they hold besides their Label and Value
 // rows stays out of the live file, and a file whose rows are not the settings of this program is
 // refused.

@@ -199,6 +199,41 @@ INSTANTIATE_TEST_SUITE_P(
                                 "PAUSED"}),
     [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
 
+// A port setting outside 1-65535 is refused before any connection, with a log line that says so. The
+// texts are those a wrapping reader would turn into the peer's own port (65536 and 2^32 above it), so a
+// wrapped port would reach the peer.
+class SendEnginePort : public EngineDatabaseTest
+{
+};
+
+TEST_F(SendEnginePort, aPortOutsideTheRangeConnectsNowhereAndSaysWhy)
+{
+    ScriptedPeer peer(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kAccepting);
+    App::ConfigDetails().set(u"SMTPServerAddress"_s, u"127.0.0.1"_s);
+    addProfile(u"a@zelt.test"_s, u"Member"_s, entry(u"News"_s));
+    const QStringList ports{QString::number(peer.port() + 65536),
+                            QString::number(qint64(peer.port()) + (qint64(1) << 32)), u"0"_s, u"-1"_s,
+                            u"25a"_s};
+    for (const QString &port : ports) {
+        SCOPED_TRACE(port.toStdString());
+        App::ConfigDetails().set(u"SMTPPort"_s, port);
+        const qsizetype logBefore = logText().size();
+        SendHarness harness;
+        QString identifier;
+        ASSERT_TRUE(
+            harness.engine.StartNewMailing(newsMailing(u"Port"_s, u"Text"_s), QString(), &identifier));
+        ASSERT_TRUE(harness.finish());
+        EXPECT_EQ(harness.value(Key::Status), kStatusSocketError);
+        EXPECT_EQ(archiveField(identifier, u"RecipientsPending"_s), u"a@zelt.test|"_s);
+        EXPECT_EQ(peer.connections(), 0) << peer.transcript().join(u'\n').toStdString();
+        const QString log = logText().mid(logBefore);
+        EXPECT_TRUE(
+            log.contains(u"| Error | WMain.SocketSendMailing.Error: The port of the SMTP server is not a "
+                         u"whole number from 1 to 65535, so no connection was made.\n"_s))
+            << log.toStdString();
+    }
+}
+
 class SendEngineCancel : public EngineDatabaseTest
 {
 };
@@ -293,6 +328,60 @@ INSTANTIATE_TEST_SUITE_P(Modes, SendEngineEarlyReply, ::testing::Values(false, t
                              return std::string(info.param ? "Pipelined" : "LockStep");
                          });
 
+// A server without PIPELINING that sends a stray "250" right after its answer to each message's end of
+// data: the answer came in its step and is recorded, then the connection ends as out of step. Each Resume
+// sends only what is still pending, so every recipient gets exactly one copy and the mailing completes.
+// A delivery test against a scripted server.
+class ScriptedSendTest : public EngineDatabaseTest
+{
+protected:
+    // Points the outgoing server at peer and subscribes recipients to the list "News".
+    static void sendThrough(const ScriptedPeer &peer, const QStringList &recipients)
+    {
+        App::ConfigDetails().set(u"SMTPServerAddress"_s, u"127.0.0.1"_s);
+        App::ConfigDetails().set(u"SMTPPort"_s, QString::number(peer.port()));
+        for (const QString &address : recipients)
+            addProfile(address, u"Member"_s, entry(u"News"_s));
+    }
+};
+
+class SendEngineStrayReply : public ScriptedSendTest
+{
+};
+
+TEST_F(SendEngineStrayReply, inLockStepTheAnswerIsRecordedAndEachMessageSentOnce)
+{
+    QHash<QByteArray, QByteArray> script = kAccepting;
+    script.insert(".", "250 2.0.0 queued\r\n250 2.0.0 stray");
+    ScriptedPeer peer(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
+    sendThrough(peer, kPlain);
+
+    SendHarness harness;
+    QString identifier;
+    ASSERT_TRUE(harness.engine.StartNewMailing(newsMailing(u"Stray"_s, u"Text"_s), QString(), &identifier));
+    ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
+    for (int resume = 0; resume < 5 && !archiveField(identifier, u"RecipientsPending"_s).isEmpty();
+         ++resume) {
+        ASSERT_TRUE(harness.engine.ResumeMailing(identifier, QString()));
+        ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
+    }
+
+    const QStringList dialogue = peer.transcript();
+    const std::string shown = dialogue.join(u'\n').toStdString();
+    for (const QString &address : kPlain)
+        EXPECT_EQ(dialogue.count(u"C: RCPT TO:<"_s + address + u'>'), 1) << address.toStdString() << "\n"
+                                                                         << shown;
+    EXPECT_EQ(dialogue.count(u"C: ."_s), kPlain.size()) << shown;
+    EXPECT_EQ(archiveField(identifier, u"RecipientsPending"_s), QString()) << shown;
+    EXPECT_EQ(archiveField(identifier, u"RecipientsSuccess"_s), kPlain.join(u'|') + u'|');
+    EXPECT_EQ(archiveField(identifier, u"RecipientsFailed"_s), QString());
+    EXPECT_TRUE(logText().contains(
+        u"| Error | WMain.SocketSendMailing.Error: The server's replies do not match the commands sent: "
+        u"after its answer \"250 2.0.0 queued\" to the end of the data (\".\") it sent \"250 2.0.0 stray\" "
+        u"unasked"_s))
+        << logText().toStdString();
+}
+
 } // namespace
 } // namespace zelt::test
 
@@ -363,6 +452,84 @@ TEST_F(SendEngineStart, aStagingCopyThatFailsEndsTheStartBeforeTheArchiveWrite)
     EXPECT_EQ(harness.calls, QStringList{u"disableTimer"_s});
     QFile::remove(delivery);
 }
+
+} // namespace
+} // namespace zelt::test
+
+namespace zelt::test {
+namespace {
+
+// A reply that does not fit its step, at each step of a message's exchange.
+struct MisfitCase
+{
+    const char *name;
+    // Replies that differ from an accepting server.
+    QHash<QByteArray, QByteArray> changes;
+    // The misfit as the log line tells it, after "The server's replies do not match the commands sent: ".
+    const char *reason;
+};
+
+void PrintTo(const MisfitCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const MisfitCase kMisfits[] = {
+    {"Mail",
+     {{"MAIL#1", "354 go ahead"}},
+     "to \"MAIL FROM:<system@zelt.test>\" it answered \"354 go ahead\""},
+    {"Recipient", {{"RCPT#1", "354 go ahead"}}, "to \"RCPT TO:<a@zelt.test>\" it answered \"354 go ahead\""},
+    {"Data", {{"DATA#1", "250 2.0.0 not 354"}}, "to \"DATA\" it answered \"250 2.0.0 not 354\""},
+    {"EndOfData", {{".#1", "354 go ahead"}}, "to the end of the data (\".\") it answered \"354 go ahead\""},
+    // The first message is refused at its recipient, so the second begins with RSET.
+    {"Reset",
+     {{"RCPT#1", "550 5.1.1 no such user"}, {"DATA#1", "554 no valid recipients"}, {"RSET", "354 go ahead"}},
+     "to \"RSET\" it answered \"354 go ahead\""},
+    {"UnaskedAfterTheLastAnswer",
+     {{".#2", "250 2.0.0 queued\r\n250 2.0.0 stray"}},
+     "after its answer \"250 2.0.0 queued\" to the end of the data (\".\") it sent \"250 2.0.0 stray\" "
+     "unasked"},
+};
+
+class SendEngineMisfit : public ScriptedSendTest,
+                         public ::testing::WithParamInterface<std::tuple<MisfitCase, bool>>
+{
+};
+
+// The log line of a misfit names the command that was sent and holds the server's reply, in lock-step and
+// pipelined alike.
+TEST_P(SendEngineMisfit, theLogLineNamesTheCommandAndTheReply)
+{
+    const auto &[row, pipelined] = GetParam();
+    QHash<QByteArray, QByteArray> script = kAccepting;
+    if (pipelined)
+        script.insert("EHLO", "250-test\r\n250-PIPELINING\r\n250 8BITMIME");
+    for (auto it = row.changes.cbegin(); it != row.changes.cend(); ++it)
+        script.insert(it.key(), it.value());
+    ScriptedPeer peer(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
+    sendThrough(peer, {u"a@zelt.test"_s, u"b@zelt.test"_s});
+
+    SendHarness harness;
+    QString identifier;
+    ASSERT_TRUE(harness.engine.StartNewMailing(newsMailing(u"Misfit"_s, u"Text"_s), QString(), &identifier));
+    ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
+
+    EXPECT_EQ(harness.value(Key::Status), kStatusSocketError);
+    const QString log = logText();
+    EXPECT_TRUE(
+        log.contains(u"| Error | WMain.SocketSendMailing.Error: The server's replies do not match the "
+                     u"commands sent: "_s +
+                     QString::fromUtf8(row.reason) + u'\n'))
+        << log.toStdString() << peer.transcript().join(u'\n').toStdString();
+    EXPECT_FALSE(log.contains(u"the login"_s)) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SendEngineMisfit,
+                         ::testing::Combine(::testing::ValuesIn(kMisfits), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<MisfitCase, bool>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Pipelined" : "LockStep");
+                         });
 
 } // namespace
 } // namespace zelt::test

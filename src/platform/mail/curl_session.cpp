@@ -1,5 +1,7 @@
 #include "platform/mail/curl_session.h"
 
+#include "platform/mail/server_port.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -33,6 +35,8 @@ QString mailErrorName(MailError error)
         return QStringLiteral("CredentialsNeedTls");
     case MailError::OutOfStep:
         return QStringLiteral("OutOfStep");
+    case MailError::InvalidPort:
+        return QStringLiteral("InvalidPort");
     case MailError::Other:
         break;
     }
@@ -100,7 +104,7 @@ long curlUseSsl(StartTls startTls)
 
 QByteArray buildUrl(const char *scheme, const QString &host, int port, const QByteArray &path)
 {
-    if (host.isEmpty() || port <= 0 || port > 65535)
+    if (host.isEmpty() || !isServerPort(port))
         return {};
     for (const QChar c : host) {
         if (c.unicode() <= 0x20 || c == u'/' || c == u'?' || c == u'#' || c == u'@' || c == u'\\' ||

@@ -32,6 +32,8 @@ enum class MailError : int
     // one nobody asked for): a fault of the server, not of the network. The error text names the
     // command and the reply.
     OutOfStep = 110,
+    // The server's port is not a whole number from 1 to 65535 (serverPort()): no connection was tried.
+    InvalidPort = 111,
     // Anything else (protocol violation, out of memory, ...); the error text says more.
     Other = 199,
 };

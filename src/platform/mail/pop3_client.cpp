@@ -1,6 +1,7 @@
 #include "platform/mail/pop3_client.h"
 
 #include "platform/mail/curl_session.h"
+#include "platform/mail/server_port.h"
 
 #include <QElapsedTimer>
 
@@ -45,6 +46,10 @@ void Pop3Client::setStopFlag(const std::atomic_bool *stop)
 
 bool Pop3Client::setUp()
 {
+    if (!isServerPort(m_server.port)) {
+        fail(MailError::InvalidPort, serverPortRefusal(QStringLiteral("POP3")));
+        return false;
+    }
     const bool implicitTls = m_server.security == Pop3Security::Implicit;
     const QByteArray url = detail::buildUrl(implicitTls ? "pop3s" : "pop3", m_server.host, m_server.port);
     if (url.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "platform/mail/connection_security.h"
 
 #include "platform/mail/mail_stream.h"
+#include "platform/mail/server_port.h"
 #include "platform/mail/transcript.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ enum class Step
     Mail,
     Recipient,
     Data,
+    Quit,
 };
 
 // Whether a reply can be the answer to its step: DATA invites the data with 354, every other step
@@ -59,14 +61,25 @@ bool fitsStep(Step step, int code)
     return step == Step::Data ? code == 354 : kind == 2;
 }
 
+// Whether a reply can answer a step of the login: 235 (logged in), 334 (the next piece, please), or a
+// refusal.
+bool fitsLogin(int code)
+{
+    const int kind = code / 100;
+    return code == 235 || code == 334 || kind == 4 || kind == 5;
+}
+
 // A command as a misfit's reason names it: its line, but for a login only the mechanism, so that no
-// credentials reach a log.
+// credentials reach a log. The first line of bytes is named (a pipelined batch by its first command).
 QString commandLabel(const QByteArray &bytes)
 {
-    const QByteArray line = bytes.left(bytes.indexOf('\n')).trimmed();
+    // left() of a negative count is empty, so a line without a line end is taken whole.
+    const qsizetype end = bytes.indexOf('\n');
+    const QByteArray line = (end < 0 ? bytes : bytes.left(end)).trimmed();
     if (line == ".")
         return QStringLiteral("the end of the data (\".\")");
-    const QByteArray verb = line.left(line.indexOf(' ')).toUpper();
+    const qsizetype space = line.indexOf(' ');
+    const QByteArray verb = (space < 0 ? line : line.left(space)).toUpper();
     if (verb == "AUTH")
         return QStringLiteral("\"AUTH ") + QString::fromUtf8(line.split(' ').value(1)) + u'"';
     static const QByteArrayList kPlainCommands{"EHLO", "HELO", "STARTTLS", "MAIL",
@@ -80,6 +93,12 @@ QString commandLabel(const QByteArray &bytes)
 QString quoted(const QByteArray &text)
 {
     return u'"' + QString::fromUtf8(text.left(200)).simplified() + u'"';
+}
+
+// A misfit's reason for a reply that cannot answer its command.
+QString misfitReply(const QString &command, const QByteArray &reply)
+{
+    return QStringLiteral("to ") + command + QStringLiteral(" it answered ") + quoted(reply);
 }
 
 } // namespace
@@ -107,9 +126,9 @@ void SmtpQueueSender::setStopFlag(const std::atomic_bool *stop)
         m_stream->setStopFlag(stop);
 }
 
-bool SmtpQueueSender::writeProtocol(const QByteArray &bytes)
+bool SmtpQueueSender::writeProtocol(const QByteArray &bytes, const QString &label)
 {
-    if (!nothingWaiting(commandLabel(bytes)))
+    if (!nothingWaiting(label.isEmpty() ? commandLabel(bytes) : label))
         return false;
     if (m_recorder)
         m_recorder->clientProtocol(bytes);
@@ -130,6 +149,12 @@ QString SmtpQueueSender::unasked()
     if (m_recorder)
         m_recorder->serverProtocol(waiting);
     return quoted(waiting);
+}
+
+QString SmtpQueueSender::unaskedAfter(const Reply &answer, const QString &command)
+{
+    return QStringLiteral("after its answer ") + quoted(answer.text) + QStringLiteral(" to ") + command +
+           QStringLiteral(" it sent ") + unasked() + QStringLiteral(" unasked");
 }
 
 bool SmtpQueueSender::nothingWaiting(const QString &next)
@@ -169,9 +194,17 @@ bool SmtpQueueSender::readReply(Reply *reply)
     return true;
 }
 
-bool SmtpQueueSender::command(const QByteArray &line, Reply *reply)
+bool SmtpQueueSender::command(const QByteArray &line, Reply *reply, const QString &label)
 {
-    return writeProtocol(line + "\r\n") && readReply(reply);
+    return writeProtocol(line + "\r\n", label) && readReply(reply);
+}
+
+bool SmtpQueueSender::loginCommand(const QByteArray &line, Reply *reply, const QString &label)
+{
+    if (!command(line, reply, label))
+        return false;
+    return fitsLogin(reply->code) ||
+           outOfStep(misfitReply(label.isEmpty() ? commandLabel(line) : label, reply->text));
 }
 
 bool SmtpQueueSender::failOpen(MailError error, const QString &text)
@@ -254,14 +287,16 @@ bool SmtpQueueSender::login()
     const QByteArray password = m_server.password.toUtf8();
     Reply reply;
     if (usePlain) {
-        if (!command("AUTH PLAIN " + (QByteArray(1, '\0') + user + '\0' + password).toBase64(), &reply))
+        if (!loginCommand("AUTH PLAIN " + (QByteArray(1, '\0') + user + '\0' + password).toBase64(), &reply))
             return false;
     } else {
-        if (!command("AUTH LOGIN", &reply))
+        // The user name and the password are named by the mechanism they answer.
+        const QString credentials = QStringLiteral("the login (\"AUTH LOGIN\")");
+        if (!loginCommand("AUTH LOGIN", &reply))
             return false;
-        if (reply.code == 334 && !command(user.toBase64(), &reply))
+        if (reply.code == 334 && !loginCommand(user.toBase64(), &reply, credentials))
             return false;
-        if (reply.code == 334 && !command(password.toBase64(), &reply))
+        if (reply.code == 334 && !loginCommand(password.toBase64(), &reply, credentials))
             return false;
     }
     if (reply.code != 235)
@@ -276,6 +311,8 @@ bool SmtpQueueSender::open()
     m_error = MailError::None;
     m_errorText.clear();
     m_refusal = {};
+    if (!isServerPort(m_server.port))
+        return failOpen(MailError::InvalidPort, serverPortRefusal(QStringLiteral("SMTP")));
     m_stream =
         std::make_unique<detail::MailStream>(m_settings, m_server.connectTimeoutMs, m_server.ioTimeoutMs);
     m_stream->setStopFlag(m_stop);
@@ -419,8 +456,9 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
         bool lost = false;
         // From the end of the previous data until its answer, a stop waits for that answer.
         const int owedAnswerGraceMs = std::min(kOwedAnswerGraceMs, m_server.ioTimeoutMs);
-        // Replies read so far.
+        // Replies read so far, and the last of them.
         size_t answers = 0;
+        Reply last;
         if (m_pipelining) {
             out.clear();
             for (const QByteArray &line : commands)
@@ -463,15 +501,9 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 // answer stands, so a message the server took is not sent again.
                 if (previousAnswer && !queue.answered(*previousAnswer))
                     return stoppedByQueue();
-                return misfit(QStringLiteral("to ") + commandLabel(commands[i]) +
-                              QStringLiteral(" it answered ") + quoted(reply.text));
+                return misfit(misfitReply(commandLabel(commands[i]), reply.text));
             }
-            // Without pipelining one reply answers one command: a further one already waiting is
-            // unsolicited, and the reply before it is in doubt.
-            if (!m_pipelining && m_stream->hasWaitingInput())
-                return misfit(QStringLiteral("after its answer ") + quoted(reply.text) +
-                              QStringLiteral(" to ") + commandLabel(commands[i]) +
-                              QStringLiteral(" it sent ") + unasked() + QStringLiteral(" unasked"));
+            last = reply;
             switch (step) {
             case Step::EndOfData: {
                 dataOpen = false;
@@ -508,22 +540,23 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                     refusal = reply;
                 }
                 break;
+            case Step::Quit:
+                break;
             }
+            // Without pipelining one reply answers one command: a further one already waiting is
+            // unsolicited. The reply that came in step stands (an answer to the end of the data is
+            // reported above), then the connection ends.
+            if (!m_pipelining && m_stream->hasWaitingInput())
+                return misfit(unaskedAfter(reply, commandLabel(commands[i])));
         }
-        // More replies than commands: the server answered something it was never asked. When nothing was
-        // asked after the end of the data, its answer is the reply right before the unasked one, in doubt;
-        // else that answer stands.
+        // More replies than commands: the server answered something it was never asked. The answers that
+        // came in step stand, the previous message's among them, then the connection ends. (A reply that
+        // arrives after the end of the data has gone out cannot be told from its answer.)
         const bool extra = !lost && answers > 0 && m_stream->hasWaitingInput();
-        const auto extraReply = [&] {
-            return misfit(QStringLiteral("after its answer to ") + commandLabel(commands[answers - 1]) +
-                          QStringLiteral(" it sent ") + unasked() + QStringLiteral(" unasked"));
-        };
-        if (extra && !haveNext)
-            return extraReply();
         if (previousAnswer && !queue.answered(*previousAnswer))
             return stoppedByQueue();
         if (extra)
-            return extraReply();
+            return misfit(unaskedAfter(last, commandLabel(commands[answers - 1])));
         if (lost) {
             // Whether the previous message was delivered is unknown, or the message failed twice.
             if (lostWithDataOpen || retried || stopRequested())
@@ -594,7 +627,8 @@ SmtpOutcome SmtpQueueSender::close()
     m_errorText.clear();
     // Bounded by the time-out like every other answer.
     Reply reply;
-    if (writeProtocol("QUIT\r\n") && readReply(&reply)) {
+    if (writeProtocol("QUIT\r\n") && readReply(&reply) &&
+        (fitsStep(Step::Quit, reply.code) || outOfStep(misfitReply(commandLabel("QUIT"), reply.text)))) {
         outcome.result = isPositive(reply.code) ? SmtpOutcome::Accepted : SmtpOutcome::Refused;
         outcome.serverCode = reply.code;
         outcome.serverText = QString::fromUtf8(reply.text);

@@ -106,8 +106,9 @@ private:
     bool failOpen(MailError error, const QString &text, const Reply &reply);
     bool greet();
     bool login();
-    // Writes a command, after nothingWaiting().
-    bool writeProtocol(const QByteArray &bytes);
+    // Writes a command, after nothingWaiting(). label names it in a misfit's reason; empty: its line
+    // (commandLabel()).
+    bool writeProtocol(const QByteArray &bytes, const QString &label = QString());
     // Every reply asked for has been read when something goes out, so input already waiting is unasked
     // and would be taken for the answer to what follows: false, with the connection cut as out of step.
     // next names what was to go out.
@@ -116,8 +117,12 @@ private:
     bool outOfStep(const QString &reason);
     // The input waiting unasked, quoted for a misfit's reason; the debug transcript shows it.
     QString unasked();
+    // A misfit's reason for input waiting unasked after answer, the reply to command.
+    QString unaskedAfter(const Reply &answer, const QString &command);
     bool readReply(Reply *reply);
-    bool command(const QByteArray &line, Reply *reply);
+    bool command(const QByteArray &line, Reply *reply, const QString &label = QString());
+    // A command of the login, whose reply must fit a login (else out of step); label as for writeProtocol().
+    bool loginCommand(const QByteArray &line, Reply *reply, const QString &label = QString());
     SmtpQueueEnd failure() const;
     void cut();
 

@@ -1,6 +1,6 @@
 #include "ui/settings/setting_rules.h"
 
-#include "platform/regex.h"
+#include "platform/mail/server_port.h"
 #include "storage/mail_address.h"
 
 namespace zelt::ui::settings {
@@ -12,10 +12,7 @@ bool requiredTextAcceptable(const QString &text)
 
 bool methodAndPortAcceptable(int methodRow, const QString &port)
 {
-    static const platform::Regex digits(QStringLiteral("^\\d{2,}$"));
-    // \d would also take digits of other scripts; the port is read as a decimal number.
-    static const platform::Regex ascii(QStringLiteral("^[0-9]+$"));
-    return methodRow >= 0 && digits.matches(port) && ascii.matches(port);
+    return methodRow >= 0 && platform::mail::serverPort(port) != 0;
 }
 
 bool authenticationAcceptable(int typeRow, const QString &password)

@@ -10,7 +10,8 @@ namespace zelt::ui::settings {
 // A required text: any text but the empty one (blanks count as filled).
 bool requiredTextAcceptable(const QString &text);
 
-// A connection method with its port: a row is chosen and the port is two or more decimal digits.
+// A connection method with its port: a row is chosen and the port passes the port rule
+// (platform::mail::serverPort()).
 bool methodAndPortAcceptable(int methodRow, const QString &port);
 
 // The incoming server's authentication: a type is chosen and the password is not empty.

@@ -147,7 +147,10 @@ private:
     void resetCaptions(int which);
     void switchSaveOn();
     void evaluateSigns();
-    void setSign(const QString &sign, bool acceptable, const QStringList &keys);
+    // Records a sign's verdict for its keys and redraws it; a refused sign shows refusal as its status text
+    // (its tool tip), an accepted one none.
+    void setSign(const QString &sign, bool acceptable, const QStringList &keys,
+                 const QString &refusal = QString());
     void setRemoteManagementButton(bool enabled);
     void reopen();
     void writeDeclinedDomains();

@@ -3,6 +3,8 @@
 #include "app/app.h"
 #include "app/my_identity.h"
 #include "platform/app_state.h"
+#include "platform/mail/server_port.h"
+#include "texts/say_configuration.h"
 #include "ui/main/wmain.h"
 #include "ui/settings/setting_rules.h"
 #include "ui/settings/wmanage_configuration_shared.h"
@@ -244,13 +246,16 @@ void WManageConfiguration::editorChanged(const Editor &editor)
     evaluateSigns();
 }
 
-void WManageConfiguration::setSign(const QString &sign, bool acceptable, const QStringList &keys)
+void WManageConfiguration::setSign(const QString &sign, bool acceptable, const QStringList &keys,
+                                   const QString &refusal)
 {
     m_signs.insert(sign, acceptable);
     for (const QString &key : keys)
         MissingElements.insert(key, !acceptable);
-    if (QWidget *canvas = control(sign))
+    if (QWidget *canvas = control(sign)) {
+        canvas->setToolTip(acceptable ? QString() : refusal);
         canvas->update();
+    }
 }
 
 void WManageConfiguration::evaluateSigns()
@@ -284,12 +289,17 @@ void WManageConfiguration::evaluateSigns()
     required("CSignTFSMTPServerAddress", "TFSMTPServerAddress", "SMTPServerAddress");
     required("CSignTFSMTPUserName", "TFSMTPUserName", "SMTPUserName");
     required("CSignTFSMTPPassword", "TFSMTPPassword", "SMTPPassword");
-    setSign(QStringLiteral("CSignPOPConnection"),
-            methodAndPortAcceptable(row(*this, "PMPOPConnectionMethod"), text(*this, "TFPOPPort")),
-            {QStringLiteral("POPConnectionMethod"), QStringLiteral("POPPort")});
-    setSign(QStringLiteral("CSignSMTPConnection"),
-            methodAndPortAcceptable(row(*this, "PMSMTPConnectionMethod"), text(*this, "TFSMTPPort")),
-            {QStringLiteral("SMTPConnectionMethod"), QStringLiteral("SMTPPort")});
+    // A connection sign that refuses the port says why.
+    const auto connection = [this](const char *sign, const char *popup, const char *field,
+                                   const char *methodKey, const char *portKey) {
+        const QString port = text(*this, field);
+        setSign(QLatin1String(sign), methodAndPortAcceptable(row(*this, popup), port),
+                {QLatin1String(methodKey), QLatin1String(portKey)},
+                zelt::platform::mail::serverPort(port) != 0 ? QString() : SayConfiguration::PortOutOfRange());
+    };
+    connection("CSignPOPConnection", "PMPOPConnectionMethod", "TFPOPPort", "POPConnectionMethod", "POPPort");
+    connection("CSignSMTPConnection", "PMSMTPConnectionMethod", "TFSMTPPort", "SMTPConnectionMethod",
+               "SMTPPort");
     setSign(QStringLiteral("CSignPOPAuthentication"),
             authenticationAcceptable(row(*this, "PMPOPAuthenticationType"), text(*this, "TFPOPPassword")),
             {QStringLiteral("POPAuthenticationType"), QStringLiteral("POPPassword")});

@@ -248,8 +248,8 @@ namespace {
 
 // A reply that does not fit its command (a stray 250, a 354 to anything but DATA, a 250 to DATA, one
 // reply too many) ends the connection at once as out of step; nothing waits for the time-out. What the
-// server answered before the misfit stands, so a message it took is not sent twice; only an answer
-// directly followed by an unasked reply is in doubt and not reported, so it stays to be sent again.
+// server answered in step before the misfit stands, an answer directly followed by an unasked reply too,
+// so a message it took is not sent twice.
 TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
 {
     const struct
@@ -262,10 +262,10 @@ TEST(SmtpQueueSenderPipelining, endsAtOnceWhenAReplyDoesNotFitItsCommand)
     } cases[] = {
         // In lock-step the unasked reply is seen right after the answer to the end of the data; pipelined,
         // it is taken for the answer to MAIL, and the batch misfits at DATA.
-        {"unsolicited 250 after the first message", ".#1", "250 queued\r\n250 unsolicited", 1, 0},
+        {"unsolicited 250 after the first message", ".#1", "250 queued\r\n250 unsolicited", 1, 1},
         {"354 to a recipient", "RCPT#2", "354 go ahead", 1, 1},
         {"250 to DATA", "DATA#2", "250 ok", 1, 1},
-        {"one reply too many at the end", ".#2", "250 queued\r\n250 once more", 1, 1},
+        {"one reply too many at the end", ".#2", "250 queued\r\n250 once more", 2, 2},
     };
     for (const bool announced : {true, false}) {
         for (const auto &c : cases) {

@@ -91,19 +91,20 @@ protected:
     }
 
     // Points the outgoing server at a scripted peer that takes the session into TLS at STARTTLS and
-    // accepts the login and the test mail; quit is its answer to QUIT.
-    std::unique_ptr<ScriptedPeer> scriptedSmtp(const QByteArray &quit)
+    // accepts the login and the test mail; quit is its answer to QUIT, changes replace other replies.
+    std::unique_ptr<ScriptedPeer> scriptedSmtp(const QByteArray &quit,
+                                               const QHash<QByteArray, QByteArray> &changes = {})
     {
-        auto peer = std::make_unique<ScriptedPeer>(ScriptedPeer::Scripted, "220 test ESMTP\r\n",
-                                                   QHash<QByteArray, QByteArray>{
-                                                       {"EHLO", "250-test\r\n250-STARTTLS\r\n250 AUTH PLAIN"},
-                                                       {"STARTTLS", "220 go ahead"},
-                                                       {"AUTH", "235 ok"},
-                                                       {"MAIL", "250 ok"},
-                                                       {"RCPT", "250 ok"},
-                                                       {"DATA", "354 go ahead"},
-                                                       {".", "250 queued"},
-                                                       {"QUIT", quit}});
+        QHash<QByteArray, QByteArray> script{{"EHLO", "250-test\r\n250-STARTTLS\r\n250 AUTH PLAIN"},
+                                             {"STARTTLS", "220 go ahead"},
+                                             {"AUTH", "235 ok"},
+                                             {"MAIL", "250 ok"},
+                                             {"RCPT", "250 ok"},
+                                             {"DATA", "354 go ahead"},
+                                             {".", "250 queued"},
+                                             {"QUIT", quit}};
+        script.insert(changes);
+        auto peer = std::make_unique<ScriptedPeer>(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
         peer->offerTls(peers->runDir + u"/server.pem"_s, peers->runDir + u"/server.key"_s);
         App::ConfigDetails().set(u"SMTPServerAddress"_s, u"localhost"_s);
         App::ConfigDetails().set(u"SMTPPort"_s, QString::number(peer->port()));
@@ -438,6 +439,98 @@ TEST_F(MailTools, outgoingCheckSucceedsOnlyAfterACleanClose)
             EXPECT_FALSE(log.contains(u"WManageConfiguration.SocketSendMail"_s)) << log.toStdString();
         else
             EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+        delete window;
+    }
+}
+
+// A port outside 1-65535 typed in the window makes each check fail before any connection, with a log line
+// that says why. The texts are those a wrapping reader would turn into the scripted server's own port
+// (65536 and 2^32 above it), so a wrapped port would reach it.
+TEST_F(MailTools, checksRefuseAPortOutsideTheRangeBeforeConnecting)
+{
+    const std::unique_ptr<ScriptedPeer> smtp = scriptedSmtp("221 bye");
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK ready\r\n", kThreeMessages);
+    useScriptedPop3(pop3, true);
+    const auto wrapped = [](int port) {
+        return QStringList{QString::number(port + 65536), QString::number(qint64(port) + (qint64(1) << 32))};
+    };
+    const struct
+    {
+        const char *button;
+        const char *field;
+        QStringList ports;
+        QString logged;
+    } cases[] = {
+        {"BBCheckConnectionSMTP", "TFSMTPPort", wrapped(smtp->port()),
+         u"Error | WManageConfiguration.SocketSendMail.Error: The port of the SMTP server is not a whole "
+         u"number "
+         "from 1 to 65535, so no connection was made.\n"_s},
+        {"BBCheckConnectionPOP", "TFPOPPort", wrapped(pop3.port()),
+         u"Error | WManageConfiguration.SocketReceiveMail.ServerError: Mail service error... 111: The port "
+         u"of the "
+         "POP3 server is not a whole number from 1 to 65535, so no connection was made.\n"_s},
+    };
+    for (const auto &c : cases) {
+        for (const QString &port : c.ports) {
+            SCOPED_TRACE(std::string(c.button) + " " + port.toStdString());
+            WManageConfiguration *window = WManageConfiguration::open();
+            zelt::test::typeInto(*window, QLatin1String(c.field), port);
+            const qsizetype logBefore = logText().size();
+            click(*window, c.button);
+            EXPECT_TRUE(captionBecomes(*window, c.button, WManageConfiguration::SayServerConnectionFailed()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
+            const QString log = logText().mid(logBefore);
+            EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+            EXPECT_EQ(smtp->connections(), 0);
+            EXPECT_EQ(pop3.connections(), 0);
+            delete window;
+        }
+    }
+}
+
+// A reply that does not fit the login or QUIT ends the outgoing check as failed, and its log line names
+// the command sent and holds the reply; a login is named only by its mechanism, never by the user name or
+// the password.
+TEST_F(MailTools, outgoingCheckLogsAMisfitWithTheCommandAndTheReply)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray quit;
+        QHash<QByteArray, QByteArray> changes;
+        QString reason;
+    } cases[] = {
+        {"QUIT", "354 go ahead", {}, u"to \"QUIT\" it answered \"354 go ahead\""_s},
+        {"AUTH PLAIN",
+         "221 bye",
+         {{"AUTH", "250 2.0.0 ok"}},
+         u"to \"AUTH PLAIN\" it answered \"250 2.0.0 ok\""_s},
+        // Both prompts at once: the second is waiting when the user name is to go out.
+        {"AUTH LOGIN",
+         "221 bye",
+         {{"EHLO", "250-test\r\n250-STARTTLS\r\n250 AUTH LOGIN"},
+          {"AUTH", "334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6"}},
+         u"before the login (\"AUTH LOGIN\") went out, it sent \"334 UGFzc3dvcmQ6\" unasked"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<ScriptedPeer> peer = scriptedSmtp(c.quit, c.changes);
+        WManageConfiguration *window = WManageConfiguration::open();
+        const qsizetype logBefore = logText().size();
+        click(*window, "BBCheckConnectionSMTP");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
+        EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP",
+                                   WManageConfiguration::SayServerConnectionFailed()));
+        const QString log = logText().mid(logBefore);
+        const QString line =
+            u"Error | WManageConfiguration.SocketSendMail.Error: The server's replies do not "
+            u"match the commands sent: "_s +
+            c.reason + u'\n';
+        EXPECT_TRUE(log.contains(line))
+            << log.toStdString() << peer->transcript().join(u"\n"_s).toStdString();
+        for (const QString &secret : {peers->user, peers->password})
+            EXPECT_FALSE(log.contains(QString::fromLatin1(secret.toUtf8().toBase64()))) << log.toStdString();
+        EXPECT_FALSE(log.contains(peers->password)) << log.toStdString();
         delete window;
     }
 }

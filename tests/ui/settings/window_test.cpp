@@ -91,9 +91,9 @@ TEST(SettingRules, portsAndAuthentication)
         int method;
         const char *port;
         bool acceptable;
-    } cases[] = {{0, "110", true},  {1, "995", true}, {0, "0110", true}, {0, "143", true}, {1, "25", true},
-                 {0, "", false},    {0, "5", false},  {0, "11a", false}, {0, " 110", false},
-                 {0, "110 ", false}, {0, "-25", false}, {-1, "110", false}};
+    } cases[] = {{0, "110", true},   {1, "995", true},   {0, "0110", true}, {0, "143", true},
+                 {1, "25", true},    {0, "", false},     {0, "5", true},    {0, "11a", false},
+                 {0, " 110", false}, {0, "110 ", false}, {0, "-25", false}, {-1, "110", false}};
     for (const auto &c : cases)
         EXPECT_EQ(methodAndPortAcceptable(c.method, QString::fromLatin1(c.port)), c.acceptable)
             << c.method << " " << c.port;
@@ -171,17 +171,29 @@ TEST_F(SettingsWindowTest, editsWriteTheirKeysAndSignsFollow)
         bool acceptable;
         QStringList keys;
     } cases[] = {
-        {"TFPOPPort", "5", "CSignPOPConnection", false, {u"POPConnectionMethod"_s, u"POPPort"_s}},
+        {"TFPOPPort", "99999", "CSignPOPConnection", false, {u"POPConnectionMethod"_s, u"POPPort"_s}},
         {"TFPOPPort", "0110", "CSignPOPConnection", true, {u"POPConnectionMethod"_s, u"POPPort"_s}},
         {"TFSMTPPort", "25 ", "CSignSMTPConnection", false, {u"SMTPConnectionMethod"_s, u"SMTPPort"_s}},
         {"TFSMTPPort", "587", "CSignSMTPConnection", true, {u"SMTPConnectionMethod"_s, u"SMTPPort"_s}},
-        {"TFPOPPassword", "", "CSignPOPAuthentication", false, {u"POPAuthenticationType"_s, u"POPPassword"_s}},
-        {"TFPOPPassword", "x", "CSignPOPAuthentication", true, {u"POPAuthenticationType"_s, u"POPPassword"_s}},
+        {"TFPOPPassword",
+         "",
+         "CSignPOPAuthentication",
+         false,
+         {u"POPAuthenticationType"_s, u"POPPassword"_s}},
+        {"TFPOPPassword",
+         "x",
+         "CSignPOPAuthentication",
+         true,
+         {u"POPAuthenticationType"_s, u"POPPassword"_s}},
         {"TFSMTPUserName", "", "CSignTFSMTPUserName", false, {u"SMTPUserName"_s}},
         {"TFSMTPUserName", " ", "CSignTFSMTPUserName", true, {u"SMTPUserName"_s}},
         {"TFMailFromAddress", "not an address", "CSignTFMailFromAddress", false, {u"MailFromAddress"_s}},
         {"TFMailFromAddress", "", "CSignTFMailFromAddress", true, {u"MailFromAddress"_s}},
-        {"TFAdminEMailAddress", "LIST@example.org", "CSignTFAdminEMailAddress", false, {u"AdminEMailAddress"_s}},
+        {"TFAdminEMailAddress",
+         "LIST@example.org",
+         "CSignTFAdminEMailAddress",
+         false,
+         {u"AdminEMailAddress"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = \"" + c.text + "\"");
@@ -204,6 +216,32 @@ TEST_F(SettingsWindowTest, editsWriteTheirKeysAndSignsFollow)
     window->control<QCheckBox>(u"CBSendCopiesOfCommandMailReplies"_s)->click();
     EXPECT_FALSE(window->MissingElements.value(u"CopiesOfCommandMailRepliesRecipient"_s, true));
     EXPECT_FALSE(enabled(*window, "TFCopiesOfCommandMailRepliesRecipient"));
+}
+
+// The connection signs take a port only by the one port rule, a whole number from 1 to 65535, and a
+// refused port says why on its sign; nothing above the range is taken as a port it would wrap onto.
+TEST_F(SettingsWindowTest, theConnectionSignsRefuseEveryPortOutsideTheRange)
+{
+    storeCompleteMailSettings();
+    WManageConfiguration *window = WManageConfiguration::open();
+    const struct
+    {
+        const char *port;
+        bool acceptable;
+    } cases[] = {{"0", false},     {"1", true},      {"25", true},  {"65535", true}, {"65536", false},
+                 {"65561", false}, {"99999", false}, {"-1", false}, {"", false},     {"25a", false}};
+    for (const auto &[field, sign, key] : {std::tuple{"TFPOPPort", "CSignPOPConnection", "POPPort"},
+                                           std::tuple{"TFSMTPPort", "CSignSMTPConnection", "SMTPPort"}}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(field) + " = \"" + c.port + "\"");
+            typeInto(*window, QLatin1String(field), QLatin1String(c.port));
+            EXPECT_EQ(App::ConfigDetails().text(QLatin1String(key)), QLatin1String(c.port));
+            EXPECT_EQ(window->signAcceptable(QLatin1String(sign)), c.acceptable);
+            EXPECT_EQ(window->MissingElements.value(QLatin1String(key)), !c.acceptable);
+            EXPECT_EQ(window->control(QLatin1String(sign))->toolTip(),
+                      c.acceptable ? QString() : u"The port must be a whole number from 1 to 65535."_s);
+        }
+    }
 }
 
 // A connection method puts its port into the field; a port typed afterwards stays. Edits of the server
@@ -438,7 +476,7 @@ TEST_F(SettingsWindowTest, importingAnotherOutgoingServerShowsItsPasswordAsMissi
 
 // The settings import takes a value only in a form the window stores (MyIdentity::StorableValue): it
 // takes whatever a pop-up's rows and the fields' longest texts write, and no row past the last one nor
-// a longer text.
+// a longer text. A port field's text is taken only when it is a port, as its sign says.
 TEST_F(SettingsWindowTest, theImportTakesEveryValueTheWindowStoresAndNoOther)
 {
     WManageConfiguration *window = WManageConfiguration::open();
@@ -478,7 +516,8 @@ TEST_F(SettingsWindowTest, theImportTakesEveryValueTheWindowStoresAndNoOther)
         ++fields;
         const QString key = written.constFirst();
         EXPECT_EQ(config.text(key).size(), MyIdentity::kSettingTextMaxLength) << key.toStdString();
-        EXPECT_TRUE(storable(key)) << key.toStdString();
+        const bool port = key == u"POPPort"_s || key == u"SMTPPort"_s;
+        EXPECT_EQ(storable(key), !port) << key.toStdString();
         EXPECT_FALSE(MyIdentity::StorableValue(key, config.text(key) + u'x')) << key.toStdString();
     }
     EXPECT_EQ(fields, 19);
