@@ -12,7 +12,9 @@ bool requiredTextAcceptable(const QString &text)
 
 bool methodAndPortAcceptable(int methodRow, const QString &port)
 {
-    return methodRow >= 0 && platform::mail::serverPort(port) != 0;
+    // The field asks for at least two digits (a one-digit port is taken for a typing slip), and the
+    // number must be a port at all.
+    return methodRow >= 0 && port.size() >= 2 && platform::mail::serverPort(port) != 0;
 }
 
 bool authenticationAcceptable(int typeRow, const QString &password)

@@ -10,8 +10,8 @@ namespace zelt::ui::settings {
 // A required text: any text but the empty one (blanks count as filled).
 bool requiredTextAcceptable(const QString &text);
 
-// A connection method with its port: a row is chosen and the port passes the port rule
-// (platform::mail::serverPort()).
+// A connection method with its port: a row is chosen and the port, two digits or more, passes the port
+// rule (platform::mail::serverPort()).
 bool methodAndPortAcceptable(int methodRow, const QString &port);
 
 // The incoming server's authentication: a type is chosen and the password is not empty.

@@ -92,7 +92,7 @@ TEST(SettingRules, portsAndAuthentication)
         const char *port;
         bool acceptable;
     } cases[] = {{0, "110", true},   {1, "995", true},   {0, "0110", true}, {0, "143", true},
-                 {1, "25", true},    {0, "", false},     {0, "5", true},    {0, "11a", false},
+                 {1, "25", true},    {0, "", false},     {0, "5", false},   {0, "11a", false},
                  {0, " 110", false}, {0, "110 ", false}, {0, "-25", false}, {-1, "110", false}};
     for (const auto &c : cases)
         EXPECT_EQ(methodAndPortAcceptable(c.method, QString::fromLatin1(c.port)), c.acceptable)
@@ -224,12 +224,15 @@ TEST_F(SettingsWindowTest, theConnectionSignsRefuseEveryPortOutsideTheRange)
 {
     storeCompleteMailSettings();
     WManageConfiguration *window = WManageConfiguration::open();
+    // A one-digit port is no port for the field (a typing slip), though it is in the range.
     const struct
     {
         const char *port;
         bool acceptable;
-    } cases[] = {{"0", false},     {"1", true},      {"25", true},  {"65535", true}, {"65536", false},
-                 {"65561", false}, {"99999", false}, {"-1", false}, {"", false},     {"25a", false}};
+        bool outOfRange;
+    } cases[] = {{"0", false, true},     {"1", false, false},    {"25", true, false}, {"65535", true, false},
+                 {"65536", false, true}, {"65561", false, true}, {"99999", false, true},
+                 {"-1", false, true},    {"", false, true},      {"25a", false, true}};
     for (const auto &[field, sign, key] : {std::tuple{"TFPOPPort", "CSignPOPConnection", "POPPort"},
                                            std::tuple{"TFSMTPPort", "CSignSMTPConnection", "SMTPPort"}}) {
         for (const auto &c : cases) {
@@ -239,7 +242,7 @@ TEST_F(SettingsWindowTest, theConnectionSignsRefuseEveryPortOutsideTheRange)
             EXPECT_EQ(window->signAcceptable(QLatin1String(sign)), c.acceptable);
             EXPECT_EQ(window->MissingElements.value(QLatin1String(key)), !c.acceptable);
             EXPECT_EQ(window->control(QLatin1String(sign))->toolTip(),
-                      c.acceptable ? QString() : u"The port must be a whole number from 1 to 65535."_s);
+                      c.outOfRange ? u"The port must be a whole number from 1 to 65535."_s : QString());
         }
     }
 }
