@@ -301,6 +301,10 @@ bool CancelCloseTasks()
     using zelt::engines::Engine;
     if (DataExchange().boolean(QStringLiteral("ForcedQuit"), false))
         return false;
+    // The open windows' own close questions come first: an answer that keeps one open keeps the program
+    // running before any engine has been asked to stop.
+    if (!CloseWindowsOnQuit())
+        return true;
 
     zelt::engines::EngineRegistry &engines = zelt::engines::EngineRegistry::instance();
     zelt::texts::RunningEngines running;

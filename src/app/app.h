@@ -59,8 +59,9 @@ QWidget *MainWindow();
 void SetMainWindowFactory(std::function<QWidget *()> factory);
 
 // The quit sequence; true keeps the application running. Asks nothing when "ForcedQuit" is set;
-// otherwise asks about running engines (stopping them and waiting for them when the user agrees)
-// and about unsaved page forms.
+// otherwise closes the windows given to CloseOnQuit, each through its own close question, then asks
+// about running engines (stopping them and waiting for them when the user agrees) and about unsaved
+// page forms.
 bool CancelCloseTasks();
 // The quit request: runs CancelCloseTasks() and, unless it refuses, the close tasks, then ends the
 // event loop with exitCode.

@@ -3,6 +3,9 @@
 #include "platform/log.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
 
 namespace App {
 namespace {
@@ -10,6 +13,12 @@ namespace {
 QHash<QString, WindowTextsOpener> &openers()
 {
     static QHash<QString, WindowTextsOpener> instance;
+    return instance;
+}
+
+QList<QPointer<QWidget>> &closedOnQuit()
+{
+    static QList<QPointer<QWidget>> instance;
     return instance;
 }
 
@@ -48,6 +57,25 @@ bool ShowWindowWithTexts(const QString &window, const QStringList &texts)
         return false;
     }
     opener(texts);
+    return true;
+}
+
+void CloseOnQuit(QWidget *window)
+{
+    QList<QPointer<QWidget>> &windows = closedOnQuit();
+    windows.removeAll(nullptr);
+    if (window && !windows.contains(window))
+        windows.append(window);
+}
+
+bool CloseWindowsOnQuit()
+{
+    // A copy: a window's question runs an event loop in which windows may come and go.
+    const QList<QPointer<QWidget>> windows = closedOnQuit();
+    for (const QPointer<QWidget> &window : windows) {
+        if (window && window->isVisible() && !window->close())
+            return false;
+    }
     return true;
 }
 

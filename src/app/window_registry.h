@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // The registry through which the windows of other libraries are reached: those libraries sit above
 // this one, so they register how their windows are shown, and everything below them opens a window
 // by its name.
@@ -22,5 +24,12 @@ bool ShowWindow(const QString &window, const QString &argument = QString());
 using WindowTextsOpener = std::function<void(const QStringList &texts)>;
 void SetWindowTextsOpener(const QString &window, WindowTextsOpener opener);
 bool ShowWindowWithTexts(const QString &window, const QStringList &texts);
+
+// A window whose closing may ask about unsaved input: while it is open, a quit request closes it first,
+// through the same question as its own close. It leaves the list when it is destroyed.
+void CloseOnQuit(QWidget *window);
+// Closes the open windows given to CloseOnQuit, in the order they were given; false as soon as one of
+// them stays open (its question kept it), leaving the windows after it as they are.
+bool CloseWindowsOnQuit();
 
 } // namespace App

@@ -2,6 +2,7 @@
 
 #include "app/generic_dialogues.h"
 #include "app/menu_bar_main.h"
+#include "app/window_registry.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
 #include "storage/contents/page_rows.h"
@@ -49,6 +50,8 @@ AddDialogFrame::AddDialogFrame(const QString &windowName, const QString &title, 
     setCentralWidget(content);
     content->installEventFilter(this);
     MenuBarMain::instance().installOn(this);
+    // Quitting asks about the input as closing does.
+    App::CloseOnQuit(this);
 }
 
 AddDialogFrame::~AddDialogFrame() = default;

@@ -309,8 +309,9 @@ void RegisterMainWindow()
                 window = qobject_cast<WMain *>(App::OpenMainWindow());
             if (!window)
                 return;
+            // Back from the dock as it was left: a maximised window stays maximised.
             if (window->isMinimized())
-                window->showNormal();
+                window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
             window->show();
             window->raise();
             window->activateWindow();

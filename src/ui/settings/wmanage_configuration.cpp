@@ -133,6 +133,8 @@ WManageConfiguration::WManageConfiguration(QWidget *parent)
     // Loading switched nothing on, so the first activation's work is done here, once.
     Event_Activate();
     s_current = this;
+    // Quitting asks the window's close questions as closing it does.
+    App::CloseOnQuit(this);
 }
 
 WManageConfiguration::~WManageConfiguration()

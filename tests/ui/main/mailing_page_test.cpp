@@ -210,6 +210,30 @@ TEST_F(MailingPage, sendingArchivesTheMailingDeliversItToEveryRecipientAndClears
     EXPECT_FALSE(unsaved("TabMailing"));
 }
 
+// Once the send has started the mailing is in the archive and the run's end empties the page: the page
+// holds no unsaved mark from then on, and a quit (during the send or after it) asks nothing about a
+// mailing waiting to be sent.
+TEST_F(MailingPage, aStartedSendLeavesNoUnsavedMailingToAskAboutOnQuit)
+{
+    compose();
+    ASSERT_TRUE(unsaved("TabMailing"));
+    click("Tab2BBRedidazAend");
+    EXPECT_FALSE(unsaved("TabMailing"));
+    {
+        // A send still running is stopped as the quit asks.
+        Answers answers({u"BBAction1"_s});
+        EXPECT_FALSE(App::CancelCloseTasks());
+        EXPECT_FALSE(answers.asked().contains(u"Do you want to discard your input ?"_s))
+            << answers.asked().join(u" | "_s).toStdString();
+    }
+    ASSERT_TRUE(runEnded()) << logText().toStdString();
+    EXPECT_EQ(text("Tab2TFSubject"), QString());
+    EXPECT_FALSE(unsaved("TabMailing"));
+    Answers answers({});
+    EXPECT_FALSE(App::CancelCloseTasks());
+    EXPECT_EQ(answers.asked(), QStringList());
+}
+
 TEST_F(MailingPage, thePreviewGoesToTheAdministratorAndLeavesPageAndArchiveAlone)
 {
     compose();

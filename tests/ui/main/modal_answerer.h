@@ -49,4 +49,32 @@ private:
     QStringList m_answered;
 };
 
+// Answers the questions that come up, in order, by the named buttons ("BBAction1" goes ahead,
+// "BBAction2" cancels) and notes each headline; a question beyond the list is cancelled.
+class Answers
+{
+public:
+    explicit Answers(QStringList buttons) : m_buttons(std::move(buttons))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            const QString name = m_buttons.isEmpty() ? QStringLiteral("BBAction2") : m_buttons.takeFirst();
+            auto *button = modal->findChild<QAbstractButton *>(name);
+            const auto *headline = modal->findChild<QLabel *>(QStringLiteral("LHeadline"));
+            m_asked.append(headline ? headline->text() : modal->objectName());
+            if (button)
+                button->click();
+        });
+        m_timer.start(10);
+    }
+    QStringList asked() const { return m_asked; }
+
+private:
+    QTimer m_timer;
+    QStringList m_buttons;
+    QStringList m_asked;
+};
+
 } // namespace zelt::test

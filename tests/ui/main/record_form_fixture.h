@@ -5,6 +5,7 @@
 // that come up.
 
 #include "contents_fixture.h"
+#include "modal_answerer.h"
 #include "wmain_test_support.h"
 
 #include "platform/attachment_volume.h"
@@ -86,34 +87,6 @@ inline QStringList column(const ui::ListBox *list, int column)
         texts.append(list->model()->index(row, column).data().toString());
     return texts;
 }
-
-// Answers the questions that come up, in order, by the named buttons ("BBAction1" goes ahead,
-// "BBAction2" cancels) and notes each headline; a question beyond the list is cancelled.
-class Answers
-{
-public:
-    explicit Answers(QStringList buttons) : m_buttons(std::move(buttons))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            const QString name = m_buttons.isEmpty() ? u"BBAction2"_s : m_buttons.takeFirst();
-            auto *button = modal->findChild<QAbstractButton *>(name);
-            const auto *headline = modal->findChild<QLabel *>(u"LHeadline"_s);
-            m_asked.append(headline ? headline->text() : modal->objectName());
-            if (button)
-                button->click();
-        });
-        m_timer.start(10);
-    }
-    QStringList asked() const { return m_asked; }
-
-private:
-    QTimer m_timer;
-    QStringList m_buttons;
-    QStringList m_asked;
-};
 
 // The six files emptied of their sample rows, and the main window opened over them by open().
 class RecordFormWindow : public ContentsDatabases

@@ -217,8 +217,8 @@ TEST_F(RecordPageRuns, aQuitThatAbortsASendRecordsEveryAnswerSoNobodyGetsTheMail
     QTest::mouseClick(control("Tab2BBRedidazAend"), Qt::LeftButton);
 
     QStringList accepted;
-    QStringList questions{u"Do you really want to abort these running background tasks ?"_s,
-                          u"Do you want to discard your input ?"_s};
+    // The mailing is in the archive once its send has started: the quit asks about the running send only.
+    const QStringList questions{u"Do you really want to abort these running background tasks ?"_s};
     for (const QString &stored : std::as_const(slow)) {
         SCOPED_TRACE(stored.toStdString());
         ASSERT_TRUE(
@@ -247,7 +247,6 @@ TEST_F(RecordPageRuns, aQuitThatAbortsASendRecordsEveryAnswerSoNobodyGetsTheMail
         EXPECT_EQ(control<ui::ListBox>("Tab5LBRecords")->records()->tag(0, 0).toString(), u"PAUSED"_s);
         clickRow("Tab5LBRecords", 0);
         choose("Tab5BBTasks", 5);
-        questions = {questions.first()}; // the mailing page of a resume holds no unsaved mailing
     }
     ASSERT_TRUE(runEnded()) << logText().toStdString();
     accepted += peers->acceptedRecipients();

@@ -4,9 +4,12 @@
 
 #include "app_test_support.h"
 #include "held_rows_read.h"
+#include "modal_answerer.h"
 
 #include "app/app.h"
 #include "app/menu_bar_main.h"
+#include "app/my_identity.h"
+#include "engines/engine_registry.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
 #include "texts/say1.h"
@@ -24,9 +27,13 @@
 #include <QTest>
 #include <QUrl>
 
+#include <ostream>
 #include <string_view>
 
 using namespace Qt::StringLiterals;
+using zelt::engines::Engine;
+using zelt::engines::EngineMember;
+using zelt::engines::EngineRegistry;
 using zelt::test::logEntries;
 
 namespace {
@@ -112,9 +119,17 @@ const EntryCase kEntries[] = {
     {"MIAssistanceUpdates", -1, "WUpdatesCheck"},
 };
 
+// Where the main window is when an entry is chosen.
+enum class MainWindowLeft
+{
+    InFront,            // the entry is chosen in the main window
+    Minimized,          // minimized, the entry chosen in another window
+    MaximizedMinimized, // maximized, then minimized, the entry chosen in another window
+};
+
 // Every entry of the installed menu bar does what it says, chosen in the main window or in another
 // window of the program: a page entry brings the main window (even minimized) to the front on its page,
-// filled; a window entry opens its window. No entry ends in "not available".
+// filled, in the size it was left in; a window entry opens its window. No entry ends in "not available".
 TEST_F(Program, everyMenuEntryShowsItsPageOrOpensItsWindow)
 {
     App::ConfigDetails().set(u"SystemMailAccountAddress"_s, u"lists@example.org"_s);
@@ -124,12 +139,18 @@ TEST_F(Program, everyMenuEntryShowsItsPageOrOpensItsWindow)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->waitingPages(); }, 30000));
 
-    for (const bool fromOtherWindow : {false, true}) {
+    for (const MainWindowLeft left :
+         {MainWindowLeft::InFront, MainWindowLeft::Minimized, MainWindowLeft::MaximizedMinimized}) {
         for (const EntryCase &c : kEntries) {
+            // The size a window is left in matters to the page entries alone.
+            if (left == MainWindowLeft::MaximizedMinimized && c.page < 0)
+                continue;
             SCOPED_TRACE(c.entry);
-            SCOPED_TRACE(fromOtherWindow ? "chosen in another window" : "chosen in the main window");
+            SCOPED_TRACE(int(left));
             window->TPContents()->setValue(0);
-            if (fromOtherWindow) {
+            if (left == MainWindowLeft::MaximizedMinimized)
+                window->showMaximized();
+            if (left != MainWindowLeft::InFront) {
                 window->showMinimized();
                 App::ShowWindow(u"WAboutMe"_s);
             }
@@ -141,6 +162,7 @@ TEST_F(Program, everyMenuEntryShowsItsPageOrOpensItsWindow)
                 EXPECT_EQ(window->TPContents()->value(), c.page);
                 EXPECT_TRUE(window->isVisible());
                 EXPECT_FALSE(window->isMinimized());
+                EXPECT_EQ(window->isMaximized(), left == MainWindowLeft::MaximizedMinimized);
             } else {
                 QWidget *shown = shownWindow(QString::fromLatin1(c.window));
                 EXPECT_NE(shown, nullptr);
@@ -236,6 +258,166 @@ TEST_F(Program, aListAddedFromTheMenuDuringTheFirstFillStaysOnItsPage)
     EXPECT_EQ(window->control<QLabel>(u"Tab4STDBContents"_s)->text(),
               QString::number(before + 1) +
                   (before + 1 == 1 ? u" record in database."_s : u" records in database."_s));
+}
+
+// How the quit is requested.
+enum class QuitRequest
+{
+    MenuEntry,     // the menu's Quit
+    MainWindowBox, // the main window's close box
+};
+
+// A window holding unsaved input when the program is asked to quit: the field typed into, its close
+// questions (by headline) with the buttons that go back to it and the buttons that let it close.
+struct UnsavedInputCase
+{
+    const char *window;
+    const char *field;
+    QuitRequest request;
+    QStringList questions;
+    QStringList goBack;
+    QStringList letClose;
+};
+
+// The questions' headlines as one text, readable in a failure.
+std::string lines(const QStringList &headlines)
+{
+    return headlines.join(u" | "_s).toStdString();
+}
+
+void PrintTo(const UnsavedInputCase &c, std::ostream *out)
+{
+    *out << c.window;
+}
+
+const QString kDiscardInput = u"Do you want to discard your input ?"_s;
+const QString kRequiredFieldsMissing = u"Some required fields are missing !"_s;
+const QString kSaveChanges = u"Do you want to save your changes ?"_s;
+const QString kRunningTasks = u"Do you really want to abort these running background tasks ?"_s;
+
+class QuitWithUnsavedInput : public Program, public ::testing::WithParamInterface<UnsavedInputCase>
+{
+};
+
+// A quit asks each open window's close question as its own close does, before it asks about the
+// running tasks: going back keeps the program running with the window and its input and stops no task;
+// letting the window close goes on to the running tasks' question and ends the program, and the settings
+// window's "Save settings" stores its change first.
+TEST_P(QuitWithUnsavedInput, asksTheWindowsQuestionBeforeTheRunningTasks)
+{
+    const UnsavedInputCase &c = GetParam();
+    WMain *main = openMainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->waitingPages(); }, 30000));
+    EngineRegistry &engines = EngineRegistry::instance();
+    engines.setActive(EngineMember::ThreadDataExport, true);
+    int stopRequests = 0;
+    engines.setStopRequest(Engine::DataExchange, [&engines, &stopRequests] {
+        ++stopRequests;
+        QMetaObject::invokeMethod(
+            qApp, [&engines] { engines.setActive(EngineMember::ThreadDataExport, false); },
+            Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(App::ShowWindow(QString::fromLatin1(c.window)));
+    QWidget *window = shownWindow(QString::fromLatin1(c.window));
+    ASSERT_NE(window, nullptr);
+    auto *field = window->findChild<QLineEdit *>(QString::fromLatin1(c.field));
+    ASSERT_NE(field, nullptr);
+    const QString typed = u"news@zelt.test"_s;
+    field->clear();
+    QTest::keyClicks(field, typed);
+    const auto requestQuit = [&c, main] {
+        if (c.request == QuitRequest::MenuEntry)
+            MenuBarMain::instance().action(u"FileQuit"_s)->trigger();
+        else
+            main->close();
+    };
+
+    {
+        zelt::test::Answers answers(c.goBack);
+        EXPECT_EQ(zelt::test::runInMainLoop(requestQuit), -1);
+        EXPECT_EQ(lines(answers.asked()), lines(c.questions.mid(0, c.goBack.size())));
+    }
+    EXPECT_EQ(shownWindow(QString::fromLatin1(c.window)), window);
+    EXPECT_EQ(field->text(), typed);
+    EXPECT_EQ(stopRequests, 0);
+    EXPECT_TRUE(engines.isRunning(Engine::DataExchange));
+
+    zelt::test::Answers answers(c.letClose + QStringList{u"BBAction1"_s});
+    EXPECT_EQ(zelt::test::runInMainLoop(requestQuit), 0);
+    EXPECT_EQ(lines(answers.asked()), lines(c.questions + QStringList{kRunningTasks}));
+    EXPECT_EQ(stopRequests, 1);
+    EXPECT_EQ(shownWindow(QString::fromLatin1(c.window)), nullptr);
+    EXPECT_TRUE(logEntries().contains(u"Info | Goodbye."_s));
+    if (c.window == std::string_view("WManageConfiguration")) {
+        App::ConfigDetails().reset(App::BuildConfiguration());
+        MyIdentity::ConfigLoad();
+        EXPECT_EQ(App::ConfigDetails().value(QString::fromLatin1(c.field).mid(2)).toString(), typed);
+    }
+}
+
+const UnsavedInputCase kUnsavedInputCases[] = {
+    {"WAddUserProfile",
+     "TFRecordEMail",
+     QuitRequest::MenuEntry,
+     {kDiscardInput},
+     {u"BBAction2"_s},
+     {u"BBAction1"_s}},
+    {"WAddList",
+     "TFRecordLabel",
+     QuitRequest::MainWindowBox,
+     {kDiscardInput},
+     {u"BBAction2"_s},
+     {u"BBAction1"_s}},
+    {"WAddLanguage",
+     "TFRecordLabel",
+     QuitRequest::MenuEntry,
+     {kDiscardInput},
+     {u"BBAction2"_s},
+     {u"BBAction1"_s}},
+    {"WAddTemplate",
+     "TFRecordLabel",
+     QuitRequest::MainWindowBox,
+     {kDiscardInput},
+     {u"BBAction2"_s},
+     {u"BBAction1"_s}},
+    {"WAddScheduledMailing",
+     "TFRecordSubject",
+     QuitRequest::MenuEntry,
+     {kDiscardInput},
+     {u"BBAction2"_s},
+     {u"BBAction1"_s}},
+    // The required fields' question goes back with its first button; "Ignore" leads on to the question of
+    // saving, whose first button saves.
+    {"WManageConfiguration",
+     "TFMailFromAddress",
+     QuitRequest::MainWindowBox,
+     {kRequiredFieldsMissing, kSaveChanges},
+     {u"BBAction1"_s},
+     {u"BBAction2"_s, u"BBAction1"_s}},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowAskingOnClose, QuitWithUnsavedInput,
+                         ::testing::ValuesIn(kUnsavedInputCases),
+                         [](const ::testing::TestParamInfo<UnsavedInputCase> &info) {
+                             return std::string(info.param.window);
+                         });
+
+// A forced quit (a restored backup, a database that cannot be opened) asks no window's question.
+TEST_F(Program, aForcedQuitAsksNoWindowsQuestion)
+{
+    ASSERT_NE(openMainWindow(), nullptr);
+    for (const UnsavedInputCase &c : kUnsavedInputCases) {
+        ASSERT_TRUE(App::ShowWindow(QString::fromLatin1(c.window)));
+        auto *field =
+            shownWindow(QString::fromLatin1(c.window))->findChild<QLineEdit *>(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, u"x"_s);
+    }
+    App::DataExchange().set(u"ForcedQuit"_s, true);
+    zelt::test::Answers answers({});
+    EXPECT_EQ(zelt::test::runInMainLoop([] { MenuBarMain::instance().action(u"FileQuit"_s)->trigger(); }), 0);
+    EXPECT_EQ(lines(answers.asked()), std::string());
 }
 
 } // namespace

@@ -279,6 +279,9 @@ void PageRedidaza::Tab2BBRedidazAend_Action()
         evaluateSign();
         return;
     }
+    // The mailing is in the archive now, and the run's end empties the page: nothing on it waits to be
+    // sent or saved any more.
+    window().DBStatus().set(QStringLiteral("UnsavedActions") + kTab, false);
     showArchived(w, identifier);
 }
 
