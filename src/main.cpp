@@ -67,9 +67,10 @@ int main(int argc, char *argv[])
     // opening all the same, so the owner sees the error window and can act on it.
     App::Event_Open();
     if (!App::DatabasesReady()) {
-        // A database file that exists but cannot be opened is left exactly as it is and the error
-        // window names it; nothing can work without it, so the application ends once the owner has
-        // read the error (then a backup can be restored or the key set right).
+        // A database file (the settings database or one of the six) that exists but cannot be used is
+        // left exactly as it is and the error window names it; nothing can work without it, so the
+        // application ends once the owner has read the error (then the file can be freed, a backup
+        // restored or the key set right).
         App::DataExchange().set(QStringLiteral("ForcedQuit"), true);
         QObject::connect(&application, &QGuiApplication::lastWindowClosed, [] { App::Quit(1); });
         return application.exec();

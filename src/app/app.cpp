@@ -66,7 +66,8 @@ struct Hooks
     QPointer<QWidget> mainWindow;
     bool asking = false;         // the quit questions are on screen
     bool closed = false;         // the close tasks have run
-    bool databasesReady = false; // the six database files exist and are connected
+    // The settings database is usable, the six database files exist and are connected.
+    bool databasesReady = false;
 };
 
 Hooks &hooks()
@@ -214,6 +215,7 @@ bool Event_Open()
 {
     hooks().closed = false;
     hooks().asking = false;
+    hooks().databasesReady = false;
     // Passwords, the confirmation secret and the keys live in System/: for its owner's eyes only, also
     // where an older version left it readable to every account.
     bool ok = zelt::platform::restrictSystemFolder();
@@ -228,7 +230,10 @@ bool Event_Open()
                         QStringLiteral("App.Event_Open: The folder cannot be made private to its owner: ") +
                             zelt::platform::systemFolder(),
                         true);
-    ok = MyIdentity::DatabaseCreate() && ok;
+    // Without its settings database the run would go on from the defaults and store them in the place of
+    // the owner's file: the start ends here, as it does when a database file cannot be opened.
+    if (!MyIdentity::DatabaseCreate())
+        return false;
     zelt::platform::startupMark("settings database opened");
     QString error;
     if (!zelt::platform::ensureFolder(zelt::platform::workspaceFolder(), &error)) {

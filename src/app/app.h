@@ -37,9 +37,11 @@ bool HoldInstanceLock(StartRefusal *refusal = nullptr);
 // has closed it. Touches no file.
 void ShowStartRefusal(const StartRefusal &refusal);
 
-// Start-up, in order: makes System/ and its files owner-only, rotates the log, writes the hello line, builds the configuration defaults,
-// creates the settings database and the Workspace folder when missing, then StartupTasks().
-// Every failure is logged and shown and start-up goes on; false when any step failed.
+// Start-up, in order: makes System/ and its files owner-only, rotates the log, writes the hello line, builds
+// the configuration defaults, creates the settings database and the Workspace folder when missing, then
+// StartupTasks(). Every failure is logged and shown and start-up goes on, except when no usable settings
+// database could be had (MyIdentity::DatabaseCreate): then it stops there and the databases do not count as
+// ready. False when any step failed.
 bool Event_Open();
 
 // Creates the working folders when missing (an Info line for each), empties Workspace/Temporary and
@@ -47,7 +49,8 @@ bool Event_Open();
 // mailings and loads the stored settings over the defaults. False when any step failed.
 bool StartupTasks();
 
-// True once start-up has created (where missing) and connected the six database files.
+// True once start-up has opened the settings database and created (where missing) and connected the
+// six database files.
 bool DatabasesReady();
 
 // Opens the main window (the registered one, or a bare stand-in until the main window exists),

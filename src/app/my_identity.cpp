@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <iterator>
@@ -72,6 +73,41 @@ bool createSchema(zelt::sql::Connection &connection)
     connection.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS ConfigurationLabel ON Configuration (Label)"));
     return !connection.hasError();
+}
+
+// Whether the file holds the settings table, as a plain table: a view or a virtual table of that name
+// would run the file's own code at the first read. Nothing when the schema cannot be read (the error
+// stays on the connection).
+std::optional<bool> hasSettingsTable(zelt::sql::Connection &connection)
+{
+    zelt::sql::RecordSet schema =
+        connection.select(QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE"),
+                          {QStringLiteral("Configuration")});
+    if (connection.hasError())
+        return std::nullopt;
+    if (schema.eof() || schema.field(QStringLiteral("type")) != QLatin1String("table") ||
+        !schema.field(QStringLiteral("sql"))
+             .trimmed()
+             .startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+        return false;
+    schema.next();
+    return schema.eof();
+}
+
+// The rows of the settings file at path, opened in mode with the settings key; nothing when it is no
+// such settings database.
+std::optional<SettingsRows> readSettingsRows(const QString &path, zelt::sql::OpenMode mode)
+{
+    zelt::sql::Connection connection;
+    if (!connection.open(path, zelt::platform::settingsKey(), mode) || hasSettingsTable(connection) != true)
+        return std::nullopt;
+    SettingsRows rows;
+    const bool read =
+        connection.selectTexts(QStringLiteral("SELECT Label, Value FROM Configuration"), {},
+                               [&rows](const QString *columns) { rows.insert(columns[0], columns[1]); });
+    if (!read)
+        return std::nullopt;
+    return rows;
 }
 
 // A free name beside the settings database for keeping an unreadable file.
@@ -293,9 +329,10 @@ QString ValueText(const QVariant &value)
 
 bool DatabaseCreate()
 {
+    const QString routine = QStringLiteral("MyIdentity.DatabaseCreate");
     QString error;
     if (!zelt::platform::ensureFolder(zelt::platform::systemFolder(), &error)) {
-        MyLog::AddEntry(kError, QStringLiteral("MyIdentity.DatabaseCreate: ") + error, true);
+        MyLog::AddEntry(kError, routine + QStringLiteral(": ") + error, true);
         return false;
     }
     const QString path = SettingsDatabasePath();
@@ -303,14 +340,36 @@ bool DatabaseCreate()
         return createNew();
 
     zelt::sql::Connection connection;
+    QString reason;
+    bool foreign = false; // the file is shown not to be a settings database
     if (openSettings(connection, zelt::sql::OpenMode::MustExist)) {
-        if (createSchema(connection) && connection.commit())
+        const std::optional<bool> settingsTable = hasSettingsTable(connection);
+        if (settingsTable == false) {
+            reason = routine + QStringLiteral(": The file holds no settings table.");
+            foreign = true;
+        } else if (settingsTable && createSchema(connection) && connection.commit()) {
             return true;
+        }
     }
-    // The file is there but unusable (damaged, or made with another key): keep it for the owner
-    // and start over from the defaults in a new file.
-    const QString reason = dbError(QStringLiteral("MyIdentity.DatabaseCreate"), connection);
+    if (reason.isEmpty()) {
+        reason = dbError(routine, connection);
+        foreign = zelt::sql::isFileContentError(connection.errorCode());
+    }
     connection.close();
+    if (!foreign) {
+        // Busy or locked by another program, a full disk, an input or output failure, no permission: the
+        // file may well be whole. Starting from the defaults would put a file of defaults in its place and
+        // lose the mail servers, the passwords and the secret behind every confirmation link sent.
+        MyLog::AddEntry(kError,
+                        reason + QStringLiteral(" The settings database ") + QDir::toNativeSeparators(path) +
+                            QStringLiteral(" cannot be used now and has been left untouched; the start ends "
+                                           "here. Start again once nothing else holds the file and the disk "
+                                           "has room."),
+                        true);
+        return false;
+    }
+    // Not a settings database (damaged, made with another key, no settings table): keep it for the owner
+    // and start over from the defaults in a new file.
     QString keptAs;
     if (!keepAside(path, &keptAs)) {
         MyLog::AddEntry(
@@ -416,28 +475,27 @@ bool StoreLastUpdateSearchDate(const QString &sqlDateTime)
 
 std::optional<SettingsRows> ReadSettingsFile(const QString &path, SettingsFileReading reading)
 {
-    zelt::sql::Connection connection;
-    if (!connection.open(path, zelt::platform::settingsKey(),
-                         reading == SettingsFileReading::Chosen ? zelt::sql::OpenMode::Immutable
-                                                                : zelt::sql::OpenMode::ReadOnly))
+    if (reading == SettingsFileReading::Live)
+        return readSettingsRows(path, zelt::sql::OpenMode::ReadOnly);
+    // A file in WAL mode may hold its latest rows in its write-ahead log alone, which the database engine
+    // takes in only on a connection that may write beside the file. So the file and its log are read as
+    // their owner would see them through a private copy of both, and nothing is written beside the file.
+    QString error;
+    if (!zelt::platform::ensureFolder(zelt::platform::temporaryFolder(), &error))
         return std::nullopt;
-    // A view or a virtual table would run the file's own code at the first read.
-    zelt::sql::RecordSet schema = connection.select(
-        QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE"),
-        {QStringLiteral("Configuration")});
-    if (connection.hasError() || schema.eof() || schema.field(QStringLiteral("type")) != QLatin1String("table") ||
-        !schema.field(QStringLiteral("sql")).trimmed().startsWith(QLatin1String("CREATE TABLE"),
-                                                                  Qt::CaseInsensitive))
+    const QTemporaryDir scratch(zelt::platform::temporaryFolder() + QStringLiteral("/SettingsXXXXXX"));
+    if (!scratch.isValid())
         return std::nullopt;
-    schema.next();
-    if (!schema.eof())
+    // A copy of a read-only file would be read-only too; the engine writes to its own copy.
+    const auto copyPrivately = [](const QString &from, const QString &to) {
+        return QFile::copy(from, to) && QFile::setPermissions(to, zelt::platform::kPrivateFilePermissions);
+    };
+    const QString wal = QStringLiteral("-wal");
+    const QString copy = scratch.filePath(QStringLiteral("Chosen.db"));
+    if (!copyPrivately(path, copy) ||
+        (QFileInfo::exists(path + wal) && !copyPrivately(path + wal, copy + wal)))
         return std::nullopt;
-    SettingsRows rows;
-    const bool read = connection.selectTexts(QStringLiteral("SELECT Label, Value FROM Configuration"), {},
-                                             [&rows](const QString *columns) { rows.insert(columns[0], columns[1]); });
-    if (!read)
-        return std::nullopt;
-    return rows;
+    return readSettingsRows(copy, zelt::sql::OpenMode::MustExist);
 }
 
 bool WriteSettingsFile(const QString &path, const SettingsRows &rows, QString *error)

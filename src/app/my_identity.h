@@ -24,8 +24,10 @@ using SettingsRows = QMap<QString, QString>;
 
 // How a settings file is read. The live file (which this program writes in one step, in a rollback
 // journal) read-only, with the locks that keep a writer out meanwhile. A file chosen for an import,
-// which may be in any journal mode, as it lies on disk: read-only alone would leave the write-ahead and
-// shared-memory files of a file in WAL mode beside it.
+// which may be in any journal mode, as its owner sees it: through a private copy of the file and its
+// write-ahead log in a scratch folder, so the rows that stand only in the log are read and nothing is
+// written beside the file (read-only alone would leave the write-ahead and shared-memory files of a file
+// in WAL mode there).
 enum class SettingsFileReading
 {
     Live,
@@ -62,9 +64,12 @@ inline constexpr qint64 kRemoteManagementIntervalTicks[] = {36000, 72000, 108000
 bool StorableValue(const QString &label, const QString &stored);
 
 // Start-up: creates the settings database when it is missing, with the row "ID" and the dates
-// AppInitialExecutionDate and LastUpdateSearchDate set to now. A file that exists but cannot be opened
-// (damaged, another key) is kept under a new name beside it, the error logged and shown, and a new
-// one is created. False when no usable settings database could be made.
+// AppInitialExecutionDate and LastUpdateSearchDate set to now. A file that exists but is shown not to be
+// a settings database (not a database, damaged, another key, no settings table) is kept under a new name
+// beside it, the error logged and shown, and a new one is created. A file that cannot be used now (busy
+// or locked by another program, a full disk, an input or output failure, no permission) is left as it
+// is, the error logged and shown with the file's name, and gives false. False when no usable settings
+// database could be made.
 bool DatabaseCreate();
 
 // Replaces the stored rows by the row "ID" and one row per key of App::ConfigDetails() (the value

@@ -134,6 +134,10 @@
     X(WindowNotificationInstanceLockFailedMessage,                                                     \
       "The lock file %1, which keeps a second ZELT away from its folder, cannot be used "              \
       "(%2). This start has been ended without changing anything.")                                    \
+    X(WindowNotificationImportNotUtf8Headline, "The source file is not UTF-8 text !")                  \
+    X(WindowNotificationImportNotUtf8Message,                                                          \
+      "Line %1 of the source file is not UTF-8 text, so nothing has been imported. Please save the "   \
+      "file as UTF-8 text and import it again.")                                                       \
     X(WindowNotificationLinkValidationHeadline, "Validation of hyperlinks")                            \
     X(WindowNotificationNoLinksFoundMessage,                                                           \
       "This task cannot be performed, because no hyperlinks where found.")                             \

@@ -411,6 +411,53 @@ TEST_F(Configuration, anImportRefusesAPortOutsideTheRange)
     }
 }
 
+// A settings file in WAL mode chosen while its own program still has it open, its last change only in its
+// write-ahead log: the import takes what that program sees, and leaves the file, its log and its folder as
+// they were.
+TEST_F(Configuration, anImportReadsTheRowsThatStandOnlyInTheWriteAheadLog)
+{
+    App::ConfigDetails().set(QStringLiteral("AdminEMailAddress"), QStringLiteral("owner@example.org"));
+    ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    const QString source = home.filePath(QStringLiteral("elsewhere.db"));
+    zelt::sql::Connection owner;
+    ASSERT_TRUE(owner.open(source, zelt::platform::settingsKey(), zelt::sql::OpenMode::CreateIfMissing));
+    ASSERT_TRUE(owner.execute(QStringLiteral("CREATE TABLE Configuration (Label TEXT, Value TEXT)")));
+    for (const auto &[label, value] :
+         {std::pair{QStringLiteral("ID"), MyIdentity::FullName()},
+          std::pair{QStringLiteral("AdminEMailAddress"), QStringLiteral("old@example.org")}})
+        ASSERT_TRUE(owner.insertRecord(QStringLiteral("Configuration"),
+                                       {{QStringLiteral("Label"), label}, {QStringLiteral("Value"), value}}));
+    ASSERT_TRUE(owner.commit());
+    // The file itself holds the first state; the change after it stands only in the log.
+    ASSERT_TRUE(owner.executeOutsideTransaction(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    ASSERT_TRUE(owner.executeOutsideTransaction(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+    ASSERT_TRUE(owner.execute(QStringLiteral("UPDATE Configuration SET Value = ? WHERE Label = ?"),
+                              {QStringLiteral("new@example.org"), QStringLiteral("AdminEMailAddress")}));
+    ASSERT_TRUE(owner.commit());
+    // The file and its log as they lie on disk while the owner's program has them open.
+    const QString folder = home.filePath(QStringLiteral("chosen"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("ZELT.AppSettings.db"));
+    ASSERT_TRUE(QFile::copy(source, file));
+    ASSERT_TRUE(QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    owner.close();
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QByteArray bytes = fileBytes(file);
+    const QByteArray log = fileBytes(file + QStringLiteral("-wal"));
+    ASSERT_FALSE(log.isEmpty());
+
+    ASSERT_TRUE(MyConfiguration::ImportAppSettingsDBFrom(file));
+    EXPECT_EQ(App::ConfigDetails().text(QStringLiteral("AdminEMailAddress")),
+              QStringLiteral("new@example.org"));
+    EXPECT_EQ(storedRows().value(QStringLiteral("AdminEMailAddress")), QStringLiteral("new@example.org"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_EQ(fileBytes(file), bytes);
+    EXPECT_EQ(fileBytes(file + QStringLiteral("-wal")), log);
+    // The private copy it was read through is gone.
+    EXPECT_TRUE(QDir(zelt::platform::temporaryFolder())
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
 // Settings files made to carry more than settings: whatever they hold besides their Label and Value
 // rows stays out of the live file, and a file whose rows are not the settings of this program is
 // refused.

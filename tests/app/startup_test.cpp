@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/secret_keys.h"
 #include "platform/system_folder.h"
+#include "storage/sql/connection.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -196,6 +197,18 @@ void chownTree(const QString &root, uid_t user, gid_t group)
         ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), user, group), 0);
 }
 
+// As root: the program is to run as "nobody", which is given everything below root except file.
+void runAsNobodyAllButFile(QProcess &program, const QString &root, const QString &file)
+{
+    constexpr uid_t kNobody = 65534;
+    chownTree(root, kNobody, kNobody);
+    ASSERT_EQ(::lchown(QFile::encodeName(file).constData(), 0, 0), 0);
+    program.setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(125);
+    });
+}
+
 TEST_P(UnusableInstanceLock, endsTheStartWithANoticeNamingTheLockFileAndTheReason)
 {
     const QDir base(home.path());
@@ -207,13 +220,7 @@ TEST_P(UnusableInstanceLock, endsTheStartWithANoticeNamingTheLockFileAndTheReaso
         const QString lock = zelt::platform::instanceLockFilePath();
         touch(lock, {});
         if (::geteuid() == 0) {
-            constexpr uid_t kNobody = 65534;
-            chownTree(base.path(), kNobody, kNobody);
-            ASSERT_EQ(::lchown(QFile::encodeName(lock).constData(), 0, 0), 0);
-            program.setChildProcessModifier([] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                    ::_exit(125);
-            });
+            runAsNobodyAllButFile(program, base.path(), lock);
         } else {
             ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
         }
@@ -269,6 +276,157 @@ INSTANTIATE_TEST_SUITE_P(
                     "Not a directory"},
         LockFailure{"NoPermission", [](const QDir &) { QDir().mkpath(zelt::platform::systemFolder()); },
                     "Permission denied", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A settings database that cannot be opened at the start: only a file shown not to be a settings database
+// is set aside (and the run goes on from the defaults); a file that cannot be used now ends the start with
+// the error naming the file and the reason, and stays as it was, with its mail servers, passwords and
+// confirmation secret.
+struct SettingsFault
+{
+    const char *name;
+    std::function<void(const QString &path)> make; // puts the file in place at the settings database's path
+    const char *reason;         // the reason the error names, when the start ends; nullptr: set aside
+    bool heldByAnother = false; // another connection holds it in a write transaction while the program starts
+    bool asOtherUser = false;   // started without the right to open the file
+};
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const SettingsFault &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SettingsDatabaseAtStart : public Startup, public ::testing::WithParamInterface<SettingsFault>
+{
+};
+
+// A settings database as this program writes it, with a mail server, a password and the secret.
+void writeOwnersSettings(const QString &path)
+{
+    QString error;
+    ASSERT_TRUE(MyIdentity::WriteSettingsFile(
+        path,
+        {{QStringLiteral("ID"), MyIdentity::FullName()},
+         {QStringLiteral("SMTPServerAddress"), QStringLiteral("mail.example.org")},
+         {QStringLiteral("SMTPPassword"), QStringLiteral("s3cret")},
+         {QStringLiteral("ConfirmationTokenSecret"), QStringLiteral("abc123")}},
+        &error))
+        << error.toStdString();
+}
+
+// A database at path with the given key holding one table of the given name.
+void writeDatabase(const QString &path, const QByteArray &key, const QString &table)
+{
+    zelt::sql::Connection connection;
+    ASSERT_TRUE(connection.open(path, key, zelt::sql::OpenMode::CreateIfMissing));
+    ASSERT_TRUE(connection.execute(QStringLiteral("CREATE TABLE %1 (Label TEXT, Value TEXT)").arg(table)));
+    ASSERT_TRUE(connection.insertRecord(table, {{QStringLiteral("Label"), QStringLiteral("ID")},
+                                                {QStringLiteral("Value"), MyIdentity::FullName()}}));
+    ASSERT_TRUE(connection.commit());
+}
+
+// The System folder without the files every start writes (the log files, the instance lock).
+QMap<QString, QString> settingsFolderState()
+{
+    QMap<QString, QString> state = treeState(zelt::platform::systemFolder());
+    state.removeIf([](const auto &entry) {
+        const QString name = QFileInfo(entry.key()).fileName();
+        return name.startsWith(QLatin1String("AppLog")) || name == QLatin1String("Instance.lock");
+    });
+    return state;
+}
+
+TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
+{
+    const SettingsFault &fault = GetParam();
+    if (fault.asOtherUser && ::geteuid() != 0)
+        GTEST_SKIP() << "needs another account: the start makes its owner's files readable to the owner";
+    const QString path = MyIdentity::SettingsDatabasePath();
+    ASSERT_TRUE(QDir().mkpath(zelt::platform::systemFolder()));
+    ::chmod(QFile::encodeName(zelt::platform::systemFolder()).constData(), 0700);
+    fault.make(path);
+    ASSERT_FALSE(HasFailure());
+    QProcess program;
+    if (fault.asOtherUser) {
+        // The settings database stays root's alone; the program runs as "nobody", which owns the rest.
+        runAsNobodyAllButFile(program, home.path(), path);
+    }
+    // "database is locked": another connection holds the file in a write transaction. Closing any
+    // descriptor of the file would end this process's locks on it, so the file is read before the lock is
+    // taken and not again before the program has met it.
+    zelt::sql::Connection other;
+    if (fault.heldByAnother) {
+        ASSERT_TRUE(other.open(path, zelt::platform::settingsKey(), zelt::sql::OpenMode::MustExist));
+        ASSERT_TRUE(other.executeOutsideTransaction(QStringLiteral("PRAGMA journal_mode=DELETE")));
+    }
+    const QByteArray original = zelt::test::fileBytes(path);
+    const QMap<QString, QString> before = settingsFolderState();
+    ASSERT_FALSE(original.isEmpty());
+    if (fault.heldByAnother) {
+        ASSERT_TRUE(other.executeOutsideTransaction(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    startProgram(program, home.path(), environment);
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString loaded = QStringLiteral("Info | Software configuration loaded successfully.");
+    QString error;
+    ASSERT_TRUE(zelt::test::waitFor(
+        [&] {
+            for (const QString &entry : logEntries()) {
+                if (entry.startsWith(QStringLiteral("Error | MyIdentity.DatabaseCreate: ")))
+                    error = entry;
+            }
+            return !error.isEmpty() || logEntries().contains(loaded) ||
+                   program.state() == QProcess::NotRunning;
+        },
+        60000))
+        << program.readAllStandardError().toStdString();
+    const QStringList kept =
+        QDir(zelt::platform::systemFolder()).entryList({QStringLiteral("AppSettings.db.unreadable-*")});
+
+    if (!fault.reason) {
+        // The run goes on from the defaults in a new settings database; the file is kept beside it.
+        EXPECT_TRUE(zelt::test::waitFor([&] { return logEntries().contains(loaded); }, 60000));
+        EXPECT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(MyIdentity::ReadSettingsFile(path)
+                      .value_or(MyIdentity::SettingsRows())
+                      .value(QStringLiteral("ID")),
+                  MyIdentity::FullName());
+    } else {
+        // The program waits in its error window, having left the file and everything beside it as it was.
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(fault.reason))) << error.toStdString();
+        EXPECT_EQ(program.state(), QProcess::Running);
+        EXPECT_FALSE(logEntries().contains(loaded));
+        EXPECT_TRUE(kept.isEmpty()) << kept.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(zelt::test::fileBytes(path), original);
+        EXPECT_EQ(settingsFolderState(), before);
+        EXPECT_FALSE(QFileInfo::exists(zelt::platform::workspaceFolder()));
+    }
+    stopProgram(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsDatabaseAtStart,
+    ::testing::Values(
+        SettingsFault{"NotADatabase", [](const QString &path) { touch(path, QByteArray(4096, '\x5a')); },
+                      nullptr},
+        SettingsFault{"AnotherKey",
+                      [](const QString &path) {
+                          writeDatabase(path, QByteArrayLiteral("a key of another installation"),
+                                        QStringLiteral("Configuration"));
+                      },
+                      nullptr},
+        SettingsFault{"NoSettingsTable",
+                      [](const QString &path) {
+                          writeDatabase(path, zelt::platform::settingsKey(), QStringLiteral("Other"));
+                      },
+                      nullptr},
+        SettingsFault{"LockedByAnotherProgram", &writeOwnersSettings, "database is locked", true},
+        SettingsFault{"NoPermission", &writeOwnersSettings, "unable to open database file", false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The System folder holds the passwords, the confirmation secret and the keys: its owner's alone, also

@@ -247,6 +247,92 @@ TEST_F(SqlTest, damagedPageFailsTheReadThatMeetsIt)
     EXPECT_EQ(connection.count(u"SELECT 7"_s), 7); // the connection itself stays usable
 }
 
+// Only a file that is no database of this key (not a database, another key, damaged) is told apart as
+// such; an error that may pass (another connection's lock, a full disk, a file that cannot be opened now)
+// is not. Each error is a real one of the engine.
+TEST_F(SqlTest, errorsTellAFileThatIsNoDatabaseOfThisKeyFromOneThatCannotBeUsedNow)
+{
+    const struct
+    {
+        const char *name;
+        std::function<int()> error; // the code of the error met
+        QList<int> codes;           // the codes the engine gives for it
+        bool fileContent;
+    } cases[] = {
+        {"random bytes",
+         [this] {
+             overwrite(dbPath(u"random.db"_s), 0, randomBytes(8192, 4));
+             Connection connection;
+             connection.open(dbPath(u"random.db"_s), kKey, OpenMode::MustExist);
+             return connection.errorCode();
+         },
+         {SQLITE_NOTADB},
+         true},
+        {"another key",
+         [this] {
+             makeDatabase(u"other.db"_s, 1);
+             Connection connection;
+             connection.open(dbPath(u"other.db"_s), QByteArrayLiteral("another key"), OpenMode::MustExist);
+             return connection.errorCode();
+         },
+         {SQLITE_NOTADB},
+         true},
+        {"a damaged page",
+         [this] {
+             makeDatabase(u"damaged.db"_s, 2000);
+             const QString path = dbPath(u"damaged.db"_s);
+             overwrite(path, contents(path).size() / 2, randomBytes(8192, 5));
+             Connection connection;
+             openDb(connection, u"damaged.db"_s);
+             connection.select(u"SELECT v FROM t"_s);
+             return connection.errorCode();
+         },
+         {SQLITE_CORRUPT, SQLITE_NOTADB},
+         true},
+        {"locked by another connection",
+         [this] {
+             makeDatabase(u"locked.db"_s, 1);
+             Connection holder, other;
+             openDb(holder, u"locked.db"_s);
+             openDb(other, u"locked.db"_s);
+             holder.execute(u"INSERT INTO t (v) VALUES ('held')"_s);
+             other.setBusyTimeout(0);
+             other.execute(u"INSERT INTO t (v) VALUES ('refused')"_s);
+             return other.errorCode();
+         },
+         {SQLITE_BUSY},
+         false},
+        {"a full disk",
+         [this] {
+             makeDatabase(u"full.db"_s, 1);
+             Connection connection;
+             openDb(connection, u"full.db"_s);
+             // The file may not grow by a page: as when the disk has no room left.
+             const qint64 pages = connection.count(u"PRAGMA page_count"_s);
+             connection.executeOutsideTransaction(u"PRAGMA max_page_count=%1"_s.arg(pages));
+             connection.execute(u"INSERT INTO t (v) VALUES (?)"_s, {u"x"_s.repeated(100000)});
+             return connection.errorCode();
+         },
+         {SQLITE_FULL},
+         false},
+        {"a folder in the file's place",
+         [this] {
+             QDir().mkpath(dbPath(u"folder.db"_s));
+             Connection connection;
+             connection.open(dbPath(u"folder.db"_s), kKey, OpenMode::MustExist);
+             return connection.errorCode();
+         },
+         {SQLITE_CANTOPEN},
+         false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const int code = row.error();
+        EXPECT_TRUE(row.codes.contains(code)) << code;
+        EXPECT_EQ(zelt::sql::isFileContentError(code), row.fileContent);
+    }
+}
+
 TEST_F(SqlTest, writesStayPrivateUntilCommit)
 {
     Connection writer, reader;

@@ -2,6 +2,7 @@
 
 #include "engines/data_exchange/data_exchange_keys.h"
 #include "texts/say1.h"
+#include "texts/say_project.h"
 #include "texts/say_threads.h"
 
 #include <optional>
@@ -133,6 +134,11 @@ void DataExchangePoller::finish(platform::SharedDictionary &communication, int s
     if (status == kStatusFinished)
         call(m_hooks.startStatistics);
     call(m_hooks.disableTimer);
+    // Shown once the job is finished, since the notice waits for its button.
+    if (const qint64 line = communication.integer(Key::NotUtf8Line, 0);
+        status == kStatusInvalidFormat && line > 0 && m_hooks.notice)
+        m_hooks.notice(SayProject::WindowNotificationImportNotUtf8Headline(),
+                       SayProject::WindowNotificationImportNotUtf8Message().arg(line));
 }
 
 } // namespace zelt::engines::data_exchange

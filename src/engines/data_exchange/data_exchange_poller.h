@@ -39,6 +39,8 @@ struct DataExchangePollerHooks
     std::function<void()> startStatistics;
     // WMain.TimerThreadDataExchange switched off.
     std::function<void()> disableTimer;
+    // A plain notice (headline, message) over the main window, with one button.
+    std::function<void(const QString &headline, const QString &message)> notice;
 };
 
 // At most this many addresses are listed after a test run.
@@ -54,7 +56,8 @@ QString testRunListing(const FoundAddresses &found);
 // an end code after the job's thread has returned, it finishes the job once: the page reset (after an
 // import's 89 the record pages are refilled first; after a test run the listing and cleared choices
 // instead), the status line in green or red, the result text, an empty bar, "Close", the start page's
-// statistics after 89, and its timer off. 95 is shown like 96.
+// statistics after 89, and its timer off. 95 is shown like 96. Last, an import refused for a line that is
+// not UTF-8 text brings a notice naming the line and asking for UTF-8.
 class DataExchangePoller
 {
 public:

@@ -94,7 +94,8 @@ private:
     void fileFailed(const QString &reason);
     // Ends the run with the format failure (96): a line fails the record scheme or is too long to be data.
     void formatFailed();
-    // Ends the run with the format failure for line number lineNumber, which is not UTF-8 text, and logs it.
+    // Ends the run with the format failure for line number lineNumber, which is not UTF-8 text, logs it and
+    // names the line in the dictionary for the notice.
     void encodingFailed(qint64 lineNumber);
     // Counts a record line whose fields after the tenth are not taken.
     void noteLongLine(qint64 lineNumber);
@@ -189,12 +190,15 @@ void ImportRun::formatFailed()
 
 void ImportRun::encodingFailed(qint64 lineNumber)
 {
+    // A file saved in another encoding is no fault of the program: the owner is told in a plain notice at
+    // the job's end, not in the error window.
     MyLog::AddEntry(kWarning,
                     QStringLiteral("ThreadDataImport.Run: Line ") + QString::number(lineNumber) +
                         QStringLiteral(" of the source file is not UTF-8 text; nothing has been imported. "
                                        "Save the file as UTF-8 and import it again... ") +
                         m_job.sourcePath,
-                    true);
+                    false);
+    m_report.notUtf8Line(lineNumber);
     formatFailed();
 }
 

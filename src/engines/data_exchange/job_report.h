@@ -29,6 +29,8 @@ public:
         this->status(status);
     }
     void result(const QString &text) const { m_communication.set(Key::StatisticsOutput, text); }
+    // The line of the source file that is not UTF-8 text, for the notice at the job's end.
+    void notUtf8Line(qint64 lineNumber) const { m_communication.set(Key::NotUtf8Line, lineNumber); }
     // k of total done, in percent.
     void progress(qint64 done, qint64 total) const
     {

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringEncoder>
-#include <QUrl>
 
 #include <openssl/evp.h>
 
@@ -247,15 +246,9 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
 
     // A Connection belongs to one thread, so SQLite's per-connection mutex would guard nothing.
     int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    QByteArray name = QFile::encodeName(filePath);
+    const QByteArray name = QFile::encodeName(filePath);
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
-    if (mode == OpenMode::Immutable) {
-        // Read-only alone is not enough: SQLite still makes the shared-memory and write-ahead files of a
-        // file in WAL mode beside it, and leaves them there.
-        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-        name = QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath()).toEncoded() + "?immutable=1";
-    }
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -285,7 +278,7 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
     RecordSet rows;
     if (!run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &rows))
         return abandon();
-    if (mode == OpenMode::ReadOnly || mode == OpenMode::Immutable) {
+    if (mode == OpenMode::ReadOnly) {
         path = filePath;
         return true;
     }
@@ -783,6 +776,12 @@ bool TransactionGuard::commit()
 {
     m_done = true;
     return m_connection.commit();
+}
+
+bool isFileContentError(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 void deriveKeysAhead(const QList<std::pair<QString, QByteArray>> &files)

@@ -23,6 +23,11 @@ class ConnectionImpl;
 // own, and returns at once; an open of such a file later in the process waits for its key only.
 void deriveKeysAhead(const QList<std::pair<QString, QByteArray>> &files);
 
+// Whether an error code says that the file itself is no database this key reads (not a database,
+// another key, damaged), as opposed to a file that could not be reached this time: busy or locked by
+// another program, a full disk, an input or output failure, no permission.
+bool isFileContentError(int code);
+
 // One encrypted database file opened on one thread. A Connection is not thread-safe: use it only on
 // the thread that opened it; every engine thread opens its own.
 //

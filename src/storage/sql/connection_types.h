@@ -16,10 +16,6 @@ enum class OpenMode
     // An existing file only read: nothing is written to it, not even its journal mode. A file that
     // needs a write before it can be read (a write-ahead log to merge, a journal to roll back) fails.
     ReadOnly,
-    // An existing file only read, as it lies on disk: nothing is written to it or beside it (no journal,
-    // write-ahead log or shared-memory file is made or read, no lock taken), whatever journal mode the
-    // file names. For files that nothing changes in place while they are open.
-    Immutable,
 };
 
 // The texts of one row of a query, handed over column by column in the SELECT's order (NULL as an empty

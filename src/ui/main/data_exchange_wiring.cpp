@@ -1,11 +1,13 @@
 #include "ui/main/data_exchange_wiring.h"
 
+#include "app/generic_dialogues.h"
 #include "engines/data_exchange/data_exchange_keys.h"
 #include "engines/data_exchange/export_run.h"
 #include "engines/engine_registry.h"
 #include "platform/log.h"
 #include "storage/database_set.h"
 #include "storage/sql/connection.h"
+#include "texts/say1.h"
 #include "ui/main/background_members.h"
 #include "ui/main/main_window_parts.h"
 #include "ui/main/page_contents.h"
@@ -144,6 +146,9 @@ dx::DataExchangePollerHooks DataExchangeWiring::pollerHooks()
     hooks.disableTimer = [this] {
         if (PollTimer *poller = m_members.timer(kPoller))
             poller->setEnabled(false);
+    };
+    hooks.notice = [this](const QString &headline, const QString &message) {
+        WGenericOneButtonDialogue::ShowMe(&m_members.window().widget(), headline, message, Say1::Okay());
     };
     return hooks;
 }

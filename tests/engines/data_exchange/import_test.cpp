@@ -223,13 +223,15 @@ TEST_F(Import, aRecordLineThatIsNotUtf8IsAFormatFailure)
             EXPECT_EQ(m_outcome.statuses, (QList<int>{110, 96}));
             EXPECT_EQ(m_outcome.text(), statistics(u"latin1.txt"_s, row.size, 0, 0, 0, kInvalidFormat));
             EXPECT_FALSE(m_outcome.published);
-            ASSERT_EQ(m_shown.size(), 1);
-            EXPECT_TRUE(m_shown.first().startsWith(u"ThreadDataImport.Run: Line "_s +
-                                                   QString::number(row.line) +
-                                                   u" of the source file is not UTF-8 text"_s))
-                << m_shown.first().toStdString();
-            EXPECT_TRUE(m_shown.first().endsWith(path));
-            EXPECT_TRUE(logText().contains(m_shown.first()));
+            // The line is logged and handed over for the notice at the job's end; no error window is asked
+            // for.
+            EXPECT_TRUE(m_shown.isEmpty()) << m_shown.join(u'\n').toStdString();
+            EXPECT_TRUE(
+                logText().contains(u"ThreadDataImport.Run: Line "_s + QString::number(row.line) +
+                                   u" of the source file is not UTF-8 text; nothing has been imported. "
+                                   u"Save the file as UTF-8 and import it again... "_s +
+                                   path));
+            EXPECT_EQ(m_outcome.communication.integer(u"NotUtf8Line"_s, 0), row.line);
             EXPECT_TRUE(subscriptions().isEmpty());
         }
     }

@@ -3,6 +3,7 @@
 // menu bar installed on its windows.
 
 #include "app_test_support.h"
+#include "file_dialog_answerer.h"
 #include "held_rows_read.h"
 #include "modal_answerer.h"
 
@@ -15,12 +16,16 @@
 #include "texts/say1.h"
 #include "ui/common/controls.h"
 #include "ui/dialogs/wadd_list.h"
+#include "ui/main/background_members.h"
 #include "ui/main/wmain.h"
 #include "ui/program/program_windows.h"
+#include "ui/progress/wthread_information.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -418,6 +423,65 @@ TEST_F(Program, aForcedQuitAsksNoWindowsQuestion)
     zelt::test::Answers answers({});
     EXPECT_EQ(zelt::test::runInMainLoop([] { MenuBarMain::instance().action(u"FileQuit"_s)->trigger(); }), 0);
     EXPECT_EQ(lines(answers.asked()), std::string());
+}
+
+// A record file saved in another encoding than UTF-8, imported from the data exchange page: a plain notice
+// names the line and asks for UTF-8, the progress window tells the format failure as ever, and no error
+// window opens (the file is no fault of the program).
+TEST_F(Program, aSourceFileThatIsNotUtf8IsToldInANoticeAndNotInTheErrorWindow)
+{
+    WMain *window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->waitingPages(); }, 30000));
+    MenuBarMain::instance().action(u"MIDataExchange"_s)->trigger();
+    ASSERT_EQ(window->TPContents()->value(), 8);
+    const QString path = home.filePath(u"latin1.txt"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ann@x.org\tFrau\tAnn\t\nbob@x.org\tHerr\tJ\xFCrgen\tM\xFCller\t\ncy@x.org\tx\xE9\t\n");
+    }
+    for (const char *popup : {"Tab9PMImportList", "Tab9PMImportLanguage"})
+        window->control<QComboBox>(QLatin1String(popup))->setCurrentIndex(0);
+    auto *task = window->control<QComboBox>(u"Tab9PMImportTask"_s);
+    task->setCurrentIndex(task->findText(u"Set of records - tab/CRLF scheme"_s));
+
+    const QList<QWidget *> before = QApplication::topLevelWidgets();
+    {
+        zelt::test::FileDialogAnswerer answerer(path);
+        QTest::mouseClick(window->control<QPushButton>(u"Tab9BBImportStart"_s), Qt::LeftButton);
+        ASSERT_TRUE(answerer.acceptMode().has_value()) << "no file dialog came up";
+    }
+    QString notice;
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        notice = modal->objectName() + u": "_s + zelt::test::labelText(modal, u"LHeadline"_s) + u" | "_s +
+                 zelt::test::labelText(modal, u"LMessage"_s);
+        zelt::test::clickButton(modal, u"BBAction"_s);
+    });
+    const zelt::ui::PollTimer *poller = window->background().timer(u"TimerThreadDataExchange"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive() && !notice.isEmpty(); }, 60000))
+        << notice.toStdString();
+    QApplication::processEvents();
+
+    EXPECT_EQ(notice,
+              u"WGenericOneButtonDialogue: The source file is not UTF-8 text ! | Line 2 of the source file "
+              u"is not UTF-8 text, so nothing has been imported. Please save the file as UTF-8 text and "
+              u"import it again."_s);
+    EXPECT_EQ(shownWindow(u"WLogMessage"_s), nullptr);
+    WThreadInformation *view = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!before.contains(widget))
+            view = view ? view : qobject_cast<WThreadInformation *>(widget);
+    }
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->STThreadStatus->text(), u"Sorry, the task could not be completed successfully."_s);
+    EXPECT_EQ(view->STThreadInformation->text(),
+              u"Source file used for data import: latin1.txt -> .1 KB\n\n"
+              u"Total number of e-mail addresses found in source file: 0\n"
+              u"     ...new profiles: 0\n"
+              u"     ...already existing profiles, but not subscribed to the selected list: 0\n\n"
+              u"The source file's data format does not match the chosen scheme. I can't understand it."_s);
+    EXPECT_EQ(App::DBUserProfiles().count(u"SELECT COUNT(*) FROM UserProfiles"_s), 0);
 }
 
 } // namespace
