@@ -217,7 +217,7 @@ protected:
         WUpdatesCheck *window = WUpdatesCheck::current();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->WorkflowStatus() == state; }, 10000))
             << "state " << window->WorkflowStatus();
-        QTest::qWait(150); // one display tick
+        window->TimerThreadWorkflow_Action(); // the display tick that shows that state
         return *window;
     }
 
@@ -267,7 +267,7 @@ TEST_F(UpdatesOverHttps, downloadsTheCompletePackageToAFreeDesktopName)
     action->click();
     EXPECT_EQ(window.WorkflowStatus(), 11);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.WorkflowStatus() == 12; }, 15000));
-    QTest::qWait(150);
+    window.TimerThreadWorkflow_Action();
     EXPECT_EQ(action->text(), WUpdatesCheck::SayButtonComplete());
     EXPECT_EQ(window.findChild<QPushButton *>(u"BBCancel"_s)->text(), u"Close"_s);
     EXPECT_TRUE(window.findChild<QLabel *>(u"LDownloadStatus"_s)->text().isEmpty());
@@ -324,7 +324,7 @@ TEST_F(UpdatesOverHttps, aFailedDownloadLeavesNothingBehind)
         WUpdatesCheck &window = openAndWait(10);
         window.findChild<QPushButton *>(u"BBAction"_s)->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.WorkflowStatus() == 40; }, 10000)) << c.what;
-        QTest::qWait(150);
+        window.TimerThreadWorkflow_Action();
         EXPECT_FALSE(window.findChild<QPushButton *>(u"BBAction"_s)->isEnabled()) << c.what;
         EXPECT_TRUE(desktopFiles().isEmpty()) << c.what << ": " << desktopFiles().join(u", "_s).toStdString();
         delete &window;
