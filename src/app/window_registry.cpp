@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -72,6 +73,17 @@ bool CloseWindowsOnQuit()
 {
     // A copy: a window's question runs an event loop in which windows may come and go.
     const QList<QPointer<QWidget>> windows = closedOnQuit();
+    // A window already asking its close question (the other windows stay usable beside it) would take a
+    // second close for done and let the quit discard its input: the quit waits for that answer instead.
+    if (QWidget *question = QApplication::activeModalWidget()) {
+        for (QWidget *owner = question->parentWidget(); owner; owner = owner->parentWidget()) {
+            if (windows.contains(owner->window())) {
+                question->raise();
+                question->activateWindow();
+                return false;
+            }
+        }
+    }
     for (const QPointer<QWidget> &window : windows) {
         if (window && window->isVisible() && !window->close())
             return false;

@@ -29,7 +29,8 @@ bool ShowWindowWithTexts(const QString &window, const QStringList &texts);
 // through the same question as its own close. It leaves the list when it is destroyed.
 void CloseOnQuit(QWidget *window);
 // Closes the open windows given to CloseOnQuit, in the order they were given; false as soon as one of
-// them stays open (its question kept it), leaving the windows after it as they are.
+// them stays open (its question kept it), leaving the windows after it as they are, and false at once,
+// closing none, while one of them has a question on screen.
 bool CloseWindowsOnQuit();
 
 } // namespace App

@@ -21,6 +21,7 @@
 #include "ui/program/program_windows.h"
 #include "ui/progress/wthread_information.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -28,8 +29,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <ostream>
@@ -407,6 +410,66 @@ INSTANTIATE_TEST_SUITE_P(EveryWindowAskingOnClose, QuitWithUnsavedInput,
                          [](const ::testing::TestParamInfo<UnsavedInputCase> &info) {
                              return std::string(info.param.window);
                          });
+
+// A quit asked while a window's own close question is on screen (the main window stays usable beside it)
+// waits for that answer: it asks nothing again and ends nothing, and going back keeps the window and its
+// input.
+TEST_F(Program, aQuitWhileAWindowAsksItsCloseQuestionWaitsForTheAnswer)
+{
+    WMain *main = openMainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->waitingPages(); }, 30000));
+    for (const UnsavedInputCase &c : kUnsavedInputCases) {
+        SCOPED_TRACE(c.window);
+        ASSERT_TRUE(App::ShowWindow(QString::fromLatin1(c.window)));
+        QWidget *window = shownWindow(QString::fromLatin1(c.window));
+        ASSERT_NE(window, nullptr);
+        auto *field = window->findChild<QLineEdit *>(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr);
+        field->clear();
+        QTest::keyClicks(field, u"news@zelt.test"_s);
+
+        // The window's question asks for the quit; any further question is let through (it would close
+        // the window under its own open question); the window's question is then answered "go back".
+        QStringList asked;
+        QPointer<QWidget> first;
+        bool quitRequested = false;
+        bool quitReturned = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            const auto *headline = modal->findChild<QLabel *>(u"LHeadline"_s);
+            if (!first) {
+                first = modal;
+                asked.append(headline ? headline->text() : modal->objectName());
+                quitRequested = true;
+                QTimer::singleShot(0, [&quitReturned] {
+                    MenuBarMain::instance().action(u"FileQuit"_s)->trigger();
+                    quitReturned = true;
+                });
+            } else if (modal != first) {
+                asked.append(headline ? headline->text() : modal->objectName());
+                if (auto *button = modal->findChild<QAbstractButton *>(u"BBAction1"_s))
+                    button->click();
+            } else if (quitReturned) {
+                if (auto *button = modal->findChild<QAbstractButton *>(c.goBack.first()))
+                    button->click();
+            }
+        });
+        watcher.start(10);
+        EXPECT_FALSE(window->close());
+        watcher.stop();
+
+        EXPECT_TRUE(quitRequested);
+        EXPECT_TRUE(quitReturned);
+        EXPECT_EQ(lines(asked), lines(c.questions.mid(0, 1)));
+        ASSERT_EQ(shownWindow(QString::fromLatin1(c.window)), window);
+        EXPECT_EQ(field->text(), u"news@zelt.test"_s);
+        EXPECT_FALSE(logEntries().contains(u"Info | Goodbye."_s));
+    }
+}
 
 // A forced quit (a restored backup, a database that cannot be opened) asks no window's question.
 TEST_F(Program, aForcedQuitAsksNoWindowsQuestion)
