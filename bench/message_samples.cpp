@@ -9,7 +9,7 @@
 #include "platform/app_state.h"
 #include "platform/log.h"
 #include "platform/mail/message_builder.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_server.h"
 #include "platform/shared_dictionary.h"
 #include "remote/command_mail_data.h"
 #include "remote/tasks/command_mail_tasks.h"

@@ -1,15 +1,14 @@
 // SMTP over a slow line: a relay on loopback that holds every piece of data a fixed time in each
 // direction between the client and Postfix's smtp-sink (which announces PIPELINING). Sends N prebuilt
-// messages over one connection with the queue sender (pipelined) and with the lock-step SmtpClient
-// through the same relay, and prints messages per second beside the goal of 0.8 / round-trip time.
+// messages over one connection with the queue sender (pipelined) through the relay, and prints messages
+// per second beside the goal of 0.8 / round-trip time.
 //
-//   smtp_latency [--delay-ms D] [--messages N] [--lockstep-messages M]
+//   smtp_latency [--delay-ms D] [--messages N]
 //
-// Defaults: 5 ms each way (10 ms round trip), 1000 pipelined and 100 lock-step messages.
+// Defaults: 5 ms each way (10 ms round trip), 1000 messages.
 
 #include "smtp_sink.h"
 
-#include "platform/mail/smtp_client.h"
 #include "platform/mail/smtp_queue_sender.h"
 
 #include <QCoreApplication>
@@ -200,15 +199,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int delayMs = 5;
     int messages = 1000;
-    int lockstepMessages = 100;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == u"--delay-ms")
             delayMs = args.at(i + 1).toInt();
         else if (args.at(i) == u"--messages")
             messages = args.at(i + 1).toInt();
-        else if (args.at(i) == u"--lockstep-messages")
-            lockstepMessages = args.at(i + 1).toInt();
     }
     zelt::bench::SmtpSink sink;
     if (!sink.start()) {
@@ -232,27 +228,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    SmtpClient client(relayServer(relay.port()));
-    client.setStopFlag(&stop);
-    timer.restart();
-    for (int i = 0; i < lockstepMessages; ++i) {
-        if (client.send({"sender@bench.invalid", {"member@bench.invalid"}, source(i)}).result !=
-            SmtpOutcome::Accepted) {
-            std::fprintf(stderr, "lock-step run failed\n");
-            return 1;
-        }
-    }
-    const double lockstepSeconds = timer.nsecsElapsed() / 1e9;
-    client.close();
-
     const double pipelinedRate = messages / pipelinedSeconds;
     std::printf("delay %d ms each way (round trip %.0f ms), goal 0.8 / RTT = %.1f messages/s\n", delayMs,
                 roundTripSeconds * 1000, 0.8 / roundTripSeconds);
     std::printf("pipelined queue sender: %d messages in %.2f s = %.1f messages/s (%.2f x 1/RTT), pipelining %s\n",
                 messages, pipelinedSeconds, pipelinedRate, pipelinedRate * roundTripSeconds,
                 sender.pipelining() ? "on" : "off");
-    std::printf("lock-step SmtpClient:   %d messages in %.2f s = %.1f messages/s (%.2f x 1/RTT)\n",
-                lockstepMessages, lockstepSeconds, lockstepMessages / lockstepSeconds,
-                lockstepMessages / lockstepSeconds * roundTripSeconds);
     return 0;
 }

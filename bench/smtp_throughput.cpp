@@ -1,5 +1,5 @@
-// Throughput of SmtpClient and SmtpQueueSender against Postfix's smtp-source, both sending over one
-// connection to the same smtp-sink in the same run.
+// Throughput of SmtpQueueSender against Postfix's smtp-source, both sending over one connection to the
+// same smtp-sink in the same run.
 //
 //   smtp_throughput [--messages N] [--size BYTES] [--rounds R] [--port PORT]
 //
@@ -8,7 +8,6 @@
 
 #include "smtp_sink.h"
 
-#include "platform/mail/smtp_client.h"
 #include "platform/mail/smtp_queue_sender.h"
 
 #include <QByteArray>
@@ -59,37 +58,7 @@ QList<QByteArray> buildMessages(int count, int size)
     return messages;
 }
 
-std::optional<double> oursPerSecond(int port, const QList<QByteArray> &sources)
-{
-    SmtpServer server;
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = port;
-    std::atomic_bool stop = false; // an engine always has one; keep its cost in the figure
-    SmtpClient client(server);
-    client.setStopFlag(&stop);
-
-    SmtpMessage message;
-    message.envelopeFrom = "sender@bench.invalid";
-    message.envelopeRecipients = {"member@bench.invalid"};
-    QElapsedTimer timer;
-    timer.start();
-    for (const QByteArray &source : sources) {
-        message.source = source;
-        const SmtpOutcome outcome = client.send(message);
-        if (outcome.result != SmtpOutcome::Accepted) {
-            std::fprintf(stderr, "message refused or failed: %s %s\n", qPrintable(outcome.serverText),
-                         qPrintable(outcome.errorText));
-            return std::nullopt;
-        }
-    }
-    client.close();
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    if (client.connectionsOpened() != 1)
-        std::fprintf(stderr, "warning: %d connections were opened\n", client.connectionsOpened());
-    return sources.size() / seconds;
-}
-
-// The same messages through the pipelined queue sender.
+// The messages through the pipelined queue sender.
 std::optional<double> queuePerSecond(int port, const QList<QByteArray> &sources)
 {
     class Queue final : public SmtpQueue
@@ -185,16 +154,14 @@ int main(int argc, char **argv)
                 options->messages, options->size, static_cast<long long>(sources.value(0).size()), port);
     int status = 0;
     for (int round = 1; round <= options->rounds; ++round) {
-        const std::optional<double> ours = oursPerSecond(port, sources);
         const std::optional<double> pipelined = queuePerSecond(port, sources);
         const std::optional<double> theirs = smtpSourcePerSecond(port, options->messages, options->size);
-        if (!ours || !pipelined || !theirs) {
+        if (!pipelined || !theirs) {
             status = 1;
             continue;
         }
-        std::printf("round %d: SmtpClient %.0f msg/s, SmtpQueueSender %.0f msg/s, smtp-source %.0f msg/s, "
-                    "ratios %.2f and %.2f\n",
-                    round, *ours, *pipelined, *theirs, *ours / *theirs, *pipelined / *theirs);
+        std::printf("round %d: SmtpQueueSender %.0f msg/s, smtp-source %.0f msg/s, ratio %.2f\n", round,
+                    *pipelined, *theirs, *pipelined / *theirs);
     }
     return status;
 }

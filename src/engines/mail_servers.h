@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/mail/pop3_client.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_server.h"
 
 namespace zelt::platform {
 class SharedDictionary;

@@ -4,7 +4,7 @@
 #include "mail_fixture.h"
 #include "message_headers.h"
 #include "platform/mail/mail_reader.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_server.h"
 
 #include <gtest/gtest.h>
 
@@ -326,18 +326,6 @@ TEST_F(MessageTest, TheAddressIsExactlyOneMailboxOrTheMessageHasNoRecipient)
             EXPECT_EQ(written(smtp.source, u"To"_s), c.address);
         }
     }
-}
-
-TEST(SmtpClientRefusal, aMessageWithoutRecipientIsRefusedWithoutConnecting)
-{
-    zelt::platform::mail::SmtpServer server;
-    server.host = u"127.0.0.1"_s;
-    server.port = 1; // nothing listens there
-    zelt::platform::mail::SmtpClient client(server);
-    const zelt::platform::mail::SmtpOutcome outcome = client.send({"system@example.org", {}, {}});
-    EXPECT_EQ(outcome.result, zelt::platform::mail::SmtpOutcome::Refused);
-    EXPECT_EQ(outcome.errorCode, zelt::platform::mail::MailError::None);
-    EXPECT_EQ(client.connectionsOpened(), 0);
 }
 
 TEST_F(MessageTest, LineEndsInDataCannotAddAHeader)

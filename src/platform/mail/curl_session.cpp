@@ -185,11 +185,9 @@ void CurlSession::setStopFlag(const std::atomic_bool *stop)
 CURLcode CurlSession::perform()
 {
     m_errorBuffer[0] = '\0';
-    m_newConnections = 0;
     if (!m_handle)
         return CURLE_FAILED_INIT;
     const CURLcode code = curl_easy_perform(m_handle);
-    curl_easy_getinfo(m_handle, CURLINFO_NUM_CONNECTS, &m_newConnections);
     if (m_recorder)
         m_recorder->flush();
     return code;
@@ -226,8 +224,8 @@ int CurlSession::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl
     auto *session = static_cast<CurlSession *>(self);
     if (!session->stopRequested())
         return 0;
-    // Cut the line first: otherwise curl says QUIT on its way out, which would end an
-    // SMTP DATA phase as message text or commit POP3 deletions.
+    // Cut the line first: otherwise curl says QUIT on its way out, which would commit POP3
+    // deletions.
     session->shutdownSockets();
     return 1;
 }

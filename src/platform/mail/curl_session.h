@@ -1,7 +1,7 @@
 #pragma once
 
-// Internal to the mail adapter: what the SMTP and POP3 clients share on top of one
-// curl easy handle. Not part of the adapter's interface.
+// Internal to the mail adapter: the POP3 client's curl easy handle with the options every session
+// sets. Not part of the adapter's interface.
 
 #include "platform/mail/connection_security.h"
 #include "platform/mail/mail_error.h"
@@ -32,7 +32,7 @@ long curlUseSsl(StartTls startTls);
 // (credentials never go into the URL, so a host like "a@b" is refused, not parsed).
 QByteArray buildUrl(const char *scheme, const QString &host, int port, const QByteArray &path = {});
 
-// One easy handle with the options both protocols set the same way: time-outs, the CA
+// One easy handle with the options every session sets: time-outs, the CA
 // setting, no signals, the redacted transcript, the stop flag, and a record of the
 // handle's open sockets so a session can be cut without a polite QUIT.
 class CurlSession
@@ -50,12 +50,10 @@ public:
     void setStopFlag(const std::atomic_bool *stop);
     bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 
-    // Runs one transfer. Afterwards newConnections() tells whether it had to connect.
+    // Runs one transfer.
     CURLcode perform();
     // The transcript of the session (null without one), for protocol traffic the caller carries itself.
     TranscriptRecorder *recorder() const { return m_recorder.get(); }
-    // Connections opened by the last perform() (0 when it reused the open one).
-    long newConnections() const { return m_newConnections; }
     // Human-readable reason of a failed perform(): curl's error buffer or the code's text.
     QString errorText(CURLcode code) const;
 
@@ -75,7 +73,6 @@ private:
     std::unique_ptr<TranscriptSink> m_ownSink;
     std::unique_ptr<TranscriptRecorder> m_recorder;
     std::vector<curl_socket_t> m_sockets;
-    long m_newConnections = 0;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };
 

@@ -5,8 +5,8 @@
 #include "platform/mail/message_builder.h"
 #include "platform/mail/gmime_support.h"
 
-#include "platform/mail/smtp_client.h"
 #include "platform/attachment_volume.h"
+#include "platform/mail/smtp_server.h"
 
 #include <QDir>
 #include <QFile>

@@ -124,8 +124,8 @@ public:
     QByteArray envelopeFrom() const;
     // The bare address of every To recipient and of every mailbox in the Cc recipients, in that order.
     QList<QByteArray> envelopeRecipients() const;
-    // Envelope and source together, ready for SmtpClient::send(); without recipients the source is not
-    // written, and the client refuses the message.
+    // Envelope and source together, ready for SmtpQueueSender; without recipients the source is not
+    // written, and the caller does not hand the message to the sender.
     SmtpMessage toSmtpMessage() const;
 
 private:

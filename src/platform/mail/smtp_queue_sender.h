@@ -2,7 +2,7 @@
 
 #include "platform/mail/mail_error.h"
 #include "platform/mail/mail_settings.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_server.h"
 
 #include <QByteArray>
 #include <QString>
@@ -64,10 +64,10 @@ struct SmtpQueueEnd
 // Failed with MailError::OutOfStep and a text naming the command and the reply, and a message whose
 // answer is in doubt is not reported.
 //
-// Security as SmtpClient: "Normal" uses STARTTLS when offered, "Secure (SSL)" is TLS from the first
-// byte, the certificate chain and host name are always checked, and a user name and password go out
-// only over TLS (a server without STARTTLS that asks for a login is refused before it; one that announces
-// no AUTH is used without a login).
+// Security: "Normal" uses STARTTLS when offered, "Secure (SSL)" is TLS from the first byte, the certificate
+// chain and host name are always checked, and a user name and password go out only over TLS (a server
+// without STARTTLS that asks for a login is refused before it; one that announces no AUTH is used without
+// a login).
 //
 // Threads: one thread only (the sending engine's worker); only the stop flag may be set elsewhere.
 class SmtpQueueSender

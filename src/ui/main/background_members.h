@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/engine_registry.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_server.h"
 #include "platform/shared_dictionary.h"
 #include "ui/common/handler_binding.h"
 

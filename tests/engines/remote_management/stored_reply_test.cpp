@@ -2,7 +2,6 @@
 
 #include "engines/remote_management/stored_reply.h"
 #include "platform/mail/message_builder.h"
-#include "platform/mail/smtp_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Passwords never reach a transcript or a returned text, in any form a session sends them.
 
+#include "list_queue.h"
 #include "mail_test_support.h"
 
 #include "platform/mail/smtp_queue_sender.h"
@@ -38,11 +39,14 @@ protected:
             SmtpServer server = smtpServer(peers->smtpStarttlsPort, SmtpSecurity::Normal, true);
             server.authMechanism = row.mechanism;
             server.password = password;
-            SmtpClient client(server, transcript);
-            const SmtpOutcome outcome =
-                client.send({"sender@example.org", {"member@example.net"}, message("secret test")});
-            client.close();
-            return {outcome.serverText, outcome.errorText};
+            SmtpQueueSender sender(server, transcript);
+            ListQueue queue({{"sender@example.org", {"member@example.net"}, message("secret test")}});
+            const SmtpQueueEnd end = sender.send(queue);
+            const SmtpOutcome closed = sender.close();
+            QStringList texts{end.serverText, end.errorText, closed.serverText, closed.errorText};
+            for (const SmtpOutcome &outcome : std::as_const(queue.outcomes))
+                texts << outcome.serverText << outcome.errorText;
+            return texts;
         }
         Pop3Server server = pop3Server(Pop3Security::StartTls, row.apop);
         server.password = password;
@@ -88,7 +92,7 @@ TEST_P(MailCredentials, neverShowThePassword)
 INSTANTIATE_TEST_SUITE_P(
     Sessions, MailCredentials,
     testing::Values(
-        SessionCase{"SmtpAuthPlain", true, SmtpAuthMechanism::Plain, false, true, "C: AUTH PLAIN"},
+        SessionCase{"SmtpAuthPlain", true, SmtpAuthMechanism::Plain, false, true, "C: AUTH PLAIN ***"},
         SessionCase{"SmtpAuthLogin", true, SmtpAuthMechanism::Login, false, true, "C: AUTH LOGIN"},
         SessionCase{"SmtpAuthLoginWrongPassword", true, SmtpAuthMechanism::Login, false, false,
                     "C: AUTH LOGIN"},
@@ -141,39 +145,23 @@ TEST(CredentialsWithoutTls, smtpWithALoginNeverSendsItToAServerWithoutStarttls)
         server.user = QStringLiteral("zelt");
         server.password = QStringLiteral("s3cret");
         server.authMechanism = mechanism;
-        SmtpClient client(server);
-        const SmtpOutcome outcome = client.send({"sender@example.org", {"member@example.net"}, "Subject: x\r\n\r\nx\r\n"});
-        EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
-        EXPECT_EQ(outcome.errorCode, MailError::CredentialsNeedTls);
-        EXPECT_EQ(outcome.errorText, QStringLiteral("The SMTP server 127.0.0.1 offers no encryption, so the "
-                                                    "password was not sent. Use a server that offers "
-                                                    "encryption or the secure connection method."));
-        client.close();
+        SmtpQueueSender sender(server);
+        ListQueue queue({{"sender@example.org", {"member@example.net"}, "Subject: x\r\n\r\nx\r\n"}});
+        const SmtpQueueEnd end = sender.send(queue);
+        EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
+        EXPECT_EQ(end.errorCode, MailError::CredentialsNeedTls);
+        EXPECT_TRUE(queue.outcomes.isEmpty());
+        EXPECT_EQ(end.errorText, QStringLiteral("The SMTP server 127.0.0.1 offers no encryption, so the "
+                                                "password was not sent. Use a server that offers "
+                                                "encryption or the secure connection method."));
+        sender.close();
         expectNoCredentialsReceived(peer.transcript(),
                                     {QStringLiteral("EHLO"), QStringLiteral("STARTTLS"), QStringLiteral("QUIT")});
     }
 }
 
-TEST(CredentialsWithoutTls, smtpCountsAPasswordWithoutUserNameAsCredentials)
-{
-    test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n", kPlainSmtp);
-    SmtpServer server;
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = peer.port();
-    server.password = QStringLiteral("s3cret");
-    SmtpClient client(server);
-    const SmtpOutcome outcome =
-        client.send({"sender@example.org", {"member@example.net"}, "Subject: x\r\n\r\nx\r\n"});
-    EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
-    EXPECT_EQ(outcome.errorCode, MailError::CredentialsNeedTls) << outcome.errorText.toStdString();
-    client.close();
-    expectNoCredentialsReceived(peer.transcript(),
-                                {QStringLiteral("EHLO"), QStringLiteral("STARTTLS"), QStringLiteral("QUIT")});
-}
-
-// Both SMTP senders (the delivery's own and the curl one of the replies) follow one rule: credentials
-// (a user name or a password) go out only over TLS and only to a server that announces AUTH; a server
-// that announces none is used without a login, whatever was typed into the settings.
+// Credentials (a user name or a password) go out only over TLS and only to a server that announces AUTH;
+// a server that announces none is used without a login, whatever was typed into the settings.
 TEST_F(MailPeersTest, smtpLogsInOnlyWhereTheServerAsksAndOnlyOverTls)
 {
     const struct
@@ -194,60 +182,25 @@ TEST_F(MailPeersTest, smtpLogsInOnlyWhereTheServerAsksAndOnlyOverTls)
         {"AUTH after STARTTLS", peers->smtpStarttlsPort, true, true, MailError::None, true},
         {"no credentials, AUTH without TLS", peers->smtpPlainPort, false, false, MailError::None, false},
     };
-    struct OneMessage final : SmtpQueue
-    {
-        SmtpMessage message;
-        bool handedOut = false;
-        QList<SmtpOutcome> outcomes;
-        bool next(SmtpMessage *out) override
-        {
-            if (handedOut)
-                return false;
-            handedOut = true;
-            *out = message;
-            return true;
-        }
-        bool answered(const SmtpOutcome &outcome) override
-        {
-            outcomes.append(outcome);
-            return true;
-        }
-    };
     for (const auto &c : cases) {
-        for (const bool viaCurl : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (viaCurl ? ", replies sender" : ", delivery sender"));
-            peers->clearMailbox();
-            SmtpServer server = smtpServer(c.port);
-            server.user = c.user ? peers->user : QString();
-            server.password = c.password ? peers->password : QString();
-            const SmtpMessage message{"sender@example.org", {"member@example.net"}, this->message("rule")};
-            TranscriptCollector transcript;
-            MailError error = MailError::None;
-            if (viaCurl) {
-                SmtpClient client(server, &transcript);
-                const SmtpOutcome outcome = client.send(message);
-                client.close();
-                error = outcome.errorCode;
-                if (c.error == MailError::None) {
-                    EXPECT_EQ(outcome.result, SmtpOutcome::Accepted) << outcome.errorText.toStdString();
-                }
-            } else {
-                SmtpQueueSender sender(server, &transcript);
-                OneMessage queue;
-                queue.message = message;
-                const SmtpQueueEnd end = sender.send(queue);
-                sender.close();
-                error = end.errorCode;
-                if (c.error == MailError::None) {
-                    ASSERT_EQ(queue.outcomes.size(), 1) << end.errorText.toStdString();
-                    EXPECT_EQ(queue.outcomes[0].result, SmtpOutcome::Accepted);
-                }
-            }
-            const QString dialogue = transcript.lines().join(u'\n');
-            EXPECT_EQ(error, c.error) << dialogue.toStdString();
-            EXPECT_EQ(dialogue.contains(QStringLiteral("C: AUTH")), c.login) << dialogue.toStdString();
-            EXPECT_EQ(peers->waitForMailboxCount(c.error == MailError::None ? 1 : 0, 2000), true);
+        SCOPED_TRACE(c.name);
+        peers->clearMailbox();
+        SmtpServer server = smtpServer(c.port);
+        server.user = c.user ? peers->user : QString();
+        server.password = c.password ? peers->password : QString();
+        TranscriptCollector transcript;
+        SmtpQueueSender sender(server, &transcript);
+        ListQueue queue({{"sender@example.org", {"member@example.net"}, message("rule")}});
+        const SmtpQueueEnd end = sender.send(queue);
+        sender.close();
+        if (c.error == MailError::None) {
+            ASSERT_EQ(queue.outcomes.size(), 1) << end.errorText.toStdString();
+            EXPECT_EQ(queue.outcomes[0].result, SmtpOutcome::Accepted);
         }
+        const QString dialogue = transcript.lines().join(u'\n');
+        EXPECT_EQ(end.errorCode, c.error) << dialogue.toStdString();
+        EXPECT_EQ(dialogue.contains(QStringLiteral("C: AUTH")), c.login) << dialogue.toStdString();
+        EXPECT_EQ(peers->waitForMailboxCount(c.error == MailError::None ? 1 : 0, 2000), true);
     }
 }
 

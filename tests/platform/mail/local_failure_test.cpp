@@ -1,8 +1,9 @@
 // Failures that need no real server: closed ports, unknown hosts, a server that never
 // answers, one that hangs up after its greeting, and SMTP refusals at exact steps.
 
+#include "list_queue.h"
 #include "platform/mail/pop3_client.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_queue_sender.h"
 #include "scripted_peer.h"
 
 #include <QHash>
@@ -59,12 +60,13 @@ TEST_P(ConnectionFailure, reportsTheReasonInsteadOfHanging)
         server.port = peer.port();
         server.connectTimeoutMs = kTimeoutMs;
         server.ioTimeoutMs = kTimeoutMs;
-        SmtpClient client(server);
-        const SmtpOutcome outcome =
-            client.send({"a@example.org", {"b@example.org"}, "Subject: x\r\n\r\nx\r\n"});
-        EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
-        error = outcome.errorCode;
-        errorText = outcome.errorText;
+        SmtpQueueSender sender(server);
+        ListQueue queue({{"a@example.org", {"b@example.org"}, "Subject: x\r\n\r\nx\r\n"}});
+        const SmtpQueueEnd end = sender.send(queue);
+        EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
+        EXPECT_TRUE(queue.outcomes.isEmpty());
+        error = end.errorCode;
+        errorText = end.errorText;
     } else {
         Pop3Server server;
         server.host = host;
@@ -100,16 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
                     MailError::ConnectionClosed}),
     [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
-TEST(SmtpClient, refusesAHostThatWouldRewriteTheUrl)
-{
-    SmtpServer server;
-    server.host = QStringLiteral("user:pw@example.org");
-    SmtpClient client(server);
-    const SmtpOutcome outcome = client.send({"a@example.org", {"b@example.org"}, "x\r\n"});
-    EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
-    EXPECT_EQ(outcome.errorCode, MailError::Other);
-}
-
 struct RefusalCase
 {
     const char *name;
@@ -138,9 +130,13 @@ TEST_P(SmtpRefusal, reportsTheServersCodeAndText)
     SmtpServer server;
     server.host = QStringLiteral("127.0.0.1");
     server.port = peer.port();
-    SmtpClient client(server);
+    SmtpQueueSender sender(server);
 
-    const SmtpOutcome outcome = client.send({"a@example.org", {"b@example.org"}, "Subject: x\r\n\r\nx\r\n"});
+    ListQueue queue({{"a@example.org", {"b@example.org"}, "Subject: x\r\n\r\nx\r\n"}});
+    const SmtpQueueEnd end = sender.send(queue);
+    EXPECT_EQ(end.result, SmtpQueueEnd::Finished) << end.errorText.toStdString();
+    ASSERT_EQ(queue.outcomes.size(), 1);
+    const SmtpOutcome &outcome = queue.outcomes[0];
     EXPECT_EQ(outcome.result, SmtpOutcome::Refused) << outcome.errorText.toStdString();
     EXPECT_EQ(outcome.serverCode, QByteArray(GetParam().reply).left(3).toInt());
     EXPECT_EQ(outcome.serverText, QString::fromLatin1(GetParam().reply));
@@ -156,17 +152,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, SmtpRefusal,
                              return std::string(info.param.name);
                          });
 
-TEST(SmtpClient, refusedGreetingFailsTheConnectionNotTheMessage)
+TEST(SmtpQueueSenderFailure, refusedGreetingFailsTheConnectionNotTheMessage)
 {
     LocalPeer peer(LocalPeer::Scripted, "554 5.3.2 no service here\r\n", {{"EHLO", "250 test"}});
     SmtpServer server;
     server.host = QStringLiteral("127.0.0.1");
     server.port = peer.port();
-    SmtpClient client(server);
-    const SmtpOutcome outcome = client.send({"a@example.org", {"b@example.org"}, "x\r\n"});
-    EXPECT_EQ(outcome.result, SmtpOutcome::Failed);
-    EXPECT_NE(outcome.errorCode, MailError::None);
-    EXPECT_EQ(outcome.serverCode, 554);
+    SmtpQueueSender sender(server);
+    ListQueue queue({{"a@example.org", {"b@example.org"}, "x\r\n"}});
+    const SmtpQueueEnd end = sender.send(queue);
+    EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
+    EXPECT_NE(end.errorCode, MailError::None);
+    EXPECT_EQ(end.serverCode, 554);
+    EXPECT_TRUE(queue.outcomes.isEmpty());
 }
 
 QStringList g_logged;
@@ -177,19 +175,20 @@ void collectTranscriptLog(QtMsgType, const QMessageLogContext &context, const QS
         g_logged.append(message);
 }
 
-TEST(SmtpClient, writesItsTranscriptToTheLogWhenSwitchedOn)
+TEST(SmtpQueueSenderFailure, writesItsTranscriptToTheLogWhenSwitchedOn)
 {
     LocalPeer peer(LocalPeer::GreetsThenCloses, "220 test ESMTP\r\n");
     SmtpServer server;
     server.host = QStringLiteral("127.0.0.1");
     server.port = peer.port();
     qputenv("ZELT_MAIL_TRANSCRIPT", "1");
-    SmtpClient client(server);
+    SmtpQueueSender sender(server);
     qunsetenv("ZELT_MAIL_TRANSCRIPT");
 
     g_logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectTranscriptLog);
-    client.send({"a@example.org", {"b@example.org"}, "x\r\n"});
+    ListQueue queue({{"a@example.org", {"b@example.org"}, "x\r\n"}});
+    sender.send(queue);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(g_logged.contains(QStringLiteral("S: 220 test ESMTP"))) << g_logged.join(u'\n').toStdString();
 }

@@ -3,7 +3,7 @@
 // Shared by the tests that talk to the real servers of the test run.
 
 #include "platform/mail/pop3_client.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_server.h"
 #include "test_peers.h"
 
 #include <QtGlobal>

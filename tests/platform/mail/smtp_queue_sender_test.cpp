@@ -1,3 +1,4 @@
+#include "list_queue.h"
 #include "mail_test_support.h"
 
 #include "platform/mail/smtp_queue_sender.h"
@@ -10,32 +11,6 @@
 
 namespace zelt::platform::mail {
 namespace {
-
-// Hands out fixed messages and keeps every outcome.
-class ListQueue final : public SmtpQueue
-{
-public:
-    explicit ListQueue(QList<SmtpMessage> messages) : m_messages(std::move(messages)) {}
-
-    bool next(SmtpMessage *message) override
-    {
-        if (m_next >= m_messages.size())
-            return false;
-        *message = m_messages.at(m_next++);
-        return true;
-    }
-    bool answered(const SmtpOutcome &outcome) override
-    {
-        outcomes.append(outcome);
-        return true;
-    }
-
-    QList<SmtpOutcome> outcomes;
-
-private:
-    QList<SmtpMessage> m_messages;
-    qsizetype m_next = 0;
-};
 
 QList<SmtpMessage> messagesTo(const QList<QByteArray> &recipients, const QByteArray &body = "Hello.\r\n")
 {
@@ -86,6 +61,7 @@ struct SecureCase
     bool trustTestCa;
     bool wrongPassword;
     MailError error; // None: delivered
+    SmtpAuthMechanism mechanism = SmtpAuthMechanism::Automatic;
 };
 
 void PrintTo(const SecureCase &c, std::ostream *out)
@@ -111,6 +87,7 @@ TEST_P(SmtpQueueSenderSecurity, checksTheServerAndNeverSendsThePasswordInTheClea
         server.host = QStringLiteral("127.0.0.1");
     if (row.wrongPassword)
         server.password = QStringLiteral("wrong");
+    server.authMechanism = row.mechanism;
     TranscriptCollector transcript;
     SmtpQueueSender sender(server, &transcript);
     ListQueue queue(messagesTo({"member@example.net"}));
@@ -122,10 +99,12 @@ TEST_P(SmtpQueueSenderSecurity, checksTheServerAndNeverSendsThePasswordInTheClea
         EXPECT_EQ(end.result, SmtpQueueEnd::Finished) << end.errorText.toStdString() << "\n" << dialogue;
         ASSERT_EQ(queue.outcomes.size(), 1);
         EXPECT_EQ(queue.outcomes[0].result, SmtpOutcome::Accepted);
+        EXPECT_TRUE(peers->waitForMailboxCount(1));
     } else {
         EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
         EXPECT_EQ(end.errorCode, row.error) << end.errorText.toStdString() << "\n" << dialogue;
         EXPECT_TRUE(queue.outcomes.isEmpty());
+        EXPECT_EQ(peers->mailboxCount(), 0);
         // Only a refused login ends on a reply of the server, which the caller can show.
         EXPECT_EQ(end.serverCode, row.error == MailError::LoginFailed ? 535 : 0) << dialogue;
         if (row.error == MailError::LoginFailed) {
@@ -137,6 +116,13 @@ TEST_P(SmtpQueueSenderSecurity, checksTheServerAndNeverSendsThePasswordInTheClea
         EXPECT_FALSE(line.contains(QString::fromUtf8(secret))) << line.toStdString();
         EXPECT_FALSE(line.contains(QString::fromLatin1(secret.toBase64()))) << line.toStdString();
     }
+    // A login that was made used the configured mechanism (PLAIN, the stronger, when left to the sender).
+    if (row.error == MailError::None || row.error == MailError::LoginFailed) {
+        const QString mechanism = row.mechanism == SmtpAuthMechanism::Login
+                                      ? QStringLiteral("C: AUTH LOGIN")
+                                      : QStringLiteral("C: AUTH PLAIN ***");
+        EXPECT_EQ(transcript.lines().contains(mechanism), row.login) << dialogue;
+    }
     if (row.port == SecureCase::Plain && row.login) {
         EXPECT_TRUE(end.errorText.contains(QStringLiteral("no encryption"))) << end.errorText.toStdString();
         EXPECT_FALSE(transcript.lines().join(u'\n').contains(QStringLiteral("C: AUTH"))) << dialogue;
@@ -145,16 +131,79 @@ TEST_P(SmtpQueueSenderSecurity, checksTheServerAndNeverSendsThePasswordInTheClea
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, SmtpQueueSenderSecurity,
-    testing::Values(SecureCase{"StarttlsLogin", SecureCase::Starttls, true, false, true, false, MailError::None},
-                    SecureCase{"SmtpsLogin", SecureCase::Smtps, true, false, true, false, MailError::None},
-                    SecureCase{"StarttlsUntrusted", SecureCase::Starttls, false, false, false, false, MailError::TlsFailed},
-                    SecureCase{"StarttlsWrongName", SecureCase::Starttls, false, true, true, false, MailError::TlsFailed},
-                    SecureCase{"SmtpsUntrusted", SecureCase::Smtps, true, false, false, false, MailError::TlsFailed},
-                    SecureCase{"SmtpsWrongName", SecureCase::Smtps, true, true, true, false, MailError::TlsFailed},
-                    SecureCase{"PlainWithPasswordRefusedBeforeLogin", SecureCase::Plain, true, false, true, false,
-                               MailError::CredentialsNeedTls},
-                    SecureCase{"WrongPassword", SecureCase::Smtps, true, false, true, true, MailError::LoginFailed}),
+    testing::Values(
+        SecureCase{"StarttlsLogin", SecureCase::Starttls, true, false, true, false, MailError::None},
+        SecureCase{"SmtpsLogin", SecureCase::Smtps, true, false, true, false, MailError::None},
+        SecureCase{"StarttlsUntrusted", SecureCase::Starttls, false, false, false, false,
+                   MailError::TlsFailed},
+        SecureCase{"StarttlsWrongName", SecureCase::Starttls, false, true, true, false, MailError::TlsFailed},
+        SecureCase{"SmtpsUntrusted", SecureCase::Smtps, true, false, false, false, MailError::TlsFailed},
+        SecureCase{"SmtpsWrongName", SecureCase::Smtps, true, true, true, false, MailError::TlsFailed},
+        SecureCase{"PlainWithPasswordRefusedBeforeLogin", SecureCase::Plain, true, false, true, false,
+                   MailError::CredentialsNeedTls},
+        SecureCase{"WrongPassword", SecureCase::Smtps, true, false, true, true, MailError::LoginFailed},
+        SecureCase{"StarttlsAuthPlain", SecureCase::Starttls, true, false, true, false, MailError::None,
+                   SmtpAuthMechanism::Plain},
+        SecureCase{"StarttlsAuthLogin", SecureCase::Starttls, true, false, true, false, MailError::None,
+                   SmtpAuthMechanism::Login},
+        SecureCase{"WrongPasswordPlain", SecureCase::Starttls, true, false, true, true,
+                   MailError::LoginFailed, SmtpAuthMechanism::Plain},
+        SecureCase{"WrongPasswordLoginOverTls", SecureCase::Smtps, true, false, true, true,
+                   MailError::LoginFailed, SmtpAuthMechanism::Login}),
     [](const testing::TestParamInfo<SecureCase> &info) { return std::string(info.param.name); });
+
+// Raises the stop flag as soon as the server invites the message data.
+class StopAtData final : public TranscriptSink
+{
+public:
+    explicit StopAtData(std::atomic_bool &stop) : m_stop(stop) {}
+    void addLine(const QString &line) override
+    {
+        if (line.startsWith(QLatin1String("S: 354")))
+            m_stop = true;
+    }
+
+private:
+    std::atomic_bool &m_stop;
+};
+
+// A stop while a message's data is going out cuts the connection: the message is not delivered and not
+// reported. While the flag stays raised no message starts; once it is lowered the sender works again.
+TEST_F(SmtpQueueSenderTest, stopFlagEndsTheMessageWithoutDeliveringIt)
+{
+    std::atomic_bool stop = false;
+    StopAtData stopper(stop);
+    SmtpQueueSender sender(smtpServer(peers->smtpPlainPort), &stopper);
+    sender.setStopFlag(&stop);
+
+    // Big enough that the data is still going out when the stop comes.
+    ListQueue big(messagesTo({"member@example.net"}, (QByteArray(998, 'x') + "\r\n").repeated(4096)));
+    const SmtpQueueEnd stopped = sender.send(big);
+    EXPECT_EQ(stopped.result, SmtpQueueEnd::Failed);
+    EXPECT_EQ(stopped.errorCode, MailError::Cancelled) << stopped.errorText.toStdString();
+    EXPECT_TRUE(big.outcomes.isEmpty());
+
+    // Still raised: the next message does not start at all.
+    const int connections = sender.connectionsOpened();
+    ListQueue notSent(messagesTo({"not-sent@example.net"}));
+    EXPECT_EQ(sender.send(notSent).errorCode, MailError::Cancelled);
+    EXPECT_TRUE(notSent.outcomes.isEmpty());
+    EXPECT_EQ(sender.connectionsOpened(), connections);
+
+    stop = false;
+    sender.setStopFlag(nullptr);
+    ListQueue after(messagesTo({"after@example.net"}));
+    const SmtpQueueEnd end = sender.send(after);
+    sender.close();
+    EXPECT_EQ(end.result, SmtpQueueEnd::Finished) << end.errorText.toStdString();
+    ASSERT_EQ(after.outcomes.size(), 1);
+    EXPECT_EQ(after.outcomes[0].result, SmtpOutcome::Accepted);
+    ASSERT_TRUE(peers->waitForMailboxCount(1));
+    const QList<QByteArray> delivered = peers->mailboxMessages();
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_TRUE(delivered[0].contains("\r\nSubject: to after@example.net\r\n"))
+        << delivered[0].left(400).toStdString();
+}
 
 // close() tells a clean close (QUIT answered 2xx) from a refused QUIT and from a line dropped at QUIT.
 TEST(SmtpQueueSenderClose, reportsWhetherTheServerAnsweredQuit)

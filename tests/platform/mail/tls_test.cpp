@@ -1,3 +1,6 @@
+// The POP3 client checks the certificate chain and the host name, for every way it encrypts; the SMTP
+// sender's checks are in smtp_queue_sender_test.cpp (SmtpQueueSenderSecurity).
+
 #include "mail_test_support.h"
 
 namespace zelt::platform::mail {
@@ -8,8 +11,6 @@ struct TlsCase
     const char *name;
     enum Transport
     {
-        SmtpStarttls,
-        Smtps,
         Pop3Stls,
         Pop3StlsIfOffered,
         Pop3s
@@ -36,31 +37,15 @@ TEST_P(MailTls, verifiesTheCertificateAndTheHostName)
         qunsetenv("ZELT_MAIL_CA_FILE");
     const QString host = row.byAddress ? QStringLiteral("127.0.0.1") : peers->host;
 
-    MailError error = MailError::None;
-    QString errorText;
-    bool worked = false;
-    if (row.transport == TlsCase::SmtpStarttls || row.transport == TlsCase::Smtps) {
-        const bool smtps = row.transport == TlsCase::Smtps;
-        SmtpServer server = smtpServer(smtps ? peers->smtpsPort : peers->smtpStarttlsPort,
-                                       smtps ? SmtpSecurity::SecureSsl : SmtpSecurity::Normal, true);
-        server.host = host;
-        SmtpClient client(server);
-        const SmtpOutcome outcome =
-            client.send({"sender@example.org", {"member@example.net"}, message(row.name)});
-        worked = outcome.result == SmtpOutcome::Accepted;
-        error = outcome.errorCode;
-        errorText = outcome.errorText;
-    } else {
-        const Pop3Security security = row.transport == TlsCase::Pop3s      ? Pop3Security::Implicit
-                                      : row.transport == TlsCase::Pop3Stls ? Pop3Security::StartTls
-                                                                           : Pop3Security::StartTlsIfOffered;
-        Pop3Server server = pop3Server(security);
-        server.host = host;
-        Pop3Client client(server);
-        worked = client.login();
-        error = client.lastError();
-        errorText = client.lastErrorText();
-    }
+    const Pop3Security security = row.transport == TlsCase::Pop3s      ? Pop3Security::Implicit
+                                  : row.transport == TlsCase::Pop3Stls ? Pop3Security::StartTls
+                                                                       : Pop3Security::StartTlsIfOffered;
+    Pop3Server server = pop3Server(security);
+    server.host = host;
+    Pop3Client client(server);
+    const bool worked = client.login();
+    const MailError error = client.lastError();
+    const QString errorText = client.lastErrorText();
     if (row.works) {
         EXPECT_TRUE(worked) << errorText.toStdString();
     } else {
@@ -72,13 +57,7 @@ TEST_P(MailTls, verifiesTheCertificateAndTheHostName)
 
 INSTANTIATE_TEST_SUITE_P(
     Transports, MailTls,
-    testing::Values(TlsCase{"SmtpStarttlsTrusted", TlsCase::SmtpStarttls, false, true, true},
-                    TlsCase{"SmtpStarttlsUntrusted", TlsCase::SmtpStarttls, false, false, false},
-                    TlsCase{"SmtpStarttlsWrongName", TlsCase::SmtpStarttls, true, true, false},
-                    TlsCase{"SmtpsTrusted", TlsCase::Smtps, false, true, true},
-                    TlsCase{"SmtpsUntrusted", TlsCase::Smtps, false, false, false},
-                    TlsCase{"SmtpsWrongName", TlsCase::Smtps, true, true, false},
-                    TlsCase{"Pop3StlsTrusted", TlsCase::Pop3Stls, false, true, true},
+    testing::Values(TlsCase{"Pop3StlsTrusted", TlsCase::Pop3Stls, false, true, true},
                     TlsCase{"Pop3StlsUntrusted", TlsCase::Pop3Stls, false, false, false},
                     TlsCase{"Pop3StlsWrongName", TlsCase::Pop3Stls, true, true, false},
                     TlsCase{"Pop3StlsIfOfferedUntrusted", TlsCase::Pop3StlsIfOffered, false, false, false},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/smtp_server.h"
 
 #include <QByteArray>
 #include <QMutex>
