@@ -246,11 +246,10 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
 
     // A Connection belongs to one thread, so SQLite's per-connection mutex would guard nothing.
     int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    const QByteArray name = QFile::encodeName(filePath);
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &handle, flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = handle ? fromUtf8(sqlite3_errmsg(handle)) : fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(handle);

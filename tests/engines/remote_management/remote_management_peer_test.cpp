@@ -50,6 +50,19 @@ protected:
         RemoteManagementTest::TearDown();
     }
 
+    // The run's refusals are logged in one summary: three refused messages of one kind of reply, the
+    // addresses taken out of it, the first one named as an example.
+    void expectOneSummaryOfThreeRefusals() const
+    {
+        const QString log = logText();
+        const QString routine = u"WMain.SocketSendMailsRemoteManagement.ServerError: the mail server refused "_s;
+        EXPECT_EQ(log.count(routine + u"3 message(s): 550 5.1.1 <...>: Recipient address rejected (for example "
+                                      u"reject-old@zelt.test)\n"_s),
+                  1)
+            << log.toStdString();
+        EXPECT_EQ(log.count(routine), 1) << log.toStdString();
+    }
+
     // The delivered messages by their first recipient (the Delivered-To line the peer adds).
     QHash<QString, QByteArray> delivered() const
     {
@@ -194,13 +207,7 @@ TEST_F(RemoteManagementPeerTest, mixedMailboxIsHandledCommittedAndAnswered)
         << information.toStdString();
     EXPECT_FALSE(information.contains(SayThreads::InfoRemoteManagementAllCommandMailRepliesSent()));
     EXPECT_FALSE(information.contains(SayThreads::InfoRemoteManagementTaskCompleted()));
-    const QString log = logText();
-    const QString routine = u"WMain.SocketSendMailsRemoteManagement.ServerError: the mail server refused "_s;
-    EXPECT_EQ(log.count(routine + u"3 message(s): 550 5.1.1 <...>: Recipient address rejected (for example "
-                                  u"reject-old@zelt.test)\n"_s),
-              1)
-        << log.toStdString();
-    EXPECT_EQ(log.count(routine), 1) << log.toStdString();
+    expectOneSummaryOfThreeRefusals();
 }
 
 // The mailbox is read ahead of the handling, a few mails at most: a mailbox far larger than that is
@@ -343,13 +350,7 @@ TEST_F(RemoteManagementPeerTest, aScheduledMailingsRefusalsJoinTheRunsSummaryOfR
     EXPECT_EQ(harness.value(Key::StatsCommandMailsFailed), 1);
     EXPECT_EQ(harness.value(Key::StatsRecipientsSuccess), 1);
     EXPECT_EQ(harness.value(Key::StatsRecipientsFailed), 2);
-    const QString log = logText();
-    const QString routine = u"WMain.SocketSendMailsRemoteManagement.ServerError: the mail server refused "_s;
-    EXPECT_EQ(log.count(routine + u"3 message(s): 550 5.1.1 <...>: Recipient address rejected (for example "
-                                  u"reject-old@zelt.test)\n"_s),
-              1)
-        << log.toStdString();
-    EXPECT_EQ(log.count(routine), 1) << log.toStdString();
+    expectOneSummaryOfThreeRefusals();
 }
 
 // A run's scheduled mailing that the server refused in part or whole: the run's ending tells the refusals
