@@ -11,6 +11,7 @@
 #include "platform/system_folder.h"
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
+#include "storage/sql/engine_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -486,9 +487,11 @@ std::optional<SettingsRows> ReadSettingsFile(const QString &path, SettingsFileRe
     const QTemporaryDir scratch(zelt::platform::temporaryFolder() + QStringLiteral("/SettingsXXXXXX"));
     if (!scratch.isValid())
         return std::nullopt;
-    // A copy of a read-only file would be read-only too; the engine writes to its own copy.
-    const auto copyPrivately = [](const QString &from, const QString &to) {
-        return QFile::copy(from, to) && QFile::setPermissions(to, zelt::platform::kPrivateFilePermissions);
+    // A copy of a read-only file would be read-only too; the engine writes to its own copy. The chosen
+    // file may be one this program has open, so it is read the way the engine reads it.
+    const auto copyPrivately = [&error](const QString &from, const QString &to) {
+        return zelt::sql::copyDatabaseFile(from, to, &error) &&
+               QFile::setPermissions(to, zelt::platform::kPrivateFilePermissions);
     };
     const QString wal = QStringLiteral("-wal");
     const QString copy = scratch.filePath(QStringLiteral("Chosen.db"));

@@ -4,6 +4,7 @@
 #include "platform/secret_keys.h"
 #include "storage/database_set.h"
 #include "storage/date_time.h"
+#include "storage/sql/engine_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,8 @@ QString engineError(const sql::Connection &connection)
 // Copies the live file while nothing can change it. In WAL mode committed pages may sit in the -wal file;
 // a TRUNCATE checkpoint moves them all into the main file and empties the log. Holding the write lock
 // afterwards keeps other connections from committing (and so from checkpointing anything new) while the
-// main file is copied; an emptied log proves no commit slipped in between.
+// main file is copied (through the engine's own file layer, which leaves this process's locks on it in
+// place); an emptied log proves no commit slipped in between.
 bool copyConsistently(sql::Connection &connection, const QString &livePath, const QString &copyPath,
                       QString *error)
 {
@@ -60,13 +62,9 @@ bool copyConsistently(sql::Connection &connection, const QString &livePath, cons
             continue;
         }
         removeDatabaseFile(copyPath);
-        const bool copied = QFile::copy(livePath, copyPath);
+        const bool copied = sql::copyDatabaseFile(livePath, copyPath, error);
         connection.rollback();
-        if (!copied) {
-            *error = QStringLiteral("cannot write ") + copyPath;
-            return false;
-        }
-        return true;
+        return copied;
     }
     *error = QStringLiteral("the file stayed busy; no consistent copy could be taken");
     return false;
@@ -222,9 +220,9 @@ bool prepareRestore(int generation, QString *error)
     for (DatabaseFile file : backupOrder()) {
         const QString copy = restoreCopyPath(file);
         removeDatabaseFile(copy);
-        if (!QFile::copy(backupFilePath(file, generation), copy)) {
+        if (!sql::copyDatabaseFile(backupFilePath(file, generation), copy, &reason)) {
             discardPreparedRestore();
-            *error = databaseFileName(file) + QStringLiteral(": cannot copy ") + backupFilePath(file, generation);
+            *error = databaseFileName(file) + QStringLiteral(": ") + reason;
             return false;
         }
         // A copy keeps the backup's read-only mode; the live file must be writable.

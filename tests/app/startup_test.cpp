@@ -1,3 +1,4 @@
+#include "another_program.h"
 #include "app_test_support.h"
 
 #include "app/app.h"
@@ -6,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/secret_keys.h"
 #include "platform/system_folder.h"
+#include "storage/database_files.h"
 #include "storage/sql/connection.h"
 
 #include <QCryptographicHash>
@@ -21,6 +23,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -97,24 +100,39 @@ void stopProgram(QProcess &program)
     program.waitForFinished(10000);
 }
 
+// Waits until the program has started up: its main window is up and its files stay as they are. Returns
+// the files' state then; nothing when it did not get there.
+std::optional<QMap<QString, QString>> startedUpAndStill(QProcess &program, const QString &home)
+{
+    if (!zelt::test::waitFor(
+            [] {
+                return logEntries().contains(
+                    QStringLiteral("Info | Software configuration loaded successfully."));
+            },
+            60000)) {
+        ADD_FAILURE() << program.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    QMap<QString, QString> before = treeState(home);
+    if (!zelt::test::waitFor(
+            [&] {
+                QTest::qWait(500);
+                const QMap<QString, QString> now = treeState(home);
+                return std::exchange(before, now) == now;
+            },
+            30000))
+        return std::nullopt;
+    return before;
+}
+
 TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothing)
 {
     QProcess first;
     startProgram(first, home.path());
     ASSERT_TRUE(first.waitForStarted(10000));
-    // The first program has started up once its main window is up and its files stay as they are.
-    ASSERT_TRUE(zelt::test::waitFor(
-        [] { return logEntries().contains(QStringLiteral("Info | Software configuration loaded successfully.")); },
-        60000))
-        << first.readAllStandardError().toStdString();
-    QMap<QString, QString> before = treeState(home.path());
-    ASSERT_TRUE(zelt::test::waitFor(
-        [&] {
-            QTest::qWait(500);
-            const QMap<QString, QString> now = treeState(home.path());
-            return std::exchange(before, now) == now;
-        },
-        30000));
+    const std::optional<QMap<QString, QString>> started = startedUpAndStill(first, home.path());
+    ASSERT_TRUE(started);
+    QMap<QString, QString> before = *started;
 
     QProcess second;
     startProgram(second, home.path());
@@ -138,6 +156,34 @@ TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothin
     // However the first program ends, even killed, the base folder is free again at once.
     stopProgram(first);
     EXPECT_TRUE(App::HoldInstanceLock());
+}
+
+// Another program reads the six database files while the program runs, as a user's database tool does. The
+// running program keeps its hold on every file it has open, so the other program's close cannot take the
+// write-ahead logs and their index from under it.
+TEST_F(Startup, anotherProgramReadingTheDatabasesLeavesTheRunningProgramsFilesInPlace)
+{
+    QProcess program;
+    startProgram(program, home.path());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(startedUpAndStill(program, home.path()));
+    const auto pid = pid_t(program.processId());
+    QStringList paths;
+    for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
+        paths.append(zelt::storage::databaseFilePath(file));
+    for (const QString &path : paths) {
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_TRUE(zelt::test::holdsLock(pid, path)) << path.toStdString();
+    }
+
+    EXPECT_EQ(zelt::test::readByAnotherProgram(paths, zelt::platform::databaseKey()), QString());
+    EXPECT_EQ(zelt::test::deletedFilesHeldOpen(pid, home.path()), QStringList());
+    for (const QString &path : paths) {
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal"))) << path.toStdString();
+        EXPECT_TRUE(zelt::test::holdsLock(pid, path)) << path.toStdString();
+    }
+    EXPECT_EQ(program.state(), QProcess::Running);
+    stopProgram(program);
 }
 
 TEST_F(Startup, theNoticeOfARefusedStartNamesTheBaseFolder)

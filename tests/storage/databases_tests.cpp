@@ -10,6 +10,7 @@
 #include "storage/sql/connection.h"
 #include "storage/subscriptions.h"
 
+#include "another_program.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 #include <functional>
 #include <ostream>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using zelt::sql::Connection;
@@ -849,6 +852,81 @@ bool workspaceOpensWith(const QString &workspace, const QByteArray &key)
 }
 
 } // namespace
+
+// ---- another program beside this one ------------------------------------------------------------
+
+// Another program reads the six files with the key and closes them again.
+void readByAnotherProgram()
+{
+    QStringList paths;
+    for (DatabaseFile file : zelt::storage::allDatabaseFiles())
+        paths.append(databaseFilePath(file));
+    EXPECT_EQ(zelt::test::readByAnotherProgram(paths, zelt::platform::databaseKey()), QString());
+}
+
+struct BesideCase
+{
+    const char *name;
+    // What this program does with its files open, before the other program reads them; true when done.
+    std::function<bool()> act;
+};
+
+TEST_F(DatabasesTest, anotherProgramReadingTheOpenFilesTakesNothingFromThem)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    const std::vector<BesideCase> cases = {
+        {"an engine opens connections of its own",
+         [] {
+             zelt::storage::DatabaseSet engine;
+             return engine.open();
+         }},
+        {"a backup is written",
+         [] {
+             App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+             return Databases::Backup({});
+         }},
+    };
+    int round = 0;
+    for (const BesideCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = u"before%1@x.org"_s.arg(round);
+        const QString after = u"after%1@x.org"_s.arg(round++);
+        addProfile(before, u""_s, u"OK"_s, u"100"_s, daysAgo(0));
+        commit(App::DBUserProfiles());
+        addMailing(before, u"OK"_s, daysAgo(0));
+        commit(App::DBMailArchive());
+
+        ASSERT_TRUE(c.act()) << logText().toStdString();
+        readByAnotherProgram();
+        addProfile(after, u""_s, u"OK"_s, u"100"_s, daysAgo(0));
+        commit(App::DBUserProfiles());
+        addMailing(after, u"OK"_s, daysAgo(0));
+        commit(App::DBMailArchive());
+        EXPECT_EQ(zelt::test::deletedFilesHeldOpen(::getpid(), m_home.path()), QStringList());
+        // The other program sees what this one has committed since.
+        EXPECT_EQ(
+            zelt::test::askAnotherProgram(
+                databaseFilePath(DatabaseFile::UserProfiles), zelt::platform::databaseKey(),
+                u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress IN ('%1', '%2')"_s.arg(before, after)),
+            u"2"_s);
+
+        // What was written before and after the other program's read is there after a restart.
+        Databases::Disconnect();
+        Connection profiles;
+        openFile(profiles, databaseFilePath(DatabaseFile::UserProfiles));
+        EXPECT_EQ(column(profiles, u"PRAGMA quick_check"_s), QStringList{u"ok"_s});
+        EXPECT_EQ(profiles.count(u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress IN (?, ?)"_s,
+                                 {before, after}),
+                  2);
+        profiles.close();
+        Connection archive;
+        openFile(archive, databaseFilePath(DatabaseFile::MailArchive));
+        EXPECT_EQ(
+            archive.count(u"SELECT COUNT(*) FROM Archive WHERE Identifier IN (?, ?)"_s, {before, after}), 2);
+        archive.close();
+        ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+    }
+}
 
 TEST(DatabaseKey, aNewInstallationMakesAKeyOfItsOwnThatOnlyItsOwnerCanRead)
 {

@@ -1,6 +1,7 @@
 #include "storage/sql/connection.h"
 
 #include "storage/sql/connection_p.h"
+#include "storage/sql/engine_files.h"
 #include "storage/sql/sql_text.h"
 
 #include <QCryptographicHash>
@@ -42,13 +43,11 @@ std::optional<std::pair<QByteArray, QByteArray>> saltAndLookup(const QString &fi
 {
     if (passphrase.startsWith("x'"))
         return std::nullopt; // already a raw key
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read through the engine's file layer: the file may be open on other connections of this process.
+    const std::optional<QByteArray> salt = readFileStart(filePath, kSaltSize);
+    if (!salt || salt->size() != kSaltSize || salt->startsWith("SQLite format 3"))
         return std::nullopt;
-    const QByteArray salt = file.read(kSaltSize);
-    if (salt.size() != kSaltSize || salt.startsWith("SQLite format 3"))
-        return std::nullopt;
-    return std::pair{salt, QCryptographicHash::hash(passphrase, QCryptographicHash::Sha256) + salt};
+    return std::pair{*salt, QCryptographicHash::hash(passphrase, QCryptographicHash::Sha256) + *salt};
 }
 
 QByteArray derivedKey(const QByteArray &passphrase, const QByteArray &salt)

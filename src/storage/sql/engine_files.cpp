@@ -1,0 +1,121 @@
+#include "storage/sql/engine_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace zelt::sql {
+namespace {
+
+// One file opened read-only through the engine's default file layer.
+class EngineFile
+{
+public:
+    explicit EngineFile(const QString &path) : m_vfs(sqlite3_vfs_find(nullptr))
+    {
+        // The layer keeps the name until the file is closed and may look for parameters after its end.
+        m_name = QFile::encodeName(path);
+        m_name.append('\0').append('\0');
+        if (!m_vfs)
+            return;
+        m_file = static_cast<sqlite3_file *>(sqlite3_malloc(m_vfs->szOsFile));
+        if (!m_file)
+            return;
+        std::memset(m_file, 0, size_t(m_vfs->szOsFile));
+        int opened = 0;
+        m_rc = m_vfs->xOpen(m_vfs, m_name.constData(), m_file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB,
+                            &opened);
+    }
+    ~EngineFile()
+    {
+        if (m_file && m_file->pMethods)
+            m_file->pMethods->xClose(m_file);
+        sqlite3_free(m_file);
+    }
+    EngineFile(const EngineFile &) = delete;
+    EngineFile &operator=(const EngineFile &) = delete;
+
+    bool isOpen() const { return m_rc == SQLITE_OK && m_file && m_file->pMethods; }
+    QString reason() const { return QString::fromUtf8(sqlite3_errstr(m_rc)); }
+
+    std::optional<qint64> size()
+    {
+        sqlite3_int64 bytes = 0;
+        m_rc = m_file->pMethods->xFileSize(m_file, &bytes);
+        return m_rc == SQLITE_OK ? std::optional<qint64>(bytes) : std::nullopt;
+    }
+
+    // Reads length bytes at offset; a read past the end fills with zeros and says so as a short read.
+    bool read(char *into, int length, qint64 offset)
+    {
+        m_rc = m_file->pMethods->xRead(m_file, into, length, offset);
+        return m_rc == SQLITE_OK;
+    }
+
+private:
+    sqlite3_vfs *m_vfs = nullptr;
+    QByteArray m_name;
+    sqlite3_file *m_file = nullptr;
+    int m_rc = SQLITE_CANTOPEN;
+};
+
+} // namespace
+
+std::optional<QByteArray> readFileStart(const QString &path, int size)
+{
+    EngineFile file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    const std::optional<qint64> total = file.size();
+    if (!total)
+        return std::nullopt;
+    QByteArray bytes(int(std::min<qint64>(size, *total)), Qt::Uninitialized);
+    if (!bytes.isEmpty() && !file.read(bytes.data(), int(bytes.size()), 0))
+        return std::nullopt;
+    return bytes;
+}
+
+bool copyDatabaseFile(const QString &from, const QString &to, QString *error)
+{
+    EngineFile source(from);
+    const auto cannotRead = [&] {
+        *error = QStringLiteral("cannot read ") + from + QStringLiteral(": ") + source.reason();
+        return false;
+    };
+    if (!source.isOpen())
+        return cannotRead();
+    const std::optional<qint64> total = source.size();
+    if (!total)
+        return cannotRead();
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileInfo(from).permissions())) {
+        *error = QStringLiteral("cannot write ") + to + QStringLiteral(": ") + target.errorString();
+        return false;
+    }
+    constexpr qint64 kChunk = 1024 * 1024;
+    QByteArray chunk(int(std::min(kChunk, std::max<qint64>(*total, 1))), Qt::Uninitialized);
+    for (qint64 offset = 0; offset < *total; offset += chunk.size()) {
+        const int length = int(std::min<qint64>(chunk.size(), *total - offset));
+        if (!source.read(chunk.data(), length, offset)) {
+            target.remove();
+            return cannotRead();
+        }
+        if (target.write(chunk.constData(), length) != length) {
+            *error = QStringLiteral("cannot write ") + to + QStringLiteral(": ") + target.errorString();
+            target.remove();
+            return false;
+        }
+    }
+    if (!target.flush()) {
+        *error = QStringLiteral("cannot write ") + to + QStringLiteral(": ") + target.errorString();
+        target.remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace zelt::sql

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Reading and copying database files beside the connections. On POSIX, closing any descriptor of a file
+// drops every lock the process holds on it, the database engine's own included; another program could
+// then take the file for itself and delete the write-ahead log a connection of this process still
+// writes to. The engine's own file layer keeps such descriptors open until its locks are gone, so every
+// read of a database file outside a connection goes through it, never through QFile or a plain open().
+namespace zelt::sql {
+
+// The first size bytes of the file (fewer when the file is shorter); nothing when it cannot be opened.
+std::optional<QByteArray> readFileStart(const QString &path, int size);
+
+// Copies the file's bytes to a new file at to (which must not exist), with the source's permissions.
+// False with the reason in *error when either side fails; a half-written copy is removed.
+bool copyDatabaseFile(const QString &from, const QString &to, QString *error);
+
+} // namespace zelt::sql

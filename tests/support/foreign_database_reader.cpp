@@ -1,0 +1,50 @@
+// Another program reading encrypted database files, as a user's own database tool does: it opens each
+// file named on the command line with the key given in FOREIGN_READER_KEY, reads its schema and closes
+// it again. With "--query SQL" in front of the files it prints the first column of the query's first
+// row for each file. Exits with 0 when every file was read.
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    const char *key = std::getenv("FOREIGN_READER_KEY");
+    if (!key || !*key) {
+        std::fprintf(stderr, "FOREIGN_READER_KEY is not set\n");
+        return 2;
+    }
+    int first = 1;
+    const char *query = "SELECT count(*) FROM sqlite_master";
+    const bool printing = argc > 2 && std::strcmp(argv[1], "--query") == 0;
+    if (printing) {
+        query = argv[2];
+        first = 3;
+    }
+    int failures = 0;
+    for (int i = first; i < argc; ++i) {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *statement = nullptr;
+        int rc = sqlite3_open_v2(argv[i], &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_key(db, key, int(std::strlen(key)));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, query, -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW && printing) {
+                const unsigned char *text = sqlite3_column_text(statement, 0);
+                std::printf("%s\n", text ? reinterpret_cast<const char *>(text) : "");
+            }
+            rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+        if (rc != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %d: %s\n", argv[i], rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            ++failures;
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    return failures == 0 ? 0 : 1;
+}
