@@ -32,6 +32,13 @@
 
 #include <ostream>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 using namespace Qt::StringLiterals;
 using zelt::engines::Engine;
 using zelt::engines::EngineRegistry;
@@ -53,7 +60,7 @@ enum class Edit
     Nothing,
     SubjectTyped,
     BodyTyped,
-    TypedAndUndone,       // counts as an edit: the page is kept
+    TypedAndUndone, // counts as an edit: the page is kept
     AttachmentAdded,
     AttachmentRemoved,
     SendRefusedWhileBusy, // typed, then "Send mailing now !" again, refused while the first run sends
@@ -116,14 +123,15 @@ protected:
         config.set(u"SMTPConnectionMethod"_s, 0);
         // One subscriber of the fresh installation's list.
         zelt::sql::Connection &profiles = App::DBUserProfiles();
-        profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"ann@zelt.test"_s},
-                                                  {u"FirstName"_s, u"Ann"_s},
-                                                  {u"SubscribedLists"_s, u"Newsletter,OK,2026-03-01 10:00:00|"_s},
-                                                  {u"Language"_s, u"English"_s},
-                                                  {u"ProfileStatus"_s, u"OK"_s},
-                                                  {u"Deliverability"_s, 100},
-                                                  {u"AdditionDate"_s, u"2026-03-01 10:00:00"_s},
-                                                  {u"UpdateDate"_s, u"2026-03-01 10:00:00"_s}});
+        profiles.insertRecord(u"UserProfiles"_s,
+                              {{u"EMailAddress"_s, u"ann@zelt.test"_s},
+                               {u"FirstName"_s, u"Ann"_s},
+                               {u"SubscribedLists"_s, u"Newsletter,OK,2026-03-01 10:00:00|"_s},
+                               {u"Language"_s, u"English"_s},
+                               {u"ProfileStatus"_s, u"OK"_s},
+                               {u"Deliverability"_s, 100},
+                               {u"AdditionDate"_s, u"2026-03-01 10:00:00"_s},
+                               {u"UpdateDate"_s, u"2026-03-01 10:00:00"_s}});
         ASSERT_FALSE(profiles.hasError());
         ASSERT_TRUE(profiles.commit());
         window = openMainWindow();
