@@ -47,7 +47,7 @@ ScriptedPeer::ScriptedPeer(Behaviour behaviour, QByteArray greeting, QHash<QByte
     }
     ::listen(m_socket, 8);
     if (behaviour == GreetsThenCloses || behaviour == Scripted) {
-        if (::pipe(m_wake) != 0)
+        if (::pipe(m_wake) != 0 || ::pipe(m_release) != 0)
             ADD_FAILURE() << "pipe";
         m_thread = std::thread([this] { serve(); });
     }
@@ -58,8 +58,8 @@ ScriptedPeer::~ScriptedPeer()
     if (m_thread.joinable()) {
         (void)::write(m_wake[1], "x", 1);
         m_thread.join();
-        ::close(m_wake[0]);
-        ::close(m_wake[1]);
+        for (const int fd : {m_wake[0], m_wake[1], m_release[0], m_release[1]})
+            ::close(fd);
     }
     if (m_socket >= 0)
         ::close(m_socket);
@@ -92,6 +92,13 @@ bool ScriptedPeer::waitReadable(int fd)
 {
     pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
     return ::poll(fds, 2, -1) > 0 && (fds[0].revents & (POLLIN | POLLHUP)) && !(fds[1].revents & POLLIN);
+}
+
+void ScriptedPeer::release()
+{
+    // The byte stays unread: once released, every later wait passes at once.
+    if (m_release[1] >= 0)
+        (void)::write(m_release[1], "x", 1);
 }
 
 void ScriptedPeer::serve()
@@ -143,6 +150,12 @@ void ScriptedPeer::converse(int client)
         record("C: " + line);
         const QByteArray verb = inData ? QByteArray(".") : line.left(4).toUpper();
         QByteArray reply = replyFor(inData ? QByteArray() : line, verb);
+        if (reply.startsWith(kUntilReleased)) {
+            reply.remove(0, qsizetype(std::strlen(kUntilReleased)));
+            // The destructor's wake-up ends the wait, and the connection.
+            if (!waitReadable(m_release[0]))
+                return;
+        }
         if (reply.startsWith(kSlow)) {
             reply.remove(0, qsizetype(std::strlen(kSlow)));
             std::this_thread::sleep_for(std::chrono::milliseconds(kSlowReplyMs));

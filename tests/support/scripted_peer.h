@@ -38,6 +38,9 @@ public:
     // Put before a reply, sends it only after kSlowReplyMs: a server that takes its time over an answer.
     static constexpr const char *kSlow = "<slow>";
     static constexpr int kSlowReplyMs = 400;
+    // Put before a reply, sends it only once release() has been called: a server that answers when the
+    // test lets it, so the client is still waiting for as long as the test needs.
+    static constexpr const char *kUntilReleased = "<released>";
     // The key of a reply sent, unasked, as soon as the first line of a message's data arrives, while the
     // rest is still coming ("<data>#2": the second message's). A script with such a key makes the peer
     // read with a small receive buffer, so a client that sends more data than its own send buffer holds
@@ -66,6 +69,8 @@ public:
     void offerTls(const QString &certificateFile, const QString &keyFile);
 
     int port() const { return m_port; }
+    // Lets every reply put behind kUntilReleased go, now and from then on.
+    void release();
     // The dialogue so far.
     QStringList transcript() const;
     // Connections accepted so far.
@@ -86,6 +91,7 @@ private:
     int m_socket = -1;
     int m_port = 0;
     int m_wake[2] = {-1, -1};
+    int m_release[2] = {-1, -1};
     std::thread m_thread;
     mutable std::mutex m_mutex;
     QStringList m_transcript;

@@ -19,8 +19,9 @@ struct SendMailingPollerHooks
     // WMain.TimerThreadSendMailing: restart its period; switch it off (the run is finished).
     std::function<void()> restartTimer;
     std::function<void()> disableTimer;
-    // Databases.ContentsReset("TabMailingComplete"), then "UnsavedActionsTabMailing" of WMain.DBStatus =
-    // false.
+    // The end of a run sent from the mailing page: Databases.ContentsReset("TabMailingComplete"), then
+    // "UnsavedActionsTabMailing" of WMain.DBStatus = false, unless the page was edited since the send
+    // started.
     std::function<void()> clearMailingPage;
     // Databases.ContentsGet with only the user-profiles and archive flags set.
     std::function<void()> refreshLists;

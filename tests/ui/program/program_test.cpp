@@ -6,6 +6,7 @@
 #include "file_dialog_answerer.h"
 #include "held_rows_read.h"
 #include "modal_answerer.h"
+#include "program_fixture.h"
 
 #include "app/app.h"
 #include "app/menu_bar_main.h"
@@ -43,6 +44,7 @@ using zelt::engines::Engine;
 using zelt::engines::EngineMember;
 using zelt::engines::EngineRegistry;
 using zelt::test::logEntries;
+using zelt::test::Program;
 
 namespace {
 
@@ -56,49 +58,6 @@ public:
 
 public slots:
     void open(const QUrl &url) { opened.append(url); }
-};
-
-class Program : public zelt::test::AppTest
-{
-protected:
-    void SetUp() override
-    {
-        zelt::ui::RegisterProgramWindows();
-        ASSERT_TRUE(App::Event_Open());
-        ASSERT_TRUE(App::DatabasesReady());
-    }
-    void TearDown() override
-    {
-        App::DataExchange().set(u"ForcedQuit"_s, true);
-        closeOtherWindows();
-    }
-    WMain *openMainWindow()
-    {
-        auto *window = qobject_cast<WMain *>(App::OpenMainWindow());
-        EXPECT_NE(window, nullptr);
-        return window;
-    }
-    // Closes every window but the main window, without the questions their closing may ask.
-    void closeOtherWindows()
-    {
-        const bool forced = App::DataExchange().boolean(u"ForcedQuit"_s, false);
-        App::DataExchange().set(u"ForcedQuit"_s, true);
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window != App::MainWindow() && window->isVisible())
-                window->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        App::DataExchange().set(u"ForcedQuit"_s, forced);
-    }
-    static QWidget *shownWindow(const QString &name)
-    {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == name && window->isVisible())
-                return window;
-        }
-        return nullptr;
-    }
 };
 
 // An entry of the menu bar and what choosing it shows: a page of the main window, or a window.

@@ -107,6 +107,7 @@ void PageRedidaza::installComposition()
 
 void PageRedidaza::markEdited()
 {
+    ++m_edits;
     window().DBStatus().set(QStringLiteral("UnsavedActions") + kTab, true);
     evaluateSign();
 }
@@ -269,6 +270,7 @@ void PageRedidaza::Tab2BBRedidazAend_Action()
 {
     const MainWindowParts &w = window();
     form::setEnabled(w, {"Tab2BBTasks", "Tab2BBRedidazAend", "Tab2BBMailingReset"}, false);
+    const quint64 edits = m_edits;
     const engines::send_mailing::NewMailing mailing{
         form::text(w, "Tab2TFSubject"),          form::text(w, "Tab2TAMessageBodyText"),
         form::text(w, "Tab2TAMessageBodyHTML"),  form::popupText(w, "Tab2PMMailingList"),
@@ -279,10 +281,24 @@ void PageRedidaza::Tab2BBRedidazAend_Action()
         evaluateSign();
         return;
     }
+    // Counted only for a run that goes: a start refused while an earlier run still sends leaves that
+    // run's count, so its end still sees the edits made meanwhile.
+    m_editsAtSend = edits;
     // The mailing is in the archive now, and the run's end empties the page: nothing on it waits to be
     // sent or saved any more.
-    window().DBStatus().set(QStringLiteral("UnsavedActions") + kTab, false);
+    if (!editedSinceSend())
+        window().DBStatus().set(QStringLiteral("UnsavedActions") + kTab, false);
     showArchived(w, identifier);
+}
+
+void PageRedidaza::sentMailingEnded()
+{
+    // The page stays editable while the mailing goes: what was typed or attached meanwhile is a new
+    // draft, not the mailing that went.
+    if (editedSinceSend())
+        return;
+    Databases::ContentsReset(QStringLiteral("TabMailingComplete"));
+    window().DBStatus().set(QStringLiteral("UnsavedActions") + kTab, false);
 }
 
 void PageRedidaza::Tab2BBTasks_Open()

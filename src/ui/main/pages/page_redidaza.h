@@ -67,11 +67,18 @@ public:
     // form; the sign then only draws the colour found here. Never touches a database.
     void evaluateSign();
 
+    // The end of a run sent from this page: the page is emptied (its attachments and unsaved mark
+    // included) only while it still holds the mailing that went. Any edit since the send started, even
+    // one undone again, keeps the page, its attachments and its unsaved mark as they are.
+    void sentMailingEnded();
+
 private:
     // The command-tag menus and the attachment list, once the controls exist.
     void installComposition();
-    // An edit of the form: the unsaved mark and the sign evaluated at once.
+    // An edit of the form: counted, the unsaved mark set and the sign evaluated at once.
     void markEdited();
+    // Whether the form has been edited since the last send started.
+    bool editedSinceSend() const { return m_edits != m_editsAtSend; }
 
     // A field's command-tag menu: what builds it and what a chosen entry does.
     using TagMenu = CommandTagMenu;
@@ -80,6 +87,9 @@ private:
     GlobalGUI::HTMLToolBar *m_htmlTools = nullptr;
     std::shared_ptr<AttachmentList> m_attachments;
     bool m_signReady = false;
+    // Every edit of the form counts here; the count when the last send took the form.
+    quint64 m_edits = 0;
+    quint64 m_editsAtSend = 0;
 };
 
 } // namespace zelt::ui
