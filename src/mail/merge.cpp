@@ -21,9 +21,11 @@ using zelt::platform::RegexOptions;
 const QString kBlockHead = QStringLiteral(
     "<IF ((<.+>)|(<.+>Okay)) ((CONTAINS)|(NOT CONTAINS)|(EQUAL)|(NOT EQUAL)|(GREATER THAN)|(LESS THAN)) "
     "\"(.+)\" THEN>\\s(.+)");
-// A block also closes at the very end of the text: the block builder writes blocks that end with
-// "</IF>", so one inserted at the end of a body would otherwise never be decided.
-const QString kBlockEnd = QStringLiteral("</IF>(?:\\s|\\z)");
+// A block ends at its own "</IF>" and takes one whitespace character after it along. The block
+// builder writes blocks that end with "</IF>" and nothing after it, so one inserted in front of a word
+// ("</IF>Hallo") or at the very end of a body is closed where it was written; otherwise it would run
+// on to a later block's "</IF>", or never be decided.
+const QString kBlockEnd = QStringLiteral("</IF>(?:\\s|(?!\\s))");
 
 constexpr int kGroupTag = 1;
 constexpr int kGroupOperator = 4;
@@ -145,9 +147,9 @@ bool conditionHolds(const char *routine, const QString &op, const QString &value
     return order < 0; // LESS THAN, the only operator left
 }
 
-// Whether a then-text runs past the end of its own block: it holds a closing keyword (followed by
-// whitespace) that no opening keyword inside it accounts for. A block without ELSE followed by a block
-// with ELSE would otherwise be read as one block reaching to the second block's ELSE.
+// Whether a then-text runs past the end of its own block: it holds a closing keyword that no opening
+// keyword inside it accounts for. A block without ELSE followed by a block with ELSE would otherwise
+// be read as one block reaching to the second block's ELSE.
 bool runsPastItsBlock(const QString &thenText)
 {
     int open = 0;
@@ -156,7 +158,7 @@ bool runsPastItsBlock(const QString &thenText)
         const QStringView rest = view.sliced(at);
         if (rest.startsWith(u"<IF ")) {
             ++open;
-        } else if (rest.startsWith(u"</IF>") && (rest.size() == 5 || rest.at(5).isSpace())) {
+        } else if (rest.startsWith(u"</IF>")) {
             if (open == 0)
                 return true;
             --open;

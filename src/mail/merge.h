@@ -10,14 +10,15 @@
 //
 // A command block: "<IF ", a tag, a blank, an operator (CONTAINS, NOT CONTAINS, EQUAL, NOT EQUAL,
 // GREATER THAN, LESS THAN), a blank, the comparison value in double quotes, " THEN>" and one whitespace
-// character, the then-text, optionally "<ELSE>", one whitespace character and the else-text, then "</IF>"
-// and one whitespace character or the end of the text. Keywords and operators are matched in capitals
-// only; every part ends at the earliest point from which the rest can still follow, so a block ends at
-// the first "</IF>" after it and each pass decides the first block from the start of the text (a kept
-// text that holds a whole block has it decided in a later pass). The then-text of a block with ELSE
-// never reaches past a "</IF>" that closes no block opened inside it, so a block without ELSE that
-// comes before a block with ELSE ends at its own "</IF>". A tag written with "Okay" directly after it
-// (the preview form) is looked up without that word.
+// character, the then-text, optionally "<ELSE>", one whitespace character and the else-text, then "</IF>",
+// which takes one whitespace character after it along when one follows (a block whose "</IF>" stands
+// before a word or at the end of the text ends there all the same). Keywords and operators are matched
+// in capitals only; every part ends at the earliest point from which the rest can still follow, so a
+// block ends at the first "</IF>" after it and each pass decides the first block from the start of the
+// text (a kept text that holds a whole block has it decided in a later pass). The then-text of a block
+// with ELSE never reaches past a "</IF>" that closes no block opened inside it, so a block without ELSE
+// that comes before a block with ELSE ends at its own "</IF>". A tag written with "Okay" directly after
+// it (the preview form) is looked up without that word.
 //
 // Conditions: CONTAINS and NOT CONTAINS take the comparison value as a regular expression with the
 // system's defaults (letter case ignored); a value that is no valid expression is compared as plain

@@ -126,6 +126,58 @@ INSTANTIATE_TEST_SUITE_P(
                   u"no\n"_s}),
     [](const ::testing::TestParamInfo<BlockCase> &info) { return std::string(info.param.name); });
 
+// Texts written by hand whose blocks the block patterns read as they stand: one whitespace character
+// after "</IF>" goes with the block (a blank, a tab, the CR of a CR LF), a then-text may end right at
+// "</IF>", and a "</IF>" outside a block, "</IF >", "</if>" or a "</IF>" inside a comparison value close
+// nothing. Each is merged for a recipient whose language is "E" and one whose language is "F".
+TEST(CommandBlocks, HandWrittenTextsKeepTheirReading)
+{
+    const struct
+    {
+        const char *name;
+        QString text, whenE, whenF;
+    } cases[] = {
+        {"blank after the closing keyword", u"a <IF <.Language> EQUAL \"E\" THEN>\nx\n</IF> b"_s, u"a x\nb"_s,
+         u"a b"_s},
+        {"tab after the closing keyword", u"a <IF <.Language> EQUAL \"E\" THEN>\nx\n</IF>\tb"_s, u"a x\nb"_s,
+         u"a b"_s},
+        {"CR LF after the closing keyword", u"<IF <.Language> EQUAL \"E\" THEN>\nx\n</IF>\r\nb"_s,
+         u"x\n\nb"_s, u"\nb"_s},
+        {"then-text ends at the closing keyword", u"<IF <.Language> EQUAL \"E\" THEN> x</IF>\nb"_s, u"xb"_s,
+         u"b"_s},
+        {"two blocks on one line",
+         u"<IF <.Language> EQUAL \"E\" THEN> 1</IF> <IF <.Language> EQUAL \"F\" THEN> 2</IF> end"_s,
+         u"1end"_s, u"2end"_s},
+        {"closing keyword in prose", u"Close a block with </IF>. Done"_s, u"Close a block with </IF>. Done"_s,
+         u"Close a block with </IF>. Done"_s},
+        {"closing keyword in prose after a block",
+         u"<IF <.Language> EQUAL \"E\" THEN>\nx\n</IF>\nUse </IF>here"_s, u"x\nUse </IF>here"_s,
+         u"Use </IF>here"_s},
+        {"tabs after THEN and ELSE", u"<IF <.Language> EQUAL \"E\" THEN>\tyes<ELSE>\tno</IF>\n"_s, u"yes"_s,
+         u"no"_s},
+        {"closing keyword with a blank closes nothing",
+         u"<IF <.Language> EQUAL \"E\" THEN>\nx </IF >\ny\n</IF>\n"_s, u"x </IF >\ny\n"_s, QString()},
+        {"closing keyword in small letters closes nothing",
+         u"<IF <.Language> EQUAL \"E\" THEN>\nx\n</if>\ny\n</IF>\n"_s, u"x\n</if>\ny\n"_s, QString()},
+        {"block in an else-text ends the outer block",
+         u"<IF <.Language> EQUAL \"E\" THEN>\na\n<ELSE>\n<IF <.FirstName> EQUAL \"Ann\" THEN>\nb\n</IF>\n</IF>\n"_s,
+         u"a\n</IF>\n"_s, u"b\n"_s},
+        {"closing keyword inside the comparison value",
+         u"<IF <.Language> NOT EQUAL \"</IF>\" THEN>\nx\n</IF>\n"_s, u"x\n"_s, u"x\n"_s},
+        {"greeting and postscript",
+         u"<IF <.Language> EQUAL \"E\" THEN>\nHello <.FirstName>\n<ELSE>\nHallo <.FirstName>\n</IF>\n"
+         u"<IF <.Language> EQUAL \"F\" THEN>\nP.S.\n</IF>\nBye"_s,
+         u"Hello Ann\nBye"_s, u"Hallo Ann\nP.S.\nBye"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mergeBody(c.text, contentsOf({{u"<.FirstName>"_s, u"Ann"_s}, {u"<.Language>"_s, u"E"_s}})),
+                  c.whenE);
+        EXPECT_EQ(mergeBody(c.text, contentsOf({{u"<.FirstName>"_s, u"Ann"_s}, {u"<.Language>"_s, u"F"_s}})),
+                  c.whenF);
+    }
+}
+
 TEST(CommandBlocksLog, InvalidContainsPatternIsLoggedOnceNotPerMessage)
 {
     zelt::test::TempHome home;

@@ -12,9 +12,11 @@
 #include "app/menu_bar_main.h"
 #include "app/my_identity.h"
 #include "engines/engine_registry.h"
+#include "mail/message.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
 #include "texts/say1.h"
+#include "texts/say_project.h"
 #include "ui/common/controls.h"
 #include "ui/dialogs/wadd_list.h"
 #include "ui/main/background_members.h"
@@ -30,14 +32,18 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 
 #include <ostream>
 #include <string_view>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using zelt::engines::Engine;
@@ -504,6 +510,75 @@ TEST_F(Program, aSourceFileThatIsNotUtf8IsToldInANoticeAndNotInTheErrorWindow)
               u"     ...already existing profiles, but not subscribed to the selected list: 0\n\n"
               u"The source file's data format does not match the chosen scheme. I can't understand it."_s);
     EXPECT_EQ(App::DBUserProfiles().count(u"SELECT COUNT(*) FROM UserProfiles"_s), 0);
+}
+
+// A block made in the command-block builder, opened from the mailing body's command-tag menu and
+// inserted in front of the greeting, reaches both recipients as built: the Gold recipient gets its text,
+// the greeting and the later block's bonus, the other recipient the greeting alone.
+TEST_F(Program, aBuiltBlockInsertedBeforeTheGreetingIsMergedAsBuilt)
+{
+    zelt::sql::Connection &profiles = App::DBUserProfiles();
+    for (const auto &[address, name, level] : {std::tuple{u"ann@zelt.test"_s, u"Ann"_s, u"Gold"_s},
+                                               std::tuple{u"bob@zelt.test"_s, u"Bob"_s, u"Silver"_s}}) {
+        ASSERT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, address},
+                                                              {u"FirstName"_s, name},
+                                                              {u"CustomField1"_s, level},
+                                                              {u"ProfileStatus"_s, u"OK"_s}}));
+    }
+    ASSERT_TRUE(profiles.commit());
+    WMain *window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->waitingPages(); }, 30000));
+    MenuBarMain::instance().action(u"MIRedidazaNew"_s)->trigger();
+    ASSERT_EQ(window->TPContents()->value(), 1);
+
+    auto *body = window->control<zelt::ui::TextArea>(u"Tab2TAMessageBodyText"_s);
+    ASSERT_NE(body, nullptr);
+    body->setPlainText(u"Hallo <.FirstName>,\n\n<IF <.CustomField1> EQUAL \"Gold\" THEN>\nYour Gold bonus.\n"
+                       u"</IF>\nBye"_s);
+    QTextCursor cursor = body->textCursor();
+    cursor.setPosition(0);
+    body->setTextCursor(cursor);
+
+    QMenu menu;
+    body->constructContextualMenu(&menu, 0, 0);
+    QAction *builderEntry = nullptr;
+    for (QAction *action : menu.actions()) {
+        if (action->text() == SayProject::IfThenElseConditionsTool())
+            builderEntry = action;
+    }
+    ASSERT_NE(builderEntry, nullptr);
+    QString builder;
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        builder = modal->objectName();
+        auto *tag = modal->findChild<QComboBox *>(u"PMCommandTag"_s);
+        auto *op = modal->findChild<QComboBox *>(u"PMOperator"_s);
+        tag->setCurrentIndex(tag->findText(u"<.CustomField1>"_s));
+        op->setCurrentIndex(op->findText(Say1::CompareIsEqualTo()));
+        QTest::keyClicks(modal->findChild<QLineEdit *>(u"TFConditionValue"_s), u"Gold"_s);
+        QTest::keyClicks(modal->findChild<QPlainTextEdit *>(u"TAConditionThen"_s),
+                         u"Thank you, Gold member."_s);
+        zelt::test::clickButton(modal, u"BBInsertCommandBlock"_s);
+    });
+    body->contextualMenuAction(builderEntry);
+    ASSERT_EQ(builder, u"WIfThenElseStatementTool"_s);
+    ASSERT_EQ(body->toPlainText().toStdString(),
+              (u"<IF <.CustomField1> EQUAL \"Gold\" THEN>\nThank you, Gold member.\n</IF>"
+               u"Hallo <.FirstName>,\n\n<IF <.CustomField1> EQUAL \"Gold\" THEN>\n"
+               u"Your Gold bonus.\n</IF>\nBye"_s)
+                  .toStdString());
+
+    for (const auto &[address, expected] :
+         {std::pair{u"ann@zelt.test"_s, u"Thank you, Gold member.\nHallo Ann,\n\nYour Gold bonus.\nBye"_s},
+          std::pair{u"bob@zelt.test"_s, u"Hallo Bob,\n\nBye"_s}}) {
+        zelt::platform::mail::OutgoingMessage message;
+        QString error;
+        ASSERT_TRUE(Mails::CreateMailMessage(address, u"News"_s, body->toPlainText(), QString(), false,
+                                             QString(), message, {}, &error))
+            << error.toStdString();
+        EXPECT_EQ(QByteArray::fromBase64(message.plainBody().toLatin1()).toStdString(),
+                  expected.toStdString());
+    }
 }
 
 } // namespace

@@ -50,6 +50,83 @@ TEST(CommandBlock, aBuiltBlockEvaluatesToItsThenOrElseText)
     }
 }
 
+// A built block put anywhere into a body that holds another block: wherever the builder's "</IF>"
+// lands (before a word, a tag, a line end, the other block, or at the very end), the block gives its
+// then- or else-text with the line end the builder wrote after it, the rest of the body stays, and the
+// other block, with or without ELSE, is decided on its own.
+TEST(CommandBlock, aBuiltBlockInsertedAnywhereInABodyEvaluatesAsBuilt)
+{
+    // Where the block goes ("@") and where the other block stands ("%"); the merged body has "@" for
+    // the block's kept text and "%" for the other block's.
+    const struct
+    {
+        const char *name;
+        QString body, merged;
+    } positions[] = {
+        {"start, before the greeting", u"@Hallo <.FirstName>,\n\n%Bye"_s, u"@Hallo NAME,\n\n%Bye"_s},
+        {"inside a line, before a tag", u"Hallo @<.FirstName>,\n\n%Bye"_s, u"Hallo @NAME,\n\n%Bye"_s},
+        {"before a line end, which goes with it", u"Hallo <.FirstName>,@\n\n%Bye"_s, u"Hallo NAME,@\n%Bye"_s},
+        {"right before the other block", u"Hallo <.FirstName>,\n\n@%Bye"_s, u"Hallo NAME,\n\n@%Bye"_s},
+        {"very end, no line end", u"Hallo <.FirstName>,\n\n%Bye@"_s, u"Hallo NAME,\n\n%Bye@"_s},
+    };
+    const struct
+    {
+        QString block, forGold, forOthers;
+    } others[] = {
+        {u"<IF <.CustomField1> EQUAL \"Gold\" THEN>\nYour Gold bonus.\n</IF>\n"_s, u"Your Gold bonus.\n"_s,
+         QString()},
+        {u"<IF <.CustomField1> EQUAL \"Gold\" THEN>\nYour Gold bonus.\n<ELSE>\nYour points.\n</IF>\n"_s,
+         u"Your Gold bonus.\n"_s, u"Your points.\n"_s},
+    };
+    // Each operator with a value that the Gold recipient meets, or only the other one.
+    const struct
+    {
+        QString op, value;
+        bool goldMeetsIt;
+    } conditions[] = {
+        {Say1::CompareContains(), u"old"_s, true},   {Say1::CompareDoesNotContain(), u"old"_s, false},
+        {Say1::CompareIsEqualTo(), u"Gold"_s, true}, {Say1::CompareIsNotEqualTo(), u"Gold"_s, false},
+        {Say1::CompareGreaterThan(), u"H"_s, false}, {Say1::CompareLessThan(), u"H"_s, true},
+    };
+    const struct
+    {
+        QString name, level;
+        bool gold;
+    } recipients[] = {{u"Ann"_s, u"Gold"_s, true}, {u"Bob"_s, u"Silver"_s, false}};
+    const QString thenText = u"Thank you,\ndear member."_s;
+
+    for (const auto &position : positions) {
+        for (const auto &other : others) {
+            for (const auto &condition : conditions) {
+                for (const QString &elseText : {QString(), u"Thank you."_s}) {
+                    const QString block = createCommandBlock(u"<.CustomField1>"_s, condition.op,
+                                                             condition.value, thenText, elseText);
+                    QString body = position.body;
+                    body.replace(u'%', other.block).replace(u'@', block);
+                    for (const auto &recipient : recipients) {
+                        SCOPED_TRACE(body.toStdString() + "\nfor " + recipient.level.toStdString());
+                        Mails::CommandTagsContents contents;
+                        contents.set(u"<.FirstName>"_s, recipient.name);
+                        contents.set(u"<.CustomField1>"_s, recipient.level);
+                        const QString kept = recipient.gold == condition.goldMeetsIt ? thenText + u'\n'
+                                             : elseText.isEmpty()                    ? QString()
+                                                                                     : elseText + u'\n';
+                        QString expected = position.merged;
+                        expected.replace(u"NAME"_s, recipient.name)
+                            .replace(u'%', recipient.gold ? other.forGold : other.forOthers)
+                            .replace(u'@', kept);
+                        const QString merged = Mails::ProcessCommandTags(
+                            Mails::ProcessIfThenConditions(Mails::ProcessIfThenElseConditions(body, contents),
+                                                           contents),
+                            contents);
+                        EXPECT_EQ(merged.toStdString(), expected.toStdString());
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(CommandBlock, writesTheTextsExactlyAndNothingAfterTheEnd)
 {
     EXPECT_EQ(createCommandBlock(u"<.Language>"_s, Say1::CompareIsEqualTo(), u" \"en\" "_s, u"T"_s, QString()),
