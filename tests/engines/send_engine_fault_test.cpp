@@ -1,5 +1,5 @@
 // The mailing-delivery engine against a scripted SMTP server: each fault at its exact step ends the run
-// with the status and the archive columns it must leave.
+// with the status and the archive columns it must leave, and the log line that says what happened.
 
 #include "engine_fixture.h"
 #include "scripted_peer.h"
@@ -47,8 +47,11 @@ struct FaultCase
     const char *success;
     const char *failed;
     const char *rowStatus;
-    // The engine's log line for a run that ends as a socket error.
+    // A line the log must hold; the unspecified network error is logged only where this line is it.
     const char *logged = nullptr;
+    // The messages carry more data than the sockets' buffers hold, so the data is still going out when
+    // the server hangs up in the middle of it.
+    bool largeData = false;
 };
 
 void PrintTo(const FaultCase &row, std::ostream *out)
@@ -57,6 +60,10 @@ void PrintTo(const FaultCase &row, std::ostream *out)
 }
 
 const QStringList kPlain{u"a@zelt.test"_s, u"b@zelt.test"_s, u"c@zelt.test"_s};
+
+// A change that makes the server announce PIPELINING.
+const std::pair<QByteArray, QByteArray> kPipelined{"EHLO", "250-test\r\n250-PIPELINING\r\n250 8BITMIME"};
+const QByteArray kShutDown = QByteArray("421 4.3.2 shutting down") + ScriptedPeer::kClose;
 
 class SendEngineFault : public EngineDatabaseTest, public ::testing::WithParamInterface<FaultCase>
 {
@@ -82,6 +89,12 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
         // The journal file on a full disk: it opens, but no line can be written.
         ASSERT_TRUE(QFile::link(u"/dev/full"_s, storage::recipientJournalPath()));
     }
+    QTemporaryDir attachments;
+    if (row.largeData) {
+        QFile large(attachments.filePath(u"large.bin"_s));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        large.write(QByteArray(ScriptedPeer::dataOutlastingSendBuffer(), 'z'));
+    }
 
     SendWorkerOptions options;
     options.connectTimeoutMs = 1000;
@@ -89,7 +102,8 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
     SendHarness harness(options);
     QString identifier;
     const NewMailing mailing = newsMailing(u"Faults"_s, u"Text"_s);
-    ASSERT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
+    ASSERT_TRUE(
+        harness.engine.StartNewMailing(mailing, row.largeData ? attachments.path() : QString(), &identifier));
     ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
 
     EXPECT_EQ(harness.value(Key::Status), row.status) << peer.transcript().join(u'\n').toStdString();
@@ -98,8 +112,14 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
     EXPECT_EQ(archiveField(identifier, u"RecipientsSuccess"_s), QString::fromLatin1(row.success));
     EXPECT_EQ(archiveField(identifier, u"RecipientsFailed"_s), QString::fromLatin1(row.failed));
     EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), QString::fromLatin1(row.rowStatus));
+    const QString log = logText();
+    if (row.logged) {
+        EXPECT_TRUE(log.contains(QString::fromUtf8(row.logged) + u'\n')) << log.toStdString();
+    }
+    const QString unspecified = u"An unspecified network error occurred."_s;
+    EXPECT_EQ(log.contains(unspecified), QString::fromUtf8(row.logged).contains(unspecified))
+        << log.toStdString();
     if (row.status == kStatusSocketError) {
-        EXPECT_TRUE(logText().contains(QString::fromUtf8(row.logged) + u'\n')) << logText().toStdString();
         EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoSocketError());
     }
     if (row.status == kStatusDatabaseError) {
@@ -160,6 +180,105 @@ INSTANTIATE_TEST_SUITE_P(
                                 "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
                                 "before its answer to the end of the data (\".\"), after its reply \"354 go "
                                 "ahead\" to \"DATA\""},
+                      // A server that ends the session: the log names the step it closed at and its last
+                      // reply before it.
+                      FaultCase{"ConnectionDroppedDuringDataPipelined",
+                                ScriptedPeer::Scripted,
+                                {kPipelined, {".#2", ScriptedPeer::kClose}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "b@zelt.test|c@zelt.test|",
+                                "a@zelt.test|",
+                                "",
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                                "before its answer to the end of the data (\".\"), after its reply \"354 go "
+                                "ahead\" to \"DATA\""},
+                      // In lock-step the refusal answers its message, which is booked as refused; the next
+                      // message goes out on a new connection.
+                      FaultCase{"ShutsDownAtARecipient",
+                                ScriptedPeer::Scripted,
+                                {{"RCPT TO:<b@zelt.test>", kShutDown}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusAllSent,
+                                kSmtpAllSent,
+                                "",
+                                "a@zelt.test|c@zelt.test|",
+                                "b@zelt.test|",
+                                "OK",
+                                "| Warning | WMain.SocketSendMailing.ServerError: the mail server refused 1 "
+                                "message(s): 421 4.3.2 shutting down (for example b@zelt.test)"},
+                      // Pipelined the connection is gone before the answer to DATA: the message is tried
+                      // once more on a new connection, which ends the same way.
+                      FaultCase{
+                          "ShutsDownAtARecipientPipelined",
+                          ScriptedPeer::Scripted,
+                          {kPipelined, {"RCPT TO:<b@zelt.test>", kShutDown}},
+                          kPlain,
+                          false,
+                          false,
+                          kStatusSocketError,
+                          kSmtpSocketError,
+                          "b@zelt.test|c@zelt.test|",
+                          "a@zelt.test|",
+                          "",
+                          "PAUSED",
+                          "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                          "before its answer to \"DATA\", after its reply \"421 4.3.2 shutting down\" to "
+                          "\"RCPT TO:<b@zelt.test>\""},
+                      FaultCase{"ClosesInTheData",
+                                ScriptedPeer::Scripted,
+                                {{ScriptedPeer::kFirstDataLine, ScriptedPeer::kClose}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "a@zelt.test|b@zelt.test|c@zelt.test|",
+                                "",
+                                "",
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                                "while the message data went out, after its reply \"354 go ahead\" to "
+                                "\"DATA\"",
+                                true},
+                      FaultCase{"ClosesInTheDataPipelined",
+                                ScriptedPeer::Scripted,
+                                {kPipelined, {ScriptedPeer::kFirstDataLine, ScriptedPeer::kClose}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "a@zelt.test|b@zelt.test|c@zelt.test|",
+                                "",
+                                "",
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                                "while the message data went out, after its reply \"354 go ahead\" to "
+                                "\"DATA\"",
+                                true},
+                      // Before EHLO is answered nothing is pipelined.
+                      FaultCase{"ClosesAfterTheGreeting",
+                                ScriptedPeer::Scripted,
+                                {{"EHLO", ScriptedPeer::kClose}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "a@zelt.test|b@zelt.test|c@zelt.test|",
+                                "",
+                                "",
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                                "before its answer to \"EHLO localhost\", after its greeting \"220 test "
+                                "ESMTP\""},
                       FaultCase{"NoGreeting",
                                 ScriptedPeer::Silent,
                                 {},
@@ -388,145 +507,6 @@ TEST_F(SendEngineStrayReply, inLockStepTheAnswerIsRecordedAndEachMessageSentOnce
         u"unasked"_s))
         << logText().toStdString();
 }
-
-// A server that ends the session at a chosen step, in lock-step and pipelined where the step allows both:
-// the log names the step and the server's last reply, or the refusing reply, and never an unspecified
-// network error.
-struct ServerEndCase
-{
-    const char *name;
-    bool pipelined;
-    // Replies that differ from an accepting server.
-    QHash<QByteArray, QByteArray> changes;
-    // The messages carry more data than the sockets' buffers hold, so the data is still going out when
-    // the server hangs up in the middle of it.
-    bool largeData;
-    int status;
-    const char *success;
-    const char *failed;
-    const char *pending;
-    const char *logged;
-};
-
-void PrintTo(const ServerEndCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
-class SendEngineServerEnds : public ScriptedSendTest, public ::testing::WithParamInterface<ServerEndCase>
-{
-};
-
-TEST_P(SendEngineServerEnds, logsTheStepAndTheReplyItEndedAfter)
-{
-    const ServerEndCase &row = GetParam();
-    QHash<QByteArray, QByteArray> script = kAccepting;
-    if (row.pipelined)
-        script.insert("EHLO", "250-test\r\n250-PIPELINING\r\n250 8BITMIME");
-    for (auto it = row.changes.cbegin(); it != row.changes.cend(); ++it)
-        script.insert(it.key(), it.value());
-    ScriptedPeer peer(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
-    sendThrough(peer, kPlain);
-    QTemporaryDir attachments;
-    if (row.largeData) {
-        QFile large(attachments.filePath(u"large.bin"_s));
-        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
-        large.write(QByteArray(ScriptedPeer::dataOutlastingSendBuffer(), 'z'));
-    }
-
-    SendWorkerOptions options;
-    options.connectTimeoutMs = 5000;
-    options.ioTimeoutMs = 5000;
-    SendHarness harness(options);
-    QString identifier;
-    ASSERT_TRUE(harness.engine.StartNewMailing(newsMailing(u"Ends"_s, u"Text"_s),
-                                               row.largeData ? attachments.path() : QString(), &identifier));
-    ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
-
-    const std::string dialogue = peer.transcript().join(u'\n').toStdString();
-    EXPECT_EQ(harness.value(Key::Status), row.status) << dialogue;
-    EXPECT_EQ(archiveField(identifier, u"RecipientsSuccess"_s), QString::fromLatin1(row.success)) << dialogue;
-    EXPECT_EQ(archiveField(identifier, u"RecipientsFailed"_s), QString::fromLatin1(row.failed)) << dialogue;
-    EXPECT_EQ(archiveField(identifier, u"RecipientsPending"_s), QString::fromLatin1(row.pending)) << dialogue;
-    const QString log = logText();
-    EXPECT_TRUE(log.contains(QString::fromUtf8(row.logged) + u'\n')) << log.toStdString() << dialogue;
-    EXPECT_FALSE(log.contains(u"An unspecified network error occurred."_s)) << log.toStdString();
-}
-
-const QByteArray kShutDown = QByteArray("421 4.3.2 shutting down") + ScriptedPeer::kClose;
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, SendEngineServerEnds,
-    ::testing::Values(
-        // In lock-step the refusal answers the message, which is booked as refused; the next message goes
-        // out on a new connection.
-        ServerEndCase{
-            "ShutsDownAtARecipientLockStep",
-            false,
-            {{"RCPT TO:<b@zelt.test>", kShutDown}},
-            false,
-            kStatusAllSent,
-            "a@zelt.test|c@zelt.test|",
-            "b@zelt.test|",
-            "",
-            "| Warning | WMain.SocketSendMailing.ServerError: the mail server refused 1 message(s): "
-            "421 4.3.2 shutting down (for example b@zelt.test)"},
-        // Pipelined, the connection is gone before the answer to DATA: the message is tried once more
-        // on a new connection, which ends the same way.
-        ServerEndCase{"ShutsDownAtARecipientPipelined",
-                      true,
-                      {{"RCPT TO:<b@zelt.test>", kShutDown}},
-                      false,
-                      kStatusSocketError,
-                      "a@zelt.test|",
-                      "",
-                      "b@zelt.test|c@zelt.test|",
-                      "| Error | WMain.SocketSendMailing.Error: The server closed the connection before its "
-                      "answer to \"DATA\", after its reply \"421 4.3.2 shutting down\" to \"RCPT "
-                      "TO:<b@zelt.test>\""},
-        // (In lock-step: the fault table's ConnectionDroppedDuringData.)
-        ServerEndCase{"ClosesAfterTheEndOfDataPipelined",
-                      true,
-                      {{".#2", ScriptedPeer::kClose}},
-                      false,
-                      kStatusSocketError,
-                      "a@zelt.test|",
-                      "",
-                      "b@zelt.test|c@zelt.test|",
-                      "| Error | WMain.SocketSendMailing.Error: The server closed the connection before its "
-                      "answer to the end of the data (\".\"), after its reply \"354 go ahead\" to \"DATA\""},
-        ServerEndCase{"ClosesInTheDataLockStep",
-                      false,
-                      {{ScriptedPeer::kFirstDataLine, ScriptedPeer::kClose}},
-                      true,
-                      kStatusSocketError,
-                      "",
-                      "",
-                      "a@zelt.test|b@zelt.test|c@zelt.test|",
-                      "| Error | WMain.SocketSendMailing.Error: The server closed the connection while the "
-                      "message data went out, after its reply \"354 go ahead\" to \"DATA\""},
-        ServerEndCase{"ClosesInTheDataPipelined",
-                      true,
-                      {{ScriptedPeer::kFirstDataLine, ScriptedPeer::kClose}},
-                      true,
-                      kStatusSocketError,
-                      "",
-                      "",
-                      "a@zelt.test|b@zelt.test|c@zelt.test|",
-                      "| Error | WMain.SocketSendMailing.Error: The server closed the connection while the "
-                      "message data went out, after its reply \"354 go ahead\" to \"DATA\""},
-        // Before EHLO is answered nothing is pipelined.
-        ServerEndCase{"ClosesAfterTheGreeting",
-                      false,
-                      {{"EHLO", ScriptedPeer::kClose}},
-                      false,
-                      kStatusSocketError,
-                      "",
-                      "",
-                      "a@zelt.test|b@zelt.test|c@zelt.test|",
-                      "| Error | WMain.SocketSendMailing.Error: The server closed the connection before its "
-                      "answer to \"EHLO localhost\", after its greeting \"220 test ESMTP\""}),
-    [](const ::testing::TestParamInfo<ServerEndCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zelt::test
