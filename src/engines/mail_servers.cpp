@@ -57,10 +57,12 @@ void logCredentialsNotSent(const QString &routine, platform::mail::MailError err
 
 bool errorTextSaysWhy(platform::mail::MailError error)
 {
-    return error == platform::mail::MailError::OutOfStep || error == platform::mail::MailError::InvalidPort;
+    return error == platform::mail::MailError::OutOfStep ||
+           error == platform::mail::MailError::ConnectionClosed ||
+           error == platform::mail::MailError::InvalidPort;
 }
 
-void logSmtpFailure(const QString &routine, platform::mail::MailError error, const QString &errorText)
+void logConnectionFailure(const QString &routine, platform::mail::MailError error, const QString &errorText)
 {
     if (errorTextSaysWhy(error)) {
         MyLog::AddEntry(QStringLiteral("Error"), routine + QStringLiteral(": ") + errorText, false);

@@ -35,13 +35,14 @@ platform::mail::Pop3Server configuredPop3Server(int connectTimeoutMs, int ioTime
 void logCredentialsNotSent(const QString &routine, platform::mail::MailError error, const QString &errorText);
 
 // Whether the client's error text for error says what went wrong better than a network error would: a
-// server whose replies did not match the commands sent, or a port outside the port rule.
+// server whose replies did not match the commands sent, a server that closed the connection (the text says
+// at which step and after which reply), or a port outside the port rule.
 bool errorTextSaysWhy(platform::mail::MailError error);
 
-// The engine's line for a failed SMTP connection (level "Error", not shown): when errorTextSaysWhy(),
-// "<routine>: " and the client's text (which names the command and the reply, or the refused port), so
-// that a broken server or setting is told from a broken network; else "<routine>: An unspecified network
-// error occurred.", followed by logCredentialsNotSent().
-void logSmtpFailure(const QString &routine, platform::mail::MailError error, const QString &errorText);
+// The engine's line for a failed mail connection (level "Error", not shown): when errorTextSaysWhy(),
+// "<routine>: " and the client's text (which names the command and the reply, the step the server closed
+// the connection at, or the refused port), so that a broken server or setting is told from a broken
+// network; else "<routine>: An unspecified network error occurred.", followed by logCredentialsNotSent().
+void logConnectionFailure(const QString &routine, platform::mail::MailError error, const QString &errorText);
 
 } // namespace zelt::engines

@@ -106,7 +106,7 @@ void smtpFailure(SharedDictionary &communication, MailError error, const QString
     const QString routine = QStringLiteral("WManageConfiguration.SocketSendMail.Error");
     // A password held back for want of encryption is shown, and a server out of step or a refused port
     // named, as the engines do.
-    logSmtpFailure(routine, error, errorText);
+    logConnectionFailure(routine, error, errorText);
     if (error == MailError::CredentialsNeedTls || errorTextSaysWhy(error))
         return;
     MyLog::AddEntry(kError,

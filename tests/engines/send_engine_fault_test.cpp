@@ -1,5 +1,5 @@
 // The mailing-delivery engine against a scripted SMTP server: each fault at its exact step ends the run
-// with the status and the archive columns it must leave.
+// with the status and the archive columns it must leave, and the log line that says what happened.
 
 #include "engine_fixture.h"
 #include "scripted_peer.h"
@@ -47,6 +47,11 @@ struct FaultCase
     const char *success;
     const char *failed;
     const char *rowStatus;
+    // A line the log must hold; the unspecified network error is logged only where this line is it.
+    const char *logged = nullptr;
+    // The messages carry more data than the sockets' buffers hold, so the data is still going out when
+    // the server hangs up in the middle of it.
+    bool largeData = false;
 };
 
 void PrintTo(const FaultCase &row, std::ostream *out)
@@ -55,6 +60,10 @@ void PrintTo(const FaultCase &row, std::ostream *out)
 }
 
 const QStringList kPlain{u"a@zelt.test"_s, u"b@zelt.test"_s, u"c@zelt.test"_s};
+
+// A change that makes the server announce PIPELINING.
+const std::pair<QByteArray, QByteArray> kPipelined{"EHLO", "250-test\r\n250-PIPELINING\r\n250 8BITMIME"};
+const QByteArray kShutDown = QByteArray("421 4.3.2 shutting down") + ScriptedPeer::kClose;
 
 class SendEngineFault : public EngineDatabaseTest, public ::testing::WithParamInterface<FaultCase>
 {
@@ -80,6 +89,12 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
         // The journal file on a full disk: it opens, but no line can be written.
         ASSERT_TRUE(QFile::link(u"/dev/full"_s, storage::recipientJournalPath()));
     }
+    QTemporaryDir attachments;
+    if (row.largeData) {
+        QFile large(attachments.filePath(u"large.bin"_s));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        large.write(QByteArray(ScriptedPeer::dataOutlastingSendBuffer(), 'z'));
+    }
 
     SendWorkerOptions options;
     options.connectTimeoutMs = 1000;
@@ -87,7 +102,8 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
     SendHarness harness(options);
     QString identifier;
     const NewMailing mailing = newsMailing(u"Faults"_s, u"Text"_s);
-    ASSERT_TRUE(harness.engine.StartNewMailing(mailing, QString(), &identifier));
+    ASSERT_TRUE(
+        harness.engine.StartNewMailing(mailing, row.largeData ? attachments.path() : QString(), &identifier));
     ASSERT_TRUE(harness.finish()) << peer.transcript().join(u'\n').toStdString();
 
     EXPECT_EQ(harness.value(Key::Status), row.status) << peer.transcript().join(u'\n').toStdString();
@@ -96,10 +112,14 @@ TEST_P(SendEngineFault, endsWithTheStatusAndColumnsOfTheFault)
     EXPECT_EQ(archiveField(identifier, u"RecipientsSuccess"_s), QString::fromLatin1(row.success));
     EXPECT_EQ(archiveField(identifier, u"RecipientsFailed"_s), QString::fromLatin1(row.failed));
     EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), QString::fromLatin1(row.rowStatus));
+    const QString log = logText();
+    if (row.logged) {
+        EXPECT_TRUE(log.contains(QString::fromUtf8(row.logged) + u'\n')) << log.toStdString();
+    }
+    const QString unspecified = u"An unspecified network error occurred."_s;
+    EXPECT_EQ(log.contains(unspecified), QString::fromUtf8(row.logged).contains(unspecified))
+        << log.toStdString();
     if (row.status == kStatusSocketError) {
-        EXPECT_TRUE(
-            logText().contains(u"| Error | WMain.SocketSendMailing.Error: An unspecified network error "
-                               u"occurred."_s));
         EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoSocketError());
     }
     if (row.status == kStatusDatabaseError) {
@@ -156,7 +176,109 @@ INSTANTIATE_TEST_SUITE_P(
                                 "b@zelt.test|c@zelt.test|",
                                 "a@zelt.test|",
                                 "",
-                                "PAUSED"},
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                                "before its answer to the end of the data (\".\"), after its reply \"354 go "
+                                "ahead\" to \"DATA\""},
+                      // A server that ends the session: the log names the step it closed at and its last
+                      // reply before it.
+                      FaultCase{"ConnectionDroppedDuringDataPipelined",
+                                ScriptedPeer::Scripted,
+                                {kPipelined, {".#2", ScriptedPeer::kClose}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "b@zelt.test|c@zelt.test|",
+                                "a@zelt.test|",
+                                "",
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                                "before its answer to the end of the data (\".\"), after its reply \"354 go "
+                                "ahead\" to \"DATA\""},
+                      // In lock-step the refusal answers its message, which is booked as refused; the next
+                      // message goes out on a new connection.
+                      FaultCase{"ShutsDownAtARecipient",
+                                ScriptedPeer::Scripted,
+                                {{"RCPT TO:<b@zelt.test>", kShutDown}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusAllSent,
+                                kSmtpAllSent,
+                                "",
+                                "a@zelt.test|c@zelt.test|",
+                                "b@zelt.test|",
+                                "OK",
+                                "| Warning | WMain.SocketSendMailing.ServerError: the mail server refused 1 "
+                                "message(s): 421 4.3.2 shutting down (for example b@zelt.test)"},
+                      // Pipelined the connection is gone before the answer to DATA: the message is tried
+                      // once more on a new connection, which ends the same way.
+                      FaultCase{
+                          "ShutsDownAtARecipientPipelined",
+                          ScriptedPeer::Scripted,
+                          {kPipelined, {"RCPT TO:<b@zelt.test>", kShutDown}},
+                          kPlain,
+                          false,
+                          false,
+                          kStatusSocketError,
+                          kSmtpSocketError,
+                          "b@zelt.test|c@zelt.test|",
+                          "a@zelt.test|",
+                          "",
+                          "PAUSED",
+                          "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                          "before its answer to \"DATA\", after its reply \"421 4.3.2 shutting down\" to "
+                          "\"RCPT TO:<b@zelt.test>\""},
+                      FaultCase{"ClosesInTheData",
+                                ScriptedPeer::Scripted,
+                                {{ScriptedPeer::kFirstDataLine, ScriptedPeer::kClose}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "a@zelt.test|b@zelt.test|c@zelt.test|",
+                                "",
+                                "",
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                                "while the message data went out, after its reply \"354 go ahead\" to "
+                                "\"DATA\"",
+                                true},
+                      FaultCase{"ClosesInTheDataPipelined",
+                                ScriptedPeer::Scripted,
+                                {kPipelined, {ScriptedPeer::kFirstDataLine, ScriptedPeer::kClose}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "a@zelt.test|b@zelt.test|c@zelt.test|",
+                                "",
+                                "",
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                                "while the message data went out, after its reply \"354 go ahead\" to "
+                                "\"DATA\"",
+                                true},
+                      // Before EHLO is answered nothing is pipelined.
+                      FaultCase{"ClosesAfterTheGreeting",
+                                ScriptedPeer::Scripted,
+                                {{"EHLO", ScriptedPeer::kClose}},
+                                kPlain,
+                                false,
+                                false,
+                                kStatusSocketError,
+                                kSmtpSocketError,
+                                "a@zelt.test|b@zelt.test|c@zelt.test|",
+                                "",
+                                "",
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: The server closed the connection "
+                                "before its answer to \"EHLO localhost\", after its greeting \"220 test "
+                                "ESMTP\""},
                       FaultCase{"NoGreeting",
                                 ScriptedPeer::Silent,
                                 {},
@@ -168,7 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a@zelt.test|b@zelt.test|c@zelt.test|",
                                 "",
                                 "",
-                                "PAUSED"},
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: An unspecified network error "
+                                "occurred."},
                       // A login is configured and the server offers no encryption: the password is not
                       // sent, and the run ends before the first message.
                       FaultCase{"LoginWithoutEncryption",
@@ -184,7 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a@zelt.test|b@zelt.test|c@zelt.test|",
                                 "",
                                 "",
-                                "PAUSED"},
+                                "PAUSED",
+                                "| Error | WMain.SocketSendMailing.Error: An unspecified network error "
+                                "occurred."},
                       FaultCase{"JournalWriteFails",
                                 ScriptedPeer::Scripted,
                                 {},

@@ -142,6 +142,8 @@ void ScriptedPeer::converse(int client)
             if (firstDataLine) {
                 firstDataLine = false;
                 const QByteArray early = firstDataLineReply();
+                if (early == kClose)
+                    return;
                 if (!early.isEmpty())
                     say(client, early + "\r\n");
             }
@@ -166,7 +168,11 @@ void ScriptedPeer::converse(int client)
             holding = true;
             continue;
         }
+        const bool closing = reply.endsWith(kClose);
+        reply.chop(closing ? qsizetype(std::strlen(kClose)) : 0);
         say(client, reply + "\r\n");
+        if (closing)
+            return;
         inData = reply.startsWith("354");
         firstDataLine = inData;
         if (verb == "QUIT")

@@ -31,7 +31,8 @@ public:
         Scripted,
     };
 
-    // A reply that answers nothing and hangs up.
+    // A reply that answers nothing and hangs up; at the end of a reply ("421 bye<close>"), hangs up once
+    // that reply is sent.
     static constexpr const char *kClose = "<close>";
     // A reply that answers nothing, now or later, and keeps the connection open until the client leaves.
     static constexpr const char *kHold = "<hold>";
@@ -44,7 +45,7 @@ public:
     // The key of a reply sent, unasked, as soon as the first line of a message's data arrives, while the
     // rest is still coming ("<data>#2": the second message's). A script with such a key makes the peer
     // read with a small receive buffer, so a client that sends more data than its own send buffer holds
-    // is still sending when that reply reaches it.
+    // is still sending when that reply reaches it. kClose there hangs up in the middle of the data.
     static constexpr const char *kFirstDataLine = "<data>";
     // Bytes of message data that a client cannot have handed to its socket before such a peer has read
     // the first line: more than the largest send buffer the system gives a socket, and the peer's

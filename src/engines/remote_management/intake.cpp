@@ -118,12 +118,9 @@ bool Worker::pop3Failure(Pop3Client &pop3, bool keepWrites)
                                            "server closed the connection before the intake was complete."),
                             false);
         } else {
-            MyLog::AddEntry(kError,
-                            QStringLiteral("WMain.SocketReceiveMailsRemoteManagement.Disconnected: An "
-                                           "unspecified network error occurred."),
-                            false);
-            logCredentialsNotSent(QStringLiteral("WMain.SocketReceiveMailsRemoteManagement.Disconnected"),
-                                  pop3.lastError(), pop3.lastErrorText());
+            // A refused port is named, as on the sending side.
+            logConnectionFailure(QStringLiteral("WMain.SocketReceiveMailsRemoteManagement.Disconnected"),
+                                 pop3.lastError(), pop3.lastErrorText());
         }
     }
     if (!keepWrites)

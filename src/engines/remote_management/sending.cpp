@@ -217,7 +217,7 @@ void Worker::Error(platform::mail::MailError error, const QString &errorText)
     }
     // A connection that closes with messages unsent ends the run too: waiting would never end.
     m_run.setStatusWithSmtp(kStatusNetworkError, kSmtpFailed);
-    logSmtpFailure(QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error"), error, errorText);
+    logConnectionFailure(QStringLiteral("WMain.SocketSendMailsRemoteManagement.Error"), error, errorText);
 }
 
 bool Worker::replySent(const QString &identifier)

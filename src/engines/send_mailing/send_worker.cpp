@@ -429,7 +429,7 @@ void SendWorker::Error(platform::mail::MailError error, const QString &errorText
     // A connection that closes with messages unanswered ends the run too: waiting would never end.
     if (m_run.end(kStatusSocketError))
         m_dictionary.set(Key::SMTPStatus, kSmtpSocketError);
-    logSmtpFailure(QStringLiteral("WMain.SocketSendMailing.Error"), error, errorText);
+    logConnectionFailure(QStringLiteral("WMain.SocketSendMailing.Error"), error, errorText);
 }
 
 bool SendWorker::SendProgress()

@@ -128,11 +128,35 @@ void SmtpQueueSender::setStopFlag(const std::atomic_bool *stop)
 
 bool SmtpQueueSender::writeProtocol(const QByteArray &bytes, const QString &label)
 {
-    if (!nothingWaiting(label.isEmpty() ? commandLabel(bytes) : label))
+    const QString what = label.isEmpty() ? commandLabel(bytes) : label;
+    if (!nothingWaiting(what))
         return false;
     if (m_recorder)
         m_recorder->clientProtocol(bytes);
-    return m_stream->write(bytes);
+    return written(bytes, what);
+}
+
+bool SmtpQueueSender::written(const QByteArray &bytes, const QString &what)
+{
+    // Looking for unasked input may have found the connection closed already.
+    if (!m_stream->isOpen())
+        return closedBy(QStringLiteral("before ") + what + QStringLiteral(" went out"));
+    return m_stream->write(bytes) || closedBy(QStringLiteral("while ") + what + QStringLiteral(" went out"));
+}
+
+bool SmtpQueueSender::closedBy(const QString &when)
+{
+    if (m_error != MailError::None || m_stream->error() != MailError::ConnectionClosed)
+        return false;
+    m_error = MailError::ConnectionClosed;
+    m_errorText = QStringLiteral("The server closed the connection ") + when;
+    if (m_lastReply.code != 0) {
+        m_errorText += m_lastReplyTo.isEmpty()
+                           ? QStringLiteral(", after its greeting ") + quoted(m_lastReply.text)
+                           : QStringLiteral(", after its reply ") + quoted(m_lastReply.text) +
+                                 QStringLiteral(" to ") + m_lastReplyTo;
+    }
+    return false;
 }
 
 bool SmtpQueueSender::outOfStep(const QString &reason)
@@ -165,14 +189,15 @@ bool SmtpQueueSender::nothingWaiting(const QString &next)
                      QStringLiteral(" unasked"));
 }
 
-bool SmtpQueueSender::readReply(Reply *reply)
+bool SmtpQueueSender::readReply(Reply *reply, const QString &answering)
 {
     reply->code = 0;
     reply->text.clear();
     QByteArray line;
     for (;;) {
         if (!m_stream->readLine(&line))
-            return false;
+            return closedBy(answering.isEmpty() ? QStringLiteral("before its greeting")
+                                                : QStringLiteral("before its answer to ") + answering);
         if (m_recorder)
             m_recorder->serverProtocol(line + "\r\n");
         if (!reply->text.isEmpty())
@@ -191,12 +216,15 @@ bool SmtpQueueSender::readReply(Reply *reply)
             QStringLiteral("Unreadable reply from the server: ") + QString::fromUtf8(reply->text.left(200));
         return false;
     }
+    m_lastReply = *reply;
+    m_lastReplyTo = answering;
     return true;
 }
 
 bool SmtpQueueSender::command(const QByteArray &line, Reply *reply, const QString &label)
 {
-    return writeProtocol(line + "\r\n", label) && readReply(reply);
+    const QString what = label.isEmpty() ? commandLabel(line) : label;
+    return writeProtocol(line + "\r\n", what) && readReply(reply, what);
 }
 
 bool SmtpQueueSender::loginCommand(const QByteArray &line, Reply *reply, const QString &label)
@@ -311,6 +339,8 @@ bool SmtpQueueSender::open()
     m_error = MailError::None;
     m_errorText.clear();
     m_refusal = {};
+    m_lastReply = {};
+    m_lastReplyTo.clear();
     if (!isServerPort(m_server.port))
         return failOpen(MailError::InvalidPort, serverPortRefusal(QStringLiteral("SMTP")));
     m_stream =
@@ -323,7 +353,7 @@ bool SmtpQueueSender::open()
     if (implicitTls && !m_stream->startTls(m_server.host))
         return false;
     Reply reply;
-    if (!readReply(&reply))
+    if (!readReply(&reply, QString()))
         return false;
     if (reply.code != 220)
         return failOpen(MailError::Other,
@@ -488,7 +518,7 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 }
             }
             Reply reply;
-            if (!readReply(&reply)) {
+            if (!readReply(&reply, commandLabel(commands[i]))) {
                 lost = true;
                 lostWithDataOpen = step == Step::EndOfData;
                 break;
@@ -586,7 +616,7 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
                 return fail();
             if (m_recorder)
                 m_recorder->clientData(out.size());
-            if (!m_stream->write(out))
+            if (!written(out, QStringLiteral("the message data")))
                 return fail();
             dataOpen = true;
         } else {
@@ -627,7 +657,7 @@ SmtpOutcome SmtpQueueSender::close()
     m_errorText.clear();
     // Bounded by the time-out like every other answer.
     Reply reply;
-    if (writeProtocol("QUIT\r\n") && readReply(&reply) &&
+    if (writeProtocol("QUIT\r\n") && readReply(&reply, commandLabel("QUIT")) &&
         (fitsStep(Step::Quit, reply.code) || outOfStep(misfitReply(commandLabel("QUIT"), reply.text)))) {
         outcome.result = isPositive(reply.code) ? SmtpOutcome::Accepted : SmtpOutcome::Refused;
         outcome.serverCode = reply.code;

@@ -62,7 +62,8 @@ struct SmtpQueueEnd
 // Every reply must fit its command, and nothing may be waiting unasked on the connection when a command,
 // a message's data or its end goes out; otherwise the server is out of step: the queue ends at once as
 // Failed with MailError::OutOfStep and a text naming the command and the reply, and a message whose
-// answer is in doubt is not reported.
+// answer is in doubt is not reported. A server that closes the connection ends the queue as Failed with
+// MailError::ConnectionClosed and a text naming the step it closed at and its last reply before it.
 //
 // Security: "Normal" uses STARTTLS when offered, "Secure (SSL)" is TLS from the first byte, the certificate
 // chain and host name are always checked, and a user name and password go out only over TLS (a server
@@ -119,7 +120,13 @@ private:
     QString unasked();
     // A misfit's reason for input waiting unasked after answer, the reply to command.
     QString unaskedAfter(const Reply &answer, const QString &command);
-    bool readReply(Reply *reply);
+    // Writes bytes, the command or data that what names; false, with the reason, when the connection is gone.
+    bool written(const QByteArray &bytes, const QString &what);
+    // When the stream failed because the server closed the connection: that reason, saying when (the
+    // step it came at) and after which reply of the connection; false.
+    bool closedBy(const QString &when);
+    // The next reply, the answer to answering (a command as commandLabel() names it; empty: the greeting).
+    bool readReply(Reply *reply, const QString &answering);
     bool command(const QByteArray &line, Reply *reply, const QString &label = QString());
     // A command of the login, whose reply must fit a login (else out of step); label as for writeProtocol().
     bool loginCommand(const QByteArray &line, Reply *reply, const QString &label = QString());
@@ -141,6 +148,9 @@ private:
     MailError m_error = MailError::None;
     QString m_errorText;
     Reply m_refusal; // the reply a failOpen() ended on
+    // The connection's last reply and what it answered (empty: the greeting), for a close's reason.
+    Reply m_lastReply;
+    QString m_lastReplyTo;
 };
 
 } // namespace zelt::platform::mail

@@ -13,6 +13,7 @@
 #include "app/my_identity.h"
 #include "engines/engine_registry.h"
 #include "mail/message.h"
+#include "platform/network_status.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
 #include "texts/say1.h"
@@ -20,6 +21,7 @@
 #include "ui/common/controls.h"
 #include "ui/dialogs/wadd_list.h"
 #include "ui/main/background_members.h"
+#include "ui/main/engine_wiring.h"
 #include "ui/main/wmain.h"
 #include "ui/program/program_windows.h"
 #include "ui/progress/wthread_information.h"
@@ -579,6 +581,50 @@ TEST_F(Program, aBuiltBlockInsertedBeforeTheGreetingIsMergedAsBuilt)
         EXPECT_EQ(QByteArray::fromBase64(message.plainBody().toLatin1()).toStdString(),
                   expected.toStdString());
     }
+}
+
+// A remote-management run started from the start page with a POP3 port outside 1-65535 (as a settings file
+// of an older version may hold): no connection is made, the log names the port, and the progress window
+// ends as a network failure, its sentence directly after the text the window showed, as the ending
+// composes them.
+TEST_F(Program, aRemoteManagementRunRefusedForItsPop3PortLogsThePort)
+{
+    const zelt::platform::ScopedNetworkStatusOverride network{true};
+    zelt::platform::SharedDictionary &config = App::ConfigDetails();
+    config.set(u"SystemMailAccountAddress"_s, u"system@zelt.test"_s);
+    config.set(u"AdminEMailAddress"_s, u"admin@zelt.test"_s);
+    for (const char *key : {"POPServerAddress", "SMTPServerAddress"})
+        config.set(QLatin1String(key), u"localhost"_s);
+    for (const char *key : {"POPUserName", "POPPassword", "SMTPUserName", "SMTPPassword"})
+        config.set(QLatin1String(key), u"zelt"_s);
+    config.set(u"SMTPPort"_s, u"25"_s);
+    config.set(u"POPPort"_s, u"99999"_s);
+    config.set(u"RemoteManagementStatus"_s, u"True"_s);
+    WMain *window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->waitingPages(); }, 30000));
+
+    auto *start = window->control<QAbstractButton>(u"Tab1BBRemoteListManagement"_s);
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    const zelt::ui::PollTimer *poller = window->background().timer(u"TimerThreadRemoteManagement"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive(); }, 60000));
+
+    EXPECT_TRUE(logEntries().contains(u"Error | WMain.SocketReceiveMailsRemoteManagement.Disconnected: The "
+                                      u"port of the POP3 server is not a "
+                                      u"whole number from 1 to 65535, so no connection was made."_s))
+        << logEntries().join(u'\n').toStdString();
+    EXPECT_FALSE(logEntries().join(u'\n').contains(u"An unspecified network error occurred."_s));
+    WThreadInformation *view = window->background().engines().WThreadRemoteManagementInfo;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->STThreadStatus->text(), u"Sorry, the task could not be completed successfully."_s);
+    // The refusal comes at once: whether a tick showed the intake's sentence before it depends on the
+    // threads' timing.
+    const QString failure =
+        u"A network error occurred. Please check your network connection and mail server settings."_s;
+    const QString shown = view->STThreadInformation->text();
+    EXPECT_TRUE(shown == failure || shown == u"I'm retrieving incoming command mails."_s + failure)
+        << shown.toStdString();
 }
 
 } // namespace
