@@ -131,7 +131,7 @@ void SendMailingPoller::finish(const std::shared_ptr<SendMailingRun> &run, int s
             Databases::MailArchiveStateClearance();
     }
     showEnding(*run, status == kStatusAllSent && databaseFailedDuringRun(communication) ? kStatusDatabaseError
-                                                                                       : status);
+                                                                                        : status);
     if (archived) {
         if (source == Source::TabMailing)
             call(m_hooks.clearMailingPage);
@@ -158,9 +158,10 @@ void SendMailingPoller::showEnding(const SendMailingRun &run, int status)
     if (status == kStatusAllSent && result == DeliveryResult::Delivered) {
         view->setStatusColor(kSuccessColor);
         view->setStatusText(SayThreads::StatusReady());
-        view->setInformationText(preview ? SayThreads::InfoMailingPreviewTaskCompleted()
-                                         : Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
-                                               SayThreads::InfoMailingTaskCompleted());
+        view->setInformationText(preview
+                                     ? SayThreads::InfoMailingPreviewTaskCompleted()
+                                     : Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
+                                           SayThreads::InfoMailingTaskCompleted());
     } else if (status == kStatusAllSent && result == DeliveryResult::PartlyDelivered) {
         view->setStatusColor(kSuccessColor);
         view->setStatusText(SayThreads::StatusCompletedWithRefusals());
@@ -175,8 +176,8 @@ void SendMailingPoller::showEnding(const SendMailingRun &run, int status)
                                                         : SayThreads::InfoMailingNotDelivered();
         view->setStatusColor(kFailureColor);
         view->setStatusText(SayThreads::StatusFailed());
-        view->setInformationText(Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") + reason +
-                                 refusal);
+        view->setInformationText(Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
+                                 reason + refusal);
     }
     view->setBarMaximum(100);
     view->setBarValue(0);

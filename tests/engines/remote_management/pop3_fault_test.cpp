@@ -466,9 +466,9 @@ TEST_P(RemoteMisfitAfterReplies, theEndingReportsTheRepliesTheRunDelivered)
     serveWithTls(pop3);
     QHash<QByteArray, QByteArray> script = kSmtp;
     // Slow to greet, so the window shows the sending before any reply is answered.
-    script.insert("EHLO", QByteArray(ScriptedPeer::kSlow) +
-                              (pipelined ? "250-test\r\n250-PIPELINING\r\n250 8BITMIME"
-                                         : "250-test\r\n250 8BITMIME"));
+    script.insert("EHLO",
+                  QByteArray(ScriptedPeer::kSlow) + (pipelined ? "250-test\r\n250-PIPELINING\r\n250 8BITMIME"
+                                                               : "250-test\r\n250 8BITMIME"));
     script.insert(ScriptedPeer::kFirstDataLine + QByteArray("#3"), "250 2.0.0 early");
     ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
     useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
@@ -477,8 +477,8 @@ TEST_P(RemoteMisfitAfterReplies, theEndingReportsTheRepliesTheRunDelivered)
     const QString added = storage::sqlDateTime(QDateTime::currentDateTime().addDays(-1));
     addQueueRow(u"first"_s, reply + "Hi\r\n", added);
     addQueueRow(u"second"_s, reply + "Hi\r\n", added);
-    addQueueRow(u"large"_s,
-                reply + line.repeated(ScriptedPeer::dataOutlastingSendBuffer() / line.size() + 1), added);
+    addQueueRow(u"large"_s, reply + line.repeated(ScriptedPeer::dataOutlastingSendBuffer() / line.size() + 1),
+                added);
     RemoteManagementOptions options;
     options.connectTimeoutMs = 5000;
     options.ioTimeoutMs = 5000;
@@ -501,14 +501,13 @@ TEST_P(RemoteMisfitAfterReplies, theEndingReportsTheRepliesTheRunDelivered)
         queued.append(row.identifier);
     EXPECT_EQ(queued, QStringList{u"large"_s});
     EXPECT_EQ(harness.view.statusText, SayThreads::StatusFailed());
-    EXPECT_EQ(harness.view.information,
-              u"No new command mails have been arrived since last execution.\n\n"
-              u"Skipped searching for scheduled mailings (feature is disabled).\n\n"
-              u"Sending replies to command mails: 1 of 3\n"
-              u"     ...successfully sent messages: 2\n"
-              u"     ...failed delivery attempts: 0\n"
-              u"     ...messages removed due to expiration: 0\n\n"_s +
-                  SayThreads::InfoSocketError());
+    EXPECT_EQ(harness.view.information, u"No new command mails have been arrived since last execution.\n\n"
+                                        u"Skipped searching for scheduled mailings (feature is disabled).\n\n"
+                                        u"Sending replies to command mails: 1 of 3\n"
+                                        u"     ...successfully sent messages: 2\n"
+                                        u"     ...failed delivery attempts: 0\n"
+                                        u"     ...messages removed due to expiration: 0\n\n"_s +
+                                            SayThreads::InfoSocketError());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RemoteMisfitAfterReplies, ::testing::Bool(),
