@@ -12,6 +12,8 @@ namespace zelt::engines {
 namespace SharedKey {
 inline const QString Status = QStringLiteral("Status");
 inline const QString UserCancellationRequest = QStringLiteral("UserCancellationRequest");
+// How many database reads and writes failed during the run (database_failures.h).
+inline const QString DatabaseErrors = QStringLiteral("DatabaseErrors");
 } // namespace SharedKey
 
 // The keys of an engine that delivers a mailing (the send engine; the remote-management run for its

@@ -28,6 +28,12 @@ void SharedDictionary::set(const QString &key, const QVariant &value)
     m_values.insert(key, value);
 }
 
+void SharedDictionary::add(const QString &key, qint64 delta)
+{
+    QMutexLocker lock(&m_mutex);
+    m_values.insert(key, m_values.value(key).toLongLong() + delta);
+}
+
 bool SharedDictionary::contains(const QString &key) const
 {
     QMutexLocker lock(&m_mutex);

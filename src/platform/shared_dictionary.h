@@ -22,6 +22,9 @@ public:
     // The value of key; a missing key is a programming error, reported by an invalid QVariant and a warning.
     QVariant require(const QString &key) const;
     void set(const QString &key, const QVariant &value);
+    // Adds delta to the whole number under key (0 when absent) in one step, so that several threads can
+    // count into one key.
+    void add(const QString &key, qint64 delta);
     bool contains(const QString &key) const;
     void remove(const QString &key);
     void clear();

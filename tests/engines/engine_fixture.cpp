@@ -3,6 +3,7 @@
 #include "engines/engine_registry.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
+#include "storage/database_set.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
 
@@ -11,6 +12,12 @@
 using namespace Qt::StringLiterals;
 
 namespace zelt::test {
+
+HeldWriteLock::HeldWriteLock(storage::DatabaseFile file)
+{
+    EXPECT_TRUE(storage::openDatabaseFile(m_holder, file));
+    EXPECT_TRUE(m_holder.begin()) << m_holder.errorMessage().toStdString();
+}
 
 void EngineDatabaseTest::SetUp()
 {

@@ -2,6 +2,9 @@
 
 #include "temp_home.h"
 
+#include "storage/database_files.h"
+#include "storage/sql/connection.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -46,6 +49,20 @@ protected:
 
     TempHome m_home;
     QStringList m_shown;
+};
+
+// Another connection holds the write lock of one of the six files, as another program may, from its
+// construction until it goes: the program's writes to that file wait their busy time and fail.
+class HeldWriteLock
+{
+public:
+    explicit HeldWriteLock(storage::DatabaseFile file);
+    ~HeldWriteLock() { m_holder.rollback(); }
+    HeldWriteLock(const HeldWriteLock &) = delete;
+    HeldWriteLock &operator=(const HeldWriteLock &) = delete;
+
+private:
+    sql::Connection m_holder;
 };
 
 } // namespace zelt::test

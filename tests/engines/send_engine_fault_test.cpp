@@ -549,6 +549,46 @@ TEST_F(SendEngineStart, aFailedArchiveWriteEndsTheRunAsADatabaseErrorWithoutStar
     EXPECT_EQ(harness.calls, QStringList{u"disableTimer"_s});
 }
 
+// Another program holds the archive file while a delivered run ends: the ending's archive state clearance
+// cannot write, and the window tells the database error instead of the delivery, for a mailing and for a
+// preview alike. The delivered mailing's own row was settled by the worker before and stays so.
+TEST_F(SendEngineStart, aDeliveredRunWhoseEndingCannotWriteEndsWithTheDatabaseError)
+{
+    ScriptedPeer peer(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kAccepting);
+    App::ConfigDetails().set(u"SMTPServerAddress"_s, u"127.0.0.1"_s);
+    App::ConfigDetails().set(u"SMTPPort"_s, QString::number(peer.port()));
+    addProfile(u"a@zelt.test"_s, u"Ann"_s, entry(u"News"_s));
+    addProfile(u"b@zelt.test"_s, u"Bob"_s, entry(u"News"_s));
+
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "mailing");
+        SendHarness harness;
+        QString identifier;
+        if (preview)
+            ASSERT_TRUE(harness.engine.StartPreview({u"Preview"_s, u"Text"_s, std::nullopt}, QString()));
+        else
+            ASSERT_TRUE(harness.engine.StartNewMailing(newsMailing(u"Delivered"_s, u"Text"_s), QString(),
+                                                       &identifier));
+        ASSERT_TRUE(harness.engine.waitForWorker(60000));
+        {
+            const HeldWriteLock otherProgram(storage::DatabaseFile::MailArchive);
+            ASSERT_TRUE(harness.finish());
+        }
+
+        EXPECT_EQ(harness.value(Key::Status), kStatusAllSent);
+        EXPECT_EQ(harness.value(Key::StatsRecipientsSuccess), preview ? 1 : 2);
+        if (!preview) {
+            EXPECT_EQ(archiveField(identifier, u"RedidazAtatus"_s), u"OK"_s);
+        }
+        EXPECT_TRUE(
+            logText().contains(u"| Error | Databases.MailArchiveStateClearance: DB engine error... 5: "_s))
+            << logText().toStdString();
+        EXPECT_EQ(harness.view.statusText, SayThreads::StatusFailed());
+        EXPECT_EQ(harness.view.statusColor, engines::kFailureColor);
+        EXPECT_EQ(harness.view.information.section(u'\n', -1), SayThreads::InfoDatabaseError());
+    }
+}
+
 TEST_F(SendEngineStart, aStagingCopyThatFailsEndsTheStartBeforeTheArchiveWrite)
 {
     addProfile(u"a@zelt.test"_s, u"Ann"_s, entry(u"News"_s));

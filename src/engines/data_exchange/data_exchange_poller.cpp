@@ -1,6 +1,7 @@
 #include "engines/data_exchange/data_exchange_poller.h"
 
 #include "engines/data_exchange/data_exchange_keys.h"
+#include "engines/database_failures.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "texts/say_threads.h"
@@ -116,11 +117,15 @@ void DataExchangePoller::finish(platform::SharedDictionary &communication, int s
     }
 
     if (view) {
-        const bool succeeded =
+        const bool endedWell =
             status == kStatusUpToDate || status == kStatusTestRunDone || status == kStatusFinished;
+        // A job during which a database read or write failed is no success, whatever its end code says.
+        const bool databaseFailed =
+            status == kStatusDatabaseError || (endedWell && databaseFailedDuringRun(communication));
+        const bool succeeded = endedWell && !databaseFailed;
         view->setStatusColor(succeeded ? kSuccessColor : kFailureColor);
         view->setStatusText(succeeded ? SayThreads::StatusReady() : SayThreads::StatusFailed());
-        if (status == kStatusDatabaseError)
+        if (databaseFailed)
             view->setInformationText(SayThreads::InfoDatabaseError());
         else if (status == kStatusCancelled)
             view->setInformationText(SayThreads::UserRequestedCancellation());

@@ -55,9 +55,10 @@ QString testRunListing(const FoundAddresses &found);
 // the progress window ("Progress" taken as a whole number, 0 when absent). At the first tick that sees
 // an end code after the job's thread has returned, it finishes the job once: the page reset (after an
 // import's 89 the record pages are refilled first; after a test run the listing and cleared choices
-// instead), the status line in green or red, the result text, an empty bar, "Close", the start page's
-// statistics after 89, and its timer off. 95 is shown like 96. Last, an import refused for a line that is
-// not UTF-8 text brings a notice naming the line and asking for UTF-8.
+// instead), the status line in green or red, the result text (the database error's sentence for a job
+// that ended well by its code but during which a database read or write failed), an empty bar, "Close",
+// the start page's statistics after 89, and its timer off. 95 is shown like 96. Last, an import refused
+// for a line that is not UTF-8 text brings a notice naming the line and asking for UTF-8.
 class DataExchangePoller
 {
 public:

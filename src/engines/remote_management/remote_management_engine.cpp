@@ -1,5 +1,6 @@
 #include "engines/remote_management/remote_management_engine.h"
 
+#include "engines/database_failures.h"
 #include "engines/engine_registry.h"
 #include "engines/remote_management/remote_management_keys.h"
 
@@ -112,10 +113,13 @@ void RemoteManagementEngine::runWorker(std::shared_ptr<RemoteManagementRun> run,
 {
     EngineRegistry &registry = EngineRegistry::instance();
     registry.setActive(EngineMember::ThreadRemoteManagement, true);
-    // What escapes the worker reaches the application's fatal-error path; the run still ends, so its
-    // window can be closed.
-    if (!runGuarded([&] { runRemoteManagementWorker(*run, options); }))
-        run->end(kStatusDatabaseError);
+    {
+        const DatabaseFailureWatch watch(run->record());
+        // What escapes the worker reaches the application's fatal-error path; the run still ends, so its
+        // window can be closed.
+        if (!runGuarded([&] { runRemoteManagementWorker(*run, options); }))
+            run->end(kStatusDatabaseError);
+    }
     registry.setActive(EngineMember::SocketReceiveMailsRemoteManagement, false);
     registry.setActive(EngineMember::SocketSendMailsRemoteManagement, false);
     registry.setActive(EngineMember::ThreadRemoteManagement, false);

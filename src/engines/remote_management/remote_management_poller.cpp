@@ -1,5 +1,6 @@
 #include "engines/remote_management/remote_management_poller.h"
 
+#include "engines/database_failures.h"
 #include "engines/delivery_outcome.h"
 #include "engines/engine_registry.h"
 #include "engines/remote_management/remote_management_engine.h"
@@ -50,10 +51,8 @@ RemoteManagementPoller::RemoteManagementPoller(
     : m_currentRun(std::move(currentRun)), m_hooks(std::move(hooks))
 {}
 
-void RemoteManagementPoller::showInformation(RemoteManagementRun &run, ProgressView *view,
-                                             const QString &text)
+void RemoteManagementPoller::showInformation(ProgressView *view, const QString &text)
 {
-    run.setShownInformation(text);
     if (view)
         view->setInformationText(text);
 }
@@ -92,7 +91,7 @@ void RemoteManagementPoller::tick()
             view->setButtonEnabled(true);
             view->setBarMaximum(0);
         }
-        showInformation(*run, view, Mails::GetStatisticsRemoteManagement(record));
+        showInformation(view, Mails::GetStatisticsRemoteManagement(record));
         return;
     case kStatusSendingReplies:
     case kStatusNextScheduled:
@@ -113,7 +112,7 @@ void RemoteManagementPoller::tick()
                 view->setBarValue(int(total - pending));
             }
         }
-        showInformation(*run, view, Mails::GetStatisticsRemoteManagement(record));
+        showInformation(view, Mails::GetStatisticsRemoteManagement(record));
         if (status == kStatusNextScheduled)
             return;
         const bool lost = !platform::isNetworkAvailable() || record.integer(Key::SMTPStatus) == kSmtpFailed;
@@ -178,46 +177,21 @@ void RemoteManagementPoller::finish(const std::shared_ptr<RemoteManagementRun> &
     }
     platform::SharedDictionary &record = run->record();
     const bool completed = status == kStatusComplete;
-    ProgressView *view = m_hooks.view ? m_hooks.view() : nullptr;
-    if (completed) {
-        // The run did its work; whether its replies and scheduled mailings were delivered is told apart
-        // (the report's reply and scheduled-mailing sections say what was refused).
-        const DeliveryResult result = Mails::RemoteManagementDeliveryResult(record.snapshot());
-        QString text = Mails::GetStatisticsRemoteManagement(record);
-        if (result == DeliveryResult::Delivered)
-            text += SayThreads::InfoRemoteManagementTaskCompleted();
-        if (view) {
-            view->setStatusColor(result == DeliveryResult::NotDelivered ? kFailureColor : kSuccessColor);
-            view->setStatusText(result == DeliveryResult::Delivered ? SayThreads::StatusReady()
-                                : result == DeliveryResult::NotDelivered
-                                    ? SayThreads::StatusFailed()
-                                    : SayThreads::StatusCompletedWithRefusals());
+    {
+        // The ending's own writes belong to the run: one that fails keeps it from showing a success.
+        const DatabaseFailureWatch watch(record);
+        recordRunDates(*run, completed);
+        if (completed) {
+            Databases::UserProfilesCleanup();
+            Databases::MailArchiveStateClearance();
         }
-        showInformation(*run, view, text);
-    } else {
-        if (view) {
-            view->setStatusColor(kFailureColor);
-            view->setStatusText(SayThreads::StatusFailed());
-        }
-        showInformation(*run, view, run->shownInformation() + failureSentence(status));
+        const QString mailing = record.value(Key::MailArchiveID, QString()).toString();
+        if (!mailing.isEmpty())
+            Mails::RefreshStatsMailArchive(mailing, record.integer(Key::StatsRecipientsPending) == 0
+                                                        ? QStringLiteral("OK")
+                                                        : QStringLiteral("PAUSED"));
     }
-    if (view) {
-        view->setBarMaximum(100);
-        view->setBarValue(0);
-        view->setButtonEnabled(true);
-        view->setButtonCaption(Say1::Close());
-    }
-
-    recordRunDates(*run, completed);
-    if (completed) {
-        Databases::UserProfilesCleanup();
-        Databases::MailArchiveStateClearance();
-    }
-    const QString mailing = record.value(Key::MailArchiveID, QString()).toString();
-    if (!mailing.isEmpty())
-        Mails::RefreshStatsMailArchive(mailing, record.integer(Key::StatsRecipientsPending) == 0
-                                                    ? QStringLiteral("OK")
-                                                    : QStringLiteral("PAUSED"));
+    showEnding(*run, completed && databaseFailedDuringRun(record) ? kStatusDatabaseError : status);
     call(m_hooks.refreshLists);
     call(m_hooks.enableStartButton);
     if (completed)
@@ -228,6 +202,42 @@ void RemoteManagementPoller::finish(const std::shared_ptr<RemoteManagementRun> &
     call(m_hooks.enableScheduler);
     if (const auto scheduler = m_hooks.schedulerCommunication ? m_hooks.schedulerCommunication() : nullptr)
         scheduler->set(Key::LastExecution, platform::ticks());
+}
+
+void RemoteManagementPoller::showEnding(RemoteManagementRun &run, int status)
+{
+    platform::SharedDictionary &record = run.record();
+    ProgressView *view = m_hooks.view ? m_hooks.view() : nullptr;
+    // Built from the run's final record, not the last tick's text: the counts are those the run booked
+    // to its end.
+    QString text = Mails::GetStatisticsRemoteManagement(record);
+    if (status == kStatusComplete) {
+        // The run did its work; whether its replies and scheduled mailings were delivered is told apart
+        // (the report's reply and scheduled-mailing sections say what was refused).
+        const DeliveryResult result = Mails::RemoteManagementDeliveryResult(record.snapshot());
+        if (result == DeliveryResult::Delivered)
+            text += SayThreads::InfoRemoteManagementTaskCompleted();
+        if (view) {
+            view->setStatusColor(result == DeliveryResult::NotDelivered ? kFailureColor : kSuccessColor);
+            view->setStatusText(result == DeliveryResult::Delivered ? SayThreads::StatusReady()
+                                : result == DeliveryResult::NotDelivered
+                                    ? SayThreads::StatusFailed()
+                                    : SayThreads::StatusCompletedWithRefusals());
+        }
+    } else {
+        if (view) {
+            view->setStatusColor(kFailureColor);
+            view->setStatusText(SayThreads::StatusFailed());
+        }
+        text += failureSentence(status);
+    }
+    showInformation(view, text);
+    if (view) {
+        view->setBarMaximum(100);
+        view->setBarValue(0);
+        view->setButtonEnabled(true);
+        view->setButtonCaption(Say1::Close());
+    }
 }
 
 } // namespace zelt::engines::remote_management

@@ -42,8 +42,6 @@ struct RemoteManagementPollerHooks
 // run report; while the run sends, a lost network or "SMTPStatus" -1 becomes 94 and a cancel request
 // 99 (the cancel wins). It ends the run once, when it reads 89 with "SMTPStatus" 30, or 93, 94 or 99,
 // and the worker has returned (until then each such tick asks the worker to stop):
-// - the window shows the result ("Close" button; success: the run report and the completion sentence;
-//   failure: the text shown so far and the failure's sentence);
 // - the date of a generation of scheduled mailings that ran to its end in this run is recorded (the
 //   generation's own present time, which the next run's due test and span start from), and after
 //   success the date of the run; a database error there is logged and shown, rolled back, and the
@@ -53,7 +51,11 @@ struct RemoteManagementPollerHooks
 //   pending;
 // - the profiles and archive pages are refreshed, the start button enabled, after success the start
 //   page statistics rerun, this timer switched off, the scheduler's enabled and "LastExecution" set to
-//   the tick count.
+//   the tick count;
+// - the window shows the result ("Close" button), once the run's bookkeeping above is done: the run
+//   report built from the run's final record, then the completion sentence after success, or the
+//   failure's sentence; a completed run during which a database read or write failed (its worker's or
+//   this ending's) ends with the database error's sentence.
 class RemoteManagementPoller
 {
 public:
@@ -67,7 +69,8 @@ public:
     void tick();
 
 private:
-    void showInformation(RemoteManagementRun &run, ProgressView *view, const QString &text);
+    void showInformation(ProgressView *view, const QString &text);
+    void showEnding(RemoteManagementRun &run, int status);
     void finish(const std::shared_ptr<RemoteManagementRun> &run, int status);
     void recordRunDates(RemoteManagementRun &run, bool completed);
 

@@ -60,16 +60,4 @@ QDateTime RemoteManagementRun::generationMoment() const
     return m_generationMoment;
 }
 
-void RemoteManagementRun::setShownInformation(const QString &text)
-{
-    std::lock_guard lock(m_valuesMutex);
-    m_shownInformation = text;
-}
-
-QString RemoteManagementRun::shownInformation() const
-{
-    std::lock_guard lock(m_valuesMutex);
-    return m_shownInformation;
-}
-
 } // namespace zelt::engines::remote_management

@@ -45,10 +45,6 @@ public:
     void setGenerationMoment(const QDateTime &moment);
     QDateTime generationMoment() const;
 
-    // The information text the poller last showed; a failure ending adds its sentence to it.
-    void setShownInformation(const QString &text);
-    QString shownInformation() const;
-
 private:
     bool write(int status, const int *smtpStatus);
 
@@ -56,7 +52,6 @@ private:
     mutable std::mutex m_statusMutex;
     mutable std::mutex m_valuesMutex;
     QDateTime m_generationMoment;
-    QString m_shownInformation;
 };
 
 } // namespace zelt::engines::remote_management

@@ -2,6 +2,7 @@
 
 #include "storage/attachments.h"
 
+#include "engines/database_failures.h"
 #include "engines/engine_registry.h"
 #include "engines/send_mailing/send_mailing_keys.h"
 #include "platform/attachment_volume.h"
@@ -288,10 +289,13 @@ void SendMailingEngine::startWorker()
     run->setWorkerRunning(true);
     EngineRegistry::instance().setActive(EngineMember::ThreadSendMailing, true);
     m_thread = std::thread([run, options] {
-        // What escapes the worker reaches the application's fatal-error path; the run still ends, so
-        // its window can be closed.
-        if (!runGuarded([&] { runSendWorker(*run, options); }))
-            run->end(kStatusDatabaseError);
+        {
+            const DatabaseFailureWatch watch(run->communication());
+            // What escapes the worker reaches the application's fatal-error path; the run still ends, so
+            // its window can be closed.
+            if (!runGuarded([&] { runSendWorker(*run, options); }))
+                run->end(kStatusDatabaseError);
+        }
         EngineRegistry::instance().setActive(EngineMember::SocketSendMailing, false);
         EngineRegistry::instance().setActive(EngineMember::ThreadSendMailing, false);
         run->setWorkerRunning(false);

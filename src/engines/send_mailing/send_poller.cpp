@@ -1,5 +1,6 @@
 #include "engines/send_mailing/send_poller.h"
 
+#include "engines/database_failures.h"
 #include "engines/delivery_outcome.h"
 #include "engines/send_mailing/mailing_statistics.h"
 #include "engines/send_mailing/send_mailing_engine.h"
@@ -110,65 +111,78 @@ void SendMailingPoller::finish(const std::shared_ptr<SendMailingRun> &run, int s
     }
     platform::SharedDictionary &communication = run->communication();
     const QString source = communication.require(Key::Source).toString();
-    if (ProgressView *view = m_hooks.view ? m_hooks.view() : nullptr) {
-        // A run ends as delivered only for the recipients the server took: refusals are told apart.
-        const DeliveryResult result = deliveryResult(communication.integer(Key::StatsRecipientsSuccess),
-                                                     communication.integer(Key::StatsRecipientsFailed));
-        const QString refusal =
-            texts::lastRefusalLine(communication.value(kLastServerRefusalKey, QString()).toString());
-        const bool preview = source == Source::Preview;
-        if (status == kStatusAllSent && result == DeliveryResult::Delivered) {
-            view->setStatusColor(kSuccessColor);
-            view->setStatusText(SayThreads::StatusReady());
-            view->setInformationText(preview ? SayThreads::InfoMailingPreviewTaskCompleted()
-                                             : Mails::GetStatisticsMailing(communication) +
-                                                   QStringLiteral("\n\n") +
-                                                   SayThreads::InfoMailingTaskCompleted());
-        } else if (status == kStatusAllSent && result == DeliveryResult::PartlyDelivered) {
-            view->setStatusColor(kSuccessColor);
-            view->setStatusText(SayThreads::StatusCompletedWithRefusals());
-            view->setInformationText(
-                Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
-                texts::partlyDeliveredText(communication.integer(Key::StatsRecipientsSuccess),
-                                           communication.integer(Key::StatsRecipientsFailed)) +
-                refusal);
-        } else {
-            const QString reason = status != kStatusAllSent ? resultText(status)
-                                   : preview                ? SayThreads::InfoMailingPreviewNotDelivered()
-                                                            : SayThreads::InfoMailingNotDelivered();
-            view->setStatusColor(kFailureColor);
-            view->setStatusText(SayThreads::StatusFailed());
-            view->setInformationText(Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
-                                     reason + refusal);
-        }
-        view->setBarMaximum(100);
-        view->setBarValue(0);
-        view->setButtonEnabled(true);
-        view->setButtonCaption(Say1::Close());
-    }
-
-    bool clearance = status == kStatusAllSent;
     // A run whose start failed wrote no archive row (or rolled its change back) and sent nothing: the
     // composed mailing stays on its page for another try.
-    if (run->workerStarted() && (source == Source::TabMailing || source == Source::TabArchive)) {
+    const bool archived =
+        run->workerStarted() && (source == Source::TabMailing || source == Source::TabArchive);
+    {
+        // The ending's own writes belong to the run: one that fails keeps it from showing a success.
+        const DatabaseFailureWatch watch(communication);
+        bool clearance = status == kStatusAllSent;
         // The worker settles the row itself ("PAUSED" while recipients are pending, else "OK"), off this
         // thread: for a large mailing that is a long write. It could not when it never ran or lost its
         // connection; then the counters say nothing either, so the row is only recounted and becomes
         // "PAUSED" if it was left "ACTIVE".
-        if (!run->isSettled()) {
+        if (archived && !run->isSettled()) {
             Mails::RefreshStatsMailArchive(communication.require(Key::MailArchiveID).toString(), QString());
             clearance = true;
         }
+        if (clearance)
+            Databases::MailArchiveStateClearance();
+    }
+    showEnding(*run, status == kStatusAllSent && databaseFailedDuringRun(communication) ? kStatusDatabaseError
+                                                                                        : status);
+    if (archived) {
         if (source == Source::TabMailing)
             call(m_hooks.clearMailingPage);
         call(m_hooks.refreshLists);
     }
-    if (clearance)
-        Databases::MailArchiveStateClearance();
     if (status == kStatusAllSent)
         call(m_hooks.startPageStatistics);
     run->setFinished();
     call(m_hooks.disableTimer);
+}
+
+void SendMailingPoller::showEnding(const SendMailingRun &run, int status)
+{
+    ProgressView *view = m_hooks.view ? m_hooks.view() : nullptr;
+    if (!view)
+        return;
+    platform::SharedDictionary &communication = run.communication();
+    // A run ends as delivered only for the recipients the server took: refusals are told apart.
+    const DeliveryResult result = deliveryResult(communication.integer(Key::StatsRecipientsSuccess),
+                                                 communication.integer(Key::StatsRecipientsFailed));
+    const QString refusal =
+        texts::lastRefusalLine(communication.value(kLastServerRefusalKey, QString()).toString());
+    const bool preview = communication.require(Key::Source).toString() == Source::Preview;
+    if (status == kStatusAllSent && result == DeliveryResult::Delivered) {
+        view->setStatusColor(kSuccessColor);
+        view->setStatusText(SayThreads::StatusReady());
+        view->setInformationText(preview
+                                     ? SayThreads::InfoMailingPreviewTaskCompleted()
+                                     : Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
+                                           SayThreads::InfoMailingTaskCompleted());
+    } else if (status == kStatusAllSent && result == DeliveryResult::PartlyDelivered) {
+        view->setStatusColor(kSuccessColor);
+        view->setStatusText(SayThreads::StatusCompletedWithRefusals());
+        view->setInformationText(
+            Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
+            texts::partlyDeliveredText(communication.integer(Key::StatsRecipientsSuccess),
+                                       communication.integer(Key::StatsRecipientsFailed)) +
+            refusal);
+    } else {
+        const QString reason = status != kStatusAllSent ? resultText(status)
+                               : preview                ? SayThreads::InfoMailingPreviewNotDelivered()
+                                                        : SayThreads::InfoMailingNotDelivered();
+        view->setStatusColor(kFailureColor);
+        view->setStatusText(SayThreads::StatusFailed());
+        view->setInformationText(Mails::GetStatisticsMailing(communication) + QStringLiteral("\n\n") +
+                                 reason + refusal);
+    }
+    view->setBarMaximum(100);
+    view->setBarValue(0);
+    view->setButtonEnabled(true);
+    view->setButtonCaption(Say1::Close());
 }
 
 } // namespace zelt::engines::send_mailing

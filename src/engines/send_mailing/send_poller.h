@@ -32,9 +32,11 @@ struct SendMailingPollerHooks
 // WMain.TimerThreadSendMailing_Action: the 100 ms poller of the mailing-delivery engine on the GUI thread.
 // tick() reads the current run's dictionary and mirrors it in the progress window; it turns a lost
 // network (or "SMTPStatus" -1) into status 94 and a cancel request into 99 while the run sends, and when
-// the run has ended (89 with "SMTPStatus" 30, 93, 94, 99) and its worker has returned, it shows the
-// result, settles the archive row ("PAUSED" while recipients are pending, else "OK"), refreshes the pages
-// and switches its timer off. A run is finished once; later ticks leave it alone.
+// the run has ended (89 with "SMTPStatus" 30, 93, 94, 99) and its worker has returned, it settles the
+// archive row ("PAUSED" while recipients are pending, else "OK"), shows the result (a delivered run
+// during which a database read or write failed, its threads' or this ending's, ends with the database
+// error's sentence), refreshes the pages and switches its timer off. A run is finished once; later ticks
+// leave it alone.
 class SendMailingPoller
 {
 public:
@@ -49,6 +51,7 @@ public:
 
 private:
     void finish(const std::shared_ptr<SendMailingRun> &run, int status);
+    void showEnding(const SendMailingRun &run, int status);
 
     std::function<std::shared_ptr<SendMailingRun>()> m_currentRun;
     SendMailingPollerHooks m_hooks;

@@ -1,5 +1,6 @@
 #include "engines/send_mailing/send_worker.h"
 
+#include "engines/database_failures.h"
 #include "engines/delivery_outcome.h"
 #include "engines/engine_registry.h"
 #include "engines/mail_servers.h"
@@ -300,6 +301,7 @@ public:
     void start()
     {
         m_thread = std::thread([this] {
+            const DatabaseFailureWatch watch(m_run.communication());
             if (!runGuarded([this] { loop(); }))
                 m_run.end(kStatusDatabaseError);
         });
@@ -545,6 +547,7 @@ bool SendWorker::sendAll(const QStringList &recipients, const QString &source)
     MessageQueue queue(32);
     std::atomic_bool stopBuilding{false};
     std::thread builder([&] {
+        const DatabaseFailureWatch watch(m_dictionary);
         if (!runGuarded([&] { buildMessages(recipients, inputs, queue, stopBuilding); })) {
             queue.push({});
             queue.close();

@@ -189,8 +189,13 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
 
 } // namespace
 
+namespace {
+thread_local quint64 t_failures = 0;
+} // namespace
+
 void ConnectionImpl::fail(int code, const QString &message, const QString &statement)
 {
+    ++t_failures;
     const QString where = statement.isEmpty() ? QString() : QStringLiteral(" in: ") + statement;
     if (passOpen && errorCode != 0) {
         qCDebug(lcSql).noquote() << QStringLiteral(
@@ -780,6 +785,11 @@ bool isFileContentError(int code)
 {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+quint64 failuresOnThisThread()
+{
+    return detail::t_failures;
 }
 
 void deriveKeysAhead(const QList<std::pair<QString, QByteArray>> &files)

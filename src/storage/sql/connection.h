@@ -28,6 +28,11 @@ void deriveKeysAhead(const QList<std::pair<QString, QByteArray>> &files);
 // another program, a full disk, an input or output failure, no permission.
 bool isFileContentError(int code);
 
+// How many times a read, a write or an open has failed on connections of the calling thread since the
+// thread began; a piece of work compares two readings to learn whether any of its statements failed,
+// whatever the code that met the failure did with it.
+quint64 failuresOnThisThread();
+
 // One encrypted database file opened on one thread. A Connection is not thread-safe: use it only on
 // the thread that opened it; every engine thread opens its own.
 //

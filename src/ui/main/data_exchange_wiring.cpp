@@ -3,6 +3,7 @@
 #include "app/generic_dialogues.h"
 #include "engines/data_exchange/data_exchange_keys.h"
 #include "engines/data_exchange/export_run.h"
+#include "engines/database_failures.h"
 #include "engines/engine_registry.h"
 #include "platform/log.h"
 #include "storage/database_set.h"
@@ -85,6 +86,7 @@ void DataExchangeWiring::runWorker(const char *routine,
     const std::shared_ptr<platform::SharedDictionary> communication = m_members.ThreadDataExchangeCommunication;
     if (!communication)
         return;
+    const engines::DatabaseFailureWatch watch(*communication);
     sql::Connection profiles;
     if (openProfiles(profiles, *communication, routine))
         run(*communication, profiles);

@@ -151,7 +151,6 @@ void PrintTo(const EndingCase &row, std::ostream *out)
     *out << row.name;
 }
 
-const QString kShownBefore = u"I'm retrieving incoming command mails."_s;
 const char *const kGeneration = "2026-03-04 05:06:07";
 
 class Endings : public PollerTest, public ::testing::WithParamInterface<EndingCase>
@@ -168,7 +167,6 @@ TEST_P(Endings, settleTheRunOnce)
     if (row.generated)
         run->setGenerationMoment(
             QDateTime::fromString(QString::fromLatin1(kGeneration), u"yyyy-MM-dd HH:mm:ss"_s));
-    run->setShownInformation(kShownBefore);
     engines::EngineRegistry::instance().setActive(engines::EngineMember::TimerThreadRemoteManagement, true);
     platform::ManualTickSource clock(4242);
     platform::TickSourceOverride useClock(clock);
@@ -309,6 +307,8 @@ TEST_F(PollerTest, recordsTheRunDateWhenTheStatisticsRowIsMissing)
     EXPECT_EQ(statistics(u"LastScheduledRedidazaExecutionDate"_s), storage::kNeverDate);
 }
 
+const QString kRetrieving = u"I'm retrieving incoming command mails."_s;
+
 TEST_F(PollerTest, endsTheRunEvenWhenItsDateCannotBeWritten)
 {
     ASSERT_TRUE(App::DBScheduler().execute(u"CREATE TRIGGER Full BEFORE UPDATE ON Statistics "
@@ -323,6 +323,9 @@ TEST_F(PollerTest, endsTheRunEvenWhenItsDateCannotBeWritten)
     EXPECT_TRUE(logText().contains(u"WMain.TimerThreadRemoteManagement.Action: DB engine error... "_s));
     ASSERT_EQ(m_shown.size(), 1);
     EXPECT_EQ(statistics(u"LastRemoteManagementExecutionDate"_s), storage::kNeverDate);
+    // The run did its work, but its ending could not write: no success is shown.
+    EXPECT_EQ(view.statusText, SayThreads::StatusFailed());
+    EXPECT_EQ(view.information, kRetrieving + SayThreads::InfoDatabaseError());
 }
 
 TEST_F(PollerTest, leavesAnUnknownStatusAlone)

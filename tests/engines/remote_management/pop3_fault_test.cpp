@@ -450,6 +450,101 @@ TEST_F(RemoteManagementTest, cancelDuringAScheduledMailingKeepsItsAnswersAndPaus
     EXPECT_TRUE(harness.view.information.endsWith(u"This task has been cancelled upon your request."_s));
 }
 
+// Replies delivered before a misfit ends the run: the window's last text, written by a tick before the
+// server answered anything, gives way to the counts the run booked to its end, in lock-step and
+// pipelined, and they are those of the queue left behind.
+class RemoteMisfitAfterReplies : public RemoteManagementTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(RemoteMisfitAfterReplies, theEndingReportsTheRepliesTheRunDelivered)
+{
+    const bool pipelined = GetParam();
+    QHash<QByteArray, QByteArray> mailbox = kMailbox;
+    mailbox.insert("STAT", "+OK 0 0");
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", mailbox);
+    serveWithTls(pop3);
+    QHash<QByteArray, QByteArray> script = kSmtp;
+    // Slow to greet, so the window shows the sending before any reply is answered.
+    script.insert("EHLO",
+                  QByteArray(ScriptedPeer::kSlow) + (pipelined ? "250-test\r\n250-PIPELINING\r\n250 8BITMIME"
+                                                               : "250-test\r\n250 8BITMIME"));
+    script.insert(ScriptedPeer::kFirstDataLine + QByteArray("#3"), "250 2.0.0 early");
+    ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    const QByteArray reply = "From: system@zelt.test\r\nTo: anna@zelt.test\r\nSubject: Hi\r\n\r\n";
+    const QByteArray line = QByteArray(76, 'x') + "\r\n";
+    const QString added = storage::sqlDateTime(QDateTime::currentDateTime().addDays(-1));
+    addQueueRow(u"first"_s, reply + "Hi\r\n", added);
+    addQueueRow(u"second"_s, reply + "Hi\r\n", added);
+    addQueueRow(u"large"_s, reply + line.repeated(ScriptedPeer::dataOutlastingSendBuffer() / line.size() + 1),
+                added);
+    RemoteManagementOptions options;
+    options.connectTimeoutMs = 5000;
+    options.ioTimeoutMs = 5000;
+    RemoteHarness harness(options);
+
+    ASSERT_TRUE(harness.engine.StartRun(RunOrigin::StartPage));
+    ASSERT_TRUE(waitUntil([&] {
+        harness.poller.tick();
+        return harness.status() == kStatusSendingReplies;
+    }));
+    EXPECT_TRUE(harness.view.information.contains(u"Sending replies to command mails: 3 of 3\n"_s))
+        << harness.view.information.toStdString();
+    ASSERT_TRUE(harness.engine.waitForWorker(60000));
+    ASSERT_TRUE(harness.finish());
+
+    EXPECT_EQ(harness.status(), kStatusNetworkError) << smtp.transcript().join(u'\n').toStdString();
+    EXPECT_EQ(smtp.transcript().count(u"C: ."_s), 2);
+    QStringList queued;
+    for (const QueueRow &row : queue())
+        queued.append(row.identifier);
+    EXPECT_EQ(queued, QStringList{u"large"_s});
+    EXPECT_EQ(harness.view.statusText, SayThreads::StatusFailed());
+    EXPECT_EQ(harness.view.information, u"No new command mails have been arrived since last execution.\n\n"
+                                        u"Skipped searching for scheduled mailings (feature is disabled).\n\n"
+                                        u"Sending replies to command mails: 1 of 3\n"
+                                        u"     ...successfully sent messages: 2\n"
+                                        u"     ...failed delivery attempts: 0\n"
+                                        u"     ...messages removed due to expiration: 0\n\n"_s +
+                                            SayThreads::InfoSocketError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RemoteMisfitAfterReplies, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "Pipelined" : "LockStep"); });
+
+// Another program holds the profiles file while a run that did its work ends: the ending's profile
+// clean-up cannot write, and the window tells the database error instead of the completion, after the
+// report of what the run did.
+TEST_F(RemoteManagementTest, aRunWhoseEndingCannotWriteEndsWithTheDatabaseError)
+{
+    ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", kMailbox);
+    serveWithTls(pop3);
+    ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", kSmtp);
+    useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
+    RemoteHarness harness;
+
+    ASSERT_TRUE(harness.engine.StartRun(RunOrigin::StartPage));
+    ASSERT_TRUE(harness.engine.waitForWorker(60000));
+    {
+        const HeldWriteLock otherProgram(storage::DatabaseFile::UserProfiles);
+        ASSERT_TRUE(harness.finish());
+    }
+
+    EXPECT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_EQ(profileCount(), 2);
+    EXPECT_TRUE(logText().contains(u"| Error | Databases.UserProfilesCleanup: DB engine error... 5: "_s))
+        << logText().toStdString();
+    EXPECT_EQ(harness.view.statusText, SayThreads::StatusFailed());
+    EXPECT_EQ(harness.view.statusColor, engines::kFailureColor);
+    EXPECT_TRUE(harness.view.information.contains(u"All replies to command mails have been sent.\n"
+                                                  u"     ...successfully sent messages: 2\n"_s))
+        << harness.view.information.toStdString();
+    EXPECT_TRUE(harness.view.information.endsWith(u"\n\n"_s + SayThreads::InfoDatabaseError()))
+        << harness.view.information.toStdString();
+    EXPECT_FALSE(harness.view.information.contains(SayThreads::InfoRemoteManagementTaskCompleted()));
+}
+
 // A server that says "250" while a message's data is still coming and refuses the message once its end
 // arrives, in lock-step and pipelined, met by a reply or by a scheduled mailing's first message (after a
 // reply that went out in step): the early reply is unasked, so the run ends as a network error before the
