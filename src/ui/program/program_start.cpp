@@ -22,9 +22,13 @@ std::optional<int> StartProgram()
     RegisterProgramWindows();
     MyIdentity::InstallUpdatesScheduler();
     zelt::platform::startupMark("windows registered");
-    // Every failed step has been logged and shown already. Other failures leave the main window
+    // A settings database that cannot be used now ends the start with its notice, as the lock does.
+    // Every other failed step has been logged and shown already. Other failures leave the main window
     // opening all the same, so the owner sees the error window and can act on it.
-    App::Event_Open();
+    if (App::StartRefusal refusal; !App::Event_Open(&refusal) && !refusal.message.isEmpty()) {
+        App::ShowStartRefusal(refusal);
+        return 1;
+    }
     if (!App::DatabasesReady()) {
         // A database file (the settings database or one of the six) that exists but cannot be used is
         // left exactly as it is and the error window names it; nothing can work without it, so the
