@@ -98,7 +98,8 @@ std::optional<bool> hasSettingsTable(zelt::sql::Connection &connection)
 
 // The rows of the settings table on an open settings file. Nothing when the file holds no settings table
 // (noSettingsTable set, when given) or a read failed (the error stays on the connection).
-std::optional<SettingsRows> readSettingsTable(zelt::sql::Connection &connection, bool *noSettingsTable = nullptr)
+std::optional<SettingsRows> readSettingsTable(zelt::sql::Connection &connection,
+                                              bool *noSettingsTable = nullptr)
 {
     const std::optional<bool> settingsTable = hasSettingsTable(connection);
     if (noSettingsTable)

@@ -454,8 +454,9 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
     };
     const auto ended = [] {
         const QStringList entries = logEntries();
-        return std::any_of(entries.cbegin(), entries.cend(),
-                           [](const QString &entry) { return entry.contains(QStringLiteral("the start ends")); });
+        return std::any_of(entries.cbegin(), entries.cend(), [](const QString &entry) {
+            return entry.contains(QStringLiteral("the start ends"));
+        });
     };
     ASSERT_TRUE(zelt::test::waitFor(
         [&] { return readNotice() || ended() || startedUp() || program.state() == QProcess::NotRunning; },
@@ -488,7 +489,8 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
         EXPECT_TRUE(notice.contains(QLatin1String(fault.reason))) << notice.toStdString();
         EXPECT_EQ(program.state(), QProcess::Running);
         EXPECT_FALSE(startedUp());
-        EXPECT_FALSE(logEntries().contains(QStringLiteral("Info | Software configuration loaded successfully.")));
+        EXPECT_FALSE(
+            logEntries().contains(QStringLiteral("Info | Software configuration loaded successfully.")));
         EXPECT_TRUE(kept.isEmpty()) << kept.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(zelt::test::fileBytes(path), original);
         EXPECT_EQ(settingsFolderState(), before);
