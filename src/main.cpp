@@ -1,9 +1,7 @@
 #include "app/app.h"
 #include "app/application.h"
-#include "app/my_identity.h"
-#include "platform/app_state.h"
 #include "platform/startup_timeline.h"
-#include "ui/program/program_windows.h"
+#include "ui/program/program_start.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -53,30 +51,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZeltApplication application(argc, argv);
     zelt::platform::startupMark("application object");
-    // A second program on the same base folder would recover and send the first one's mailings.
-    // Without the lock nothing would keep a second program away, so a lock that cannot be taken ends
-    // the start as well.
-    if (App::StartRefusal refusal; !App::HoldInstanceLock(&refusal)) {
-        App::ShowStartRefusal(refusal);
-        return 1;
-    }
-    zelt::ui::RegisterProgramWindows();
-    MyIdentity::InstallUpdatesScheduler();
-    zelt::platform::startupMark("windows registered");
-    // Every failed step has been logged and shown already. Other failures leave the main window
-    // opening all the same, so the owner sees the error window and can act on it.
-    App::Event_Open();
-    if (!App::DatabasesReady()) {
-        // A database file (the settings database or one of the six) that exists but cannot be used is
-        // left exactly as it is and the error window names it; nothing can work without it, so the
-        // application ends once the owner has read the error (then the file can be freed, a backup
-        // restored or the key set right).
-        App::DataExchange().set(QStringLiteral("ForcedQuit"), true);
-        QObject::connect(&application, &QGuiApplication::lastWindowClosed, [] { App::Quit(1); });
-        return application.exec();
-    }
-    QWidget *window = App::OpenMainWindow();
-    if (zelt::platform::startupTimelineOn())
+    if (const std::optional<int> ended = zelt::ui::StartProgram())
+        return *ended;
+    if (QWidget *window = App::MainWindow(); window && zelt::platform::startupTimelineOn())
         new FirstPaintWatcher(window);
     return application.exec();
 }

@@ -196,7 +196,7 @@ bool HoldInstanceLock(StartRefusal *refusal)
         return false;
     case zelt::platform::InstanceLock::Unavailable:
         if (refusal)
-            *refusal = {SayProject::WindowNotificationInstanceLockFailedHeadline(),
+            *refusal = {SayProject::WindowNotificationCannotStartHeadline(),
                         SayProject::WindowNotificationInstanceLockFailedMessage().arg(
                             QDir::toNativeSeparators(zelt::platform::instanceLockFilePath()), reason)};
         return false;
@@ -211,7 +211,7 @@ void ShowStartRefusal(const StartRefusal &refusal)
     WGenericOneButtonDialogue::ShowMe(nullptr, refusal.headline, refusal.message, Say1::Okay());
 }
 
-bool Event_Open()
+bool Event_Open(StartRefusal *refusal)
 {
     hooks().closed = false;
     hooks().asking = false;
@@ -232,9 +232,9 @@ bool Event_Open()
                         true);
     // Without its settings database the run would go on from the defaults and store them in the place of
     // the owner's file: the start ends here, as it does when a database file cannot be opened.
-    if (!MyIdentity::DatabaseCreate())
+    if (!MyIdentity::DatabaseCreate(refusal))
         return false;
-    zelt::platform::startupMark("settings database opened");
+    zelt::platform::startupMark("settings read");
     QString error;
     if (!zelt::platform::ensureFolder(zelt::platform::workspaceFolder(), &error)) {
         MyLog::AddEntry(kError, QStringLiteral("App.Event_Open: ") + error, true);
@@ -264,8 +264,6 @@ bool StartupTasks()
         ok = Databases::RecoverInterruptedMailings() && ok;
     else
         ok = false;
-    ok = MyIdentity::ConfigLoad() && ok;
-    zelt::platform::startupMark("settings loaded");
     // The secret behind the confirmation links is made once per installation and kept with the
     // settings, so links sent before a restart still confirm afterwards.
     if (App::ConfigDetails().text(QLatin1StringView(zelt::mail::kConfirmationTokenSecretKey)).isEmpty()) {

@@ -38,15 +38,17 @@ bool HoldInstanceLock(StartRefusal *refusal = nullptr);
 void ShowStartRefusal(const StartRefusal &refusal);
 
 // Start-up, in order: makes System/ and its files owner-only, rotates the log, writes the hello line, builds
-// the configuration defaults, creates the settings database and the Workspace folder when missing, then
-// StartupTasks(). Every failure is logged and shown and start-up goes on, except when no usable settings
-// database could be had (MyIdentity::DatabaseCreate): then it stops there and the databases do not count as
-// ready. False when any step failed.
-bool Event_Open();
+// the configuration defaults, reads the stored settings over them (creating the settings database when
+// missing), creates the Workspace folder when missing, then StartupTasks(). Every failure is logged and
+// shown and start-up goes on, except when no usable settings database could be had
+// (MyIdentity::DatabaseCreate): then it stops there, the databases do not count as ready, and a settings
+// database that cannot be used now gives the notice that ends the start in refusal (when given). False
+// when any step failed.
+bool Event_Open(StartRefusal *refusal = nullptr);
 
 // Creates the working folders when missing (an Info line for each), empties Workspace/Temporary and
 // every Attachments folder, creates and connects the six database files, recovers interrupted
-// mailings and loads the stored settings over the defaults. False when any step failed.
+// mailings and makes the confirmation secret when the settings hold none. False when any step failed.
 bool StartupTasks();
 
 // True once start-up has opened the settings database and created (where missing) and connected the

@@ -1,5 +1,6 @@
 #include "app/my_identity.h"
 
+#include "app/app.h"
 #include "app/configuration_defaults.h"
 #include "mail/confirmation_token.h"
 #include "mail/message.h"
@@ -12,6 +13,7 @@
 #include "storage/date_time.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/engine_files.h"
+#include "texts/say_project.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -95,12 +97,15 @@ std::optional<bool> hasSettingsTable(zelt::sql::Connection &connection)
     return schema.eof();
 }
 
-// The rows of the settings file at path, opened in mode with the settings key; nothing when it is no
-// such settings database.
-std::optional<SettingsRows> readSettingsRows(const QString &path, zelt::sql::OpenMode mode)
+// The rows of the settings table on an open settings file. Nothing when the file holds no settings table
+// (noSettingsTable set, when given) or a read failed (the error stays on the connection).
+std::optional<SettingsRows> readSettingsTable(zelt::sql::Connection &connection,
+                                              bool *noSettingsTable = nullptr)
 {
-    zelt::sql::Connection connection;
-    if (!connection.open(path, zelt::platform::settingsKey(), mode) || hasSettingsTable(connection) != true)
+    const std::optional<bool> settingsTable = hasSettingsTable(connection);
+    if (noSettingsTable)
+        *noSettingsTable = settingsTable == false;
+    if (settingsTable != true)
         return std::nullopt;
     SettingsRows rows;
     const bool read =
@@ -109,6 +114,16 @@ std::optional<SettingsRows> readSettingsRows(const QString &path, zelt::sql::Ope
     if (!read)
         return std::nullopt;
     return rows;
+}
+
+// The rows of the settings file at path, opened in mode with the settings key; nothing when it is no
+// such settings database.
+std::optional<SettingsRows> readSettingsRows(const QString &path, zelt::sql::OpenMode mode)
+{
+    zelt::sql::Connection connection;
+    if (!connection.open(path, zelt::platform::settingsKey(), mode))
+        return std::nullopt;
+    return readSettingsTable(connection);
 }
 
 // A free name beside the settings database for keeping an unreadable file.
@@ -136,22 +151,40 @@ bool keepAside(const QString &path, QString *keptAs)
     return true;
 }
 
+// Sets each known configuration key that has a row to its value; logs what it could not take.
+void loadRows(const SettingsRows &rows, const QString &routine)
+{
+    const QStringList known = App::KnownConfigurationKeys();
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (!known.contains(it.key()))
+            continue;
+        const std::optional<QVariant> value = TypedValue(it.key(), it.value());
+        if (!value) {
+            MyLog::AddEntry(kWarning,
+                            routine + QStringLiteral(": the stored value of ") + it.key() +
+                                QStringLiteral(" is not valid; the current value is kept."),
+                            false);
+            continue;
+        }
+        App::ConfigDetails().set(it.key(), *value);
+    }
+    MyLog::AddEntry(kInfo, QStringLiteral("Software configuration loaded successfully."), false);
+}
+
 bool createNew()
 {
     const QString now = zelt::storage::sqlDateTimeNow();
+    const SettingsRows rows = {{kIdLabel, FullName()},
+                               {QStringLiteral("AppInitialExecutionDate"), now},
+                               {QStringLiteral("LastUpdateSearchDate"), now}};
     QString error;
-    if (!WriteSettingsFile(SettingsDatabasePath(),
-                           {{kIdLabel, FullName()},
-                            {QStringLiteral("AppInitialExecutionDate"), now},
-                            {QStringLiteral("LastUpdateSearchDate"), now}},
-                           &error)) {
+    if (!WriteSettingsFile(SettingsDatabasePath(), rows, &error)) {
         MyLog::AddEntry(kError, QStringLiteral("MyIdentity.DatabaseCreate: ") + error, true);
         return false;
     }
-    App::ConfigDetails().set(QStringLiteral("AppInitialExecutionDate"), now);
-    App::ConfigDetails().set(QStringLiteral("LastUpdateSearchDate"), now);
     MyLog::AddEntry(kInfo, QStringLiteral("MyIdentity.DatabaseCreate: New settings database created."),
                     false);
+    loadRows(rows, QStringLiteral("MyIdentity.DatabaseCreate"));
     return true;
 }
 
@@ -328,7 +361,7 @@ QString ValueText(const QVariant &value)
     return value.toString();
 }
 
-bool DatabaseCreate()
+bool DatabaseCreate(App::StartRefusal *refusal)
 {
     const QString routine = QStringLiteral("MyIdentity.DatabaseCreate");
     QString error;
@@ -340,18 +373,25 @@ bool DatabaseCreate()
     if (!QFileInfo::exists(path))
         return createNew();
 
+    // Reading the rows is part of deciding whether the file can be used: a run that went on without them
+    // would save its defaults and a new confirmation secret in the place of the owner's file.
     zelt::sql::Connection connection;
     QString reason;
     bool foreign = false; // the file is shown not to be a settings database
     if (openSettings(connection, zelt::sql::OpenMode::MustExist)) {
-        const std::optional<bool> settingsTable = hasSettingsTable(connection);
-        if (settingsTable == false) {
+        bool noSettingsTable = false;
+        const std::optional<SettingsRows> rows = readSettingsTable(connection, &noSettingsTable);
+        if (noSettingsTable) {
             reason = routine + QStringLiteral(": The file holds no settings table.");
             foreign = true;
-        } else if (settingsTable && createSchema(connection) && connection.commit()) {
+        } else if (rows && createSchema(connection) && connection.commit()) {
+            connection.close();
+            loadRows(*rows, routine);
             return true;
         }
     }
+    const QString engineError =
+        QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
     if (reason.isEmpty()) {
         reason = dbError(routine, connection);
         foreign = zelt::sql::isFileContentError(connection.errorCode());
@@ -361,12 +401,16 @@ bool DatabaseCreate()
         // Busy or locked by another program, a full disk, an input or output failure, no permission: the
         // file may well be whole. Starting from the defaults would put a file of defaults in its place and
         // lose the mail servers, the passwords and the secret behind every confirmation link sent.
+        const QString file = QDir::toNativeSeparators(path);
         MyLog::AddEntry(kError,
-                        reason + QStringLiteral(" The settings database ") + QDir::toNativeSeparators(path) +
+                        reason + QStringLiteral(" The settings database ") + file +
                             QStringLiteral(" cannot be used now and has been left untouched; the start ends "
                                            "here. Start again once nothing else holds the file and the disk "
                                            "has room."),
-                        true);
+                        false);
+        if (refusal)
+            *refusal = {SayProject::WindowNotificationCannotStartHeadline(),
+                        SayProject::WindowNotificationSettingsUnusableMessage().arg(file, engineError)};
         return false;
     }
     // Not a settings database (damaged, made with another key, no settings table): keep it for the owner
@@ -416,27 +460,12 @@ bool ConfigLoad()
         MyLog::AddEntry(kError, dbError(routine, connection), true);
         return false;
     }
-    zelt::sql::RecordSet rows = connection.select(QStringLiteral("SELECT Label, Value FROM Configuration"));
-    if (connection.hasError()) {
+    const std::optional<SettingsRows> rows = readSettingsTable(connection);
+    if (!rows) {
         MyLog::AddEntry(kError, dbError(routine, connection), true);
         return false;
     }
-    const QStringList known = App::KnownConfigurationKeys();
-    for (; !rows.eof(); rows.next()) {
-        const QString label = rows.field(QStringLiteral("Label"));
-        if (!known.contains(label))
-            continue;
-        const std::optional<QVariant> value = TypedValue(label, rows.field(QStringLiteral("Value")));
-        if (!value) {
-            MyLog::AddEntry(kWarning,
-                            routine + QStringLiteral(": the stored value of ") + label +
-                                QStringLiteral(" is not valid; the current value is kept."),
-                            false);
-            continue;
-        }
-        App::ConfigDetails().set(label, *value);
-    }
-    MyLog::AddEntry(kInfo, QStringLiteral("Software configuration loaded successfully."), false);
+    loadRows(*rows, routine);
     return true;
 }
 

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace App {
+struct StartRefusal;
+}
+
 // The settings database System/AppSettings.db: table Configuration (Label, Value), one row per
 // configuration key plus the row "ID" holding the program's full name, which marks a settings
 // database as this system's own. Encrypted with the settings key.
@@ -63,14 +67,16 @@ inline constexpr qint64 kRemoteManagementIntervalTicks[] = {36000, 72000, 108000
 // length. The settings import takes nothing else.
 bool StorableValue(const QString &label, const QString &stored);
 
-// Start-up: creates the settings database when it is missing, with the row "ID" and the dates
+// Start-up: reads the stored settings over the defaults in App::ConfigDetails() (as ConfigLoad()), or
+// creates the settings database when it is missing, with the row "ID" and the dates
 // AppInitialExecutionDate and LastUpdateSearchDate set to now. A file that exists but is shown not to be
-// a settings database (not a database, damaged, another key, no settings table) is kept under a new name
-// beside it, the error logged and shown, and a new one is created. A file that cannot be used now (busy
-// or locked by another program, a full disk, an input or output failure, no permission) is left as it
-// is, the error logged and shown with the file's name, and gives false. False when no usable settings
-// database could be made.
-bool DatabaseCreate();
+// a settings database (not a database, damaged, its rows included, another key, no settings table) is
+// kept under a new name beside it, the error logged and shown, and a new one is created. A file that
+// cannot be opened or read now (busy or locked by another program, a full disk, an input or output
+// failure, no permission) is left as it is, the error logged, and gives false with the notice that ends
+// the start in refusal (when given), naming the file and the reason. False when no usable settings
+// database could be had.
+bool DatabaseCreate(App::StartRefusal *refusal = nullptr);
 
 // Replaces the stored rows by the row "ID" and one row per key of App::ConfigDetails() (the value
 // as text: booleans as "True"/"False", numbers as digits), writing the file anew (WriteSettingsFile).

@@ -130,10 +130,13 @@
     X(WindowNotificationAlreadyRunningMessage,                                                         \
       "Another ZELT is already working with the folder %1. Only one may use a folder at a time, "      \
       "so this start has been ended without changing anything.")                                       \
-    X(WindowNotificationInstanceLockFailedHeadline, "The program cannot start !")                      \
+    X(WindowNotificationCannotStartHeadline, "The program cannot start !")                             \
     X(WindowNotificationInstanceLockFailedMessage,                                                     \
       "The lock file %1, which keeps a second ZELT away from its folder, cannot be used "              \
       "(%2). This start has been ended without changing anything.")                                    \
+    X(WindowNotificationSettingsUnusableMessage,                                                       \
+      "The settings database %1 cannot be used now (%2). It has been left untouched and this start "   \
+      "has been ended. Start again once nothing else holds the file and the disk has room.")           \
     X(WindowNotificationImportNotUtf8Headline, "The source file is not UTF-8 text !")                  \
     X(WindowNotificationImportNotUtf8Message,                                                          \
       "Line %1 of the source file is not UTF-8 text, so nothing has been imported. Please save the "   \

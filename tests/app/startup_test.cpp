@@ -1,5 +1,6 @@
 #include "another_program.h"
 #include "app_test_support.h"
+#include "held_database_lock.h"
 
 #include "app/app.h"
 #include "app/my_identity.h"
@@ -8,6 +9,7 @@
 #include "platform/secret_keys.h"
 #include "platform/system_folder.h"
 #include "storage/database_files.h"
+#include "storage/databases.h"
 #include "storage/sql/connection.h"
 
 #include <QCryptographicHash>
@@ -22,6 +24,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -324,17 +327,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "Permission denied", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A settings database that cannot be opened at the start: only a file shown not to be a settings database
-// is set aside (and the run goes on from the defaults); a file that cannot be used now ends the start with
-// the error naming the file and the reason, and stays as it was, with its mail servers, passwords and
-// confirmation secret.
+// A settings database that cannot be opened or read at the start: only a file shown not to be a settings
+// database (its rows included) is set aside (and the run goes on from the defaults); a file that cannot be
+// used now ends the start with a notice naming the file and the reason, and stays as it was, with its mail
+// servers, passwords and confirmation secret. Once the start has read the file, another program may hold
+// it: the run goes on with the owner's settings and writes nothing over them.
+enum class AtStart
+{
+    SetsItAside, // kept under a new name; the run goes on from the defaults in a new file
+    Ends,        // the start ends with its notice; the file stays as it was
+    GoesOn,      // the run goes on with the owner's settings; the file stays as it was
+};
+
+// When another program holds the settings database in a write transaction.
+enum class Held
+{
+    Never,
+    FromTheStart,
+    OnceTheProgramHasOpenedIt, // from the moment the program goes on to its other database files
+};
+
 struct SettingsFault
 {
     const char *name;
     std::function<void(const QString &path)> make; // puts the file in place at the settings database's path
-    const char *reason;         // the reason the error names, when the start ends; nullptr: set aside
-    bool heldByAnother = false; // another connection holds it in a write transaction while the program starts
-    bool asOtherUser = false;   // started without the right to open the file
+    AtStart outcome;
+    const char *reason = nullptr; // the reason the notice names, when the start ends
+    Held held = Held::Never;
+    bool asOtherUser = false; // started without the right to open the file
 };
 
 // Test names and failure messages show the row by its name.
@@ -359,6 +379,33 @@ void writeOwnersSettings(const QString &path)
          {QStringLiteral("ConfirmationTokenSecret"), QStringLiteral("abc123")}},
         &error))
         << error.toStdString();
+}
+
+// The owner's settings database with the page of its settings rows damaged: the file opens and shows its
+// settings table, but its rows cannot be read.
+void writeOwnersSettingsWithDamagedRows(const QString &path)
+{
+    writeOwnersSettings(path);
+    qint64 pageSize = 0;
+    qint64 rowsPage = 0;
+    {
+        zelt::sql::Connection connection;
+        ASSERT_TRUE(connection.open(path, zelt::platform::settingsKey(), zelt::sql::OpenMode::ReadOnly));
+        pageSize = connection.count(QStringLiteral("PRAGMA page_size"));
+        rowsPage = connection.count(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"),
+                                    {QStringLiteral("Configuration")});
+    }
+    ASSERT_GT(pageSize, 0);
+    ASSERT_GT(rowsPage, 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 middle = (rowsPage - 1) * pageSize + pageSize / 2;
+    ASSERT_TRUE(file.seek(middle));
+    QByteArray bytes = file.read(16);
+    for (char &byte : bytes)
+        byte = char(~byte);
+    ASSERT_TRUE(file.seek(middle));
+    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 // A database at path with the given key holding one table of the given name.
@@ -389,6 +436,13 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
     if (fault.asOtherUser && ::geteuid() != 0)
         GTEST_SKIP() << "needs another account: the start makes its owner's files readable to the owner";
     const QString path = MyIdentity::SettingsDatabasePath();
+    const QString profiles = home.filePath(QStringLiteral("Workspace/Databases/UserProfiles.db"));
+    if (fault.held == Held::OnceTheProgramHasOpenedIt) {
+        // The base folder of an earlier run: the program opens its database files after the settings.
+        ASSERT_TRUE(App::Event_Open());
+        Databases::Disconnect();
+        ASSERT_TRUE(QFileInfo::exists(profiles));
+    }
     ASSERT_TRUE(QDir().mkpath(zelt::platform::systemFolder()));
     ::chmod(QFile::encodeName(zelt::platform::systemFolder()).constData(), 0700);
     fault.make(path);
@@ -402,55 +456,102 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
     // descriptor of the file would end this process's locks on it, so the file is read before the lock is
     // taken and not again before the program has met it.
     zelt::sql::Connection other;
-    if (fault.heldByAnother) {
+    if (fault.held != Held::Never) {
         ASSERT_TRUE(other.open(path, zelt::platform::settingsKey(), zelt::sql::OpenMode::MustExist));
         ASSERT_TRUE(other.executeOutsideTransaction(QStringLiteral("PRAGMA journal_mode=DELETE")));
     }
     const QByteArray original = zelt::test::fileBytes(path);
     const QMap<QString, QString> before = settingsFolderState();
+    const std::optional<MyIdentity::SettingsRows> owners = MyIdentity::ReadSettingsFile(path);
     ASSERT_FALSE(original.isEmpty());
-    if (fault.heldByAnother) {
+    if (fault.held == Held::FromTheStart) {
         ASSERT_TRUE(other.executeOutsideTransaction(QStringLiteral("BEGIN EXCLUSIVE")));
     }
+    // Until the settings database is held, the program waits at its profiles file, which it opens only
+    // after it has done with the settings database.
+    std::optional<zelt::test::HeldDatabaseLock> atProfiles;
+    if (fault.held == Held::OnceTheProgramHasOpenedIt) {
+        atProfiles.emplace(profiles);
+        ASSERT_TRUE(atProfiles->held());
+    }
 
+    const QString timeline = home.filePath(QStringLiteral("Timeline.txt"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("ZELT_STARTUP_TIMELINE"), timeline);
     startProgram(program, home.path(), environment);
     ASSERT_TRUE(program.waitForStarted(10000));
-    const QString loaded = QStringLiteral("Info | Software configuration loaded successfully.");
-    QString error;
+    if (fault.held == Held::OnceTheProgramHasOpenedIt) {
+        ASSERT_TRUE(zelt::test::waitFor(
+            [&] {
+                return zelt::test::processHasOpen(program.processId(), profiles) ||
+                       program.state() == QProcess::NotRunning;
+            },
+            60000));
+        ASSERT_TRUE(other.executeOutsideTransaction(QStringLiteral("BEGIN EXCLUSIVE")));
+        atProfiles->release();
+    }
+    QString notice;
+    const auto startedUp = [&] { return zelt::test::fileBytes(timeline).contains("main window shown"); };
+    const auto readNotice = [&] {
+        notice += QString::fromLocal8Bit(program.readAllStandardError());
+        return notice.contains(QStringLiteral("this start has been ended"));
+    };
+    const auto ended = [] {
+        const QStringList entries = logEntries();
+        return std::any_of(entries.cbegin(), entries.cend(), [](const QString &entry) {
+            return entry.contains(QStringLiteral("the start ends"));
+        });
+    };
     ASSERT_TRUE(zelt::test::waitFor(
-        [&] {
-            for (const QString &entry : logEntries()) {
-                if (entry.startsWith(QStringLiteral("Error | MyIdentity.DatabaseCreate: ")))
-                    error = entry;
-            }
-            return !error.isEmpty() || logEntries().contains(loaded) ||
-                   program.state() == QProcess::NotRunning;
-        },
+        [&] { return readNotice() || ended() || startedUp() || program.state() == QProcess::NotRunning; },
         60000))
-        << program.readAllStandardError().toStdString();
+        << notice.toStdString();
+    QString error;
+    for (const QString &entry : logEntries()) {
+        if (entry.startsWith(QStringLiteral("Error | MyIdentity.")))
+            error += entry;
+    }
     const QStringList kept =
         QDir(zelt::platform::systemFolder()).entryList({QStringLiteral("AppSettings.db.unreadable-*")});
 
-    if (!fault.reason) {
+    switch (fault.outcome) {
+    case AtStart::SetsItAside:
         // The run goes on from the defaults in a new settings database; the file is kept beside it.
-        EXPECT_TRUE(zelt::test::waitFor([&] { return logEntries().contains(loaded); }, 60000));
+        EXPECT_TRUE(zelt::test::waitFor(startedUp, 60000));
         EXPECT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(MyIdentity::ReadSettingsFile(path)
                       .value_or(MyIdentity::SettingsRows())
                       .value(QStringLiteral("ID")),
                   MyIdentity::FullName());
-    } else {
-        // The program waits in its error window, having left the file and everything beside it as it was.
+        break;
+    case AtStart::Ends:
+        // The program waits in its notice, having left the file and everything beside it as it was.
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(fault.reason))) << error.toStdString();
+        EXPECT_TRUE(zelt::test::waitFor(readNotice, 10000)) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(path)) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QLatin1String(fault.reason))) << notice.toStdString();
         EXPECT_EQ(program.state(), QProcess::Running);
-        EXPECT_FALSE(logEntries().contains(loaded));
+        EXPECT_FALSE(startedUp());
+        EXPECT_FALSE(
+            logEntries().contains(QStringLiteral("Info | Software configuration loaded successfully.")));
         EXPECT_TRUE(kept.isEmpty()) << kept.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(zelt::test::fileBytes(path), original);
         EXPECT_EQ(settingsFolderState(), before);
         EXPECT_FALSE(QFileInfo::exists(zelt::platform::workspaceFolder()));
+        break;
+    case AtStart::GoesOn:
+        // The run goes on with the settings it read; the file, held by the other program meanwhile, keeps
+        // the owner's mail server, password and secret.
+        EXPECT_TRUE(startedUp()) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(kept.isEmpty()) << kept.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(settingsFolderState().keys(), before.keys());
+        other.close();
+        ASSERT_TRUE(owners.has_value());
+        EXPECT_EQ(MyIdentity::ReadSettingsFile(path), owners);
+        break;
     }
     stopProgram(program);
 }
@@ -459,20 +560,25 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SettingsDatabaseAtStart,
     ::testing::Values(
         SettingsFault{"NotADatabase", [](const QString &path) { touch(path, QByteArray(4096, '\x5a')); },
-                      nullptr},
+                      AtStart::SetsItAside},
         SettingsFault{"AnotherKey",
                       [](const QString &path) {
                           writeDatabase(path, QByteArrayLiteral("a key of another installation"),
                                         QStringLiteral("Configuration"));
                       },
-                      nullptr},
+                      AtStart::SetsItAside},
         SettingsFault{"NoSettingsTable",
                       [](const QString &path) {
                           writeDatabase(path, zelt::platform::settingsKey(), QStringLiteral("Other"));
                       },
-                      nullptr},
-        SettingsFault{"LockedByAnotherProgram", &writeOwnersSettings, "database is locked", true},
-        SettingsFault{"NoPermission", &writeOwnersSettings, "unable to open database file", false, true}),
+                      AtStart::SetsItAside},
+        SettingsFault{"DamagedSettingsRows", &writeOwnersSettingsWithDamagedRows, AtStart::SetsItAside},
+        SettingsFault{"LockedByAnotherProgram", &writeOwnersSettings, AtStart::Ends, "database is locked",
+                      Held::FromTheStart},
+        SettingsFault{"LockedByAnotherProgramOnceOpened", &writeOwnersSettings, AtStart::GoesOn, nullptr,
+                      Held::OnceTheProgramHasOpenedIt},
+        SettingsFault{"NoPermission", &writeOwnersSettings, AtStart::Ends, "unable to open database file",
+                      Held::Never, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The System folder holds the passwords, the confirmation secret and the keys: its owner's alone, also

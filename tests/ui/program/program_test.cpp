@@ -4,6 +4,7 @@
 
 #include "app_test_support.h"
 #include "file_dialog_answerer.h"
+#include "held_database_lock.h"
 #include "held_rows_read.h"
 #include "modal_answerer.h"
 #include "program_fixture.h"
@@ -14,6 +15,7 @@
 #include "engines/engine_registry.h"
 #include "mail/message.h"
 #include "platform/network_status.h"
+#include "platform/paths.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
 #include "texts/say1.h"
@@ -23,6 +25,7 @@
 #include "ui/main/background_members.h"
 #include "ui/main/engine_wiring.h"
 #include "ui/main/wmain.h"
+#include "ui/program/program_start.h"
 #include "ui/program/program_windows.h"
 #include "ui/progress/wthread_information.h"
 
@@ -31,7 +34,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -625,6 +630,70 @@ TEST_F(Program, aRemoteManagementRunRefusedForItsPop3PortLogsThePort)
     const QString shown = view->STThreadInformation->text();
     EXPECT_TRUE(shown == failure || shown == u"I'm retrieving incoming command mails."_s + failure)
         << shown.toStdString();
+}
+
+class ProgramStart : public zelt::test::AppTest
+{
+};
+
+// A settings database that another program holds ends the start as the base folder's lock does: one
+// notice with one button names the file and the reason, no error window with its own lines about going
+// on, and the file stays as it was.
+TEST_F(ProgramStart, aSettingsDatabaseThatCannotBeUsedNowEndsTheStartWithAPlainNotice)
+{
+    const QString path = MyIdentity::SettingsDatabasePath();
+    QDir().mkpath(QFileInfo(path).path());
+    QString error;
+    ASSERT_TRUE(MyIdentity::WriteSettingsFile(path,
+                                              {{u"ID"_s, MyIdentity::FullName()},
+                                               {u"SMTPServerAddress"_s, u"mail.example.org"_s},
+                                               {u"ConfirmationTokenSecret"_s, u"abc123"_s}},
+                                              &error))
+        << error.toStdString();
+    const QByteArray original = zelt::test::fileBytes(path);
+    zelt::test::HeldDatabaseLock other(path);
+    ASSERT_TRUE(other.held());
+
+    QString notice;
+    QStringList buttons;
+    QStringList shownTexts; // every text on screen while the notice is up
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        notice = modal->objectName() + u": "_s + zelt::test::labelText(modal, u"LHeadline"_s) + u" | "_s +
+                 zelt::test::labelText(modal, u"LMessage"_s);
+        for (const QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+            if (button->isVisible())
+                buttons.append(button->text());
+        }
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            for (const QLabel *label : window->findChildren<QLabel *>())
+                shownTexts.append(label->text());
+            for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                shownTexts.append(button->text());
+        }
+        zelt::test::clickButton(modal, u"BBAction"_s);
+    });
+    const std::optional<int> ended = zelt::ui::StartProgram();
+    QApplication::processEvents();
+
+    EXPECT_EQ(ended, std::optional<int>(1));
+    EXPECT_TRUE(notice.startsWith(u"WGenericOneButtonDialogue: The program cannot start ! | "_s))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(path))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(u"database is locked"_s)) << notice.toStdString();
+    EXPECT_EQ(buttons, QStringList{u"Okay"_s});
+    for (const QString &text : shownTexts) {
+        for (const QString &errorWindowLine : {u"trying to continue normal operation"_s,
+                                               u"recommend to quit and restart"_s, u"Quit application now"_s})
+            EXPECT_FALSE(text.contains(errorWindowLine)) << text.toStdString();
+    }
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->objectName() == u"WLogMessage"_s);
+    EXPECT_EQ(App::MainWindow(), nullptr);
+    other.release();
+    EXPECT_EQ(zelt::test::fileBytes(path), original);
+    EXPECT_FALSE(QFileInfo::exists(zelt::platform::workspaceFolder()));
 }
 
 } // namespace
