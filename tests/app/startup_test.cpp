@@ -1,6 +1,5 @@
 #include "another_program.h"
 #include "app_test_support.h"
-#include "held_database_lock.h"
 
 #include "app/app.h"
 #include "app/my_identity.h"

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zelt::test {
@@ -33,6 +36,27 @@ bool runAnotherProgram(const QStringList &arguments, const QByteArray &key, QStr
     return true;
 }
 
+// The files that process pid holds open, as its descriptors name them (" (deleted)" after a deleted one).
+QStringList openFiles(qint64 pid)
+{
+    QStringList files;
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &descriptor :
+         descriptors.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(descriptors.filePath(descriptor)).constData(),
+                                          target, sizeof target);
+        if (length > 0)
+            files.append(QString::fromLocal8Bit(target, length));
+    }
+    return files;
+}
+
+// The database engine's lock bytes: the pending byte, the reserved byte and the 510 bytes every reader
+// takes a shared lock on. A write lock on all of them is what a writer holds while it commits.
+constexpr off_t kLockBytesStart = 0x40000000;
+constexpr off_t kLockBytesLength = 512;
+
 } // namespace
 
 QString readByAnotherProgram(const QStringList &paths, const QByteArray &key)
@@ -51,16 +75,16 @@ QString askAnotherProgram(const QString &path, const QByteArray &key, const QStr
 QStringList deletedFilesHeldOpen(pid_t pid, const QString &folder)
 {
     QStringList held;
-    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString &descriptor : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        char target[4096];
-        const ssize_t length = ::readlink(QFile::encodeName(descriptors.filePath(descriptor)).constData(),
-                                          target, sizeof target);
-        const QString file = QString::fromLocal8Bit(target, length > 0 ? length : 0);
+    for (const QString &file : openFiles(pid)) {
         if (file.startsWith(folder) && file.endsWith(QStringLiteral(" (deleted)")))
             held.append(file);
     }
     return held;
+}
+
+bool processHasOpen(qint64 pid, const QString &path)
+{
+    return openFiles(pid).contains(QFileInfo(path).canonicalFilePath());
 }
 
 bool holdsLock(pid_t pid, const QString &path)
@@ -84,6 +108,61 @@ bool holdsLock(pid_t pid, const QString &path)
             return true;
     }
     return false;
+}
+
+HeldDatabaseLock::HeldDatabaseLock(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int ready[2];
+    int release[2];
+    // Programs this process starts later must not keep the pipes open.
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    if (::pipe2(release, O_CLOEXEC) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return;
+    }
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // Only system calls from here: the parent's other threads are gone in this process.
+        ::close(ready[0]);
+        ::close(release[1]);
+        const int fd = ::open(name.constData(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kLockBytesStart;
+        lock.l_len = kLockBytesLength;
+        const char taken = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? '1' : '0';
+        (void)!::write(ready[1], &taken, 1);
+        char byte;
+        while (::read(release[0], &byte, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    m_release = release[1];
+    char taken = '0';
+    m_held = m_pid > 0 && ::read(ready[0], &taken, 1) == 1 && taken == '1';
+    ::close(ready[0]);
+}
+
+HeldDatabaseLock::~HeldDatabaseLock()
+{
+    release();
+}
+
+void HeldDatabaseLock::release()
+{
+    if (m_release >= 0)
+        ::close(m_release);
+    m_release = -1;
+    if (m_pid > 0)
+        ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+    m_held = false;
 }
 
 } // namespace zelt::test

@@ -87,6 +87,9 @@ QByteArray cipherKey(const QString &filePath, const QByteArray &passphrase)
     return derivation(passphrase, salted->first, salted->second, std::launch::deferred).get();
 }
 
+// The failed statements and opens of connections on this thread (failuresOnThisThread()).
+thread_local quint64 t_failures = 0;
+
 // Texts and byte strings from this length on are bound without an intermediate copy.
 constexpr qsizetype kLargeText = 64 * 1024;
 
@@ -187,10 +190,6 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
     }
 }
 
-} // namespace
-
-namespace {
-thread_local quint64 t_failures = 0;
 } // namespace
 
 void ConnectionImpl::fail(int code, const QString &message, const QString &statement)

@@ -2,9 +2,9 @@
 // application object hands in, the main window it opens on a fresh base folder), driven through the
 // menu bar installed on its windows.
 
+#include "another_program.h"
 #include "app_test_support.h"
 #include "file_dialog_answerer.h"
-#include "held_database_lock.h"
 #include "held_rows_read.h"
 #include "modal_answerer.h"
 #include "program_fixture.h"
