@@ -116,12 +116,13 @@ TEST_F(ArchiveAfterFailedEnding, aMailingWhoseEndingCouldNotBeWrittenIsShownAndR
     ASSERT_TRUE(QTest::qWaitFor([this] { return peers->acceptedRecipients().size() >= 4; }, kDeadlineMs));
 
     {
-        WThreadInformation *progress = window->background().engines().WThreadSendMailingInfo.data();
-        ASSERT_NE(progress, nullptr);
-        QTest::mouseClick(progress->findChild<QAbstractButton *>(u"BBCancelThread"_s), Qt::LeftButton);
+        // The other program holds the file from before the cancel, so the run's end surely finds it held.
         zelt::sql::Connection otherProgram;
         ASSERT_TRUE(zelt::storage::openDatabaseFile(otherProgram, zelt::storage::DatabaseFile::MailArchive));
         ASSERT_TRUE(otherProgram.begin()) << otherProgram.errorMessage().toStdString();
+        WThreadInformation *progress = window->background().engines().WThreadSendMailingInfo.data();
+        ASSERT_NE(progress, nullptr);
+        QTest::mouseClick(progress->findChild<QAbstractButton *>(u"BBCancelThread"_s), Qt::LeftButton);
         ASSERT_TRUE(runEnded());
         const qsizetype taken = peers->acceptedRecipients().size();
         ASSERT_LT(taken, kRecipients);
