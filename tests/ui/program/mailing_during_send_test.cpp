@@ -32,13 +32,6 @@
 
 #include <ostream>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 using namespace Qt::StringLiterals;
 using zelt::engines::Engine;
 using zelt::engines::EngineRegistry;
