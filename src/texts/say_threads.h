@@ -57,6 +57,9 @@
       "recipient(s). The refused recipients can be sent again with \"Resume / try failed deliveries "  \
       "again\" on the Mail Archive page.")                                                             \
     X(InfoMailServerLastRefusal, "Last refusal of the mail server:")                                   \
+    /* %1: the number of recipients */                                                                 \
+    X(InfoMailingRecipientsLeftOut,                                                                    \
+      "%1 recipient(s) were left out because they are no longer subscribed.")                          \
     /* Remote management */                                                                            \
     X(InfoRemoteManagementTaskCompleted, "Remote management successfully completed.")                  \
     X(StatusRemoteManagementStep1, "I'm processing incomming command mails. Please be patient...")     \
