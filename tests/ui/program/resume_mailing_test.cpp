@@ -214,8 +214,9 @@ TEST_P(ResumeMailing, sendsOnlyToThoseStillSubscribedAndTakesTheOthersOutOfTheRo
     ASSERT_TRUE(control("Tab5BBTasks")->isEnabled());
 
     ASSERT_TRUE(resume()) << zelt::test::logEntries().join(u'\n').toStdString();
-    ASSERT_TRUE(peers->waitForMailboxCount(int(c.sentTo.size())));
+    // The server stores each message before it answers it: all are there once the run has ended.
     EXPECT_EQ(peers->acceptedRecipients(), c.sentTo);
+    EXPECT_EQ(peers->mailboxCount(), c.sentTo.size());
 
     EXPECT_EQ(archiveField(u"RecipientsPending"_s), QString());
     EXPECT_EQ(archiveField(u"RecipientsFailed"_s), QString());
