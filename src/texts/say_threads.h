@@ -4,7 +4,8 @@
 
 // What the background engines (data exchange, mailing delivery, remote management) show while they
 // work and when they end. A text that an engine completes with a value ends before the value: the
-// engine appends the blank and the value itself. Adding a constant is one row here.
+// engine appends the blank and the value itself; a text that holds the value elsewhere marks its place
+// with %1. Adding a constant is one row here.
 #define ZELT_SAYTHREADS_TEXTS(X)                                                                       \
     /* Data exchange (import and export of subscriber data) */                                         \
     X(CreateExportTarget, "Please specify the destination file used for data export.")                 \
