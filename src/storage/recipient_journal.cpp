@@ -47,25 +47,6 @@ bool fail(Connection &connection, JournalError *error)
     return false;
 }
 
-// The column without every entry whose address is in answered; other entries, empty ones and an
-// unterminated last piece stay as they were.
-QString withoutEntries(const QString &column, const QSet<QString> &answered)
-{
-    if (column.isEmpty() || answered.isEmpty())
-        return column;
-    QString kept;
-    kept.reserve(column.size());
-    qsizetype start = 0;
-    for (qsizetype bar = column.indexOf(u'|'); bar >= 0; bar = column.indexOf(u'|', start)) {
-        const QStringView entry = QStringView(column).mid(start, bar - start);
-        if (entry.isEmpty() || !answered.contains(entry.toString()))
-            kept.append(entry).append(u'|');
-        start = bar + 1;
-    }
-    kept.append(QStringView(column).mid(start));
-    return kept;
-}
-
 // A mailing's recipient columns.
 struct RecipientColumns
 {
@@ -90,8 +71,8 @@ void applyAnswers(RecipientColumns &columns, const QList<JournalLine> &entries)
     std::reverse(latest.begin(), latest.end());
     // The columns of a large mailing are megabytes: each old text is let go as soon as its new one is
     // made, and the succeeded column grows in place.
-    columns.pending = withoutEntries(std::exchange(columns.pending, {}), answered);
-    columns.failed = withoutEntries(std::exchange(columns.failed, {}), answered);
+    columns.pending = recipientColumnWithout(std::exchange(columns.pending, {}), answered);
+    columns.failed = recipientColumnWithout(std::exchange(columns.failed, {}), answered);
     for (const JournalLine &entry : std::as_const(latest))
         (entry.succeeded ? columns.success : columns.failed).append(entry.address).append(u'|');
 }
@@ -622,6 +603,23 @@ QStringList recipientColumnEntries(const QString &column)
 qsizetype recipientColumnCount(const QString &column)
 {
     return column.count(u'|');
+}
+
+QString recipientColumnWithout(const QString &column, const QSet<QString> &addresses)
+{
+    if (column.isEmpty() || addresses.isEmpty())
+        return column;
+    QString kept;
+    kept.reserve(column.size());
+    qsizetype start = 0;
+    for (qsizetype bar = column.indexOf(u'|'); bar >= 0; bar = column.indexOf(u'|', start)) {
+        const QStringView entry = QStringView(column).mid(start, bar - start);
+        if (entry.isEmpty() || !addresses.contains(entry.toString()))
+            kept.append(entry).append(u'|');
+        start = bar + 1;
+    }
+    kept.append(QStringView(column).mid(start));
+    return kept;
 }
 
 } // namespace zelt::storage

@@ -3,16 +3,12 @@
 // file in a write when the run ends. The row is shown as what the run left, not as running, and gets its
 // state and counters as soon as the file is free again.
 
-#include "program_fixture.h"
+#include "sending_program_fixture.h"
 
 #include "smtp_peer_settings.h"
-#include "test_peers.h"
 
 #include "app/app.h"
 #include "app/menu_bar_main.h"
-#include "engines/engine_registry.h"
-#include "engines/send_mailing/send_mailing_engine.h"
-#include "platform/network_status.h"
 #include "storage/database_set.h"
 #include "storage/databases.h"
 #include "storage/recipient_journal.h"
@@ -33,19 +29,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kDeadlineMs = 120000;
 constexpr int kRecipients = 10;
 
-class ArchiveAfterFailedEnding : public zelt::test::Program
+class ArchiveAfterFailedEnding : public zelt::test::SendingProgram
 {
 protected:
     void SetUp() override
     {
-        Program::SetUp();
+        SendingProgram::SetUp();
         if (HasFatalFailure())
             return;
-        peers = zelt::test::TestPeers::get();
-        ASSERT_NE(peers, nullptr);
         zelt::test::useSmtpPeer(*peers);
         // The server takes each message at once and confirms it half a second later, so a cancel finds
         // the mailing half-way.
@@ -59,28 +52,15 @@ protected:
     }
     void TearDown() override
     {
-        if (window)
-            window->sendEngine().waitForWorker(kDeadlineMs);
         zelt::test::closeProgressWindows();
-        qunsetenv("ZELT_MAIL_CA_FILE");
-        Program::TearDown();
+        SendingProgram::TearDown();
     }
 
-    template <typename T = QWidget> T *control(const char *name) const
+    // Another page first, so that showing the archive page is a change of page.
+    void showArchivedMailingAgain() const
     {
-        return window->control<T>(QString::fromLatin1(name));
-    }
-    void showPage(int page) const { window->TPContents()->tabBar()->setCurrentIndex(page); }
-    bool runEnded() const
-    {
-        zelt::ui::PollTimer *poller = window->background().timer(u"TimerThreadSendMailing"_s);
-        return QTest::qWaitFor([poller] { return !poller->isActive(); }, kDeadlineMs);
-    }
-    void showArchivedMailing() const
-    {
-        auto *list = control<zelt::ui::ListBox>("Tab5LBRecords");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(0, 1)).center());
+        window->TPContents()->tabBar()->setCurrentIndex(1);
+        showArchivedMailing();
     }
     static QString stored(const QString &column)
     {
@@ -92,10 +72,7 @@ protected:
         return {addresses.cbegin(), addresses.cend()};
     }
 
-    const zelt::test::TestPeers *peers = nullptr;
     QSet<QString> recipients;
-    WMain *window = nullptr;
-    const zelt::platform::ScopedNetworkStatusOverride network{true};
 };
 
 // Cancelled half-way while another program holds the archive file: the row stays "ACTIVE" with the counts
@@ -129,12 +106,10 @@ TEST_F(ArchiveAfterFailedEnding, aMailingWhoseEndingCouldNotBeWrittenIsShownAndR
         // The row could not be written: it still says "ACTIVE".
         ASSERT_EQ(stored(u"RedidazAtatus"_s), u"ACTIVE"_s);
 
-        showPage(1);
-        showPage(4);
+        showArchivedMailingAgain();
         auto *list = control<zelt::ui::ListBox>("Tab5LBRecords");
         EXPECT_EQ(list->records()->text(0, 0), u"1 (PAUSE)"_s);
         EXPECT_EQ(list->records()->tag(0, 0).toString(), u"PAUSED"_s);
-        showArchivedMailing();
         EXPECT_EQ(
             control<QLabel>("Tab5STRecordStatistics")->text(),
             u"Status: Paused | %1 recipients (%2 % sent)"_s.arg(kRecipients).arg(taken * 100 / kRecipients));
@@ -144,8 +119,7 @@ TEST_F(ArchiveAfterFailedEnding, aMailingWhoseEndingCouldNotBeWrittenIsShownAndR
     }
 
     // The other program has let go: showing the page again writes what the run left.
-    showPage(1);
-    showPage(4);
+    showArchivedMailingAgain();
     const QStringList taken = peers->acceptedRecipients();
     EXPECT_EQ(stored(u"RedidazAtatus"_s), u"PAUSED"_s);
     EXPECT_EQ(stored(u"MailsTotal"_s), QString::number(kRecipients));
@@ -153,12 +127,8 @@ TEST_F(ArchiveAfterFailedEnding, aMailingWhoseEndingCouldNotBeWrittenIsShownAndR
     EXPECT_EQ(entries(u"RecipientsSuccess"_s), QSet<QString>(taken.cbegin(), taken.cend()));
     EXPECT_EQ(entries(u"RecipientsPending"_s) + QSet<QString>(taken.cbegin(), taken.cend()), recipients);
 
-    showArchivedMailing();
-    auto *tasks = control<zelt::ui::MenuButton>("Tab5BBTasks");
-    ASSERT_TRUE(tasks->isEnabled());
-    tasks->setMenuValue(5);
-    emit tasks->rowChosen(5);
-    ASSERT_TRUE(runEnded());
+    ASSERT_TRUE(control("Tab5BBTasks")->isEnabled());
+    ASSERT_TRUE(resume());
     const QStringList delivered = peers->acceptedRecipients();
     EXPECT_EQ(delivered.size(), kRecipients) << delivered.join(u' ').toStdString();
     EXPECT_EQ(QSet<QString>(delivered.cbegin(), delivered.cend()), recipients);
