@@ -260,9 +260,13 @@ bool StartupTasks()
     zelt::platform::startupMark("database files checked");
     hooks().databasesReady = hooks().databasesReady && Databases::Connect();
     zelt::platform::startupMark("databases connected");
-    if (hooks().databasesReady)
-        ok = Databases::RecoverInterruptedMailings() && ok;
-    else
+    if (hooks().databasesReady) {
+        // Rows it could not pause are shown paused all the same and settled at the next chance.
+        if (!Databases::RecoverInterruptedMailings()) {
+            zelt::engines::EngineRegistry::instance().keepArchiveClearance();
+            ok = false;
+        }
+    } else
         ok = false;
     // The secret behind the confirmation links is made once per installation and kept with the
     // settings, so links sent before a restart still confirm afterwards.

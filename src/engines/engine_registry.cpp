@@ -151,6 +151,50 @@ bool EngineRegistry::waitWhileRunning(Engine engine, qint64 maxTicks)
     return !isRunning(engine);
 }
 
+void EngineRegistry::setSendingMailing(Engine engine, const QString &identifier)
+{
+    std::lock_guard lock(m_mutex);
+    m_sendingMailings[static_cast<int>(engine)] = identifier;
+}
+
+QSet<QString> EngineRegistry::mailingsBeingSent() const
+{
+    std::lock_guard lock(m_mutex);
+    QSet<QString> sending;
+    for (const QString &identifier : m_sendingMailings) {
+        if (!identifier.isEmpty())
+            sending.insert(identifier);
+    }
+    return sending;
+}
+
+void EngineRegistry::keepMailingEnding(const QString &identifier, const MailingEnding &ending)
+{
+    std::lock_guard lock(m_mutex);
+    m_unsettled.endings.insert(identifier, ending);
+}
+
+void EngineRegistry::keepArchiveClearance()
+{
+    std::lock_guard lock(m_mutex);
+    m_unsettled.clearance = true;
+}
+
+UnsettledMailings EngineRegistry::unsettledMailings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unsettled;
+}
+
+void EngineRegistry::mailingsSettled(const QStringList &identifiers, bool clearance)
+{
+    std::lock_guard lock(m_mutex);
+    for (const QString &identifier : identifiers)
+        m_unsettled.endings.remove(identifier);
+    if (clearance)
+        m_unsettled.clearance = false;
+}
+
 void EngineRegistry::reset()
 {
     {
@@ -158,6 +202,8 @@ void EngineRegistry::reset()
         m_active.fill(false);
         for (auto &request : m_stopRequests)
             request = nullptr;
+        m_sendingMailings.fill(QString());
+        m_unsettled = {};
     }
     emit activityChanged();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <exception>
@@ -44,6 +47,24 @@ enum class BusyTest
     Save,        // the standard test without the export thread
 };
 
+// What an archived mailing's row is to read once the run that sent it has ended: kept while the row
+// cannot be written.
+struct MailingEnding
+{
+    QString state;     // "OK" or "PAUSED"
+    qint64 total = -1; // MailsTotal and MailsSent with every answer of the run; -1: as stored
+    qint64 sent = -1;
+};
+
+// Archive rows that wait for their final state: the endings kept, and whether a clearance of the rows
+// left "ACTIVE" could not be written.
+struct UnsettledMailings
+{
+    QHash<QString, MailingEnding> endings;
+    bool clearance = false;
+    bool isEmpty() const { return endings.isEmpty() && !clearance; }
+};
+
 class EngineRegistry : public QObject
 {
     Q_OBJECT
@@ -74,7 +95,22 @@ public:
     // ticks of zelt::platform::ticks(). True when the engine stopped within that time.
     bool waitWhileRunning(Engine engine, qint64 maxTicks);
 
-    // Forgets every member state and stop request (a new run, or between tests).
+    // ---- The archived mailings the engines send. A row reads "ACTIVE" while its mailing is sent; only
+    // the mailings named here are, whatever other rows say.
+
+    // The mailing an engine sends: set before its row is marked "ACTIVE", emptied once its run has ended.
+    void setSendingMailing(Engine engine, const QString &identifier);
+    QSet<QString> mailingsBeingSent() const;
+
+    // Rows whose run ended without writing them (archive_settlement.h writes them as soon as it can).
+    void keepMailingEnding(const QString &identifier, const MailingEnding &ending);
+    void keepArchiveClearance();
+    UnsettledMailings unsettledMailings() const;
+    // The rows were written: their endings go, and with clearance the clearance that waited.
+    void mailingsSettled(const QStringList &identifiers, bool clearance);
+
+    // Forgets every member state, stop request, mailing being sent and unsettled row (a new run, or
+    // between tests).
     void reset();
 
 signals:
@@ -87,6 +123,8 @@ private:
     mutable std::mutex m_mutex;
     std::array<bool, kEngineMemberCount> m_active{};
     std::array<std::function<void()>, 3> m_stopRequests;
+    std::array<QString, 3> m_sendingMailings;
+    UnsettledMailings m_unsettled;
 };
 
 // Receives what escaped a worker's entry point; the application installs one that hands the message

@@ -111,11 +111,13 @@ bool createFile(DatabaseFile file)
     return true;
 }
 
-// Archive rows left "ACTIVE" become "PAUSED" in one transaction; their identifiers go to *paused. When
-// profiles is given, the send engine's journal of an interrupted run is folded into the archive rows (and
-// the recipients' scores) first, so a paused row shows every answer the server gave before the stop.
-bool pauseActiveMailings(Connection &archive, const QString &routine, bool show, QStringList *paused,
-                         Connection *profiles = nullptr)
+// Archive rows left "ACTIVE" take their state in one transaction: the mailings of clearance.running keep
+// "ACTIVE", those of clearance.endings take the state given there and are recounted, all others become
+// "PAUSED". Their identifiers go to *settled. When profiles is given, the send engine's journal of answered
+// messages is folded into the archive rows (and the recipients' scores) first, so a row shows every
+// answer the server gave before the run stopped.
+bool settleActiveMailings(Connection &archive, const QString &routine, bool show, QStringList *settled,
+                          const Databases::ArchiveClearance &clearance = {}, Connection *profiles = nullptr)
 {
     zelt::storage::JournalError journalError;
     if (profiles && !zelt::storage::foldRecipientJournal(archive, *profiles, &journalError)) {
@@ -131,13 +133,33 @@ bool pauseActiveMailings(Connection &archive, const QString &routine, bool show,
     }
     zelt::sql::RecordSet rows =
         archive.select(QStringLiteral("SELECT Identifier FROM Archive WHERE RedidazAtatus = ?"), {kActive});
-    for (; !rows.eof(); rows.next())
-        paused->append(rows.field(QStringLiteral("Identifier")));
-    if (!paused->isEmpty())
-        archive.execute(QStringLiteral("UPDATE Archive SET RedidazAtatus = ? WHERE RedidazAtatus = ?"),
-                        {kPaused, kActive});
-    if (!archive.commit()) {
-        paused->clear();
+    for (; !rows.eof(); rows.next()) {
+        const QString identifier = rows.field(QStringLiteral("Identifier"));
+        if (!clearance.running.contains(identifier))
+            settled->append(identifier);
+    }
+    rows = zelt::sql::RecordSet();
+    for (const QString &identifier : std::as_const(*settled)) {
+        const auto ending = clearance.endings.constFind(identifier);
+        if (ending == clearance.endings.cend()) {
+            archive.execute(QStringLiteral("UPDATE Archive SET RedidazAtatus = ? WHERE Identifier = ?"),
+                            {kPaused, identifier});
+            continue;
+        }
+        zelt::sql::RecordSet row = archive.select(
+            QStringLiteral("SELECT RecipientsPending, RecipientsSuccess, RecipientsFailed FROM Archive "
+                           "WHERE Identifier = ? LIMIT 1"),
+            {identifier});
+        const qsizetype sent = recipientColumnCount(row.field(QStringLiteral("RecipientsSuccess"))) +
+                               recipientColumnCount(row.field(QStringLiteral("RecipientsFailed")));
+        const qsizetype total = recipientColumnCount(row.field(QStringLiteral("RecipientsPending"))) + sent;
+        row = zelt::sql::RecordSet();
+        archive.execute(QStringLiteral("UPDATE Archive SET RedidazAtatus = ?, MailsTotal = ?, MailsSent = ? "
+                                       "WHERE Identifier = ?"),
+                        {*ending, QString::number(total), QString::number(sent), identifier});
+    }
+    if (archive.hasError() || !archive.commit()) {
+        settled->clear();
         logDatabaseError(routine, archive, show);
         return false;
     }
@@ -245,8 +267,8 @@ void Disconnect()
 bool RecoverInterruptedMailings()
 {
     QStringList paused;
-    if (!pauseActiveMailings(App::DBMailArchive(), QStringLiteral("RecoverInterruptedMailings"), true,
-                             &paused, &App::DBUserProfiles()))
+    if (!settleActiveMailings(App::DBMailArchive(), QStringLiteral("RecoverInterruptedMailings"), true,
+                              &paused, {}, &App::DBUserProfiles()))
         return false;
     for (const QString &identifier : paused) {
         MyLog::AddEntry(kWarning,
@@ -263,10 +285,12 @@ bool MailArchiveStateClearance()
     return MailArchiveStateClearance(App::DBMailArchive());
 }
 
-bool MailArchiveStateClearance(Connection &archive)
+bool MailArchiveStateClearance(Connection &archive, const ArchiveClearance &clearance, Connection *profiles,
+                               bool show)
 {
-    QStringList paused;
-    return pauseActiveMailings(archive, QStringLiteral("MailArchiveStateClearance"), true, &paused);
+    QStringList settled;
+    return settleActiveMailings(archive, QStringLiteral("MailArchiveStateClearance"), show, &settled,
+                                clearance, profiles);
 }
 
 bool UserProfilesCleanup()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -28,8 +30,20 @@ bool RecoverInterruptedMailings();
 // Every archive row left "ACTIVE" becomes "PAUSED"; commits when a row changed. On a database error it
 // logs (with the error window), rolls back and returns false. Uses App::DBMailArchive().
 bool MailArchiveStateClearance();
-// The same on another thread's archive connection.
-bool MailArchiveStateClearance(zelt::sql::Connection &archive);
+
+// What a clearance leaves: the rows of the mailings an engine still sends keep "ACTIVE"; those of runs
+// that ended without writing their row take the state given here, with their counters recounted from
+// their recipient columns; every other row left "ACTIVE" becomes "PAUSED".
+struct ArchiveClearance
+{
+    QSet<QString> running;
+    QHash<QString, QString> endings;
+};
+// The clearance on the given archive connection. With profiles, the journal of answered messages is
+// folded into the rows (and the scores) first, so the counters are those of every answer the server
+// gave. On a database error it logs (with the error window when show), rolls back and returns false.
+bool MailArchiveStateClearance(zelt::sql::Connection &archive, const ArchiveClearance &clearance = {},
+                               zelt::sql::Connection *profiles = nullptr, bool show = true);
 
 // Expires old pending entries (OPTIN entries older than the validity period go, OPTOUT entries become
 // "OK" dated now) and, as configured, deletes profiles without subscriptions and unreliable profiles.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -46,19 +47,19 @@ bool fail(Connection &connection, JournalError *error)
     return false;
 }
 
-// Folds one mailing's answered messages into its row. False on a database error.
-bool foldIntoRow(Connection &archive, const QString &identifier, const QList<JournalLine> &entries)
+// A mailing's recipient columns.
+struct RecipientColumns
 {
-    RecordSet row = archive.select(QStringLiteral("SELECT rowid AS ArchiveRow, RecipientsPending, "
-                                                  "RecipientsSuccess, RecipientsFailed FROM Archive "
-                                                  "WHERE Identifier = ? LIMIT 1"),
-                                   {identifier});
-    if (archive.hasError())
-        return false;
-    if (row.eof())
-        return true;
+    QString pending;
+    QString success;
+    QString failed;
+};
 
-    // An address answered twice (possible only across an interrupted run) keeps its latest outcome.
+// Moves each answered address out of the pending and failed columns (every entry equal to it) and appends
+// it to the succeeded or failed column; an address answered twice (possible only across an interrupted
+// run) keeps its latest outcome.
+void applyAnswers(RecipientColumns &columns, const QList<JournalLine> &entries)
+{
     QList<JournalLine> latest;
     QSet<QString> answered;
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
@@ -68,26 +69,53 @@ bool foldIntoRow(Connection &archive, const QString &identifier, const QList<Jou
         }
     }
     std::reverse(latest.begin(), latest.end());
-
-    // The columns of a large mailing are megabytes: each stored text is let go as soon as its new one is
-    // made, and the succeeded column grows in place, so a fold holds little more than one row at a time.
-    const qint64 rowid = row.integer(QStringLiteral("ArchiveRow"));
-    QString pending = row.field(QStringLiteral("RecipientsPending"));
-    QString success = row.field(QStringLiteral("RecipientsSuccess"));
-    QString failed = row.field(QStringLiteral("RecipientsFailed"));
-    row = RecordSet();
-    pending = recipientColumnWithout(std::exchange(pending, {}), answered);
-    failed = recipientColumnWithout(std::exchange(failed, {}), answered);
+    // The columns of a large mailing are megabytes: each old text is let go as soon as its new one is
+    // made, and the succeeded column grows in place.
+    columns.pending = recipientColumnWithout(std::exchange(columns.pending, {}), answered);
+    columns.failed = recipientColumnWithout(std::exchange(columns.failed, {}), answered);
     for (const JournalLine &entry : std::as_const(latest))
-        (entry.succeeded ? success : failed).append(entry.address).append(u'|');
+        (entry.succeeded ? columns.success : columns.failed).append(entry.address).append(u'|');
+}
 
-    const qsizetype sent = recipientColumnCount(success) + recipientColumnCount(failed);
-    const qsizetype total = recipientColumnCount(pending) + sent;
+// MailsSent and MailsTotal of the columns.
+FoldedCounts countsOf(const RecipientColumns &columns)
+{
+    const qsizetype sent = recipientColumnCount(columns.success) + recipientColumnCount(columns.failed);
+    return {recipientColumnCount(columns.pending) + sent, sent};
+}
+
+// A mailing's recipient columns as stored; nothing when the row is gone or the read failed (the
+// connection holds the error).
+std::optional<RecipientColumns> storedColumns(Connection &archive, const QString &identifier, qint64 *rowid)
+{
+    RecordSet row = archive.select(QStringLiteral("SELECT rowid AS ArchiveRow, RecipientsPending, "
+                                                  "RecipientsSuccess, RecipientsFailed FROM Archive "
+                                                  "WHERE Identifier = ? LIMIT 1"),
+                                   {identifier});
+    if (archive.hasError() || row.eof())
+        return std::nullopt;
+    if (rowid)
+        *rowid = row.integer(QStringLiteral("ArchiveRow"));
+    return RecipientColumns{row.field(QStringLiteral("RecipientsPending")),
+                            row.field(QStringLiteral("RecipientsSuccess")),
+                            row.field(QStringLiteral("RecipientsFailed"))};
+}
+
+// Folds one mailing's answered messages into its row. False on a database error.
+bool foldIntoRow(Connection &archive, const QString &identifier, const QList<JournalLine> &entries)
+{
+    qint64 rowid = 0;
+    std::optional<RecipientColumns> columns = storedColumns(archive, identifier, &rowid);
+    if (!columns)
+        return !archive.hasError();
+    applyAnswers(*columns, entries);
+    const FoldedCounts counts = countsOf(*columns);
     return archive.execute(
         QStringLiteral("UPDATE Archive SET RecipientsPending = ?, RecipientsSuccess = ?, "
                        "RecipientsFailed = ?, MailsTotal = ?, MailsSent = ? WHERE rowid = ?"),
-        {std::exchange(pending, {}), std::exchange(success, {}), std::exchange(failed, {}),
-         QString::number(total), QString::number(sent), rowid});
+        {std::exchange(columns->pending, {}), std::exchange(columns->success, {}),
+         std::exchange(columns->failed, {}), QString::number(counts.total), QString::number(counts.sent),
+         rowid});
 }
 
 // The mark of one side: the last journal line folded into it (0 before the first).
@@ -543,6 +571,21 @@ qint64 pendingJournalRows(Connection &archive, Connection &profiles)
     return std::count_if(lines.cbegin(), lines.cend(), [both](const JournalLine &line) {
         return line.sequence > both;
     });
+}
+
+std::optional<FoldedCounts> foldedCounts(Connection &archive, const QString &identifier)
+{
+    const qint64 mark = sideMark(archive);
+    if (archive.hasError())
+        return std::nullopt;
+    std::optional<RecipientColumns> columns = storedColumns(archive, identifier, nullptr);
+    QList<JournalLine> lines;
+    if (!columns || !readAllLines(&lines, nullptr))
+        return std::nullopt;
+    lines.removeIf(
+        [&](const JournalLine &line) { return line.sequence <= mark || line.identifier != identifier; });
+    applyAnswers(*columns, lines);
+    return countsOf(*columns);
 }
 
 QStringList recipientColumnEntries(const QString &column)

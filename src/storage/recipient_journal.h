@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zelt::sql {
 class Connection;
 }
@@ -138,6 +140,19 @@ private:
 
 // A complete fold with a fresh reader (start-up recovery, tests).
 bool foldRecipientJournal(sql::Connection &archive, sql::Connection &profiles, JournalError *error = nullptr);
+
+// An archive row's counters: MailsTotal (every entry of the three recipient columns) and MailsSent (the
+// succeeded and failed entries).
+struct FoldedCounts
+{
+    qint64 total = 0;
+    qint64 sent = 0;
+};
+
+// The counters a mailing's row will hold once the journal lines not yet in it are folded, read without
+// writing anything (so also while another program holds the archive file in a write); nothing when the
+// row is gone or a read failed.
+std::optional<FoldedCounts> foldedCounts(sql::Connection &archive, const QString &identifier);
 
 // Journal lines not yet folded into both the scores and the archive rows; -1 on failure.
 qint64 pendingJournalRows(sql::Connection &archive, sql::Connection &profiles);

@@ -85,6 +85,8 @@
     X(ErrorRemoteManagementNoSuchUserProfile,                                                          \
       "There is no user profile available for this e-mail address.")                                   \
     X(InfoRemoteManagementAllCommandMailsProcessed, "All command mails have been processed.")          \
+    X(InfoRemoteManagementCommandMailsLeft,                                                            \
+      "None of the command mails was stored; they stay in the mailbox for the next run.")              \
     X(InfoRemoteManagementNoScheduledRedidaza,                                                         \
       "Searching for scheduled mailings complete... no due mailings found for today.")                 \
     X(InfoRemoteManagementScheduledRedidazaDisabled,                                                   \

@@ -78,6 +78,11 @@ void Worker::rollBackIntake()
 {
     m_databases.userProfiles().rollback();
     m_databases.mailArchive().rollback();
+    // Nothing of the intake was stored and no mail leaves the mailbox: the report counts none of them
+    // and says that they wait for the next run.
+    for (const QString &counter : intakeCounters())
+        m_record.set(counter, 0);
+    m_record.set(Key::CommandMailsLeftFlag, true);
 }
 
 void Worker::stopReading()

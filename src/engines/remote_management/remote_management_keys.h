@@ -19,6 +19,9 @@ inline const QString InfoWindowCreatedFlag = QStringLiteral("InfoWindowCreatedFl
 inline const QString POPStatus = QStringLiteral("POPStatus");
 inline const QString InboxTotalMessages = QStringLiteral("InboxTotalMessages");
 inline const QString InboxMessagesProcessed = QStringLiteral("InboxMessagesProcessed");
+// Set when the intake's writes were rolled back: none of its command mails was stored, all stay in the
+// mailbox for the next run.
+inline const QString CommandMailsLeftFlag = QStringLiteral("CommandMailsLeftFlag");
 inline const QString CurrentCommandMailFoundErrors = QStringLiteral("CurrentCommandMailFoundErrors");
 inline const QString StatsCommandMailsSuccess = QStringLiteral("StatsCommandMailsSuccess");
 inline const QString StatsCommandMailsFailed = QStringLiteral("StatsCommandMailsFailed");

@@ -1,5 +1,6 @@
 #include "engines/remote_management/remote_management_poller.h"
 
+#include "engines/archive_settlement.h"
 #include "engines/database_failures.h"
 #include "engines/delivery_outcome.h"
 #include "engines/engine_registry.h"
@@ -7,7 +8,6 @@
 #include "engines/remote_management/remote_management_keys.h"
 #include "engines/remote_management/remote_management_run.h"
 #include "engines/remote_management/run_report.h"
-#include "mail/deliverability.h"
 #include "platform/log.h"
 #include "platform/network_status.h"
 #include "platform/ticks.h"
@@ -181,15 +181,18 @@ void RemoteManagementPoller::finish(const std::shared_ptr<RemoteManagementRun> &
         // The ending's own writes belong to the run: one that fails keeps it from showing a success.
         const DatabaseFailureWatch watch(record);
         recordRunDates(*run, completed);
-        if (completed) {
+        if (completed)
             Databases::UserProfilesCleanup();
-            Databases::MailArchiveStateClearance();
-        }
+        // The scheduled mailing under way is no longer sent: its row takes its state, or keeps it for a
+        // later write, and the clearance leaves no other row "ACTIVE".
+        EngineRegistry::instance().setSendingMailing(Engine::RemoteManagement, QString());
         const QString mailing = record.value(Key::MailArchiveID, QString()).toString();
         if (!mailing.isEmpty())
-            Mails::RefreshStatsMailArchive(mailing, record.integer(Key::StatsRecipientsPending) == 0
-                                                        ? QStringLiteral("OK")
-                                                        : QStringLiteral("PAUSED"));
+            endArchivedMailing(App::DBMailArchive(), mailing,
+                               record.integer(Key::StatsRecipientsPending) == 0 ? QStringLiteral("OK")
+                                                                                : QStringLiteral("PAUSED"));
+        if (completed || archivedMailingsUnsettled())
+            settleArchivedMailings(App::DBMailArchive(), App::DBUserProfiles());
     }
     showEnding(*run, completed && databaseFailedDuringRun(record) ? kStatusDatabaseError : status);
     call(m_hooks.refreshLists);

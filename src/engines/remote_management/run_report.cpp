@@ -37,9 +37,11 @@ QString section1(const QVariantMap &values)
         return {};
     if (total == 0)
         return SayThreads::InfoRemoteManagementInboxEmpty();
-    // The number of the mail in hand: 1 before the first one is counted, all processed from the last on.
+    // The number of the mail in hand: 1 before the first one is counted, all processed from the last on;
+    // an intake whose writes were rolled back processed none of them.
     QString text =
-        number(values, Key::InboxMessagesProcessed) != total
+        values.contains(Key::CommandMailsLeftFlag) ? SayThreads::InfoRemoteManagementCommandMailsLeft()
+        : number(values, Key::InboxMessagesProcessed) != total
             ? zelt::texts::countingLine(SayThreads::InfoRemoteManagementCurrentlyProcessingCommandMail(),
                                         number(values, Key::InboxMessagesProcessed, 1), total)
             : SayThreads::InfoRemoteManagementAllCommandMailsProcessed();

@@ -1,3 +1,4 @@
+#include "engines/archive_settlement.h"
 #include "engines/delivery_outcome.h"
 #include "engines/engine_registry.h"
 #include "engines/mail_servers.h"
@@ -303,10 +304,11 @@ bool Worker::fold(storage::RecipientJournalFold::Scope scope)
 
 void Worker::mailSent()
 {
-    // The mailing's row: "OK" when every recipient was answered, else "PAUSED" for a later run.
+    // The mailing's row: "OK" when every recipient was answered, else "PAUSED" for a later run; kept for
+    // a later write when the row cannot be written now.
     const qint64 pending = m_record.integer(Key::StatsRecipientsPending);
-    Mails::RefreshStatsMailArchive(m_databases.mailArchive(), m_mailing,
-                                   pending == 0 ? QStringLiteral("OK") : QStringLiteral("PAUSED"));
+    endArchivedMailing(m_databases.mailArchive(), m_mailing,
+                       pending == 0 ? QStringLiteral("OK") : QStringLiteral("PAUSED"));
     if (deliveryResult(m_record.integer(Key::StatsRecipientsSuccess),
                        m_record.integer(Key::StatsRecipientsFailed)) == DeliveryResult::NotDelivered)
         adjustCounter(Key::ScheduledRedidazaNotDelivered, 1);
@@ -456,6 +458,9 @@ bool Worker::deliverScheduledMailing(const QString &identifier)
     m_record.set(Key::StatsRecipientsSuccess, 0);
     m_record.set(Key::StatsRecipientsFailed, 0);
 
+    // The row is this run's from before it reads "ACTIVE" until the run has ended or the next mailing
+    // is taken.
+    EngineRegistry::instance().setSendingMailing(Engine::RemoteManagement, identifier);
     archive.execute(QStringLiteral("UPDATE Archive SET RedidazAtatus = 'ACTIVE' WHERE Identifier = ?"),
                     {identifier});
     if (archive.hasError() || !archive.commit()) {

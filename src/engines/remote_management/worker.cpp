@@ -9,6 +9,16 @@
 
 namespace zelt::engines::remote_management {
 
+const QStringList &intakeCounters()
+{
+    static const QStringList counters{
+        zelt::remote::counter::RequestSubscriptions, zelt::remote::counter::RequestRemovals,
+        zelt::remote::counter::OptInRequests,        zelt::remote::counter::OptOutRequests,
+        zelt::remote::counter::ReturnedMessages,     zelt::remote::counter::UnknownMessages,
+        zelt::remote::counter::SecurityAlerts};
+    return counters;
+}
+
 QString databaseErrorText(const QString &routine, const sql::Connection &connection)
 {
     return routine + QStringLiteral(": DB engine error... ") + QString::number(connection.errorCode()) +
@@ -42,11 +52,8 @@ void Worker::run()
     if (!m_run.setStatus(kStatusIntake))
         return;
     for (const QString &counter :
-         {Key::StatsCommandMailsSuccess, Key::StatsCommandMailsFailed, Key::StatsCommandMailsExpired,
-          zelt::remote::counter::RequestSubscriptions, zelt::remote::counter::RequestRemovals,
-          zelt::remote::counter::OptInRequests, zelt::remote::counter::OptOutRequests,
-          zelt::remote::counter::ReturnedMessages, zelt::remote::counter::UnknownMessages,
-          zelt::remote::counter::SecurityAlerts})
+         intakeCounters() + QStringList{Key::StatsCommandMailsSuccess, Key::StatsCommandMailsFailed,
+                                        Key::StatsCommandMailsExpired})
         m_record.set(counter, 0);
 
     QString reason;

@@ -32,6 +32,10 @@ class MailboxReader;
 
 class RemoteManagementRun;
 
+// The counters of the command mails an intake carries out (remote/command_mail_data.h): raised as each mail
+// is handled, they count only while the intake's writes stand.
+const QStringList &intakeCounters();
+
 // "<routine>: DB engine error... <code>: <message>".
 QString databaseErrorText(const QString &routine, const sql::Connection &connection);
 
@@ -80,6 +84,8 @@ private:
     bool intakeDatabaseFailure(platform::mail::Pop3Client &pop3, const QString &reason);
     // Ends an intake the run left with 94 or 99: its writes are rolled back, the session cut.
     bool abandonIntake(platform::mail::Pop3Client &pop3);
+    // Rolls back the intake's writes; its counters go back to 0 and the run record notes that the command
+    // mails stay in the mailbox (CommandMailsLeftFlag).
     void rollBackIntake();
 
     // ---- Preparing the sending phase and sending (sending.cpp).

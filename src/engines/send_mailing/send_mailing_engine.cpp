@@ -151,6 +151,9 @@ std::shared_ptr<SendMailingRun> SendMailingEngine::beginRun(QVariantMap keys,
         std::lock_guard lock(m_mutex);
         m_run = run;
     }
+    // Before its row is marked "ACTIVE": from then on the row is this run's until the poller ends it.
+    EngineRegistry::instance().setSendingMailing(Engine::SendMailing,
+                                                 keys.value(Key::MailArchiveID).toString());
     if (!staged) {
         // Nothing is written and no worker starts; the poller ends the run so its window can be closed.
         MyLog::AddEntry(kError, keys.value(Key::Source).toString() + QStringLiteral(": ") + error, true);

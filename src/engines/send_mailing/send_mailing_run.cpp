@@ -30,6 +30,14 @@ bool SendMailingRun::end(int status)
     return true;
 }
 
+QString SendMailingRun::archiveEnding() const
+{
+    // A run that never counted its recipients says nothing about them: the row stays resumable.
+    return reachedSending() && m_communication->integer(Key::StatsRecipientsPending) == 0
+               ? QStringLiteral("OK")
+               : QStringLiteral("PAUSED");
+}
+
 int SendMailingRun::status() const
 {
     return int(m_communication->integer(Key::Status));

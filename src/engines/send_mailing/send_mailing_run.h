@@ -36,6 +36,9 @@ public:
     bool reachedSending() const { return m_reachedSending.load(); }
     // Writes the end code unless the run already has one; true when written.
     bool end(int status);
+    // The state the mailing's archive row takes at the end of the run: "OK" when every recipient counted
+    // was answered, else "PAUSED".
+    QString archiveEnding() const;
     // The status as the dictionary holds it (0 when missing).
     int status() const;
 

@@ -1,11 +1,12 @@
 #include "engines/send_mailing/send_poller.h"
 
+#include "engines/archive_settlement.h"
 #include "engines/database_failures.h"
 #include "engines/delivery_outcome.h"
+#include "engines/engine_registry.h"
 #include "engines/send_mailing/mailing_statistics.h"
 #include "engines/send_mailing/send_mailing_engine.h"
 #include "engines/send_mailing/send_mailing_keys.h"
-#include "mail/deliverability.h"
 #include "platform/network_status.h"
 #include "storage/databases.h"
 #include "texts/composition.h"
@@ -118,17 +119,17 @@ void SendMailingPoller::finish(const std::shared_ptr<SendMailingRun> &run, int s
     {
         // The ending's own writes belong to the run: one that fails keeps it from showing a success.
         const DatabaseFailureWatch watch(communication);
-        bool clearance = status == kStatusAllSent;
+        // The mailing is no longer sent: its row reads "ACTIVE" only until it is settled.
+        EngineRegistry::instance().setSendingMailing(Engine::SendMailing, QString());
         // The worker settles the row itself ("PAUSED" while recipients are pending, else "OK"), off this
-        // thread: for a large mailing that is a long write. It could not when it never ran or lost its
-        // connection; then the counters say nothing either, so the row is only recounted and becomes
-        // "PAUSED" if it was left "ACTIVE".
-        if (archived && !run->isSettled()) {
-            Mails::RefreshStatsMailArchive(communication.require(Key::MailArchiveID).toString(), QString());
-            clearance = true;
-        }
-        if (clearance)
-            Databases::MailArchiveStateClearance();
+        // thread: for a large mailing that is a long write. When it never ran, lost its connection or
+        // could not write, the clearance below settles the row, with every answer the journal holds.
+        const QString identifier = communication.value(Key::MailArchiveID, QString()).toString();
+        if (archived && !run->isSettled() &&
+            !EngineRegistry::instance().unsettledMailings().endings.contains(identifier))
+            keepArchivedMailingEnding(App::DBMailArchive(), identifier, run->archiveEnding());
+        if (status == kStatusAllSent || archivedMailingsUnsettled())
+            settleArchivedMailings(App::DBMailArchive(), App::DBUserProfiles());
     }
     showEnding(*run, status == kStatusAllSent && databaseFailedDuringRun(communication) ? kStatusDatabaseError
                                                                                         : status);

@@ -1,5 +1,6 @@
 #include "engines/send_mailing/send_worker.h"
 
+#include "engines/archive_settlement.h"
 #include "engines/database_failures.h"
 #include "engines/delivery_outcome.h"
 #include "engines/engine_registry.h"
@@ -406,10 +407,8 @@ void SendWorker::settle()
 {
     if (m_identifier.isEmpty() || !m_archive.isOpen())
         return;
-    // A run that never counted its recipients says nothing about them: the row stays resumable.
-    const bool done = m_run.reachedSending() && m_dictionary.integer(Key::StatsRecipientsPending) == 0;
-    if (Mails::RefreshStatsMailArchive(m_archive, m_identifier,
-                                       done ? QStringLiteral("OK") : QStringLiteral("PAUSED")))
+    // A row that cannot be written now keeps its ending for a later write.
+    if (endArchivedMailing(m_archive, m_identifier, m_run.archiveEnding()))
         m_run.setSettled();
     // Short write-ahead logs, so that the next commit on the GUI thread has nothing large to copy back.
     m_archive.executeOutsideTransaction(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));

@@ -381,7 +381,7 @@ PageRows listsRows(sql::Connection &lists)
     return result;
 }
 
-PageRows archiveRows(sql::Connection &archive, const QLocale &locale)
+PageRows archiveRows(sql::Connection &archive, const QLocale &locale, const ArchiveShownState &shownState)
 {
     // The addition dates are read from their index in one pass: the column lies behind the recipient
     // columns, and reading it from a row means going through megabytes of them for a large mailing. The
@@ -409,14 +409,16 @@ PageRows archiveRows(sql::Connection &archive, const QLocale &locale)
                 ? *date
                 : archive.select(QStringLiteral("SELECT AdditionDate FROM Archive WHERE rowid = ?"), {rowid})
                       .field(QStringLiteral("AdditionDate"));
-        result.rows.append(archiveRow(
-            number,
-            ArchiveRowValues{records.field(QStringLiteral("Identifier")), records.field(QStringLiteral("Subject")),
-                             records.field(QStringLiteral("TargetList")), records.field(QStringLiteral("Language")),
-                             records.field(QStringLiteral("MailingOrigin")),
-                             records.field(QStringLiteral("RedidazAtatus")), additionDate,
-                             hasAttachmentsField(records)},
-            locale));
+        const QString identifier = records.field(QStringLiteral("Identifier"));
+        const QString stored = records.field(QStringLiteral("RedidazAtatus"));
+        result.rows.append(archiveRow(number,
+                                      ArchiveRowValues{identifier, records.field(QStringLiteral("Subject")),
+                                                       records.field(QStringLiteral("TargetList")),
+                                                       records.field(QStringLiteral("Language")),
+                                                       records.field(QStringLiteral("MailingOrigin")),
+                                                       shownState ? shownState(identifier, stored) : stored,
+                                                       additionDate, hasAttachmentsField(records)},
+                                      locale));
     }
     return result;
 }

@@ -56,9 +56,13 @@ PageRows foundProfilesRows(sql::Connection &profiles, const QString &condition, 
                            const QLocale &locale = QLocale::system());
 // Lists: running number, label, description; by label.
 PageRows listsRows(sql::Connection &lists);
+// The state an archived mailing's row is shown with, given its identifier and stored RedidazAtatus.
+using ArchiveShownState = std::function<QString(const QString &identifier, const QString &redidazAtatus)>;
 // Archive: running number with the status mark (coloured by status), date and time, target list and
-// language, subject, "X" for attachments. Engine order.
-PageRows archiveRows(sql::Connection &archive, const QLocale &locale = QLocale::system());
+// language, subject, "X" for attachments. Engine order. shownState (when given) gives the state each row is
+// shown with; it is called on the reading thread.
+PageRows archiveRows(sql::Connection &archive, const QLocale &locale = QLocale::system(),
+                     const ArchiveShownState &shownState = {});
 // Languages: the label, marked on the default language; by label.
 PageRows languagesRows(sql::Connection &languages);
 // Templates: running number, label, subject, "X" for attachments; by label.

@@ -182,8 +182,8 @@ public:
     PollTimer *timer(const QString &name) const;
     MailConnection *connection(const QString &name) const;
 
-    // Hand-over dictionaries: each starter puts a new one here; empty until the first start.
-    std::shared_ptr<platform::SharedDictionary> ThreadSendMailingCommunication;
+    // Hand-over dictionaries: each starter puts a new one here; empty until the first start. The mailing
+    // engine keeps its own (SendMailingEngine::ThreadSendMailingCommunication).
     std::shared_ptr<platform::SharedDictionary> ThreadRemoteManagementCommunication;
     std::shared_ptr<platform::SharedDictionary> ThreadRemoteManagementSchedulerCommunication;
     std::shared_ptr<platform::SharedDictionary> ThreadDataExchangeCommunication;

@@ -1,5 +1,6 @@
 #include "ui/main/page_refresh.h"
 
+#include "engines/archive_settlement.h"
 #include "platform/log.h"
 #include "platform/startup_timeline.h"
 #include "storage/contents/page_rows.h"
@@ -63,7 +64,13 @@ const QList<RecordPageSetup> &recordPages()
          [](sql::Connection &db) { return storage::contents::listsRows(db); }, "Tab4CSignForm"},
         {ContentsPage::Archive, RecordPage::Archive, "TabArchive", "Tab5LBRecords", "Tab5STDBContents",
          DatabaseFile::MailArchive, &App::DBMailArchive,
-         [](sql::Connection &db) { return storage::contents::archiveRows(db); }},
+         [](sql::Connection &db) {
+             // A row marked "ACTIVE" reads as running only while an engine sends that mailing.
+             return storage::contents::archiveRows(db, QLocale::system(),
+                                                   [](const QString &identifier, const QString &state) {
+                                                       return engines::shownMailing(identifier, state).state;
+                                                   });
+         }},
         {ContentsPage::Languages, RecordPage::Languages, "TabLanguages", "Tab6LBRecords", nullptr,
          DatabaseFile::MailingLanguages, &App::DBMailingLanguages,
          [](sql::Connection &db) { return storage::contents::languagesRows(db); }, "Tab6CSignForm"},
@@ -287,6 +294,9 @@ bool refreshPages(ContentsPages pages, bool keepEditedForms, zelt::ui::RowsReadA
         ok = ContentsReset(QStringLiteral("TabMailing")) && ok;
         zelt::platform::startupMark("TabMailing");
     }
+    // A row whose run ended without writing it gets its final state before the archive is read again.
+    if (pages.testFlag(ContentsPage::Archive))
+        zelt::engines::retryArchivedMailings(App::DBMailArchive(), App::DBUserProfiles());
     for (const zelt::ui::RecordPageSetup &setup : zelt::ui::recordPages()) {
         if (!pages.testFlag(setup.flag))
             continue;

@@ -1,15 +1,14 @@
 #include "ui/main/record_delete.h"
 
 #include "app/generic_dialogues.h"
+#include "engines/archive_settlement.h"
 #include "engines/engine_registry.h"
-#include "engines/send_mailing/send_mailing_keys.h"
 #include "platform/log.h"
 #include "storage/contents/records.h"
 #include "storage/databases.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/common/refuse_while_busy.h"
-#include "ui/main/background_members.h"
 #include "ui/main/form_controls.h"
 #include "ui/main/page_contents.h"
 #include "ui/main/page_refresh.h"
@@ -139,26 +138,6 @@ void reselect(const MainWindowParts &window, const DeletePage &page, int saved, 
     const int row = std::clamp(saved, 0, rows - 1);
     list->setSelectedRow(row);
     Databases::RecordLoad(QString::fromLatin1(page.tabName), keyOfShownRow(*list, page.page, row));
-}
-
-// The archived mailings the engines are sending: their rows are never deleted.
-QSet<QString> mailingsBeingSent(const MainWindowParts &window)
-{
-    using engines::EngineMember;
-    const engines::EngineRegistry &registry = engines::EngineRegistry::instance();
-    QSet<QString> sending;
-    const std::pair<EngineMember, const std::shared_ptr<platform::SharedDictionary> *> runs[] = {
-        {EngineMember::ThreadSendMailing, &window.background().ThreadSendMailingCommunication},
-        {EngineMember::ThreadRemoteManagement, &window.background().ThreadRemoteManagementCommunication},
-    };
-    for (const auto &[member, communication] : runs) {
-        if (registry.isActive(member) && *communication) {
-            const QString identifier = (*communication)->text(engines::send_mailing::Key::MailArchiveID);
-            if (!identifier.isEmpty())
-                sending.insert(identifier);
-        }
-    }
-    return sending;
 }
 
 // ---- The deletions of one table
@@ -307,9 +286,13 @@ bool TabArchiveDeleteRecords()
     zelt::ui::MainWindowParts *window = zelt::ui::MainWindowParts::current();
     if (!window)
         return false;
+    // A row marked "ACTIVE" whose run has ended is kept from deletion until it has its final state.
+    zelt::engines::retryArchivedMailings(App::DBMailArchive(), App::DBUserProfiles());
     return deleteSelected(*window, kArchive, App::DBMailArchive(), SayProject::WindowDeleteRecordsHeadline(),
                           SayProject::WindowDeleteRecordsMessage(), "Tab5STRecordStatistics",
-                          SayProject::StatusRecordsDeleted(), mailingsBeingSent(*window),
+                          SayProject::StatusRecordsDeleted(),
+                          // the mailings the engines send are never deleted
+                          zelt::engines::EngineRegistry::instance().mailingsBeingSent(),
                           SayProject::StatusRecordsDeletedRunningKept());
 }
 

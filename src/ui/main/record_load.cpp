@@ -1,5 +1,6 @@
 #include "ui/main/record_load.h"
 
+#include "engines/archive_settlement.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/regex.h"
@@ -289,7 +290,11 @@ void loadArchived(const MainWindowParts &window, const QString &key)
     if (!row)
         return;
     form::setEnabled(window, {"Tab5TPMailBodies", "Tab5TAMessageBodyText", "Tab5TAMessageBodyHTML"});
-    const QString status = row->field(QStringLiteral("RedidazAtatus"));
+    // A row marked "ACTIVE" that no engine sends shows the ending its run left.
+    const engines::ShownMailing shown = engines::shownMailing(
+        row->field(QStringLiteral("Identifier")), row->field(QStringLiteral("RedidazAtatus")),
+        row->field(QStringLiteral("MailsTotal")), row->field(QStringLiteral("MailsSent")));
+    const QString &status = shown.state;
     for (const char *sendable : {"OK", "PAUSED"}) {
         if (status.compare(QLatin1String(sendable), Qt::CaseInsensitive) == 0)
             form::setEnabled(window, {"Tab5BBDeleteRecords", "Tab5BBTasks"});
@@ -304,8 +309,7 @@ void loadArchived(const MainWindowParts &window, const QString &key)
         statistics->setPalette(palette);
         const qsizetype refused =
             storage::recipientColumnCount(row->field(QStringLiteral("RecipientsFailed")));
-        statistics->setText(texts::archiveStatisticsText(status, row->field(QStringLiteral("MailsTotal")),
-                                                         row->field(QStringLiteral("MailsSent")), refused));
+        statistics->setText(texts::archiveStatisticsText(status, shown.total, shown.sent, refused));
     }
     const QString identifier = row->field(QStringLiteral("Identifier"));
     unpackStored(kArchive, identifier, *row, folder);

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/generic_dialogues.h"
+#include "engines/archive_settlement.h"
 #include "platform/app_state.h"
 #include "platform/ticks.h"
 #include "texts/composition.h"
@@ -11,6 +12,7 @@
 #include "ui/main/background_members.h"
 #include "ui/main/main_window_parts.h"
 #include "ui/main/page_contents.h"
+#include "ui/main/page_refresh.h"
 #include "ui/main/start_page.h"
 
 #include <QGuiApplication>
@@ -143,6 +145,11 @@ void pageChecks(MainWindowParts &window)
     switch (contents->value()) {
     case 0:
         window.background().homeScreenStatistics().start();
+        break;
+    case 4:
+        // A mailing whose run ended without writing its row: the refresh writes it now if it can.
+        if (engines::archivedMailingsUnsettled())
+            Databases::ContentsGet(Databases::ContentsPage::Archive);
         break;
     case 7:
         if (auto *line = window.control<QLabel>(QStringLiteral("Tab8STRecordStatistics"))) {

@@ -210,6 +210,42 @@ TEST_F(RemoteManagementPeerTest, mixedMailboxIsHandledCommittedAndAnswered)
     expectOneSummaryOfThreeRefusals();
 }
 
+// Another program holds the profiles file while a run carries out a subscription request: nothing of the
+// intake can be stored, so the report counts no request and says that the mail waits for the next run,
+// and it does wait in the mailbox. The next run, with the file free again, carries it out and counts it.
+TEST_F(RemoteManagementPeerTest, aRunThatCouldNotStoreItsCommandMailsReportsThemAsLeftForTheNextRun)
+{
+    ASSERT_FALSE(peers->deliver(commandMail(u"Anna <anna@zelt.test>"_s, subscriptionSubject())).isEmpty());
+    RemoteHarness harness;
+    {
+        const HeldWriteLock otherProgram(storage::DatabaseFile::UserProfiles);
+        ASSERT_TRUE(harness.runToEnd());
+    }
+
+    ASSERT_EQ(harness.status(), kStatusDatabaseError) << logText().toStdString();
+    const QString &failed = harness.view.information;
+    EXPECT_TRUE(failed.startsWith(SayThreads::InfoRemoteManagementCommandMailsLeft() + u'\n' +
+                                  SayThreads::InfoRemoteManagementRequestingSubscriptions() + u" 0\n"_s))
+        << failed.toStdString();
+    EXPECT_FALSE(failed.contains(SayThreads::InfoRemoteManagementAllCommandMailsProcessed()))
+        << failed.toStdString();
+    EXPECT_TRUE(failed.endsWith(u"\n\n"_s + SayThreads::InfoDatabaseError())) << failed.toStdString();
+    EXPECT_EQ(subscriptions(u"anna@zelt.test"_s), QString());
+    ASSERT_EQ(peers->mailboxCount(), 1);
+    EXPECT_EQ(subjectOf(peers->mailboxMessages().first()), subscriptionSubject());
+
+    ASSERT_TRUE(harness.runToEnd());
+    ASSERT_EQ(harness.status(), kStatusComplete) << logText().toStdString();
+    EXPECT_TRUE(harness.view.information.startsWith(
+        SayThreads::InfoRemoteManagementAllCommandMailsProcessed() + u'\n' +
+        SayThreads::InfoRemoteManagementRequestingSubscriptions() + u" 1\n"_s))
+        << harness.view.information.toStdString();
+    EXPECT_TRUE(subscriptions(u"anna@zelt.test"_s).startsWith(u"Newsletter,OPTIN,"_s));
+    // The request left the mailbox; the opt-in request arrived in its place.
+    ASSERT_TRUE(peers->waitForMailboxCount(1));
+    EXPECT_EQ(delivered().keys(), QStringList{u"anna@zelt.test"_s});
+}
+
 // The mailbox is read ahead of the handling, a few mails at most: a mailbox far larger than that is
 // still carried out whole and in mailbox order, and every mail leaves it with the one QUIT.
 TEST_F(RemoteManagementPeerTest, aLargeMailboxIsCarriedOutInMailboxOrder)

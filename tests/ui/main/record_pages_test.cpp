@@ -3,6 +3,7 @@
 
 #include "record_form_fixture.h"
 
+#include "engines/engine_registry.h"
 #include "platform/attachment_volume.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -189,10 +190,13 @@ TEST_F(RecordPages, anArchivedMailingUnpacksIntoItsWorkingFolderAndSetsItsButton
     EXPECT_TRUE(enabled("Tab5BBTasks"));
     EXPECT_EQ(key("TabArchive"), u"m1"_s);
 
+    // A mailing being sent is shown running, with delete and tasks off.
+    zelt::engines::EngineRegistry::instance().setSendingMailing(zelt::engines::Engine::SendMailing, u"m2"_s);
     Databases::RecordLoad(u"TabArchive"_s, u"m2"_s);
     EXPECT_TRUE(filesIn(folder).isEmpty());
     EXPECT_EQ(text("Tab5STRecordStatistics"), u"Status: Running | 250 recipients (100 % sent)"_s);
     EXPECT_FALSE(enabled("Tab5BBDeleteRecords"));
+    EXPECT_FALSE(enabled("Tab5BBTasks"));
 
     // Another status leaves the buttons; a value that is no volume is logged and leaves the folder empty.
     Databases::RecordLoad(u"TabArchive"_s, u"m3"_s);
@@ -208,6 +212,13 @@ TEST_F(RecordPages, anArchivedMailingUnpacksIntoItsWorkingFolderAndSetsItsButton
     Databases::RecordLoad(u"TabArchive"_s, u"m4"_s);
     EXPECT_EQ(text("Tab5STRecordStatistics"), u"Status: Paused | 4 recipients (25 % sent)"_s);
     EXPECT_TRUE(enabled("Tab5BBDeleteRecords"));
+    EXPECT_TRUE(enabled("Tab5BBTasks"));
+
+    // The row of a mailing no engine sends any more shows what its run left: paused.
+    zelt::engines::EngineRegistry::instance().setSendingMailing(zelt::engines::Engine::SendMailing,
+                                                                QString());
+    Databases::RecordLoad(u"TabArchive"_s, u"m2"_s);
+    EXPECT_EQ(text("Tab5STRecordStatistics"), u"Status: Paused | 250 recipients (100 % sent)"_s);
     EXPECT_TRUE(enabled("Tab5BBTasks"));
 }
 

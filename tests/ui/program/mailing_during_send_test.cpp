@@ -111,21 +111,9 @@ protected:
         config.set(u"SMTPPassword"_s, u"s3cret"_s);
         config.set(u"SMTPConnectionMethod"_s, 0);
         // One subscriber of the fresh installation's list.
-        zelt::sql::Connection &profiles = App::DBUserProfiles();
-        profiles.insertRecord(u"UserProfiles"_s,
-                              {{u"EMailAddress"_s, u"ann@zelt.test"_s},
-                               {u"FirstName"_s, u"Ann"_s},
-                               {u"SubscribedLists"_s, u"Newsletter,OK,2026-03-01 10:00:00|"_s},
-                               {u"Language"_s, u"English"_s},
-                               {u"ProfileStatus"_s, u"OK"_s},
-                               {u"Deliverability"_s, 100},
-                               {u"AdditionDate"_s, u"2026-03-01 10:00:00"_s},
-                               {u"UpdateDate"_s, u"2026-03-01 10:00:00"_s}});
-        ASSERT_FALSE(profiles.hasError());
-        ASSERT_TRUE(profiles.commit());
-        window = openMainWindow();
+        addSubscriber(u"ann@zelt.test"_s, u"Ann"_s);
+        window = openFilledMainWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->waitingPages(); }, 30000));
     }
     void TearDown() override
     {

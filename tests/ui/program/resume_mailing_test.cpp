@@ -10,7 +10,6 @@
 #include "smtp_peer_settings.h"
 
 #include "app/app.h"
-#include "app/menu_bar_main.h"
 #include "storage/databases.h"
 #include "storage/recipient_journal.h"
 #include "storage/sql/connection.h"
@@ -19,7 +18,6 @@
 #include "ui/main/engine_wiring.h"
 #include "ui/progress/wthread_information.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QTest>
 
@@ -179,22 +177,6 @@ protected:
                 << error.toStdString();
         }
     }
-    void showArchivedMailing() const
-    {
-        MenuBarMain::instance().action(u"MIMailArchive"_s)->trigger();
-        auto *list = control<zelt::ui::ListBox>("Tab5LBRecords");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(0, 1)).center());
-    }
-    // "Resume / try failed deliveries again" from the tasks menu; waits for the run's end.
-    bool resume() const
-    {
-        auto *tasks = control<zelt::ui::MenuButton>("Tab5BBTasks");
-        tasks->setMenuValue(5);
-        emit tasks->rowChosen(5);
-        zelt::ui::PollTimer *poller = window->background().timer(u"TimerThreadSendMailing"_s);
-        return QTest::qWaitFor([poller] { return !poller->isActive(); }, kDeadlineMs);
-    }
     static QString archiveField(const QString &column)
     {
         return App::DBMailArchive()
@@ -207,9 +189,8 @@ TEST_P(ResumeMailing, sendsOnlyToThoseStillSubscribedAndTakesTheOthersOutOfTheRo
 {
     const ResumeCase &c = GetParam();
     pausedMailing(c.recipients);
-    window = openMainWindow();
+    window = openFilledMainWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->waitingPages(); }, 30000));
     showArchivedMailing();
     ASSERT_TRUE(control("Tab5BBTasks")->isEnabled());
 

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/generic_dialogues.h"
+#include "engines/archive_settlement.h"
 #include "engines/engine_registry.h"
 #include "engines/send_mailing/recipients.h"
 #include "engines/send_mailing/send_mailing_engine.h"
@@ -202,9 +203,11 @@ void PageMailArchive::showRecipients()
              storage::recipientColumnEntries(row->field(QString::fromLatin1(column))))
             recipients.insert(address, word);
     }
-    WMailingRecipients::Open(
-        recipients, row->field(QStringLiteral("MailsTotal")), row->field(QStringLiteral("MailsSent")),
-        row->field(QStringLiteral("RedidazAtatus")), row->field(QStringLiteral("MailingOrigin")));
+    const engines::ShownMailing shown = engines::shownMailing(
+        shownMailing(window()), row->field(QStringLiteral("RedidazAtatus")),
+        row->field(QStringLiteral("MailsTotal")), row->field(QStringLiteral("MailsSent")));
+    WMailingRecipients::Open(recipients, shown.total, shown.sent, shown.state,
+                             row->field(QStringLiteral("MailingOrigin")));
 }
 
 void PageMailArchive::loadAsNewMailing()
@@ -258,6 +261,8 @@ bool PageMailArchive::resume()
 {
     if (refuseWhileBusy(&window().widget(), engines::BusyTest::WithPoller))
         return false;
+    // The row of a run that ended without writing it gets its final state first.
+    engines::retryArchivedMailings(App::DBMailArchive(), App::DBUserProfiles());
     const std::optional<sql::RecordSet> row = shownRow(
         window(), QStringLiteral("Identifier,MailingOrigin,RedidazAtatus,RecipientsPending,RecipientsSuccess,"
                                  "RecipientsFailed,Attachments"));
