@@ -396,7 +396,7 @@ TEST_P(FileDialogs, showingTheDatabasesFolderKeepsTheProgramsLocks)
     for (const QString &path : paths)
         EXPECT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
     EXPECT_EQ(zelt::test::readByAnotherProgram(paths, zelt::platform::databaseKey()), QString());
-    EXPECT_EQ(zelt::test::deletedFilesHeldOpen(::getpid(), home.path()), QStringList());
+    EXPECT_EQ(zelt::test::deletedFilesHeldOpen(::getpid(), home.path()).join(u"\n"_s).toStdString(), "");
     zelt::sql::Connection &profiles = App::DBUserProfiles();
     const qint64 before = profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s);
     EXPECT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"new@x.org"_s}}) &&
@@ -517,12 +517,14 @@ TEST_P(ChosenPaths, reachingOneOfTheProgramsOwnFilesIsRefusedWithANotice)
         c.dialog->open(*this);
     else
         c.consume(*this, chosen);
-    ASSERT_TRUE(
+    EXPECT_TRUE(
         QTest::qWaitFor([&] { return !owner.notices().isEmpty() && !dataExchangeRunning(); }, kDeadlineMs))
         << "chosen: " << chosen.toStdString();
     EXPECT_EQ(owner.fileDialogs(), c.dialog ? 1 : 0);
-    EXPECT_EQ(owner.notices(), QStringList{SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
-                                           zelt::texts::fileInUseMessage(ownFile)})
+    EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(),
+              (SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+               zelt::texts::fileInUseMessage(ownFile))
+                  .toStdString())
         << "chosen: " << chosen.toStdString();
     EXPECT_EQ(filesState(ownFile), before);
     for (const QString &path : databasePaths())
