@@ -1,6 +1,7 @@
 #include "app/my_configuration.h"
 
 #include "app/app.h"
+#include "app/file_dialogs.h"
 #include "app/generic_dialogues.h"
 #include "app/my_identity.h"
 #include "mail/confirmation_token.h"
@@ -37,19 +38,15 @@ QString desktopFile(const QString &name)
 }
 
 // Runs a file dialog as a sheet of parent (application-modal without one); the chosen file or "".
-QString chooseFile(QWidget *parent, QFileDialog::AcceptMode mode, const QString &title,
+QString chooseFile(QWidget *parent, zelt::app::FileChoice choice, const QString &title,
                    const QString &suggested)
 {
-    QFileDialog dialog(parent, title);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog.setDirectory(QFileInfo(suggested).absolutePath());
-    if (mode == QFileDialog::AcceptSave)
-        dialog.selectFile(QFileInfo(suggested).fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    const std::unique_ptr<QFileDialog> dialog = zelt::app::newFileDialog(parent, choice, title);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setDirectory(QFileInfo(suggested).absolutePath());
+    if (choice == zelt::app::FileChoice::SaveFile)
+        dialog->selectFile(QFileInfo(suggested).fileName());
+    return zelt::app::chosenPath(*dialog);
 }
 
 // The values that belong to this installation alone: the mail passwords, and the confirmation secret
@@ -132,14 +129,13 @@ std::optional<MyIdentity::SettingsRows> importedRows(const MyIdentity::SettingsR
 
 bool ExportAppSettingsDB(QWidget *parent)
 {
-    const QString target = chooseFile(parent, QFileDialog::AcceptSave, SayConfiguration::BBTasksMenu5(),
-                                      desktopFile(QStringLiteral("ZELT.AppSettings.db")));
-    if (target.isEmpty())
+    const QString target =
+        chooseFile(parent, zelt::app::FileChoice::SaveFile, SayConfiguration::BBTasksMenu5(),
+                   desktopFile(QStringLiteral("ZELT.AppSettings.db")));
+    if (target.isEmpty() || zelt::app::refuseLiveFile(parent, target))
         return false;
-    const QString source = MyIdentity::SettingsDatabasePath();
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
-        return true;
-    std::optional<MyIdentity::SettingsRows> rows = MyIdentity::ReadSettingsFile(source);
+    std::optional<MyIdentity::SettingsRows> rows =
+        MyIdentity::ReadSettingsFile(MyIdentity::SettingsDatabasePath());
     QString error = QStringLiteral("The settings database cannot be read.");
     if (rows) {
         for (const QString &key : installationOwnKeys())
@@ -154,16 +150,15 @@ bool ExportAppSettingsDB(QWidget *parent)
 
 bool ImportAppSettingsDB(QWidget *parent)
 {
-    const QString chosen = chooseFile(parent, QFileDialog::AcceptOpen, SayConfiguration::BBTasksMenu6(),
-                                      desktopFile(QStringLiteral("ZELT.AppSettings.db")));
-    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
-        return false;
-    return ImportAppSettingsDBFrom(chosen, parent);
+    const QString chosen =
+        chooseFile(parent, zelt::app::FileChoice::OpenFile, SayConfiguration::BBTasksMenu6(),
+                   desktopFile(QStringLiteral("ZELT.AppSettings.db")));
+    return !chosen.isEmpty() && ImportAppSettingsDBFrom(chosen, parent);
 }
 
 bool ImportAppSettingsDBFrom(const QString &path, QWidget *parent)
 {
-    if (!QFileInfo(path).isFile())
+    if (zelt::app::refuseLiveFile(parent, path) || !QFileInfo(path).isFile())
         return false;
     // The chosen file is only read; the live file is one this program writes anew from the rows taken
     // over, so nothing of the chosen file but those values comes along.
@@ -229,9 +224,10 @@ bool PrintConfigurationSheet(QWidget *parent)
 
 bool SaveConfigurationSheet(QWidget *parent)
 {
-    const QString target = chooseFile(parent, QFileDialog::AcceptSave, SayConfiguration::BBTasksMenu4(),
-                                      desktopFile(QStringLiteral("ZELT.Configuration.txt")));
-    if (target.isEmpty())
+    const QString target =
+        chooseFile(parent, zelt::app::FileChoice::SaveFile, SayConfiguration::BBTasksMenu4(),
+                   desktopFile(QStringLiteral("ZELT.Configuration.txt")));
+    if (target.isEmpty() || zelt::app::refuseLiveFile(parent, target))
         return false;
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(ConfigurationSheet().toUtf8()) < 0 || !file.commit()) {

@@ -350,7 +350,7 @@ QString FullName()
 
 QString SettingsDatabasePath()
 {
-    return QDir(zelt::platform::systemFolder()).filePath(QStringLiteral("AppSettings.db"));
+    return zelt::platform::settingsDatabasePath();
 }
 
 QString ValueText(const QVariant &value)

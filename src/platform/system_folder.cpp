@@ -64,6 +64,11 @@ QString instanceLockFilePath()
     return QDir(systemFolder()).filePath(QStringLiteral("Instance.lock"));
 }
 
+QString settingsDatabasePath()
+{
+    return QDir(systemFolder()).filePath(QStringLiteral("AppSettings.db"));
+}
+
 InstanceLock takeInstanceLock(QString *reason)
 {
     const QString path = instanceLockFilePath();

@@ -10,6 +10,8 @@ namespace zelt::platform {
 
 // baseFolder()/System/Instance.lock.
 QString instanceLockFilePath();
+// baseFolder()/System/AppSettings.db, the settings database.
+QString settingsDatabasePath();
 
 enum class InstanceLock
 {

@@ -6,6 +6,8 @@
 #include "texts/say_project.h"
 #include "texts/say_threads.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -145,6 +147,11 @@ QString recipientGroupHeading(RecipientGroup group)
 {
     return SayProject::RecipientsList() + QStringLiteral(" | ") + SayProject::Status() +
            QStringLiteral(": ") + recipientStatusWord(group);
+}
+
+QString fileInUseMessage(const QString &file)
+{
+    return SayProject::WindowNotificationFileInUseMessage().arg(QDir::toNativeSeparators(file));
 }
 
 QString profilesListsLanguagesStatistics(const ProfilesListsLanguagesCounts &counts)

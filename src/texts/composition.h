@@ -78,6 +78,12 @@ QString recipientStatusWord(RecipientGroup group);
 // "List of Recipients | Status: " and the group's status word.
 QString recipientGroupHeading(RecipientGroup group);
 
+// ---- Notices ----
+
+// The message of the notice refusing a chosen path that is one of the program's own files in use, naming
+// that file (in the platform's notation).
+QString fileInUseMessage(const QString &file);
+
 // ---- Start page ----
 
 // The values of the first statistics text (profiles, lists and languages).

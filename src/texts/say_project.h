@@ -141,6 +141,10 @@
     X(WindowNotificationImportNotUtf8Message,                                                          \
       "Line %1 of the source file is not UTF-8 text, so nothing has been imported. Please save the "   \
       "file as UTF-8 text and import it again.")                                                       \
+    X(WindowNotificationFileInUseHeadline, "This file is in use by the program !")                     \
+    X(WindowNotificationFileInUseMessage,                                                              \
+      "The file %1 is one of the files the program itself works with while it runs, so it cannot "     \
+      "be chosen. Nothing has been read or written; please choose another file or folder.")            \
     X(WindowNotificationLinkValidationHeadline, "Validation of hyperlinks")                            \
     X(WindowNotificationNoLinksFoundMessage,                                                           \
       "This task cannot be performed, because no hyperlinks where found.")                             \

@@ -15,6 +15,8 @@ inline const QString Progress = QStringLiteral("Progress");
 inline const QString StatisticsOutput = QStringLiteral("StatisticsOutput");
 // The number of the line of the source file that is not UTF-8 text, when an import was refused for it.
 inline const QString NotUtf8Line = QStringLiteral("NotUtf8Line");
+// The program's own file that the chosen source or target reaches, when the job was refused for it.
+inline const QString FileInUse = QStringLiteral("FileInUse");
 // Which job the dictionary belongs to: kJobImport or kJobExport.
 inline const QString Job = QStringLiteral("Job");
 // The texts of the chosen rows, as the page showed them.

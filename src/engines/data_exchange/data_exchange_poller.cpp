@@ -2,6 +2,7 @@
 
 #include "engines/data_exchange/data_exchange_keys.h"
 #include "engines/database_failures.h"
+#include "texts/composition.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "texts/say_threads.h"
@@ -144,6 +145,9 @@ void DataExchangePoller::finish(platform::SharedDictionary &communication, int s
         status == kStatusInvalidFormat && line > 0 && m_hooks.notice)
         m_hooks.notice(SayProject::WindowNotificationImportNotUtf8Headline(),
                        SayProject::WindowNotificationImportNotUtf8Message().arg(line));
+    if (const QString file = communication.text(Key::FileInUse);
+        status == kStatusFileError && !file.isEmpty() && m_hooks.notice)
+        m_hooks.notice(SayProject::WindowNotificationFileInUseHeadline(), texts::fileInUseMessage(file));
 }
 
 } // namespace zelt::engines::data_exchange

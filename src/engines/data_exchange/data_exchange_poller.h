@@ -58,7 +58,8 @@ QString testRunListing(const FoundAddresses &found);
 // instead), the status line in green or red, the result text (the database error's sentence for a job
 // that ended well by its code but during which a database read or write failed), an empty bar, "Close",
 // the start page's statistics after 89, and its timer off. 95 is shown like 96. Last, an import refused
-// for a line that is not UTF-8 text brings a notice naming the line and asking for UTF-8.
+// for a line that is not UTF-8 text brings a notice naming the line and asking for UTF-8, and a job
+// refused for a chosen file that is one of the program's own a notice naming that file.
 class DataExchangePoller
 {
 public:

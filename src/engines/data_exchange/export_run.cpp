@@ -191,6 +191,9 @@ bool ExportRun::writeProfiles(const QList<qint64> &rowIds, qint64 &written)
 
 void ExportRun::run()
 {
+    // Refused before the target is looked at, so that nothing is created, appended to or cut back.
+    if (m_report.refuseFileInUse(QStringLiteral("ThreadDataExport.Run"), m_job.targetPath))
+        return;
     const QFileInfo target(m_job.targetPath);
     m_existed = target.exists();
     m_formerSize = m_existed ? target.size() : 0;

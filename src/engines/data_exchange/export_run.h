@@ -37,7 +37,9 @@ struct ExportJob
 // written (checked at every write, the flush and the close) ends with 95, a failed select with 98 (both
 // logged), a cancellation with 99. Unless the export succeeded with profiles, the target file is left
 // as it was before the run: truncated back to its former length, or removed when the run created it.
-// statusWritten, when given, hears every status as it is written.
+// A target that reaches one of the program's own files ends with 95 before anything looks at it, the
+// file named in "FileInUse" for the poller's notice. statusWritten, when given, hears every status as it is
+// written.
 void runExport(const ExportJob &job, platform::SharedDictionary &communication, sql::Connection &profiles,
                const std::function<void(int status)> &statusWritten = {});
 

@@ -373,6 +373,8 @@ void ImportRun::write()
 
 void ImportRun::run()
 {
+    if (m_report.refuseFileInUse(QStringLiteral("ThreadDataImport.Run"), m_job.sourcePath))
+        return;
     QFile file(m_job.sourcePath);
     m_sourceLine = importSourceLine(QFileInfo(m_job.sourcePath).fileName(), 0);
     if (!file.open(QIODevice::ReadOnly)) {

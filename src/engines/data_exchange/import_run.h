@@ -57,11 +57,12 @@ struct ImportJob
 // its found addresses to publishTestRun just before it writes 88. Every insert and update is checked and
 // 89 is written only after a successful commit; a database error is logged (and shown), rolled back and
 // ends with 98; a cancellation rolls back and ends with 99; a source that cannot be opened or read ends
-// with 95 (logged, the database untouched). The record task refuses a file with a line that is not UTF-8
-// as a format failure (96, the line logged and its number in "NotUtf8Line" for the poller's notice), so
-// no field is stored with replacement characters, and its result text and the log count the lines with
-// text in fields after the tenth, which are not taken. statusWritten, when given, hears every status as
-// it is written.
+// with 95 (logged, the database untouched); so does a source that reaches one of the program's own
+// files, before anything opens it, the file named in "FileInUse" for the poller's notice. The record task
+// refuses a file with a line that is not UTF-8 as a format failure (96, the line logged and its number in
+// "NotUtf8Line" for the poller's notice), so no field is stored with replacement characters, and its result
+// text and the log count the lines with text in fields after the tenth, which are not taken. statusWritten,
+// when given, hears every status as it is written.
 void runImport(const ImportJob &job, platform::SharedDictionary &communication, sql::Connection &profiles,
                const std::function<void(std::shared_ptr<const FoundAddresses>)> &publishTestRun,
                const std::function<void(int status)> &statusWritten = {});

@@ -37,6 +37,10 @@ public:
         m_communication.set(Key::Progress, 100.0 * double(done) / double(total));
     }
     bool cancelRequested() const { return m_communication.boolean(Key::UserCancellationRequest, false); }
+    // When path reaches one of the program's own files, ends the job with the file failure (95) before
+    // anything opens it: "FileInUse" names that file for the poller's notice, and a warning under
+    // routine is logged (storage::liveFileOfChoice). True when it did.
+    bool refuseFileInUse(const QString &routine, const QString &path) const;
 
 private:
     platform::SharedDictionary &m_communication;

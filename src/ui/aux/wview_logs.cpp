@@ -1,5 +1,6 @@
 #include "ui/aux/wview_logs.h"
 
+#include "app/file_dialogs.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "texts/localized.h"
@@ -202,14 +203,19 @@ void WViewLogs::TimerUpdateWindow_Action()
 
 void WViewLogs::BBSave_Action()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, SaySaveDialogTitle(), QDir(zelt::platform::desktopFolder()).filePath(QStringLiteral("ZELT.AppLog.txt")));
+    const std::unique_ptr<QFileDialog> dialog =
+        zelt::app::newFileDialog(this, zelt::app::FileChoice::SaveFile, SaySaveDialogTitle());
+    dialog->setDirectory(zelt::platform::desktopFolder());
+    dialog->selectFile(QStringLiteral("ZELT.AppLog.txt"));
+    const QString path = zelt::app::chosenPath(*dialog);
     if (!path.isEmpty())
         saveCopy(path);
 }
 
-bool WViewLogs::saveCopy(const QString &path) const
+bool WViewLogs::saveCopy(const QString &path)
 {
+    if (zelt::app::refuseLiveFile(this, path))
+        return false;
     const QByteArray bytes = control<QPlainTextEdit>(*m_controls, "TALogContents")->toPlainText().toUtf8();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||

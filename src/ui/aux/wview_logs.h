@@ -50,8 +50,9 @@ public:
     Q_INVOKABLE void BBCancel_Action();
     void TimerUpdateWindow_Action();
 
-    // Writes the shown text to path as UTF-8; a failure is logged and shown. The save dialog calls it.
-    bool saveCopy(const QString &path) const;
+    // Writes the shown text to path as UTF-8; a failure is logged and shown. One of the program's own
+    // files is refused with a notice and left alone. The save dialog calls it.
+    bool saveCopy(const QString &path);
     void printTo(QPrinter &printer) const;
 
     ~WViewLogs() override;

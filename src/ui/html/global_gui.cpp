@@ -1,6 +1,7 @@
 #include "ui/html/global_gui.h"
 
 #include "app/app.h"
+#include "app/file_dialogs.h"
 #include "app/file_types.h"
 #include "app/generic_dialogues.h"
 #include "platform/paths.h"
@@ -149,20 +150,16 @@ bool HTMLBodyImportFile(const QString &target)
     QWidget *dialogParent = target == QLatin1String("WAddTemplate.TAMessageBodyHTML")
                                 ? editorWindow(Editor::AddTemplate)
                                 : App::MainWindow();
-    QFileDialog dialog(dialogParent);
-    dialog.setObjectName(QStringLiteral("HTMLImportFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDirectory(zelt::platform::desktopFolder());
-    dialog.setNameFilter(FTHTML::All());
-    dialog.setLabelText(QFileDialog::Accept, Say1::OpenFile());
-    dialog.setLabelText(QFileDialog::Reject, Say1::Cancel());
-    dialog.setWindowModality(dialogParent ? Qt::WindowModal : Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted)
-        return true;
-    const QString path = dialog.selectedFiles().value(0);
-    if (path.isEmpty())
+    const std::unique_ptr<QFileDialog> dialog =
+        zelt::app::newFileDialog(dialogParent, zelt::app::FileChoice::OpenFile);
+    dialog->setObjectName(QStringLiteral("HTMLImportFileDialog"));
+    dialog->setDirectory(zelt::platform::desktopFolder());
+    dialog->setNameFilter(FTHTML::All());
+    dialog->setLabelText(QFileDialog::Accept, Say1::OpenFile());
+    dialog->setLabelText(QFileDialog::Reject, Say1::Cancel());
+    dialog->setWindowModality(dialogParent ? Qt::WindowModal : Qt::ApplicationModal);
+    const QString path = zelt::app::chosenPath(*dialog);
+    if (path.isEmpty() || zelt::app::refuseLiveFile(targetWindow(target), path))
         return true;
 
     // The whole file is read before anything is asked or changed.

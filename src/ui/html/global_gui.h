@@ -29,7 +29,8 @@ bool HTMLBuildStructure(const QString &target);
 bool HTMLBodyColourPicker(const QString &target);
 // Asks for an HTML file (from the Desktop) and puts its text into the body: directly when the body is
 // empty, else after the question Replace / Append / Cancel. A file that cannot be read (or is too
-// large) gets a notice naming it and the reason; the body stays unchanged. Always true.
+// large) gets a notice naming it and the reason, one of the program's own files a notice before it is
+// read; the body stays unchanged. Always true.
 bool HTMLBodyImportFile(const QString &target);
 
 // Enables or disables the twelve HTML tool controls of the editor whose body tab panel is named panel;

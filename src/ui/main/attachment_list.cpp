@@ -1,5 +1,6 @@
 #include "ui/main/attachment_list.h"
 
+#include "app/file_dialogs.h"
 #include "app/generic_dialogues.h"
 #include "platform/attachment_volume.h"
 #include "platform/log.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -35,13 +35,10 @@ AttachmentFileChooser &chooser()
 
 QString chooseWithDialog(QWidget *parent)
 {
-    QFileDialog dialog(parent);
-    dialog.setDirectory(zelt::platform::desktopFolder());
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    const std::unique_ptr<QFileDialog> dialog = app::newFileDialog(parent, app::FileChoice::OpenFile);
+    dialog->setDirectory(zelt::platform::desktopFolder());
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    return app::chosenPath(*dialog);
 }
 
 
@@ -174,6 +171,8 @@ AttachmentList::Change AttachmentList::add()
 
 AttachmentList::Change AttachmentList::addFile(const QString &path)
 {
+    if (app::refuseLiveFile(m_parent, path))
+        return Change::Refused;
     const QFileInfo source(path);
     if (!source.exists()) {
         notice(SayProject::WindowNotificationAttachmentGone());

@@ -44,10 +44,11 @@ public:
     // absolute path. The questions and notices are window-modal on parent.
     AttachmentList(ListBox *list, QString folder, QWidget *parent);
 
-    enum class Change {
+    enum class Change
+    {
         None,     // nothing happened or was asked (a cancelled choice or the staged file itself)
-        Refused,  // a folder, a vanished or special file, a name a volume cannot carry, or a failed copy: a
-                  // notice, nothing changed
+        Refused,  // one of the program's own files, a folder, a vanished or special file, a name a volume
+                  // cannot carry, or a failed copy: a notice, nothing changed
         Added,    // the file was copied in and its row appended
         Replaced, // the file of the same name (letter case aside) was replaced and its row rewritten
         Kept,     // the replacement was asked and cancelled: nothing changed, the form not edited either
@@ -57,10 +58,11 @@ public:
 
     // "+": asks the chooser for a file and adds it.
     Change add();
-    // Adds the file at path: refused with a notice for a folder, a file that is gone, anything but an
-    // ordinary file (a link counts as the file it points to, whose content is copied) or a name a volume
-    // cannot carry; a file of the same name (letter case aside) is replaced after a question, by a copy
-    // beside it and a rename, so a failed copy keeps the former file.
+    // Adds the file at path: refused with a notice for one of the program's own files (before anything
+    // reads it), a folder, a file that is gone, anything but an ordinary file (a link counts as the file
+    // it points to, whose content is copied) or a name a volume cannot carry; a file of the same name
+    // (letter case aside) is replaced after a question, by a copy beside it and a rename, so a failed
+    // copy keeps the former file.
     Change addFile(const QString &path);
 
     // "-": after a question, deletes the selected row's file and the row. True when it went; a file that

@@ -1,5 +1,6 @@
 #include "ui/tools/wmailing_recipients.h"
 
+#include "app/file_dialogs.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "texts/localized.h"
@@ -158,9 +159,11 @@ void WMailingRecipients::BBTasks_Action()
         if (dialog.exec() == QDialog::Accepted)
             printTo(printer);
     } else if (tasks->menuValue() == 1) {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QString(), zelt::platform::desktopFolder(), QString(), nullptr,
-            QFileDialog::DontConfirmOverwrite);
+        // An existing file is appended to, so it needs no confirmation.
+        const std::unique_ptr<QFileDialog> dialog =
+            zelt::app::newFileDialog(this, zelt::app::FileChoice::AppendToFile);
+        dialog->setDirectory(zelt::platform::desktopFolder());
+        const QString path = zelt::app::chosenPath(*dialog);
         if (!path.isEmpty())
             exportTo(path);
     }
@@ -193,8 +196,10 @@ void WMailingRecipients::printTo(QPrinter &printer) const
     painter.end();
 }
 
-bool WMailingRecipients::exportTo(const QString &path) const
+bool WMailingRecipients::exportTo(const QString &path)
 {
+    if (zelt::app::refuseLiveFile(this, path))
+        return false;
     const QByteArray bytes =
         zelt::tools::recipientExportText(zelt::tools::buildRecipientGroups(m_recipients)).toUtf8();
     QFile file(path);

@@ -54,9 +54,10 @@ public:
     Q_INVOKABLE void BBClose_Action();
 
     // The two tasks without their dialogs (the dialogs call them): print to printer, append to a file.
-    // False (and the error logged and shown) when the export could not be written.
+    // False (and the error logged and shown) when the export could not be written; false after a notice
+    // when path is one of the program's own files, which is left alone.
     void printTo(QPrinter &printer) const;
-    bool exportTo(const QString &path) const;
+    bool exportTo(const QString &path);
 
 private:
     std::unique_ptr<zelt::ui::BuiltControls> m_controls;

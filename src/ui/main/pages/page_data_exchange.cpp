@@ -1,5 +1,6 @@
 #include "ui/main/pages/page_data_exchange.h"
 
+#include "app/file_dialogs.h"
 #include "engines/data_exchange/data_exchange_keys.h"
 #include "engines/engine_registry.h"
 #include "platform/paths.h"
@@ -12,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 
@@ -210,20 +210,11 @@ QString PageDataExchange::beginJob(Job job)
                        job == Job::Import ? dx::kStatusWaitingForSource : dx::kStatusWaitingForTarget);
 
     // The poller ticks on while the dialog is open, so the progress window already asks for the file.
-    QFileDialog dialog(&window().widget(), QString(), zelt::platform::desktopFolder());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (job == Job::Import) {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    } else {
-        // An existing target is appended to, so it needs no confirmation.
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    }
-    QString file;
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        file = dialog.selectedFiles().constFirst();
+    // An existing export target is appended to, so it needs no confirmation.
+    const std::unique_ptr<QFileDialog> dialog = app::newFileDialog(
+        &window().widget(), job == Job::Import ? app::FileChoice::OpenFile : app::FileChoice::AppendToFile);
+    dialog->setDirectory(zelt::platform::desktopFolder());
+    const QString file = app::chosenPath(*dialog);
     engine.ThreadDataExchangeFile = file;
 
     if (file.isEmpty() || (job == Job::Import && !QFileInfo::exists(file))) {

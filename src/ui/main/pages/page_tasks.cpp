@@ -1,5 +1,6 @@
 #include "ui/main/pages/page_tasks.h"
 
+#include "app/file_dialogs.h"
 #include "app/generic_dialogues.h"
 #include "platform/paths.h"
 #include "texts/say1.h"
@@ -32,7 +33,9 @@ const QColor kInformation(22, 62, 255);
 
 QString chooseFolderByDialog(QWidget *parent)
 {
-    return QFileDialog::getExistingDirectory(parent, QString(), zelt::platform::desktopFolder());
+    const std::unique_ptr<QFileDialog> dialog = app::newFileDialog(parent, app::FileChoice::Folder);
+    dialog->setDirectory(zelt::platform::desktopFolder());
+    return app::chosenPath(*dialog);
 }
 
 // Prints a text in the area's font in a 560 wide column, at most 760 high a page. A page ends before
@@ -129,6 +132,11 @@ TaskEnd exportAttachments(MainWindowParts &window, const QString &relativeFolder
     const QString target = exportFolderChooser()(&window.widget());
     if (target.isEmpty() || !QFileInfo(target).isDir())
         return TaskEnd::Early;
+    // A folder where an attachment's name is one of the program's own files takes none of them.
+    for (const QFileInfo &item : items) {
+        if (app::refuseLiveFile(&window.widget(), QDir(target).filePath(item.fileName())))
+            return TaskEnd::Early;
+    }
 
     // Regular files only, their content (a link is followed, never copied as a link); an existing name
     // in the chosen folder is left alone.

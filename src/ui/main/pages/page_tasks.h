@@ -42,8 +42,10 @@ enum class TaskEnd
 TaskEnd printBody(MainWindowParts &window, const char *textBody, const char *htmlBody);
 
 // Copies the regular files of a working folder below Workspace into a folder the user chooses. No
-// file: the notice. A name the chosen folder already holds is never overwritten; a file that was not
-// copied is named in a notice instead of the success text. On success the status label gets
+// file: the notice. When an attachment's name in the chosen folder is one of the program's own files,
+// nothing is copied and a notice names that file. A name the chosen folder already holds is never
+// overwritten; a file that was not copied is named in a notice instead of the success text. On success
+// the status label gets
 // "Attachments have been exported successfully." (blue when recolour).
 TaskEnd exportAttachments(MainWindowParts &window, const QString &relativeFolder, const char *statusLabel,
                           bool recolour);

@@ -1,0 +1,101 @@
+#include "app/file_dialogs.h"
+
+#include "app/generic_dialogues.h"
+#include "storage/live_files.h"
+#include "texts/composition.h"
+#include "texts/say1.h"
+#include "texts/say_project.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace zelt::app {
+
+namespace {
+
+// Types and icons from a file's name and its kind alone. Folders, drives and anything that is no file
+// keep Qt's texts, which come from stat() too; a file's type is what its name's extension says.
+class NameOnlyIconProvider : public QFileIconProvider
+{
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = m_types.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeDatabase m_types;
+};
+
+// One provider for every dialog, kept for the whole run (a dialog's model holds it without owning it).
+NameOnlyIconProvider &nameOnlyIconProvider()
+{
+    static auto *provider = new NameOnlyIconProvider;
+    return *provider;
+}
+
+} // namespace
+
+std::unique_ptr<QFileDialog> newFileDialog(QWidget *parent, FileChoice choice, const QString &title)
+{
+    // The constructor shows the working or the last visited folder, but a dialog names its files' types
+    // only when the event loop hands it that folder's listing: the provider is in place before then.
+    auto dialog = std::make_unique<QFileDialog>(parent, title);
+    // Before the provider: where the platform offers a dialog of its own, this makes the widgets and
+    // with them the model the provider belongs to.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setIconProvider(&nameOnlyIconProvider());
+    switch (choice) {
+    case FileChoice::OpenFile:
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileChoice::SaveFile:
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        break;
+    case FileChoice::AppendToFile:
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        break;
+    case FileChoice::Folder:
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    return dialog;
+}
+
+QString chosenPath(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+bool refuseLiveFile(QWidget *parent, const QString &path)
+{
+    const QString live = storage::liveFileOfChoice(QStringLiteral("ChosenFile"), path);
+    if (live.isEmpty())
+        return false;
+    WGenericOneButtonDialogue::ShowMe(parent, SayProject::WindowNotificationFileInUseHeadline(),
+                                      texts::fileInUseMessage(live), Say1::Okay());
+    return true;
+}
+
+} // namespace zelt::app

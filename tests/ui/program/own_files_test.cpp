@@ -1,0 +1,589 @@
+// The program's own files while it runs, as the program is assembled, on real encrypted files: no file
+// dialog of the program reads the files of a folder it shows (a process that opens and closes a file
+// drops its locks on it), and no path the owner chooses in one reaches a file the program works in.
+
+#include "another_program.h"
+#include "app_test_support.h"
+#include "program_fixture.h"
+
+#include "app/app.h"
+#include "app/generic_dialogues.h"
+#include "app/menu_bar_main.h"
+#include "app/my_configuration.h"
+#include "engines/data_exchange/data_exchange_poller.h"
+#include "engines/data_exchange/export_run.h"
+#include "engines/data_exchange/import_run.h"
+#include "platform/attachment_volume.h"
+#include "platform/paths.h"
+#include "platform/secret_keys.h"
+#include "platform/system_folder.h"
+#include "storage/database_files.h"
+#include "storage/databases.h"
+#include "storage/recipient_journal.h"
+#include "storage/sql/connection.h"
+#include "texts/composition.h"
+#include "texts/say1.h"
+#include "texts/say_project.h"
+#include "ui/aux/wview_logs.h"
+#include "ui/common/controls.h"
+#include "ui/main/attachment_list.h"
+#include "ui/main/background_members.h"
+#include "ui/main/wmain.h"
+#include "ui/tools/wmailing_recipients.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using zelt::test::Program;
+
+namespace {
+
+constexpr int kDeadlineMs = 60000;
+
+// The name of the attachment of the archived mailing: the name of one of the program's own files.
+const QString kAttachmentName = u"UserProfiles.db"_s;
+
+QStringList databasePaths()
+{
+    QStringList paths;
+    for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
+        paths.append(zelt::storage::databaseFilePath(file));
+    return paths;
+}
+
+// What stat() tells of a file, without opening it: "absent", or its inode and size and, unless
+// withTime is false, its modification time.
+std::string fileState(const QString &path, bool withTime = true)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return "absent";
+    std::string state =
+        "inode " + std::to_string(status.st_ino) + ", " + std::to_string(status.st_size) + " bytes";
+    if (withTime)
+        state += ", modified " + std::to_string(status.st_mtim.tv_sec) + "." +
+                 std::to_string(status.st_mtim.tv_nsec);
+    return state;
+}
+
+// The state of a file and of its write-ahead log and index: the index's time is left out, since the
+// program's own reads note themselves there.
+std::string filesState(const QString &path)
+{
+    return fileState(path) + " | -wal " + fileState(path + u"-wal"_s) + " | -shm " +
+           fileState(path + u"-shm"_s, false);
+}
+
+// Acts as the owner on the modal windows that come up while it lives: a file dialog is handed to
+// fileDialog on every tick while it is open; the question whether an existing file
+// is to be replaced is answered "Yes", a question of the program's two-button dialogue with its first
+// (going-ahead) button; a notice of the one-button dialogue is noted ("headline | message") and closed.
+class Owner
+{
+public:
+    explicit Owner(std::function<void(QFileDialog &)> fileDialog) : m_fileDialog(std::move(fileDialog))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                if (dialog != m_lastDialog) {
+                    m_lastDialog = dialog;
+                    ++m_fileDialogs;
+                }
+                m_fileDialog(*dialog);
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                    yes->click();
+            } else if (modal->objectName() == u"WGenericTwoButtonDialogue"_s) {
+                zelt::test::clickButton(modal, u"BBAction1"_s);
+            } else if (modal->objectName() == u"WGenericOneButtonDialogue"_s) {
+                m_notices.append(zelt::test::labelText(modal, u"LHeadline"_s) + u" | "_s +
+                                 zelt::test::labelText(modal, u"LMessage"_s));
+                zelt::test::clickButton(modal, u"BBAction"_s);
+            }
+        });
+        m_timer.start(10);
+    }
+    int fileDialogs() const { return m_fileDialogs; }
+    QStringList notices() const { return m_notices; }
+
+private:
+    std::function<void(QFileDialog &)> m_fileDialog;
+    QTimer m_timer;
+    QPointer<QFileDialog> m_lastDialog;
+    int m_fileDialogs = 0;
+    QStringList m_notices;
+};
+
+// Takes a file dialog to folder as the owner would, typing the path of one of files into the name field
+// and then opening the folder, and cancels it once the dialog's model has listed the folder and named
+// the type of each of files it shows (a dialog for folders, or with a name filter, lists the others
+// without showing them). Counts the dialogs it cancelled so.
+class FolderVisit
+{
+public:
+    FolderVisit(QString folder, QStringList files) : m_state(std::make_shared<State>())
+    {
+        m_state->folder = std::move(folder);
+        m_state->files = std::move(files);
+    }
+    int visited() const { return m_state->visited; }
+
+    void operator()(QFileDialog &dialog) const
+    {
+        State &state = *m_state;
+        auto *model = dialog.findChild<QFileSystemModel *>();
+        if (!model) {
+            ADD_FAILURE() << "the file dialog has no model of its own";
+            dialog.reject();
+            return;
+        }
+        const QDir folder(state.folder);
+        if (state.dialog != &dialog) {
+            state.dialog = &dialog;
+            state.listed = false;
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+                             [shared = m_state](const QString &path) {
+                                 if (QDir(path) == QDir(shared->folder))
+                                     shared->listed = true;
+                             });
+            if (auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s))
+                name->setText(folder.filePath(state.files.constFirst()));
+            dialog.setDirectory(state.folder);
+            return;
+        }
+        if (!state.listed)
+            return;
+        for (const QString &file : std::as_const(state.files)) {
+            const QModelIndex type = model->index(folder.filePath(file), 2);
+            if (type.isValid() && type.data().toString().isEmpty())
+                return;
+        }
+        ++state.visited;
+        dialog.reject();
+    }
+
+private:
+    struct State
+    {
+        QString folder;
+        QStringList files;
+        QPointer<QFileDialog> dialog;
+        bool listed = false;
+        int visited = 0;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// Chooses path in a file dialog as the owner would: typed into the name field as it is, then accepted.
+void choosePath(QFileDialog &dialog, const QString &path)
+{
+    if (dialog.selectedFiles() != QStringList{path}) {
+        // The dialog may complete a typed name while it fills its folder view: typed again until it holds it.
+        if (auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s))
+            name->setText(path);
+        return;
+    }
+    // QFileDialog::accept() checks the chosen path, reached through QDialog, where it is public. It may ask
+    // whether to replace the file, so it runs after this tick, which answers the question at a later one.
+    QMetaObject::invokeMethod(
+        &dialog, [&dialog] { static_cast<QDialog *>(&dialog)->accept(); }, Qt::QueuedConnection);
+}
+
+class OwnFiles : public Program
+{
+protected:
+    void SetUp() override
+    {
+        Program::SetUp();
+        if (HasFatalFailure())
+            return;
+        // An archived mailing with one attachment and one recipient, for its tasks.
+        QTemporaryDir attachments;
+        {
+            QFile file(QDir(attachments.path()).filePath(kAttachmentName));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("attached");
+        }
+        QByteArray volume;
+        ASSERT_TRUE(zelt::platform::packFolder(attachments.path(), volume));
+        zelt::sql::Connection &archive = App::DBMailArchive();
+        ASSERT_TRUE(archive.insertRecord(u"Archive"_s, {{u"Identifier"_s, u"m1"_s},
+                                                        {u"Subject"_s, u"Subject"_s},
+                                                        {u"MessageBodyText"_s, u"text"_s},
+                                                        {u"MessageBodyHTML"_s, u"<p>html"_s},
+                                                        {u"Attachments"_s, volume},
+                                                        {u"MailsTotal"_s, u"1"_s},
+                                                        {u"MailsSent"_s, u"1"_s},
+                                                        {u"RedidazAtatus"_s, u"OK"_s},
+                                                        {u"MailingOrigin"_s, u"USER"_s},
+                                                        {u"RecipientsSuccess"_s, u"ann@x.org|"_s},
+                                                        {u"AdditionDate"_s, u"2010-05-03 09:00:00"_s}}));
+        ASSERT_TRUE(archive.commit());
+        window = openMainWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->waitingPages(); }, kDeadlineMs));
+        for (const QString &path : databasePaths())
+            ASSERT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
+    }
+
+public:
+    using Program::shownWindow;
+    template <typename T = QWidget> T *control(const char *name) const
+    {
+        T *found = window->control<T>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void showPage(const char *entry, int page) const
+    {
+        MenuBarMain::instance().action(QString::fromLatin1(entry))->trigger();
+        EXPECT_EQ(window->TPContents()->value(), page);
+    }
+    static void chooseRow(zelt::ui::MenuButton *tasks, int row)
+    {
+        ASSERT_NE(tasks, nullptr);
+        ASSERT_LT(row, tasks->menu()->actions().size());
+        tasks->menu()->actions().at(row)->trigger();
+    }
+    // The settings window's task.
+    void chooseSettingsTask(zelt::texts::SettingsTask task) const
+    {
+        MenuBarMain::instance().action(u"MIAdminGeneralSettings"_s)->trigger();
+        QWidget *settings = shownWindow(u"WManageConfiguration"_s);
+        ASSERT_NE(settings, nullptr);
+        const QList<zelt::texts::SettingsTasksEntry> entries = zelt::texts::settingsTasksMenuEntries();
+        for (int row = 0; row < entries.size(); ++row) {
+            if (entries.at(row).task == task)
+                chooseRow(settings->findChild<zelt::ui::MenuButton *>(u"BBTasks"_s), row);
+        }
+    }
+    // The archive page's task on the archived mailing.
+    void chooseArchiveTask(int row) const
+    {
+        showPage("MIMailArchive", 4);
+        auto *list = control<zelt::ui::ListBox>("Tab5LBRecords");
+        ASSERT_GT(list->model()->rowCount(), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 1)).center());
+        chooseRow(control<zelt::ui::MenuButton>("Tab5BBTasks"), row);
+    }
+    void startDataExchange(const char *button, std::initializer_list<const char *> popups) const
+    {
+        showPage("MIDataExchange", 8);
+        for (const char *popup : popups)
+            control<QComboBox>(popup)->setCurrentIndex(0);
+        QTest::mouseClick(control<QAbstractButton>(button), Qt::LeftButton);
+    }
+    bool dataExchangeRunning() const
+    {
+        return window->background().timer(u"TimerThreadDataExchange"_s)->isActive();
+    }
+
+    WMain *window = nullptr;
+};
+
+// A file dialog of the program and the owner's way to it through the program's windows.
+struct DialogWay
+{
+    const char *dialog;
+    void (*open)(OwnFiles &program);
+};
+
+const DialogWay kMailingAttachment{
+    "the mailing's attachments \"+\"", [](OwnFiles &program) {
+        program.showPage("MIRedidazaNew", 1);
+        QTest::mouseClick(program.control<QAbstractButton>("Tab2BBAttachmentsAdd"), Qt::LeftButton);
+    }};
+const DialogWay kDataImport{"the data import's source", [](OwnFiles &program) {
+                                program.startDataExchange(
+                                    "Tab9BBImportStart",
+                                    {"Tab9PMImportList", "Tab9PMImportLanguage", "Tab9PMImportTask"});
+                            }};
+const DialogWay kDataExport{"the data export's target", [](OwnFiles &program) {
+                                program.startDataExchange("Tab9BBExportStart",
+                                                          {"Tab9PMExportList", "Tab9PMExportLanguage",
+                                                           "Tab9PMExportStatus", "Tab9PMExportFormat"});
+                            }};
+const DialogWay kSettingsExport{
+    "the settings export's target",
+    [](OwnFiles &program) { program.chooseSettingsTask(zelt::texts::SettingsTask::ExportConfiguration); }};
+const DialogWay kSettingsImport{
+    "the settings import's source",
+    [](OwnFiles &program) { program.chooseSettingsTask(zelt::texts::SettingsTask::ImportConfiguration); }};
+const DialogWay kConfigurationSheet{
+    "the configuration sheet's target",
+    [](OwnFiles &program) { program.chooseSettingsTask(zelt::texts::SettingsTask::SaveConfigurationSheet); }};
+const DialogWay kLogSaving{"the log's copy", [](OwnFiles &program) {
+                               MenuBarMain::instance().action(u"MIAdminLogs"_s)->trigger();
+                               QWidget *logs = program.shownWindow(u"WViewLogs"_s);
+                               ASSERT_NE(logs, nullptr);
+                               QTest::mouseClick(logs->findChild<QAbstractButton *>(u"BBSave"_s),
+                                                 Qt::LeftButton);
+                           }};
+const DialogWay kRecipientList{"the recipient list's export", [](OwnFiles &program) {
+                                   program.chooseArchiveTask(3);
+                                   QWidget *recipients = program.shownWindow(u"WMailingRecipients"_s);
+                                   ASSERT_NE(recipients, nullptr);
+                                   OwnFiles::chooseRow(
+                                       recipients->findChild<zelt::ui::MenuButton *>(u"BBTasks"_s), 1);
+                               }};
+const DialogWay kAttachmentExport{"the attachments' export folder",
+                                  [](OwnFiles &program) { program.chooseArchiveTask(2); }};
+const DialogWay kHtmlImport{
+    "the HTML file import", [](OwnFiles &program) {
+        program.showPage("MIRedidazaNew", 1);
+        program.control<zelt::ui::TabPanel>("Tab2TPMailBodies")->setValue(1);
+        QTest::mouseClick(program.control<QAbstractButton>("Tab2BBFormatImportHTMLFile"), Qt::LeftButton);
+    }};
+
+std::ostream &operator<<(std::ostream &out, const DialogWay &way)
+{
+    return out << way.dialog;
+}
+
+class FileDialogs : public OwnFiles, public ::testing::WithParamInterface<DialogWay>
+{
+};
+
+// Each file dialog, opened through the program's own controls, is taken to the databases' folder (the
+// path typed, then the folder opened), lists it with a type for every database file it shows, and is
+// cancelled: the program keeps its lock on each of the six files, so another program reading them all
+// afterwards takes no write-ahead log or index from under it, and the program's next write succeeds.
+TEST_P(FileDialogs, showingTheDatabasesFolderKeepsTheProgramsLocks)
+{
+    QStringList names;
+    for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
+        names.append(zelt::storage::databaseFileName(file));
+    FolderVisit visit(zelt::storage::databaseFolder(), names);
+    {
+        Owner owner(visit);
+        GetParam().open(*this);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return visit.visited() == 1 && !dataExchangeRunning(); }, kDeadlineMs))
+            << "file dialogs: " << owner.fileDialogs();
+        EXPECT_EQ(owner.fileDialogs(), 1);
+    }
+
+    const QStringList paths = databasePaths();
+    for (const QString &path : paths)
+        EXPECT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
+    EXPECT_EQ(zelt::test::readByAnotherProgram(paths, zelt::platform::databaseKey()), QString());
+    EXPECT_EQ(zelt::test::deletedFilesHeldOpen(::getpid(), home.path()).join(u"\n"_s).toStdString(), "");
+    zelt::sql::Connection &profiles = App::DBUserProfiles();
+    const qint64 before = profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s);
+    EXPECT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"new@x.org"_s}}) &&
+                profiles.commit())
+        << profiles.errorMessage().toStdString();
+    EXPECT_EQ(profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileDialog, FileDialogs,
+                         ::testing::Values(kMailingAttachment, kDataImport, kDataExport, kSettingsExport,
+                                           kSettingsImport, kConfigurationSheet, kLogSaving, kRecipientList,
+                                           kAttachmentExport, kHtmlImport));
+
+// How a chosen path reaches the program's own file.
+enum class Reach
+{
+    Directly,      // the file's own path
+    Link,          // a symbolic link to it (for a file that does not exist yet, a link to where it would be)
+    FolderLink,    // the file's name in a symbolic link to its folder
+    ThroughParent, // its folder named again after "..": <folder>/../<folder's name>/<name>
+};
+
+namespace dx = zelt::engines::data_exchange;
+
+// A run of the data-exchange engine on path, on the program's own profile connection, and the
+// poller's tick that finishes it, with its notice shown as the main window shows it.
+void runDataExchange(OwnFiles &program, const QString &job, const QString &path)
+{
+    auto communication = std::make_shared<zelt::platform::SharedDictionary>();
+    communication->set(dx::Key::Job, job);
+    if (job == dx::kJobImport)
+        dx::runImport(dx::ImportJob::fromCommunication(*communication, path), *communication,
+                      App::DBUserProfiles(), {});
+    else
+        dx::runExport(dx::ExportJob::fromCommunication(*communication, path), *communication,
+                      App::DBUserProfiles());
+    EXPECT_EQ(communication->integer(dx::Key::Status), dx::kStatusFileError);
+    dx::DataExchangePollerHooks hooks;
+    hooks.communication = [communication] { return communication; };
+    hooks.notice = [&program](const QString &headline, const QString &message) {
+        WGenericOneButtonDialogue::ShowMe(program.window, headline, message, Say1::Okay());
+    };
+    dx::DataExchangePoller(hooks).tick();
+}
+
+// A consumer of a chosen path and where it is handed the path: through the file dialog its window opens
+// (the owner types the path), or directly at the function where it checks the path.
+struct ChoiceCase
+{
+    const DialogWay *dialog;                                 // through this dialog, or
+    const char *consumer;                                    // this function
+    void (*consume)(OwnFiles &program, const QString &path); // called with the path
+    const char *ownFile;                                     // below the base folder
+    Reach reach;
+    bool choosesFolder =
+        false; // the path names the file's folder (an attachment of the file's name goes there)
+};
+
+ChoiceCase throughDialog(const DialogWay &dialog, const char *ownFile, Reach reach,
+                         bool choosesFolder = false)
+{
+    return {&dialog, dialog.dialog, nullptr, ownFile, reach, choosesFolder};
+}
+
+ChoiceCase directly(const char *consumer, void (*consume)(OwnFiles &, const QString &), const char *ownFile)
+{
+    return {nullptr, consumer, consume, ownFile, Reach::ThroughParent};
+}
+
+std::ostream &operator<<(std::ostream &out, const ChoiceCase &c)
+{
+    return out << c.consumer << ": " << c.ownFile;
+}
+
+class ChosenPaths : public OwnFiles, public ::testing::WithParamInterface<ChoiceCase>
+{
+protected:
+    // The path that reaches target in the way of reach.
+    QString pathReaching(const QString &target, Reach reach) const
+    {
+        const QFileInfo file(target);
+        switch (reach) {
+        case Reach::Directly:
+            return target;
+        case Reach::Link: {
+            const QString link = home.filePath(u"chosen-link"_s);
+            EXPECT_TRUE(QFile::link(target, link));
+            return link;
+        }
+        case Reach::FolderLink: {
+            const QString link = home.filePath(u"chosen-folder"_s);
+            EXPECT_TRUE(QFile::link(file.absolutePath(), link));
+            return QDir(link).filePath(file.fileName());
+        }
+        case Reach::ThroughParent:
+            return file.absolutePath() + u"/../"_s + QFileInfo(file.absolutePath()).fileName() + u"/"_s +
+                   file.fileName();
+        }
+        return {};
+    }
+};
+
+// A chosen path that reaches one of the program's own files, by its name, a link or "..", is refused by
+// its consumer with a plain notice naming the file: the file and its write-ahead log and index stay as
+// they were (a file that did not exist still does not), and the program keeps its locks on the six
+// database files. A file dialog hands over a typed path with "." and ".." taken out by their names, so
+// the paths through ".." are handed to the consumers' functions directly.
+TEST_P(ChosenPaths, reachingOneOfTheProgramsOwnFilesIsRefusedWithANotice)
+{
+    const ChoiceCase &c = GetParam();
+    const QString ownFile = QDir(zelt::platform::baseFolder()).filePath(QString::fromLatin1(c.ownFile));
+    const QString chosen =
+        pathReaching(c.choosesFolder ? QFileInfo(ownFile).absolutePath() : ownFile, c.reach);
+    const std::string before = filesState(ownFile);
+
+    Owner owner([&chosen](QFileDialog &dialog) { choosePath(dialog, QDir::cleanPath(chosen)); });
+    if (c.dialog)
+        c.dialog->open(*this);
+    else
+        c.consume(*this, chosen);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !owner.notices().isEmpty() && !dataExchangeRunning(); }, kDeadlineMs))
+        << "chosen: " << chosen.toStdString();
+    EXPECT_EQ(owner.fileDialogs(), c.dialog ? 1 : 0);
+    EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(),
+              (SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+               zelt::texts::fileInUseMessage(ownFile))
+                  .toStdString())
+        << "chosen: " << chosen.toStdString();
+    EXPECT_EQ(filesState(ownFile), before);
+    for (const QString &path : databasePaths())
+        EXPECT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryConsumer, ChosenPaths,
+    ::testing::Values(
+        throughDialog(kMailingAttachment, "Workspace/Databases/MailingTemplates.db", Reach::Link),
+        throughDialog(kDataImport, "Workspace/Databases/UserProfiles.db", Reach::FolderLink),
+        throughDialog(kDataExport, "Workspace/Databases/MailingLists.db", Reach::Directly),
+        throughDialog(kDataExport, "Workspace/Databases/Scheduler.db-journal", Reach::Link),
+        throughDialog(kSettingsExport, "System/AppSettings.db", Reach::Directly),
+        throughDialog(kSettingsImport, "Workspace/Databases/MailArchive.db-wal", Reach::FolderLink),
+        throughDialog(kConfigurationSheet, "System/DatabaseKey.dat", Reach::Directly),
+        throughDialog(kLogSaving, "System/Instance.lock", Reach::Link),
+        throughDialog(kRecipientList, "Workspace/Databases/RecipientJournal.dat", Reach::FolderLink),
+        throughDialog(kHtmlImport, "Workspace/Databases/MailingLanguages.db-shm", Reach::Directly),
+        throughDialog(kAttachmentExport, "Workspace/Databases/UserProfiles.db", Reach::Link, true),
+        directly(
+            "the data import's run",
+            [](OwnFiles &program, const QString &path) { runDataExchange(program, dx::kJobImport, path); },
+            "Workspace/Databases/MailArchive.db"),
+        directly(
+            "the data export's run",
+            [](OwnFiles &program, const QString &path) { runDataExchange(program, dx::kJobExport, path); },
+            "Workspace/Databases/UserProfiles.db-wal"),
+        directly(
+            "the settings import",
+            [](OwnFiles &program, const QString &path) {
+                EXPECT_FALSE(MyConfiguration::ImportAppSettingsDBFrom(path, program.window));
+            },
+            "Workspace/Databases/MailingLists.db-shm"),
+        directly(
+            "the mailing's attachment list",
+            [](OwnFiles &program, const QString &path) {
+                zelt::ui::AttachmentList list(
+                    nullptr, zelt::platform::workspaceFolder() + u"/NewMailing/Attachments"_s,
+                    program.window);
+                EXPECT_EQ(list.addFile(path), zelt::ui::AttachmentList::Change::Refused);
+            },
+            "Workspace/Databases/Scheduler.db"),
+        directly(
+            "the log's copy",
+            [](OwnFiles &program, const QString &path) {
+                MenuBarMain::instance().action(u"MIAdminLogs"_s)->trigger();
+                auto *logs = qobject_cast<WViewLogs *>(program.shownWindow(u"WViewLogs"_s));
+                ASSERT_NE(logs, nullptr);
+                EXPECT_FALSE(logs->saveCopy(path));
+            },
+            "System/AppSettings.db-journal"),
+        directly(
+            "the recipient list's export",
+            [](OwnFiles &, const QString &path) {
+                WMailingRecipients *recipients = WMailingRecipients::Open({{u"ann@x.org"_s, Say1::Okay()}},
+                                                                          u"1"_s, u"1"_s, u"OK"_s, u"USER"_s);
+                EXPECT_FALSE(recipients->exportTo(path));
+            },
+            "Workspace/Databases/MailingTemplates.db-wal")));
+
+} // namespace
