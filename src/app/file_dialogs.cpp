@@ -6,9 +6,13 @@
 #include "texts/say1.h"
 #include "texts/say_project.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMimeDatabase>
+#include <QPointer>
 
 namespace zelt::app {
 
@@ -47,7 +51,61 @@ NameOnlyIconProvider &nameOnlyIconProvider()
     return *provider;
 }
 
+// Gives each file model among holder's children (or all its descendants) the name-only types. A model
+// names a file's type when it first meets the file: synchronously for a path it is asked about, and on
+// the event loop for the files of a listing its gatherer thread hands over.
+void nameTypesByNameIn(const QObject &holder, Qt::FindChildOptions options)
+{
+    for (QFileSystemModel *model : holder.findChildren<QFileSystemModel *>(QString(), options)) {
+        if (model->iconProvider() != &nameOnlyIconProvider())
+            model->setIconProvider(&nameOnlyIconProvider());
+    }
+}
+
+// Watches the whole application for file models, including those that Qt's own dialogs make
+// where the program cannot reach them, like the file dialog behind the print dialog's "..." button.
+class FileModelWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            // A file dialog makes its model first and its widgets after it, in its constructor and
+            // before it sets its folder and selection: from its first widget on the model is whole
+            // (a child is announced while it is still being made, so it is never taken at its own
+            // announcement).
+            if (qobject_cast<QFileDialog *>(watched))
+                nameTypesByNameIn(*watched, Qt::FindDirectChildrenOnly);
+            break;
+        case QEvent::Polish:
+            // A window is polished as it is shown, before the event loop can hand any of its models a
+            // listing.
+            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+                nameTypesByNameIn(*watched, Qt::FindChildrenRecursively);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void watchFileDialogs()
+{
+    static QPointer<FileModelWatch> watch;
+    if (watch || !qApp)
+        return;
+    // A platform's dialog runs inside this process and names types its own way, reading the files.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    watch = new FileModelWatch(qApp);
+    qApp->installEventFilter(watch);
+}
 
 std::unique_ptr<QFileDialog> newFileDialog(QWidget *parent, FileChoice choice, const QString &title)
 {
@@ -55,7 +113,8 @@ std::unique_ptr<QFileDialog> newFileDialog(QWidget *parent, FileChoice choice, c
     // only when the event loop hands it that folder's listing: the provider is in place before then.
     auto dialog = std::make_unique<QFileDialog>(parent, title);
     // Before the provider: where the platform offers a dialog of its own, this makes the widgets and
-    // with them the model the provider belongs to.
+    // with them the model the provider belongs to. Where watchFileDialogs() runs, the model has the
+    // provider already; the dialog's own setter also shows it in the side bar.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setIconProvider(&nameOnlyIconProvider());
     switch (choice) {

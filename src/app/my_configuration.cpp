@@ -4,6 +4,7 @@
 #include "app/file_dialogs.h"
 #include "app/generic_dialogues.h"
 #include "app/my_identity.h"
+#include "app/print_dialogs.h"
 #include "mail/confirmation_token.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
@@ -18,7 +19,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextDocument>
@@ -214,9 +214,7 @@ void PrintConfigurationSheetOn(QPrinter &printer)
 bool PrintConfigurationSheet(QWidget *parent)
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!zelt::app::choosePrinter(printer, parent))
         return false;
     PrintConfigurationSheetOn(printer);
     return true;

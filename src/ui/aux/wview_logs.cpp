@@ -1,6 +1,7 @@
 #include "ui/aux/wview_logs.h"
 
 #include "app/file_dialogs.h"
+#include "app/print_dialogs.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "texts/localized.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -231,8 +231,7 @@ bool WViewLogs::saveCopy(const QString &path)
 void WViewLogs::BBPrint_Action()
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer);
-    if (dialog.exec() == QDialog::Accepted)
+    if (zelt::app::choosePrinter(printer))
         printTo(printer);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/preview/wpreview_html.h"
 
 #include "app/app.h"
+#include "app/print_dialogs.h"
 #include "platform/web_engine_sandbox.h"
 #include "texts/localized.h"
 #include "texts/say1.h"
@@ -9,7 +10,6 @@
 #include "ui/preview/preview_guard.h"
 
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
@@ -129,8 +129,7 @@ void WPreviewHTML::BBPrint_Action()
     if (m_printer)
         return; // the viewer is still printing
     auto printer = std::make_unique<QPrinter>();
-    QPrintDialog dialog(printer.get());
-    if (dialog.exec() != QDialog::Accepted)
+    if (!zelt::app::choosePrinter(*printer))
         return;
     // The printer lives until the viewer has finished with it.
     m_printer = std::move(printer);

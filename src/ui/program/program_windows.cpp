@@ -1,5 +1,6 @@
 #include "ui/program/program_windows.h"
 
+#include "app/file_dialogs.h"
 #include "ui/aux/aux_windows.h"
 #include "ui/aux/error_windows.h"
 #include "ui/dialogs/register_dialogs.h"
@@ -12,6 +13,7 @@ namespace zelt::ui {
 
 void RegisterProgramWindows()
 {
+    app::watchFileDialogs();
     RegisterErrorWindows();
     RegisterAuxiliaryWindows();
     RegisterToolWindows();

@@ -1,6 +1,7 @@
 #include "ui/tools/wmailing_recipients.h"
 
 #include "app/file_dialogs.h"
+#include "app/print_dialogs.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "texts/localized.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 
 using zelt::ui::layout::ControlRow;
@@ -155,8 +155,7 @@ void WMailingRecipients::BBTasks_Action()
     tasks->repaint();
     if (tasks->menuValue() == 0) {
         QPrinter printer;
-        QPrintDialog dialog(&printer);
-        if (dialog.exec() == QDialog::Accepted)
+        if (zelt::app::choosePrinter(printer))
             printTo(printer);
     } else if (tasks->menuValue() == 1) {
         // An existing file is appended to, so it needs no confirmation.

@@ -1,6 +1,7 @@
 // The program's own files while it runs, as the program is assembled, on real encrypted files: no file
 // dialog of the program reads the files of a folder it shows (a process that opens and closes a file
-// drops its locks on it), and no path the owner chooses in one reaches a file the program works in.
+// drops its locks on it), Qt's own behind the print dialogs included, and no path the owner chooses in
+// one, nor a print dialog's output file, reaches a file the program works in.
 
 #include "another_program.h"
 #include "app_test_support.h"
@@ -29,12 +30,15 @@
 #include "ui/main/attachment_list.h"
 #include "ui/main/background_members.h"
 #include "ui/main/wmain.h"
+#include "ui/preview/preview_loader.h"
 #include "ui/tools/wmailing_recipients.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -45,6 +49,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,13 +106,16 @@ std::string filesState(const QString &path)
 }
 
 // Acts as the owner on the modal windows that come up while it lives: a file dialog is handed to
-// fileDialog on every tick while it is open; the question whether an existing file
-// is to be replaced is answered "Yes", a question of the program's two-button dialogue with its first
-// (going-ahead) button; a notice of the one-button dialogue is noted ("headline | message") and closed.
+// fileDialog and a print dialog to printDialog on every tick while it is open; the question whether an
+// existing file is to be replaced is answered "Yes", a question of the program's two-button dialogue and
+// the choice of a mailing's part to print with their first (going-ahead) button; a notice of the
+// one-button dialogue is noted ("headline | message") and closed.
 class Owner
 {
 public:
-    explicit Owner(std::function<void(QFileDialog &)> fileDialog) : m_fileDialog(std::move(fileDialog))
+    explicit Owner(std::function<void(QFileDialog &)> fileDialog,
+                   std::function<void(QPrintDialog &)> printDialog = {})
+        : m_fileDialog(std::move(fileDialog)), m_printDialog(std::move(printDialog))
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -118,10 +127,16 @@ public:
                     ++m_fileDialogs;
                 }
                 m_fileDialog(*dialog);
+            } else if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
+                if (m_printDialog)
+                    m_printDialog(*print);
+                else
+                    print->reject();
             } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 if (QAbstractButton *yes = box->button(QMessageBox::Yes))
                     yes->click();
-            } else if (modal->objectName() == u"WGenericTwoButtonDialogue"_s) {
+            } else if (modal->objectName() == u"WGenericTwoButtonDialogue"_s ||
+                       modal->objectName() == u"WPrintMailing"_s) {
                 zelt::test::clickButton(modal, u"BBAction1"_s);
             } else if (modal->objectName() == u"WGenericOneButtonDialogue"_s) {
                 m_notices.append(zelt::test::labelText(modal, u"LHeadline"_s) + u" | "_s +
@@ -136,11 +151,23 @@ public:
 
 private:
     std::function<void(QFileDialog &)> m_fileDialog;
+    std::function<void(QPrintDialog &)> m_printDialog;
     QTimer m_timer;
     QPointer<QFileDialog> m_lastDialog;
     int m_fileDialogs = 0;
     QStringList m_notices;
 };
+
+// Whether model, once it has listed folder, has named the type of each of files it shows.
+bool typesNamed(const QFileSystemModel &model, const QDir &folder, const QStringList &files)
+{
+    for (const QString &file : files) {
+        const QModelIndex type = model.index(folder.filePath(file), 2);
+        if (type.isValid() && type.data().toString().isEmpty())
+            return false;
+    }
+    return true;
+}
 
 // Takes a file dialog to folder as the owner would, typing the path of one of files into the name field
 // and then opening the folder, and cancels it once the dialog's model has listed the folder and named
@@ -179,13 +206,8 @@ public:
             dialog.setDirectory(state.folder);
             return;
         }
-        if (!state.listed)
+        if (!state.listed || !typesNamed(*model, folder, state.files))
             return;
-        for (const QString &file : std::as_const(state.files)) {
-            const QModelIndex type = model->index(folder.filePath(file), 2);
-            if (type.isValid() && type.data().toString().isEmpty())
-                return;
-        }
         ++state.visited;
         dialog.reject();
     }
@@ -585,5 +607,287 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_FALSE(recipients->exportTo(path));
             },
             "Workspace/Databases/MailingTemplates.db-wal")));
+
+// A print place of the program and the owner's way to its print dialog through the program's windows.
+struct PrintWay
+{
+    const char *place;
+    void (*open)(OwnFiles &program);
+};
+
+const PrintWay kLogPrint{"the log's print", [](OwnFiles &program) {
+                             MenuBarMain::instance().action(u"MIAdminLogs"_s)->trigger();
+                             QWidget *logs = program.shownWindow(u"WViewLogs"_s);
+                             ASSERT_NE(logs, nullptr);
+                             QTest::mouseClick(logs->findChild<QAbstractButton *>(u"BBPrint"_s), Qt::LeftButton);
+                         }};
+const PrintWay kRecipientListPrint{"the recipient list's print", [](OwnFiles &program) {
+                                       program.chooseArchiveTask(3);
+                                       QWidget *recipients = program.shownWindow(u"WMailingRecipients"_s);
+                                       ASSERT_NE(recipients, nullptr);
+                                       OwnFiles::chooseRow(
+                                           recipients->findChild<zelt::ui::MenuButton *>(u"BBTasks"_s), 0);
+                                   }};
+const PrintWay kMailingPrint{"the archived mailing's print",
+                             [](OwnFiles &program) { program.chooseArchiveTask(0); }};
+const PrintWay kConfigurationSheetPrint{"the configuration sheet's print", [](OwnFiles &program) {
+                                            program.chooseSettingsTask(
+                                                zelt::texts::SettingsTask::PrintConfigurationSheet);
+                                        }};
+const PrintWay kPreviewPrint{
+    "the HTML preview's print", [](OwnFiles &program) {
+        // The executable finds the preview library beside itself; this test's program is elsewhere.
+        zelt::ui::RegisterPreviewWindowOnDemand(QStringLiteral(ZELT_PREVIEW_LIBRARY));
+        program.showPage("MIMailArchive", 4);
+        auto *list = program.control<zelt::ui::ListBox>("Tab5LBRecords");
+        ASSERT_GT(list->model()->rowCount(), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 1)).center());
+        QTest::mouseClick(program.control<QAbstractButton>("Tab5BBPreviewHTML"), Qt::LeftButton);
+        QWidget *preview = program.shownWindow(u"WPreviewHTML"_s);
+        ASSERT_NE(preview, nullptr);
+        QTest::mouseClick(preview->findChild<QAbstractButton *>(u"BBPrint"_s), Qt::LeftButton);
+    }};
+
+std::ostream &operator<<(std::ostream &out, const PrintWay &way)
+{
+    return out << way.place;
+}
+
+// The print dialog's output file field and its printer list set to print to a file, as the owner does.
+QLineEdit *printToFile(QPrintDialog &dialog)
+{
+    if (auto *printers = dialog.findChild<QComboBox *>(u"printers"_s))
+        printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+    auto *field = dialog.findChild<QLineEdit *>(u"filename"_s);
+    if (!field)
+        ADD_FAILURE() << "the print dialog has no output file field";
+    return field;
+}
+
+// Takes a print dialog's output file where the owner would browse for one in folder: the path of the
+// first of files typed into the output file field, key by key, until the field's completion has listed
+// the folder and named the type of each of files; then the "..." button, whose file dialog the owner
+// (FolderVisit) takes there as well and cancels; then the print dialog is cancelled. Notes whether the
+// program still held its locks on paths once the completion had listed the folder.
+class OutputFileBrowse
+{
+public:
+    OutputFileBrowse(QString folder, QStringList files, QStringList paths) : m_state(std::make_shared<State>())
+    {
+        m_state->folder = std::move(folder);
+        m_state->files = std::move(files);
+        m_state->paths = std::move(paths);
+    }
+    bool done() const { return m_state->step == Step::Done; }
+    bool locksHeldAfterCompletion() const { return m_state->locksHeldAfterCompletion; }
+
+    void operator()(QPrintDialog &dialog) const
+    {
+        State &state = *m_state;
+        QLineEdit *field = printToFile(dialog);
+        if (!field) {
+            dialog.reject();
+            return;
+        }
+        const QDir folder(state.folder);
+        switch (state.step) {
+        case Step::Type: {
+            auto *model = field->completer() ? qobject_cast<QFileSystemModel *>(field->completer()->model())
+                                             : nullptr;
+            if (!model) {
+                ADD_FAILURE() << "the output file field completes no file names";
+                dialog.reject();
+                return;
+            }
+            state.completion = model;
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+                             [shared = m_state](const QString &path) {
+                                 if (QDir(path) == QDir(shared->folder))
+                                     shared->listed = true;
+                             });
+            field->setFocus();
+            field->clear();
+            QTest::keyClicks(field, folder.filePath(state.files.constFirst()));
+            state.step = Step::Complete;
+            return;
+        }
+        case Step::Complete:
+            if (!state.listed || !typesNamed(*state.completion, folder, state.files))
+                return;
+            state.locksHeldAfterCompletion = std::all_of(state.paths.cbegin(), state.paths.cend(), [](const QString &path) {
+                return zelt::test::holdsLock(::getpid(), path);
+            });
+            if (QCompleter *completer = field->completer())
+                completer->popup()->hide();
+            // The file dialog runs its own event loop: it opens after this tick.
+            if (auto *browse = dialog.findChild<QAbstractButton *>(u"fileBrowser"_s))
+                QMetaObject::invokeMethod(browse, &QAbstractButton::click, Qt::QueuedConnection);
+            else
+                ADD_FAILURE() << "the print dialog has no \"...\" button";
+            state.step = Step::Browse;
+            return;
+        case Step::Browse:
+            // Back here once the owner has cancelled the file dialog.
+            if (dialog.findChild<QFileDialog *>())
+                return;
+            dialog.reject();
+            state.step = Step::Done;
+            return;
+        case Step::Done:
+            return;
+        }
+    }
+
+private:
+    enum class Step
+    {
+        Type,
+        Complete,
+        Browse,
+        Done
+    };
+    struct State
+    {
+        QString folder;
+        QStringList files;
+        QStringList paths;
+        Step step = Step::Type;
+        QPointer<QFileSystemModel> completion;
+        bool listed = false;
+        bool locksHeldAfterCompletion = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+class PrintDialogs : public OwnFiles, public ::testing::WithParamInterface<PrintWay>
+{
+};
+
+// Each print dialog, opened through the program's own controls, gets the path of a database file typed
+// into its output file field, whose completion lists the databases' folder, and its "..." button's file
+// dialog (Qt's own) is taken to that folder and cancelled: the program keeps its lock on each of the six
+// files throughout, so another program reading them all afterwards takes no write-ahead log or index from
+// under it, and the program's next write succeeds.
+TEST_P(PrintDialogs, browsingForTheOutputFileInTheDatabasesFolderKeepsTheProgramsLocks)
+{
+    QStringList names;
+    for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
+        names.append(zelt::storage::databaseFileName(file));
+    const QStringList paths = databasePaths();
+    FolderVisit visit(zelt::storage::databaseFolder(), names);
+    OutputFileBrowse browse(zelt::storage::databaseFolder(), names, paths);
+    {
+        Owner owner(visit, browse);
+        GetParam().open(*this);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browse.done(); }, kDeadlineMs))
+            << "file dialogs: " << owner.fileDialogs() << ", cancelled in the folder: " << visit.visited();
+        EXPECT_EQ(owner.fileDialogs(), 1);
+        EXPECT_EQ(visit.visited(), 1);
+        EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(), "");
+    }
+
+    EXPECT_TRUE(browse.locksHeldAfterCompletion()) << "the output file's completion dropped a lock";
+    for (const QString &path : paths)
+        EXPECT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
+    EXPECT_EQ(zelt::test::readByAnotherProgram(paths, zelt::platform::databaseKey()), QString());
+    EXPECT_EQ(zelt::test::deletedFilesHeldOpen(::getpid(), home.path()).join(u"\n"_s).toStdString(), "");
+    zelt::sql::Connection &profiles = App::DBUserProfiles();
+    const qint64 before = profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s);
+    EXPECT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"new@x.org"_s}}) &&
+                profiles.commit())
+        << profiles.errorMessage().toStdString();
+    EXPECT_EQ(profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPrintDialog, PrintDialogs,
+                         ::testing::Values(kLogPrint, kRecipientListPrint, kMailingPrint, kConfigurationSheetPrint,
+                                           kPreviewPrint));
+
+// How the owner confirms a print dialog.
+enum class Confirm
+{
+    PrintButton, // its Print button, where Qt's dialog checks the output file before it closes
+    Accept,      // its accept(), which goes past those checks straight to the printer's settings
+};
+
+// A print place, the output file typed into its print dialog (below the base folder) and the way the
+// dialog is confirmed.
+struct PrintToOwnFile
+{
+    const PrintWay *way;
+    const char *ownFile;
+    Confirm confirm = Confirm::PrintButton;
+};
+
+std::ostream &operator<<(std::ostream &out, const PrintToOwnFile &c)
+{
+    return out << c.way->place << ": " << c.ownFile << (c.confirm == Confirm::Accept ? " (accepted)" : "");
+}
+
+class PrintToOwnFiles : public OwnFiles, public ::testing::WithParamInterface<PrintToOwnFile>
+{
+};
+
+// A print to a file that is one of the program's own files is refused with the plain notice naming it,
+// before anything opens the file: the file and its write-ahead log and index stay as they were (one that
+// did not exist still does not), nothing is printed, and the program keeps its locks on the six
+// database files. Refused at the Print button, the print dialog stays open and the owner cancels it.
+TEST_P(PrintToOwnFiles, isRefusedWithANoticeAndPrintsNothing)
+{
+    const PrintToOwnFile &c = GetParam();
+    const QString ownFile = QDir(zelt::platform::baseFolder()).filePath(QString::fromLatin1(c.ownFile));
+    const std::string before = filesState(ownFile);
+
+    bool confirmed = false;
+    Owner *noticing = nullptr;
+    Owner owner([](QFileDialog &dialog) {
+        ADD_FAILURE() << "a file dialog came up";
+        dialog.reject();
+    }, [&](QPrintDialog &dialog) {
+        if (!confirmed) {
+            QLineEdit *field = printToFile(dialog);
+            if (!field) {
+                dialog.reject();
+                return;
+            }
+            field->setText(ownFile);
+            confirmed = true;
+            // Either way runs after this tick: a notice or a question it brings up is answered at a later one.
+            if (c.confirm == Confirm::Accept) {
+                QMetaObject::invokeMethod(
+                    &dialog, [&dialog] { static_cast<QDialog &>(dialog).accept(); }, Qt::QueuedConnection);
+            } else if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+                QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click,
+                                          Qt::QueuedConnection);
+            }
+        } else if (noticing && !noticing->notices().isEmpty()) {
+            dialog.reject();
+        }
+    });
+    noticing = &owner;
+    c.way->open(*this);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !owner.notices().isEmpty() && !qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
+        kDeadlineMs))
+        << "typed: " << ownFile.toStdString();
+    EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(),
+              (SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+               zelt::texts::fileInUseMessage(ownFile))
+                  .toStdString());
+    EXPECT_EQ(filesState(ownFile), before);
+    for (const QString &path : databasePaths())
+        EXPECT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPrintPlace, PrintToOwnFiles,
+    ::testing::Values(PrintToOwnFile{&kLogPrint, "Workspace/Databases/UserProfiles.db"},
+                      PrintToOwnFile{&kRecipientListPrint, "System/DatabaseKey.dat"},
+                      PrintToOwnFile{&kMailingPrint, "Workspace/Databases/MailArchive.db-wal"},
+                      PrintToOwnFile{&kConfigurationSheetPrint, "System/AppSettings.db"},
+                      PrintToOwnFile{&kPreviewPrint, "Workspace/Databases/RecipientJournal.dat"},
+                      PrintToOwnFile{&kLogPrint, "System/Instance.lock", Confirm::Accept},
+                      PrintToOwnFile{&kRecipientListPrint, "Workspace/Databases/Scheduler.db", Confirm::Accept}));
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/main/pages/page_tasks.h"
 
 #include "app/file_dialogs.h"
+#include "app/print_dialogs.h"
 #include "app/generic_dialogues.h"
 #include "platform/paths.h"
 #include "texts/say1.h"
@@ -19,7 +20,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -90,8 +90,7 @@ std::function<QString(QWidget *)> &exportFolderChooser()
 std::function<bool(QPrinter &)> &printerChooser()
 {
     static std::function<bool(QPrinter &)> chooser = [](QPrinter &printer) {
-        QPrintDialog dialog(&printer);
-        return dialog.exec() == QDialog::Accepted;
+        return app::choosePrinter(printer);
     };
     return chooser;
 }
