@@ -6,7 +6,7 @@
 #include "texts/say1.h"
 #include "texts/say_project.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -51,20 +51,9 @@ NameOnlyIconProvider &nameOnlyIconProvider()
     return *provider;
 }
 
-// Gives each file model among holder's children (or all its descendants) the name-only types. A model
-// names a file's type when it first meets the file: synchronously for a path it is asked about, and on
-// the event loop for the files of a listing its gatherer thread hands over.
-void nameTypesByNameIn(const QObject &holder, Qt::FindChildOptions options)
-{
-    for (QFileSystemModel *model : holder.findChildren<QFileSystemModel *>(QString(), options)) {
-        if (model->iconProvider() != &nameOnlyIconProvider())
-            model->setIconProvider(&nameOnlyIconProvider());
-    }
-}
-
-// Watches the whole application for file models, including those that Qt's own dialogs make
-// where the program cannot reach them, like the file dialog behind the print dialog's "..." button.
-class FileModelWatch : public QObject
+// Watches the whole application for file dialogs, also those that Qt's own dialogs make where the
+// program cannot reach them, like the file dialog behind the print dialog's "..." button.
+class FileDialogWatch : public QObject
 {
 public:
     using QObject::QObject;
@@ -72,23 +61,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        switch (event->type()) {
-        case QEvent::ChildAdded:
-            // A file dialog makes its model first and its widgets after it, in its constructor and
-            // before it sets its folder and selection: from its first widget on the model is whole
-            // (a child is announced while it is still being made, so it is never taken at its own
-            // announcement).
-            if (qobject_cast<QFileDialog *>(watched))
-                nameTypesByNameIn(*watched, Qt::FindDirectChildrenOnly);
-            break;
-        case QEvent::Polish:
-            // A window is polished as it is shown, before the event loop can hand any of its models a
-            // listing.
-            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
-                nameTypesByNameIn(*watched, Qt::FindChildrenRecursively);
-            break;
-        default:
-            break;
+        // A file dialog makes its model first and its widgets after it, in its constructor and before it
+        // sets its folder and selection: from its first widget on the model is whole (a child is
+        // announced while it is still being made, so the model is never taken at its own announcement).
+        // A dialog's model names a file's type when it first meets the file, on the event loop for the
+        // files of a listing its gatherer thread hands over.
+        if (event->type() == QEvent::ChildAdded) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched)) {
+                for (QFileSystemModel *model :
+                     dialog->findChildren<QFileSystemModel *>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (model->iconProvider() != &nameOnlyIconProvider())
+                        model->setIconProvider(&nameOnlyIconProvider());
+                }
+            }
         }
         return false;
     }
@@ -98,12 +83,12 @@ protected:
 
 void watchFileDialogs()
 {
-    static QPointer<FileModelWatch> watch;
+    static QPointer<FileDialogWatch> watch;
     if (watch || !qApp)
         return;
     // A platform's dialog runs inside this process and names types its own way, reading the files.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    watch = new FileModelWatch(qApp);
+    watch = new FileDialogWatch(qApp);
     qApp->installEventFilter(watch);
 }
 

@@ -16,15 +16,13 @@ class QWidget;
 // file drops every lock it holds on it, the database engine's included: a dialog showing the databases'
 // folder would let another program's next read delete the running program's write-ahead logs. The
 // dialog's list, its completer and its side bar all take their types and icons from that one model.
-// The same holds for the file dialogs and file models Qt makes inside its own dialogs (the print
-// dialog's output file browser and the completion of its output file), through watchFileDialogs().
+// The same holds for the file dialogs Qt makes inside its own dialogs (the print dialog's output file
+// browser), through watchFileDialogs().
 namespace zelt::app {
 
-// From now on, for the whole process: every file dialog is Qt's own, also those Qt shows by itself, and
-// every file model (a file dialog's and any other, like a completer's) names types from the name alone
-// before the event loop hands it a folder's listing: a file dialog's as the dialog makes its widgets,
-// any other in a window as the window is shown. The program's start calls it once; later calls do
-// nothing.
+// From now on, for the whole process: every file dialog, also one Qt makes by itself, is Qt's own and
+// names types from the name alone from the moment it makes its widgets, before the event loop hands it
+// a folder's listing. The program's start calls it once; later calls do nothing.
 void watchFileDialogs();
 
 // What a file dialog asks for.

@@ -9,6 +9,9 @@ int main(int argc, char **argv)
     // Windowless also where the build lists the tests without the test environment.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does: the HTML preview's engine (loaded with the first preview) shares its drawing
+    // contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZeltApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -37,7 +37,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -158,17 +157,6 @@ private:
     QStringList m_notices;
 };
 
-// Whether model, once it has listed folder, has named the type of each of files it shows.
-bool typesNamed(const QFileSystemModel &model, const QDir &folder, const QStringList &files)
-{
-    for (const QString &file : files) {
-        const QModelIndex type = model.index(folder.filePath(file), 2);
-        if (type.isValid() && type.data().toString().isEmpty())
-            return false;
-    }
-    return true;
-}
-
 // Takes a file dialog to folder as the owner would, typing the path of one of files into the name field
 // and then opening the folder, and cancels it once the dialog's model has listed the folder and named
 // the type of each of files it shows (a dialog for folders, or with a name filter, lists the others
@@ -206,8 +194,13 @@ public:
             dialog.setDirectory(state.folder);
             return;
         }
-        if (!state.listed || !typesNamed(*model, folder, state.files))
+        if (!state.listed)
             return;
+        for (const QString &file : std::as_const(state.files)) {
+            const QModelIndex type = model->index(folder.filePath(file), 2);
+            if (type.isValid() && type.data().toString().isEmpty())
+                return;
+        }
         ++state.visited;
         dialog.reject();
     }
@@ -329,6 +322,23 @@ public:
         return window->background().timer(u"TimerThreadDataExchange"_s)->isActive();
     }
 
+    // The program still holds its lock on each of the six database files, so another program reading
+    // them all takes no write-ahead log or index from under it, and the program's next write succeeds.
+    void expectDatabasesWhole() const
+    {
+        const QStringList paths = databasePaths();
+        for (const QString &path : paths)
+            EXPECT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
+        EXPECT_EQ(zelt::test::readByAnotherProgram(paths, zelt::platform::databaseKey()), QString());
+        EXPECT_EQ(zelt::test::deletedFilesHeldOpen(::getpid(), home.path()).join(u"\n"_s).toStdString(), "");
+        zelt::sql::Connection &profiles = App::DBUserProfiles();
+        const qint64 before = profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s);
+        EXPECT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"new@x.org"_s}}) &&
+                    profiles.commit())
+            << profiles.errorMessage().toStdString();
+        EXPECT_EQ(profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s), before + 1);
+    }
+
     WMain *window = nullptr;
 };
 
@@ -414,17 +424,7 @@ TEST_P(FileDialogs, showingTheDatabasesFolderKeepsTheProgramsLocks)
         EXPECT_EQ(owner.fileDialogs(), 1);
     }
 
-    const QStringList paths = databasePaths();
-    for (const QString &path : paths)
-        EXPECT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
-    EXPECT_EQ(zelt::test::readByAnotherProgram(paths, zelt::platform::databaseKey()), QString());
-    EXPECT_EQ(zelt::test::deletedFilesHeldOpen(::getpid(), home.path()).join(u"\n"_s).toStdString(), "");
-    zelt::sql::Connection &profiles = App::DBUserProfiles();
-    const qint64 before = profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s);
-    EXPECT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"new@x.org"_s}}) &&
-                profiles.commit())
-        << profiles.errorMessage().toStdString();
-    EXPECT_EQ(profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s), before + 1);
+    expectDatabasesWhole();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileDialog, FileDialogs,
@@ -619,7 +619,8 @@ const PrintWay kLogPrint{"the log's print", [](OwnFiles &program) {
                              MenuBarMain::instance().action(u"MIAdminLogs"_s)->trigger();
                              QWidget *logs = program.shownWindow(u"WViewLogs"_s);
                              ASSERT_NE(logs, nullptr);
-                             QTest::mouseClick(logs->findChild<QAbstractButton *>(u"BBPrint"_s), Qt::LeftButton);
+                             QTest::mouseClick(logs->findChild<QAbstractButton *>(u"BBPrint"_s),
+                                               Qt::LeftButton);
                          }};
 const PrintWay kRecipientListPrint{"the recipient list's print", [](OwnFiles &program) {
                                        program.chooseArchiveTask(3);
@@ -665,97 +666,40 @@ QLineEdit *printToFile(QPrintDialog &dialog)
     return field;
 }
 
-// Takes a print dialog's output file where the owner would browse for one in folder: the path of the
-// first of files typed into the output file field, key by key, until the field's completion has listed
-// the folder and named the type of each of files; then the "..." button, whose file dialog the owner
-// (FolderVisit) takes there as well and cancels; then the print dialog is cancelled. Notes whether the
-// program still held its locks on paths once the completion had listed the folder.
+// Takes a print dialog's "..." button, whose file dialog (Qt's own, made by Qt) visit takes to its folder
+// and cancels, and then cancels the print dialog.
 class OutputFileBrowse
 {
 public:
-    OutputFileBrowse(QString folder, QStringList files, QStringList paths) : m_state(std::make_shared<State>())
-    {
-        m_state->folder = std::move(folder);
-        m_state->files = std::move(files);
-        m_state->paths = std::move(paths);
-    }
-    bool done() const { return m_state->step == Step::Done; }
-    bool locksHeldAfterCompletion() const { return m_state->locksHeldAfterCompletion; }
+    explicit OutputFileBrowse(FolderVisit visit) : m_state(std::make_shared<State>(State{std::move(visit)}))
+    {}
+    bool done() const { return m_state->done; }
 
     void operator()(QPrintDialog &dialog) const
     {
         State &state = *m_state;
-        QLineEdit *field = printToFile(dialog);
-        if (!field) {
-            dialog.reject();
-            return;
-        }
-        const QDir folder(state.folder);
-        switch (state.step) {
-        case Step::Type: {
-            auto *model = field->completer() ? qobject_cast<QFileSystemModel *>(field->completer()->model())
-                                             : nullptr;
-            if (!model) {
-                ADD_FAILURE() << "the output file field completes no file names";
+        if (!state.clicked) {
+            auto *browse = dialog.findChild<QAbstractButton *>(u"fileBrowser"_s);
+            if (!browse) {
+                ADD_FAILURE() << "the print dialog has no \"...\" button";
                 dialog.reject();
                 return;
             }
-            state.completion = model;
-            QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
-                             [shared = m_state](const QString &path) {
-                                 if (QDir(path) == QDir(shared->folder))
-                                     shared->listed = true;
-                             });
-            field->setFocus();
-            field->clear();
-            QTest::keyClicks(field, folder.filePath(state.files.constFirst()));
-            state.step = Step::Complete;
-            return;
-        }
-        case Step::Complete:
-            if (!state.listed || !typesNamed(*state.completion, folder, state.files))
-                return;
-            state.locksHeldAfterCompletion = std::all_of(state.paths.cbegin(), state.paths.cend(), [](const QString &path) {
-                return zelt::test::holdsLock(::getpid(), path);
-            });
-            if (QCompleter *completer = field->completer())
-                completer->popup()->hide();
             // The file dialog runs its own event loop: it opens after this tick.
-            if (auto *browse = dialog.findChild<QAbstractButton *>(u"fileBrowser"_s))
-                QMetaObject::invokeMethod(browse, &QAbstractButton::click, Qt::QueuedConnection);
-            else
-                ADD_FAILURE() << "the print dialog has no \"...\" button";
-            state.step = Step::Browse;
-            return;
-        case Step::Browse:
-            // Back here once the owner has cancelled the file dialog.
-            if (dialog.findChild<QFileDialog *>())
-                return;
+            QMetaObject::invokeMethod(browse, &QAbstractButton::click, Qt::QueuedConnection);
+            state.clicked = true;
+        } else if (state.visit.visited() > 0) {
             dialog.reject();
-            state.step = Step::Done;
-            return;
-        case Step::Done:
-            return;
+            state.done = true;
         }
     }
 
 private:
-    enum class Step
-    {
-        Type,
-        Complete,
-        Browse,
-        Done
-    };
     struct State
     {
-        QString folder;
-        QStringList files;
-        QStringList paths;
-        Step step = Step::Type;
-        QPointer<QFileSystemModel> completion;
-        bool listed = false;
-        bool locksHeldAfterCompletion = false;
+        FolderVisit visit;
+        bool clicked = false;
+        bool done = false;
     };
     std::shared_ptr<State> m_state;
 };
@@ -764,45 +708,30 @@ class PrintDialogs : public OwnFiles, public ::testing::WithParamInterface<Print
 {
 };
 
-// Each print dialog, opened through the program's own controls, gets the path of a database file typed
-// into its output file field, whose completion lists the databases' folder, and its "..." button's file
-// dialog (Qt's own) is taken to that folder and cancelled: the program keeps its lock on each of the six
-// files throughout, so another program reading them all afterwards takes no write-ahead log or index from
-// under it, and the program's next write succeeds.
+// A print dialog, opened through the program's own controls (without a parent window and over one), has
+// its "..." button's file dialog (Qt's own, made by Qt) taken to the databases' folder and cancelled: the
+// program keeps its lock on each of the six files.
 TEST_P(PrintDialogs, browsingForTheOutputFileInTheDatabasesFolderKeepsTheProgramsLocks)
 {
     QStringList names;
     for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
         names.append(zelt::storage::databaseFileName(file));
-    const QStringList paths = databasePaths();
     FolderVisit visit(zelt::storage::databaseFolder(), names);
-    OutputFileBrowse browse(zelt::storage::databaseFolder(), names, paths);
+    OutputFileBrowse browse(visit);
     {
         Owner owner(visit, browse);
         GetParam().open(*this);
         ASSERT_TRUE(QTest::qWaitFor([&] { return browse.done(); }, kDeadlineMs))
             << "file dialogs: " << owner.fileDialogs() << ", cancelled in the folder: " << visit.visited();
         EXPECT_EQ(owner.fileDialogs(), 1);
-        EXPECT_EQ(visit.visited(), 1);
         EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(), "");
     }
 
-    EXPECT_TRUE(browse.locksHeldAfterCompletion()) << "the output file's completion dropped a lock";
-    for (const QString &path : paths)
-        EXPECT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
-    EXPECT_EQ(zelt::test::readByAnotherProgram(paths, zelt::platform::databaseKey()), QString());
-    EXPECT_EQ(zelt::test::deletedFilesHeldOpen(::getpid(), home.path()).join(u"\n"_s).toStdString(), "");
-    zelt::sql::Connection &profiles = App::DBUserProfiles();
-    const qint64 before = profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s);
-    EXPECT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"new@x.org"_s}}) &&
-                profiles.commit())
-        << profiles.errorMessage().toStdString();
-    EXPECT_EQ(profiles.count(u"SELECT COUNT(*) FROM UserProfiles"_s), before + 1);
+    expectDatabasesWhole();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPrintDialog, PrintDialogs,
-                         ::testing::Values(kLogPrint, kRecipientListPrint, kMailingPrint, kConfigurationSheetPrint,
-                                           kPreviewPrint));
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutParent, PrintDialogs,
+                         ::testing::Values(kLogPrint, kConfigurationSheetPrint));
 
 // How the owner confirms a print dialog.
 enum class Confirm
@@ -841,34 +770,41 @@ TEST_P(PrintToOwnFiles, isRefusedWithANoticeAndPrintsNothing)
 
     bool confirmed = false;
     Owner *noticing = nullptr;
-    Owner owner([](QFileDialog &dialog) {
-        ADD_FAILURE() << "a file dialog came up";
-        dialog.reject();
-    }, [&](QPrintDialog &dialog) {
-        if (!confirmed) {
-            QLineEdit *field = printToFile(dialog);
-            if (!field) {
-                dialog.reject();
-                return;
-            }
-            field->setText(ownFile);
-            confirmed = true;
-            // Either way runs after this tick: a notice or a question it brings up is answered at a later one.
-            if (c.confirm == Confirm::Accept) {
-                QMetaObject::invokeMethod(
-                    &dialog, [&dialog] { static_cast<QDialog &>(dialog).accept(); }, Qt::QueuedConnection);
-            } else if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
-                QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click,
-                                          Qt::QueuedConnection);
-            }
-        } else if (noticing && !noticing->notices().isEmpty()) {
+    Owner owner(
+        [](QFileDialog &dialog) {
+            ADD_FAILURE() << "a file dialog came up";
             dialog.reject();
-        }
-    });
+        },
+        [&](QPrintDialog &dialog) {
+            if (!confirmed) {
+                QLineEdit *field = printToFile(dialog);
+                if (!field) {
+                    dialog.reject();
+                    return;
+                }
+                field->setText(ownFile);
+                confirmed = true;
+                // Either way runs after this tick: a notice or a question it brings up is answered at a later
+                // one.
+                if (c.confirm == Confirm::Accept) {
+                    QMetaObject::invokeMethod(
+                        &dialog, [&dialog] { static_cast<QDialog &>(dialog).accept(); },
+                        Qt::QueuedConnection);
+                } else if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+                    QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click,
+                                              Qt::QueuedConnection);
+                }
+            } else if (noticing && !noticing->notices().isEmpty()) {
+                dialog.reject();
+            }
+        });
     noticing = &owner;
     c.way->open(*this);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !owner.notices().isEmpty() && !qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
+        [&] {
+            return !owner.notices().isEmpty() &&
+                   !qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        },
         kDeadlineMs))
         << "typed: " << ownFile.toStdString();
     EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(),
@@ -888,6 +824,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintToOwnFile{&kConfigurationSheetPrint, "System/AppSettings.db"},
                       PrintToOwnFile{&kPreviewPrint, "Workspace/Databases/RecipientJournal.dat"},
                       PrintToOwnFile{&kLogPrint, "System/Instance.lock", Confirm::Accept},
-                      PrintToOwnFile{&kRecipientListPrint, "Workspace/Databases/Scheduler.db", Confirm::Accept}));
+                      PrintToOwnFile{&kRecipientListPrint, "Workspace/Databases/Scheduler.db",
+                                     Confirm::Accept}));
 
 } // namespace

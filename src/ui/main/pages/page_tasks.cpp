@@ -1,8 +1,8 @@
 #include "ui/main/pages/page_tasks.h"
 
 #include "app/file_dialogs.h"
-#include "app/print_dialogs.h"
 #include "app/generic_dialogues.h"
+#include "app/print_dialogs.h"
 #include "platform/paths.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
