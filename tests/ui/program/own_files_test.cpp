@@ -217,6 +217,15 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// A visit to the databases' folder, which waits for the type of each of the six database files.
+FolderVisit databaseFolderVisit()
+{
+    QStringList names;
+    for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
+        names.append(zelt::storage::databaseFileName(file));
+    return FolderVisit(zelt::storage::databaseFolder(), names);
+}
+
 // Chooses path in a file dialog as the owner would: typed into the name field as it is, then accepted.
 void choosePath(QFileDialog &dialog, const QString &path)
 {
@@ -310,6 +319,22 @@ public:
                           list->visualRect(list->model()->index(0, 1)).center());
         chooseRow(control<zelt::ui::MenuButton>("Tab5BBTasks"), row);
     }
+    // The log window's button.
+    void clickInLogs(const QString &button) const
+    {
+        MenuBarMain::instance().action(u"MIAdminLogs"_s)->trigger();
+        QWidget *logs = shownWindow(u"WViewLogs"_s);
+        ASSERT_NE(logs, nullptr);
+        QTest::mouseClick(logs->findChild<QAbstractButton *>(button), Qt::LeftButton);
+    }
+    // The archived mailing's recipient list's task.
+    void chooseRecipientListTask(int row) const
+    {
+        chooseArchiveTask(3);
+        QWidget *recipients = shownWindow(u"WMailingRecipients"_s);
+        ASSERT_NE(recipients, nullptr);
+        chooseRow(recipients->findChild<zelt::ui::MenuButton *>(u"BBTasks"_s), row);
+    }
     void startDataExchange(const char *button, std::initializer_list<const char *> popups) const
     {
         showPage("MIDataExchange", 8);
@@ -373,20 +398,9 @@ const DialogWay kSettingsImport{
 const DialogWay kConfigurationSheet{
     "the configuration sheet's target",
     [](OwnFiles &program) { program.chooseSettingsTask(zelt::texts::SettingsTask::SaveConfigurationSheet); }};
-const DialogWay kLogSaving{"the log's copy", [](OwnFiles &program) {
-                               MenuBarMain::instance().action(u"MIAdminLogs"_s)->trigger();
-                               QWidget *logs = program.shownWindow(u"WViewLogs"_s);
-                               ASSERT_NE(logs, nullptr);
-                               QTest::mouseClick(logs->findChild<QAbstractButton *>(u"BBSave"_s),
-                                                 Qt::LeftButton);
-                           }};
-const DialogWay kRecipientList{"the recipient list's export", [](OwnFiles &program) {
-                                   program.chooseArchiveTask(3);
-                                   QWidget *recipients = program.shownWindow(u"WMailingRecipients"_s);
-                                   ASSERT_NE(recipients, nullptr);
-                                   OwnFiles::chooseRow(
-                                       recipients->findChild<zelt::ui::MenuButton *>(u"BBTasks"_s), 1);
-                               }};
+const DialogWay kLogSaving{"the log's copy", [](OwnFiles &program) { program.clickInLogs(u"BBSave"_s); }};
+const DialogWay kRecipientList{"the recipient list's export",
+                               [](OwnFiles &program) { program.chooseRecipientListTask(1); }};
 const DialogWay kAttachmentExport{"the attachments' export folder",
                                   [](OwnFiles &program) { program.chooseArchiveTask(2); }};
 const DialogWay kHtmlImport{
@@ -411,10 +425,7 @@ class FileDialogs : public OwnFiles, public ::testing::WithParamInterface<Dialog
 // afterwards takes no write-ahead log or index from under it, and the program's next write succeeds.
 TEST_P(FileDialogs, showingTheDatabasesFolderKeepsTheProgramsLocks)
 {
-    QStringList names;
-    for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
-        names.append(zelt::storage::databaseFileName(file));
-    FolderVisit visit(zelt::storage::databaseFolder(), names);
+    FolderVisit visit = databaseFolderVisit();
     {
         Owner owner(visit);
         GetParam().open(*this);
@@ -608,34 +619,17 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "Workspace/Databases/MailingTemplates.db-wal")));
 
-// A print place of the program and the owner's way to its print dialog through the program's windows.
-struct PrintWay
-{
-    const char *place;
-    void (*open)(OwnFiles &program);
-};
-
-const PrintWay kLogPrint{"the log's print", [](OwnFiles &program) {
-                             MenuBarMain::instance().action(u"MIAdminLogs"_s)->trigger();
-                             QWidget *logs = program.shownWindow(u"WViewLogs"_s);
-                             ASSERT_NE(logs, nullptr);
-                             QTest::mouseClick(logs->findChild<QAbstractButton *>(u"BBPrint"_s),
-                                               Qt::LeftButton);
-                         }};
-const PrintWay kRecipientListPrint{"the recipient list's print", [](OwnFiles &program) {
-                                       program.chooseArchiveTask(3);
-                                       QWidget *recipients = program.shownWindow(u"WMailingRecipients"_s);
-                                       ASSERT_NE(recipients, nullptr);
-                                       OwnFiles::chooseRow(
-                                           recipients->findChild<zelt::ui::MenuButton *>(u"BBTasks"_s), 0);
-                                   }};
-const PrintWay kMailingPrint{"the archived mailing's print",
-                             [](OwnFiles &program) { program.chooseArchiveTask(0); }};
-const PrintWay kConfigurationSheetPrint{"the configuration sheet's print", [](OwnFiles &program) {
-                                            program.chooseSettingsTask(
-                                                zelt::texts::SettingsTask::PrintConfigurationSheet);
-                                        }};
-const PrintWay kPreviewPrint{
+// The print dialogs of the program and the owner's ways to them through the program's windows.
+const DialogWay kLogPrint{"the log's print", [](OwnFiles &program) { program.clickInLogs(u"BBPrint"_s); }};
+const DialogWay kRecipientListPrint{"the recipient list's print",
+                                    [](OwnFiles &program) { program.chooseRecipientListTask(0); }};
+const DialogWay kMailingPrint{"the archived mailing's print",
+                              [](OwnFiles &program) { program.chooseArchiveTask(0); }};
+const DialogWay kConfigurationSheetPrint{"the configuration sheet's print", [](OwnFiles &program) {
+                                             program.chooseSettingsTask(
+                                                 zelt::texts::SettingsTask::PrintConfigurationSheet);
+                                         }};
+const DialogWay kPreviewPrint{
     "the HTML preview's print", [](OwnFiles &program) {
         // The executable finds the preview library beside itself; this test's program is elsewhere.
         zelt::ui::RegisterPreviewWindowOnDemand(QStringLiteral(ZELT_PREVIEW_LIBRARY));
@@ -649,11 +643,6 @@ const PrintWay kPreviewPrint{
         ASSERT_NE(preview, nullptr);
         QTest::mouseClick(preview->findChild<QAbstractButton *>(u"BBPrint"_s), Qt::LeftButton);
     }};
-
-std::ostream &operator<<(std::ostream &out, const PrintWay &way)
-{
-    return out << way.place;
-}
 
 // The print dialog's output file field and its printer list set to print to a file, as the owner does.
 QLineEdit *printToFile(QPrintDialog &dialog)
@@ -704,7 +693,7 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-class PrintDialogs : public OwnFiles, public ::testing::WithParamInterface<PrintWay>
+class PrintDialogs : public OwnFiles, public ::testing::WithParamInterface<DialogWay>
 {
 };
 
@@ -713,10 +702,7 @@ class PrintDialogs : public OwnFiles, public ::testing::WithParamInterface<Print
 // program keeps its lock on each of the six files.
 TEST_P(PrintDialogs, browsingForTheOutputFileInTheDatabasesFolderKeepsTheProgramsLocks)
 {
-    QStringList names;
-    for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
-        names.append(zelt::storage::databaseFileName(file));
-    FolderVisit visit(zelt::storage::databaseFolder(), names);
+    FolderVisit visit = databaseFolderVisit();
     OutputFileBrowse browse(visit);
     {
         Owner owner(visit, browse);
@@ -740,18 +726,17 @@ enum class Confirm
     Accept,      // its accept(), which goes past those checks straight to the printer's settings
 };
 
-// A print place, the output file typed into its print dialog (below the base folder) and the way the
-// dialog is confirmed.
+// A print dialog, the output file typed into it (below the base folder) and the way it is confirmed.
 struct PrintToOwnFile
 {
-    const PrintWay *way;
+    const DialogWay *way;
     const char *ownFile;
     Confirm confirm = Confirm::PrintButton;
 };
 
 std::ostream &operator<<(std::ostream &out, const PrintToOwnFile &c)
 {
-    return out << c.way->place << ": " << c.ownFile << (c.confirm == Confirm::Accept ? " (accepted)" : "");
+    return out << c.way->dialog << ": " << c.ownFile << (c.confirm == Confirm::Accept ? " (accepted)" : "");
 }
 
 class PrintToOwnFiles : public OwnFiles, public ::testing::WithParamInterface<PrintToOwnFile>
@@ -759,9 +744,9 @@ class PrintToOwnFiles : public OwnFiles, public ::testing::WithParamInterface<Pr
 };
 
 // A print to a file that is one of the program's own files is refused with the plain notice naming it,
-// before anything opens the file: the file and its write-ahead log and index stay as they were (one that
-// did not exist still does not), nothing is printed, and the program keeps its locks on the six
-// database files. Refused at the Print button, the print dialog stays open and the owner cancels it.
+// before anything opens the file: the file and its write-ahead log and index stay as they were, nothing
+// is printed, and the program keeps its locks on the six database files. Refused at the Print button, the
+// print dialog stays open for another choice (the owner cancels it then).
 TEST_P(PrintToOwnFiles, isRefusedWithANoticeAndPrintsNothing)
 {
     const PrintToOwnFile &c = GetParam();
@@ -769,7 +754,7 @@ TEST_P(PrintToOwnFiles, isRefusedWithANoticeAndPrintsNothing)
     const std::string before = filesState(ownFile);
 
     bool confirmed = false;
-    Owner *noticing = nullptr;
+    bool openAfterNotice = false;
     Owner owner(
         [](QFileDialog &dialog) {
             ADD_FAILURE() << "a file dialog came up";
@@ -784,8 +769,8 @@ TEST_P(PrintToOwnFiles, isRefusedWithANoticeAndPrintsNothing)
                 }
                 field->setText(ownFile);
                 confirmed = true;
-                // Either way runs after this tick: a notice or a question it brings up is answered at a later
-                // one.
+                // Either way runs after this tick: a notice or a question it brings up is answered at a
+                // later one.
                 if (c.confirm == Confirm::Accept) {
                     QMetaObject::invokeMethod(
                         &dialog, [&dialog] { static_cast<QDialog &>(dialog).accept(); },
@@ -794,11 +779,11 @@ TEST_P(PrintToOwnFiles, isRefusedWithANoticeAndPrintsNothing)
                     QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click,
                                               Qt::QueuedConnection);
                 }
-            } else if (noticing && !noticing->notices().isEmpty()) {
+            } else if (!owner.notices().isEmpty()) {
+                openAfterNotice = true;
                 dialog.reject();
             }
         });
-    noticing = &owner;
     c.way->open(*this);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -807,6 +792,7 @@ TEST_P(PrintToOwnFiles, isRefusedWithANoticeAndPrintsNothing)
         },
         kDeadlineMs))
         << "typed: " << ownFile.toStdString();
+    EXPECT_EQ(openAfterNotice, c.confirm == Confirm::PrintButton);
     EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(),
               (SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
                zelt::texts::fileInUseMessage(ownFile))
