@@ -32,8 +32,6 @@
 #include <optional>
 #include <ostream>
 
-#include <signal.h>
-
 using namespace Qt::StringLiterals;
 using zelt::storage::DatabaseFile;
 using zelt::test::logEntries;
@@ -221,26 +219,15 @@ TEST_F(Program, aBackupThatCannotBeWrittenIsToldInANoticeBeforeTheProgramEnds)
 
 // ---- the program started again -----------------------------------------------------------------------
 
-// The program itself, started as a user starts it, on the test's base folder; it notes its start's steps
+// The program itself, started as a user starts it on the test's base folder; it notes its start's steps
 // in the file timeline.
 void startProgram(QProcess &program, const QString &timeline)
 {
     QFile::remove(timeline);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"ZELT_HOME"_s, zelt::platform::baseFolder());
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(u"ZELT_STARTUP_TIMELINE"_s, timeline);
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ZELT_EXECUTABLE), {});
-}
-
-// Ends the program as a crash or a power loss does: no quit, nothing of it runs afterwards.
-void killProgram(QProcess &program)
-{
-    if (program.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(program.processId()), SIGKILL);
-    program.waitForFinished(10000);
+    zelt::test::startProgram(program, QStringLiteral(ZELT_EXECUTABLE), zelt::platform::baseFolder(),
+                             environment);
 }
 
 bool mainWindowShown(const QString &timeline)
@@ -312,7 +299,7 @@ TEST_F(Program, aRestoreBesideAnotherProgramReachesTheFilesItHoldsOpen)
     ASSERT_EQ(linesWith(u"the mailing "_s + mailing + u" was interrupted"_s), 1);
     other.release();
     EXPECT_EQ(zelt::test::deletedFilesHeldOpen(pid_t(program.processId()), home.path()), QStringList());
-    killProgram(program);
+    zelt::test::killProgram(program);
 
     EXPECT_EQ(askOther(path(DatabaseFile::MailArchive),
                        u"SELECT RedidazAtatus FROM Archive WHERE Identifier = '"_s + mailing + u'\''),
@@ -324,7 +311,7 @@ TEST_F(Program, aRestoreBesideAnotherProgramReachesTheFilesItHoldsOpen)
     startProgram(program, timeline);
     ASSERT_TRUE(program.waitForStarted(10000));
     ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000));
-    killProgram(program);
+    zelt::test::killProgram(program);
     EXPECT_EQ(linesWith(u"the mailing "_s + mailing + u" was interrupted"_s), 1);
 }
 
@@ -540,7 +527,7 @@ TEST_F(CutBase, aStartKilledWhileItCompletesARestoreLeavesItToTheNextStart)
                        zelt::test::processHasOpen(program.processId(), path(DatabaseFile::MailingLanguages));
             },
             60000));
-        killProgram(program);
+        zelt::test::killProgram(program);
     }
     EXPECT_TRUE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
 
@@ -548,7 +535,7 @@ TEST_F(CutBase, aStartKilledWhileItCompletesARestoreLeavesItToTheNextStart)
     ASSERT_TRUE(program.waitForStarted(10000));
     ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
         << program.readAllStandardError().toStdString();
-    killProgram(program);
+    zelt::test::killProgram(program);
     EXPECT_TRUE(
         logHas(u"Warning | Databases.RecoverInterruptedRestoreAndBackup: "_s + QLatin1String(kCompleted)));
     EXPECT_EQ(marks(), all(u"new"_s));
