@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Usage: /usr/bin/python3 tools/include_cycles.py [--src DIR] [--upward DIR]
+"""Usage: /usr/bin/python3 tools/include_cycles.py [--src DIR] [--upward DIR] [--check]
 
 Lists every circle of #include dependencies between the modules of src/.
 A module is a header and its source file taken together (same folder, same
@@ -10,8 +10,9 @@ CMake files give every target). Includes that resolve to no file in src/
 (system and library headers) are ignored.
 
 For each strongly connected component of more than one module it prints the
-members and one include chain that closes a circle through them. This is a
-report, not a test: the exit status is 0 whatever it finds.
+members and one include chain that closes a circle through them. As a report
+the exit status is 0 whatever it finds; with --check it is 1 when there is any
+circle (the test suite runs it so, so that a circle fails the run).
 
 --upward DIR (DIR relative to src/, e.g. ui/main) also prints two measures of
 includes that run upward inside DIR:
@@ -185,6 +186,7 @@ def main():
         description='Lists the circles of #include dependencies between modules of src/.')
     parser.add_argument('--src', default=os.path.join(here, '..', 'src'), help='the source root (default: src/)')
     parser.add_argument('--upward', metavar='DIR', help='measure upward includes inside DIR (relative to src/)')
+    parser.add_argument('--check', action='store_true', help='exit with status 1 when there is any circle')
     args = parser.parse_args()
 
     src = os.path.abspath(args.src)
@@ -235,7 +237,7 @@ def main():
         print(f'upward in {folder}: {len(in_circle)} in-circle includes, {back} back includes')
         for a, b in in_circle:
             print(f'  {a} includes {b}')
-    return 0
+    return 1 if args.check and circles else 0
 
 
 if __name__ == '__main__':

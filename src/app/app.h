@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/configuration_defaults.h"
+#include "app/start_refusal.h"
 #include "app/window_registry.h"
 #include "platform/app_state.h"
 
@@ -19,15 +20,9 @@ class SharedDictionary;
 // The application object's routines: start-up, the quit sequence, shut-down, unhandled errors,
 // activation, the menu commands, and the hooks through which the main window and the windows of
 // other libraries are reached (those libraries sit above this one, so they register here; the window
-// registry and the configuration defaults come with this header).
+// registry, the configuration defaults and the start's refusal come with this header).
 namespace App {
 
-// Why a start ends before it reads anything: the headline and the message of its notice.
-struct StartRefusal
-{
-    QString headline;
-    QString message;
-};
 // One running program per base folder: takes the base folder's instance lock, before start-up reads or
 // recovers anything. False when the start must end, with the notice in refusal (when given): another
 // running program holds the lock (the notice names the base folder), or the lock cannot be taken at all

@@ -1,6 +1,5 @@
 #include "app/my_identity.h"
 
-#include "app/app.h"
 #include "app/configuration_defaults.h"
 #include "mail/confirmation_token.h"
 #include "mail/message.h"

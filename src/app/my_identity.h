@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/start_refusal.h"
+
 #include <QString>
 #include <QByteArray>
 #include <QDateTime>
@@ -8,10 +10,6 @@
 #include <QVariantMap>
 
 #include <optional>
-
-namespace App {
-struct StartRefusal;
-}
 
 // The settings database System/AppSettings.db: table Configuration (Label, Value), one row per
 // configuration key plus the row "ID" holding the program's full name, which marks a settings

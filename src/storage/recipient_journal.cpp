@@ -46,25 +46,6 @@ bool fail(Connection &connection, JournalError *error)
     return false;
 }
 
-// The column without every entry whose address is in answered; other entries, empty ones and an
-// unterminated last piece stay as they were.
-QString withoutEntries(const QString &column, const QSet<QString> &answered)
-{
-    if (column.isEmpty() || answered.isEmpty())
-        return column;
-    QString kept;
-    kept.reserve(column.size());
-    qsizetype start = 0;
-    for (qsizetype bar = column.indexOf(u'|'); bar >= 0; bar = column.indexOf(u'|', start)) {
-        const QStringView entry = QStringView(column).mid(start, bar - start);
-        if (entry.isEmpty() || !answered.contains(entry.toString()))
-            kept.append(entry).append(u'|');
-        start = bar + 1;
-    }
-    kept.append(QStringView(column).mid(start));
-    return kept;
-}
-
 // Folds one mailing's answered messages into its row. False on a database error.
 bool foldIntoRow(Connection &archive, const QString &identifier, const QList<JournalLine> &entries)
 {
@@ -95,8 +76,8 @@ bool foldIntoRow(Connection &archive, const QString &identifier, const QList<Jou
     QString success = row.field(QStringLiteral("RecipientsSuccess"));
     QString failed = row.field(QStringLiteral("RecipientsFailed"));
     row = RecordSet();
-    pending = withoutEntries(std::exchange(pending, {}), answered);
-    failed = withoutEntries(std::exchange(failed, {}), answered);
+    pending = recipientColumnWithout(std::exchange(pending, {}), answered);
+    failed = recipientColumnWithout(std::exchange(failed, {}), answered);
     for (const JournalLine &entry : std::as_const(latest))
         (entry.succeeded ? success : failed).append(entry.address).append(u'|');
 
@@ -579,6 +560,23 @@ QStringList recipientColumnEntries(const QString &column)
 qsizetype recipientColumnCount(const QString &column)
 {
     return column.count(u'|');
+}
+
+QString recipientColumnWithout(const QString &column, const QSet<QString> &addresses)
+{
+    if (column.isEmpty() || addresses.isEmpty())
+        return column;
+    QString kept;
+    kept.reserve(column.size());
+    qsizetype start = 0;
+    for (qsizetype bar = column.indexOf(u'|'); bar >= 0; bar = column.indexOf(u'|', start)) {
+        const QStringView entry = QStringView(column).mid(start, bar - start);
+        if (entry.isEmpty() || !addresses.contains(entry.toString()))
+            kept.append(entry).append(u'|');
+        start = bar + 1;
+    }
+    kept.append(QStringView(column).mid(start));
+    return kept;
 }
 
 } // namespace zelt::storage

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -146,5 +147,8 @@ qint64 pendingJournalRows(sql::Connection &archive, sql::Connection &profiles);
 QStringList recipientColumnEntries(const QString &column);
 // The number of "|" in a recipient column: how the archive counters count its entries.
 qsizetype recipientColumnCount(const QString &column);
+// The column without every entry whose address is one of addresses (exactly); other entries, empty ones
+// and an unterminated last piece stay as they were.
+QString recipientColumnWithout(const QString &column, const QSet<QString> &addresses);
 
 } // namespace zelt::storage

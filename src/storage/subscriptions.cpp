@@ -31,6 +31,15 @@ bool isSubscriptionState(const QString &state)
     return normalState(state).has_value();
 }
 
+bool receivesMailingsOf(const QString &profileStatus, const QString &subscribedLists,
+                        const QString &listLabel)
+{
+    if (profileStatus != QLatin1String("OK"))
+        return false;
+    const std::optional<SubscriptionEntry> entry = SubscriptionList::findIn(subscribedLists, listLabel);
+    return entry && (entry->state == kSubscriptionOk || entry->state == kSubscriptionOptOut);
+}
+
 SubscriptionList SubscriptionList::parse(const QString &column)
 {
     SubscriptionList list;

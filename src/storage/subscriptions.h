@@ -79,6 +79,13 @@ private:
 // Whether two list labels name the same list: whole labels, letter case aside.
 bool sameListLabel(const QString &a, const QString &b);
 
+// Whether a profile receives the mailings of a list: its ProfileStatus is "OK" ("DISABLED" and "BLOCKED"
+// profiles receive nothing) and its entry for the list is "OK" or "OPTOUT" (removal asked but not yet
+// confirmed); an "OPTIN" entry (subscription not yet confirmed) or none does not. The one rule by which a
+// mailing chooses its recipients, when it starts and again when it is resumed.
+bool receivesMailingsOf(const QString &profileStatus, const QString &subscribedLists,
+                        const QString &listLabel);
+
 // True for "OK", "OPTIN" and "OPTOUT" in any letter case.
 bool isSubscriptionState(const QString &state);
 

@@ -4,7 +4,8 @@
 
 // What the background engines (data exchange, mailing delivery, remote management) show while they
 // work and when they end. A text that an engine completes with a value ends before the value: the
-// engine appends the blank and the value itself. Adding a constant is one row here.
+// engine appends the blank and the value itself; a text that holds the value elsewhere marks its place
+// with %1. Adding a constant is one row here.
 #define ZELT_SAYTHREADS_TEXTS(X)                                                                       \
     /* Data exchange (import and export of subscriber data) */                                         \
     X(CreateExportTarget, "Please specify the destination file used for data export.")                 \
@@ -57,6 +58,9 @@
       "recipient(s). The refused recipients can be sent again with \"Resume / try failed deliveries "  \
       "again\" on the Mail Archive page.")                                                             \
     X(InfoMailServerLastRefusal, "Last refusal of the mail server:")                                   \
+    /* %1: the number of recipients */                                                                 \
+    X(InfoMailingRecipientsLeftOut,                                                                    \
+      "%1 recipient(s) were left out because they are no longer subscribed.")                          \
     /* Remote management */                                                                            \
     X(InfoRemoteManagementTaskCompleted, "Remote management successfully completed.")                  \
     X(StatusRemoteManagementStep1, "I'm processing incomming command mails. Please be patient...")     \

@@ -10,15 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace zelt::test {
 
 // A fresh base folder with the six database files created and the GUI thread's connections open, an

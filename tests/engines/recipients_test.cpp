@@ -57,6 +57,31 @@ TEST_F(RecipientSelectionTest, readsALargeListInChunksInProfileOrder)
     EXPECT_EQ(recipients, expected);
 }
 
+// A resumed mailing keeps, in its order, whom a new mailing to its list would choose now, whatever their
+// language (they were chosen for it when the mailing started), an address finding its profile whatever
+// its letter case; the others are left out.
+TEST_F(RecipientSelectionTest, aResumedMailingKeepsWhomTheListWouldChooseNow)
+{
+    addProfile(u"ok@zelt.test"_s, u"A"_s, entry(u"News"_s));
+    addProfile(u"optout@zelt.test"_s, u"B"_s, entry(u"News"_s, u"OPTOUT"_s));
+    addProfile(u"optin@zelt.test"_s, u"C"_s, entry(u"News"_s, u"OPTIN"_s));
+    addProfile(u"mynews@zelt.test"_s, u"D"_s, entry(u"MyNews"_s));
+    addProfile(u"disabled@zelt.test"_s, u"F"_s, entry(u"News"_s), u"DISABLED"_s);
+    addProfile(u"blocked@zelt.test"_s, u"G"_s, entry(u"News"_s), u"BLOCKED"_s);
+    addProfile(u"german@zelt.test"_s, u"H"_s, entry(u"News"_s), u"OK"_s, u"German"_s);
+    addProfile(u"upper@zelt.test"_s, u"I"_s, entry(u"news"_s));
+
+    QStringList recipients{u"gone@zelt.test"_s,    u"ok@zelt.test"_s,       u"optin@zelt.test"_s,
+                           u"german@zelt.test"_s,  u"disabled@zelt.test"_s, u"UPPER@zelt.test"_s,
+                           u"blocked@zelt.test"_s, u"optout@zelt.test"_s,   u"mynews@zelt.test"_s};
+    QStringList leftOut{u"stale@zelt.test"_s};
+    ASSERT_TRUE(keepListRecipients(App::DBUserProfiles(), u"News"_s, &recipients, &leftOut));
+    EXPECT_EQ(recipients, (QStringList{u"ok@zelt.test"_s, u"german@zelt.test"_s, u"UPPER@zelt.test"_s,
+                                       u"optout@zelt.test"_s}));
+    EXPECT_EQ(leftOut, (QStringList{u"gone@zelt.test"_s, u"optin@zelt.test"_s, u"disabled@zelt.test"_s,
+                                    u"blocked@zelt.test"_s, u"mynews@zelt.test"_s}));
+}
+
 TEST(ResumedRecipients, pendingThenFailedEachOnceWithoutEmptyItems)
 {
     const struct

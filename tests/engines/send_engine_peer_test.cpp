@@ -176,6 +176,7 @@ TEST_F(SendEnginePeerTest, aResumeSendsPendingThenFailedAddressesAndRecordsEachO
 {
     addProfile(u"ann@zelt.test"_s, u"Ann"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"60"_s);
     addProfile(u"bob@zelt.test"_s, u"Bob"_s, entry(u"News"_s), u"OK"_s, u"English"_s, u"60"_s);
+    addProfile(u"rejectrex@zelt.test"_s, u"Rex"_s, entry(u"News"_s));
     addArchiveRow(u"m1"_s, u"ann@zelt.test|"_s, u"old@zelt.test|"_s, u"rejectrex@zelt.test|bob@zelt.test|"_s);
 
     SendHarness harness;

@@ -8,21 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QVariantMap &map, std::ostream *out)
-{
-    *out << "{";
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        *out << "\n  " << it.key().toStdString() << ": " << it.value().toString().toStdString();
-    *out << "\n}";
-}
-QT_END_NAMESPACE
-
 namespace zelt::test {
 
 void CommandMailTest::SetUp()

@@ -12,13 +12,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString &text, std::ostream *out);
-void PrintTo(const QVariantMap &map, std::ostream *out);
-QT_END_NAMESPACE
-
 namespace zelt::test {
 
 // The date of every subscription entry the fixture writes.

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <ostream>
 #include <thread>
 
 #include <unistd.h>
@@ -34,13 +33,6 @@ using zelt::sql::OpenMode;
 using zelt::sql::RecordSet;
 using zelt::storage::DatabaseFile;
 using zelt::storage::databaseFilePath;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

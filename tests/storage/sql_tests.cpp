@@ -15,20 +15,12 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <ostream>
 
 using namespace Qt::StringLiterals;
 using zelt::sql::Connection;
 using zelt::sql::OpenMode;
 using zelt::sql::RecordSet;
 using zelt::sql::TransactionGuard;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -16,13 +15,6 @@ using namespace Qt::StringLiterals;
 using zelt::storage::EntryAction;
 using zelt::storage::SubscriptionEntry;
 using zelt::storage::SubscriptionList;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

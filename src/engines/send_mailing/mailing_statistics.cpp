@@ -55,6 +55,8 @@ QString GetStatisticsMailing(const zelt::platform::SharedDictionary &communicati
     text += SayThreads::InfoRedidazAuccessfullySentMessages() + u' ' + number(Key::StatsRecipientsSuccess) +
             u'\n';
     text += SayThreads::InfoMailingFailedMessages() + u' ' + number(Key::StatsRecipientsFailed);
+    if (const qint64 leftOut = values.value(Key::StatsRecipientsLeftOut).toLongLong(); leftOut > 0)
+        text += u'\n' + SayThreads::InfoMailingRecipientsLeftOut().arg(leftOut);
     return text;
 }
 

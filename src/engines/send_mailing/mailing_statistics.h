@@ -10,8 +10,9 @@ namespace Mails {
 
 // The mailing progress text of a run: "Mailing:" with the subject (at most 50 characters, then "...")
 // and the estimated size in KB or MB, an empty line, the number of recipients with the elapsed time
-// (minutes:seconds since "StartTime"), the accepted and the refused messages; lines joined by "\n",
-// no line end after the last. The empty text when "Status" is 0 or missing. Reads the dictionary and
+// (minutes:seconds since "StartTime"), the accepted and the refused messages, and for a resumed mailing
+// that left recipients out because they are no longer subscribed a line saying how many; lines joined by
+// "\n", no line end after the last. The empty text when "Status" is 0 or missing. Reads the dictionary and
 // the tick count only; a counter that is missing reads 0.
 QString GetStatisticsMailing(const zelt::platform::SharedDictionary &communication);
 

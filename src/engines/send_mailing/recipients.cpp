@@ -7,6 +7,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace zelt::engines::send_mailing {
 namespace {
@@ -28,6 +30,50 @@ bool holdsNoAddress(const QString &column)
     return std::all_of(column.cbegin(), column.cend(), [](QChar c) { return c == u'|'; });
 }
 
+// The key by which an address finds its profile: SQLite's NOCASE folds the ASCII letters only.
+QString profileKey(QString address)
+{
+    for (QChar &c : address) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return address;
+}
+
+// Calls take with the address of every profile that receives the mailings of listLabel, in profile order;
+// only profiles of language when one is given. False when the database reported an error.
+bool forEachListRecipient(sql::Connection &profiles, const QString &listLabel,
+                          const std::optional<QString> &language,
+                          const std::function<void(const QString &address)> &take)
+{
+    // The LIKE only narrows the rows read (every entry of the list holds its label and a comma); which
+    // profiles count is decided by the one rule, on the exact label.
+    const QString pattern = u'%' + sql::escapeLike(listLabel) + QStringLiteral(",%");
+    const QString select =
+        QStringLiteral("SELECT rowid AS ProfileRow, EMailAddress, ProfileStatus, SubscribedLists "
+                       "FROM UserProfiles WHERE rowid > ? ") +
+        (language ? QStringLiteral("AND Language = ? COLLATE NOCASE ") : QString()) +
+        QStringLiteral("AND SubscribedLists LIKE ? ESCAPE '\\' ORDER BY rowid LIMIT ?");
+    qint64 after = 0;
+    while (true) {
+        QVariantList values{after};
+        if (language)
+            values.append(*language);
+        values << pattern << kRowsPerChunk;
+        sql::RecordSet rows = profiles.select(select, values);
+        if (profiles.hasError())
+            return false;
+        for (; !rows.eof(); rows.next()) {
+            after = rows.integer(QStringLiteral("ProfileRow"));
+            if (storage::receivesMailingsOf(rows.field(QStringLiteral("ProfileStatus")),
+                                            rows.field(QStringLiteral("SubscribedLists")), listLabel))
+                take(rows.field(QStringLiteral("EMailAddress")));
+        }
+        if (rows.rowCount() < kRowsPerChunk)
+            return true;
+    }
+}
+
 } // namespace
 
 bool selectMailingRecipients(sql::Connection &profiles, const QString &listLabel, const QString &language,
@@ -35,29 +81,8 @@ bool selectMailingRecipients(sql::Connection &profiles, const QString &listLabel
 {
     recipients->clear();
     QSet<QString> seen;
-    // The LIKE only narrows the rows read (every entry of the list holds its label and a comma); which
-    // entries count is decided by the subscription module, on the exact label.
-    const QString pattern = u'%' + sql::escapeLike(listLabel) + QStringLiteral(",%");
-    qint64 after = 0;
-    while (true) {
-        sql::RecordSet rows = profiles.select(
-            QStringLiteral("SELECT rowid AS ProfileRow, EMailAddress, SubscribedLists FROM UserProfiles "
-                           "WHERE rowid > ? AND Language = ? COLLATE NOCASE AND ProfileStatus = ? "
-                           "AND SubscribedLists LIKE ? ESCAPE '\\' ORDER BY rowid LIMIT ?"),
-            {after, language, QStringLiteral("OK"), pattern, kRowsPerChunk});
-        if (profiles.hasError())
-            return false;
-        for (; !rows.eof(); rows.next()) {
-            after = rows.integer(QStringLiteral("ProfileRow"));
-            const auto entry = storage::SubscriptionList::parse(rows.field(QStringLiteral("SubscribedLists")))
-                                   .find(listLabel);
-            if (entry &&
-                (entry->state == storage::kSubscriptionOk || entry->state == storage::kSubscriptionOptOut))
-                appendOnce(recipients, &seen, rows.field(QStringLiteral("EMailAddress")));
-        }
-        if (rows.rowCount() < kRowsPerChunk)
-            return true;
-    }
+    return forEachListRecipient(profiles, listLabel, language,
+                                [&](const QString &address) { appendOnce(recipients, &seen, address); });
 }
 
 QStringList resumedRecipients(const QString &recipientsPending, const QString &recipientsFailed)
@@ -70,6 +95,21 @@ QStringList resumedRecipients(const QString &recipientsPending, const QString &r
     for (const QString &address : joined.split(u'|', Qt::SkipEmptyParts))
         appendOnce(&recipients, &seen, address);
     return recipients;
+}
+
+bool keepListRecipients(sql::Connection &profiles, const QString &listLabel, QStringList *recipients,
+                        QStringList *leftOut)
+{
+    leftOut->clear();
+    QSet<QString> receiving;
+    if (!forEachListRecipient(profiles, listLabel, std::nullopt,
+                              [&](const QString &address) { receiving.insert(profileKey(address)); }))
+        return false;
+    QStringList kept;
+    for (const QString &address : std::as_const(*recipients))
+        (receiving.contains(profileKey(address)) ? kept : *leftOut).append(address);
+    *recipients = std::move(kept);
+    return true;
 }
 
 QString recipientColumn(const QStringList &addresses)

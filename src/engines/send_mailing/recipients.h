@@ -11,16 +11,23 @@ class Connection;
 namespace zelt::engines::send_mailing {
 
 // The recipients of a new mailing to listLabel in language, in profile order: every profile of that
-// language whose ProfileStatus is "OK" and whose subscription entry for exactly that list is "OK" or
-// "OPTOUT" (removal asked but not confirmed); "OPTIN" entries and entries of other lists whose labels
-// merely contain the label do not count. Each address once. False when the database reported an error
-// (the connection holds it).
+// language that receives the list's mailings (storage::receivesMailingsOf: ProfileStatus "OK", the entry
+// for exactly that list "OK" or "OPTOUT"); "OPTIN" entries and entries of other lists whose labels merely
+// contain the label do not count. Each address once. False when the database reported an error (the
+// connection holds it).
 bool selectMailingRecipients(sql::Connection &profiles, const QString &listLabel, const QString &language,
                              QStringList *recipients);
 
 // The recipients of a resumed mailing: the pending addresses, then the failed ones, each address once,
 // empty items dropped.
 QStringList resumedRecipients(const QString &recipientsPending, const QString &recipientsFailed);
+
+// Keeps in *recipients, in their order, those whom a new mailing to listLabel would choose now, whatever
+// their language: a profile with that address (letter case aside, as profiles are found) still receives
+// the list's mailings. The others (no profile, a profile that is not "OK", no entry for the list or an
+// "OPTIN" one) are moved to *leftOut. False when the database reported an error (the connection holds it).
+bool keepListRecipients(sql::Connection &profiles, const QString &listLabel, QStringList *recipients,
+                        QStringList *leftOut);
 
 // A recipient column holding the addresses in order, each followed by "|".
 QString recipientColumn(const QStringList &addresses);

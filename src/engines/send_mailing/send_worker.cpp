@@ -170,6 +170,9 @@ private:
     bool chooseRecipients(const QString &source, QStringList *recipients);
     // The recipients of a new mailing, chosen from the profiles and stored as the row's pending column.
     bool chooseNewRecipients(QStringList *recipients);
+    // Takes the resumed recipients who no longer receive the list's mailings out of the run and out of
+    // the row's pending and failed columns (the row read as pending and failed).
+    bool leaveOutUnsubscribed(const QString &pending, const QString &failed, QStringList *recipients);
     bool bookAnswer(const QString &routine, const QString &recipient, storage::RecipientOutcome outcome);
     bool fold();
     void settle();
@@ -235,6 +238,47 @@ bool SendWorker::chooseNewRecipients(QStringList *recipients)
     return true;
 }
 
+bool SendWorker::leaveOutUnsubscribed(const QString &pending, const QString &failed, QStringList *recipients)
+{
+    const QString routine = QStringLiteral("WMain.ThreadSendMailing.Run");
+    const QString listLabel = m_dictionary.require(Key::TargetList).toString();
+    QStringList leftOut;
+    if (!recipients->isEmpty() && !keepListRecipients(m_profiles, listLabel, recipients, &leftOut)) {
+        databaseFailure(routine, m_profiles);
+        return false;
+    }
+    m_dictionary.set(Key::StatsRecipientsLeftOut, leftOut.size());
+    if (leftOut.isEmpty())
+        return true;
+    // Written and committed before any message goes out, so a crash keeps the removal; the journal has just
+    // been folded into the row, so no earlier answer of theirs is left to put them back.
+    const QSet<QString> gone(leftOut.cbegin(), leftOut.cend());
+    m_archive.execute(QStringLiteral("UPDATE Archive SET RecipientsPending = ?, RecipientsFailed = ? "
+                                     "WHERE Identifier = ?"),
+                      {storage::recipientColumnWithout(pending, gone),
+                       storage::recipientColumnWithout(failed, gone), m_identifier});
+    if (m_archive.hasError()) {
+        databaseFailure(routine, m_archive);
+        return false;
+    }
+    // The counters in the same commit. With nobody left the mailing is complete: a row left "ACTIVE" with
+    // empty columns would look like a mailing that never stored its recipients.
+    if (!Mails::RefreshStatsMailArchive(m_archive, m_identifier,
+                                        recipients->isEmpty() ? QStringLiteral("OK") : QString())) {
+        m_archive.rollback(); // it has logged why
+        m_run.end(kStatusDatabaseError);
+        return false;
+    }
+    MyLog::AddEntry(
+        QStringLiteral("Info"),
+        routine + QStringLiteral(": ") + QString::number(leftOut.size()) +
+            QStringLiteral(" recipient(s) of the mailing ") + m_identifier +
+            QStringLiteral(" were left out because they are no longer subscribed to the list \"") +
+            listLabel + QStringLiteral("\"."),
+        false);
+    return true;
+}
+
 bool SendWorker::chooseRecipients(const QString &source, QStringList *recipients)
 {
     const QString routine = QStringLiteral("WMain.ThreadSendMailing.Run");
@@ -260,7 +304,7 @@ bool SendWorker::chooseRecipients(const QString &source, QStringList *recipients
                              row.field(QStringLiteral("RecipientsSuccess")), failed))
             return chooseNewRecipients(recipients);
         *recipients = resumedRecipients(pending, failed);
-        return true;
+        return leaveOutUnsubscribed(pending, failed, recipients);
     }
     if (source == Source::Preview) {
         *recipients = QStringList{App::ConfigDetails().text(QStringLiteral("AdminEMailAddress"))};

@@ -4,7 +4,6 @@
 #include "ui/main/background_members.h"
 #include "ui/main/main_window_parts.h"
 #include "ui/main/page_refresh.h"
-#include "ui/main/pages/page_redidaza.h"
 #include "ui/main/start_page.h"
 #include "ui/progress/wthread_information.h"
 
@@ -25,8 +24,6 @@ const QString kPoller = QStringLiteral("TimerThreadRemoteManagement");
 const QString kScheduler = QStringLiteral("TimerThreadRemoteManagementScheduler");
 const QString kSendPoller = QStringLiteral("TimerThreadSendMailing");
 const QString kStartButton = QStringLiteral("Tab1BBRemoteListManagement");
-// The page a new mailing is composed and sent from.
-constexpr int kMailingPage = 2;
 // How much higher a remote-management progress window is than the others; a run started by hand thus
 // reaches 120 pixels higher, clear of a mailing's window.
 constexpr int kTaller = 120;
@@ -94,8 +91,8 @@ sm::SendMailingPollerHooks EngineWiring::sendHooks()
             timer->setPeriod(100);
     };
     hooks.clearMailingPage = [this] {
-        if (auto *page = qobject_cast<PageRedidaza *>(m_members.window().page(kMailingPage)))
-            page->sentMailingEnded();
+        if (sentMailingEnded)
+            sentMailingEnded();
     };
     hooks.refreshLists = refreshProfilesAndArchive;
     hooks.startPageStatistics = [this] { startStatisticsWhileStartPageShown(m_members.window()); };

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace zelt::ui {
 class MainWindowParts;
 }
@@ -39,6 +41,10 @@ public:
     QPointer<WThreadInformation> WThreadSendMailingInfo;
     // WMain.WThreadRemoteManagementInfo: made by the remote-management poller at a run's first tick.
     QPointer<WThreadInformation> WThreadRemoteManagementInfo;
+
+    // What the mailing page does at the end of a run sent from it; the window sets it once its page and
+    // this wiring exist.
+    std::function<void()> sentMailingEnded;
 
     // The handlers behind the members (see WMainBackground).
     void TimerThreadSendMailing_Action() { m_sendPoller.tick(); }

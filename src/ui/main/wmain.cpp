@@ -101,6 +101,9 @@ WMain::WMain(QWidget *parent)
     // What a test run of the data-exchange engine leaves to its page.
     auto *dataExchangePage = static_cast<PageDataExchange *>(m_pages.value(8));
     m_background->dataExchange().clearPageChoices = [dataExchangePage] { dataExchangePage->clearChoices(); };
+    // What the end of a run sent from the mailing page leaves to that page.
+    auto *mailingPage = static_cast<PageRedidaza *>(m_pages.value(1));
+    m_background->engines().sentMailingEnded = [mailingPage] { mailingPage->sentMailingEnded(); };
     m_problems = m_controls->problems + buildMembers(layout::mainWindowMembers(), *m_background, m_trace);
     for (const QString &problem : std::as_const(m_problems))
         MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WMain.Build: ") + problem, false);

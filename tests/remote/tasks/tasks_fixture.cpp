@@ -9,13 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace zelt::test {
 
 ReadBack readBack(const QByteArray &source)

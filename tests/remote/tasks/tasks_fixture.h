@@ -15,12 +15,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString &text, std::ostream *out);
-QT_END_NAMESPACE
-
 namespace zelt::test {
 
 // One row of the reply queue.

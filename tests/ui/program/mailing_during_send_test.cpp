@@ -5,10 +5,9 @@
 
 #include "file_dialog_answerer.h"
 #include "modal_answerer.h"
-#include "program_fixture.h"
+#include "sending_program_fixture.h"
 
 #include "scripted_peer.h"
-#include "test_peers.h"
 
 #include "app/app.h"
 #include "app/menu_bar_main.h"
@@ -32,13 +31,6 @@
 
 #include <ostream>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 using namespace Qt::StringLiterals;
 using zelt::engines::Engine;
 using zelt::engines::EngineRegistry;
@@ -49,7 +41,6 @@ using zelt::test::ScriptedPeer;
 
 namespace {
 
-constexpr int kDeadlineMs = 60000;
 const QString kSubject = u"Spring news"_s;
 const QString kBody = u"Dear reader, the meeting is on Friday."_s;
 const QString kDiscardInput = u"Do you want to discard your input ?"_s;
@@ -91,16 +82,14 @@ const EditCase kEditCases[] = {
     {"sendRefusedWhileBusy", Edit::SendRefusedWhileBusy, kSubject + u"!"_s, kBody, {u"agenda.txt"_s}},
 };
 
-class MailingDuringSend : public zelt::test::Program, public ::testing::WithParamInterface<EditCase>
+class MailingDuringSend : public zelt::test::SendingProgram, public ::testing::WithParamInterface<EditCase>
 {
 protected:
     void SetUp() override
     {
-        Program::SetUp();
+        SendingProgram::SetUp();
         if (HasFatalFailure())
             return;
-        peers = zelt::test::TestPeers::get();
-        ASSERT_NE(peers, nullptr);
         // The end of the message's data is answered only once the test has made its edit.
         peer = std::make_unique<ScriptedPeer>(
             ScriptedPeer::Scripted, "220 test ESMTP\r\n",
@@ -143,16 +132,9 @@ protected:
         // A run still waiting is let go, so nothing outlives the test.
         if (peer)
             peer->release();
-        if (window)
-            window->sendEngine().waitForWorker(kDeadlineMs);
-        qunsetenv("ZELT_MAIL_CA_FILE");
-        Program::TearDown();
+        SendingProgram::TearDown();
     }
 
-    template <typename T = QWidget> T *control(const char *name) const
-    {
-        return window->control<T>(QString::fromLatin1(name));
-    }
     void click(const char *name) const { QTest::mouseClick(control(name), Qt::LeftButton); }
     void choose(const char *popupName, const QString &label) const
     {
@@ -178,11 +160,8 @@ protected:
                !peer->transcript().contains(u"C: QUIT"_s);
     }
 
-    const zelt::test::TestPeers *peers = nullptr;
     std::unique_ptr<ScriptedPeer> peer;
-    WMain *window = nullptr;
     QTemporaryDir picked;
-    const zelt::platform::ScopedNetworkStatusOverride network{true};
 };
 
 // The run's end empties the page only while it still holds the mailing that went: after any edit made

@@ -259,12 +259,6 @@ struct UnsavedInputCase
     QStringList letClose;
 };
 
-// The questions' headlines as one text, readable in a failure.
-std::string lines(const QStringList &headlines)
-{
-    return headlines.join(u" | "_s).toStdString();
-}
-
 void PrintTo(const UnsavedInputCase &c, std::ostream *out)
 {
     *out << c.window;
@@ -316,7 +310,7 @@ TEST_P(QuitWithUnsavedInput, asksTheWindowsQuestionBeforeTheRunningTasks)
     {
         zelt::test::Answers answers(c.goBack);
         EXPECT_EQ(zelt::test::runInMainLoop(requestQuit), -1);
-        EXPECT_EQ(lines(answers.asked()), lines(c.questions.mid(0, c.goBack.size())));
+        EXPECT_EQ(answers.asked(), c.questions.mid(0, c.goBack.size()));
     }
     EXPECT_EQ(shownWindow(QString::fromLatin1(c.window)), window);
     EXPECT_EQ(field->text(), typed);
@@ -325,7 +319,7 @@ TEST_P(QuitWithUnsavedInput, asksTheWindowsQuestionBeforeTheRunningTasks)
 
     zelt::test::Answers answers(c.letClose + QStringList{u"BBAction1"_s});
     EXPECT_EQ(zelt::test::runInMainLoop(requestQuit), 0);
-    EXPECT_EQ(lines(answers.asked()), lines(c.questions + QStringList{kRunningTasks}));
+    EXPECT_EQ(answers.asked(), c.questions + QStringList{kRunningTasks});
     EXPECT_EQ(stopRequests, 1);
     EXPECT_EQ(shownWindow(QString::fromLatin1(c.window)), nullptr);
     EXPECT_TRUE(logEntries().contains(u"Info | Goodbye."_s));
@@ -436,7 +430,7 @@ TEST_F(Program, aQuitWhileAWindowAsksItsCloseQuestionWaitsForTheAnswer)
 
         EXPECT_TRUE(quitRequested);
         EXPECT_TRUE(quitReturned);
-        EXPECT_EQ(lines(asked), lines(c.questions.mid(0, 1)));
+        EXPECT_EQ(asked, c.questions.mid(0, 1));
         ASSERT_EQ(shownWindow(QString::fromLatin1(c.window)), window);
         EXPECT_EQ(field->text(), u"news@zelt.test"_s);
         EXPECT_FALSE(logEntries().contains(u"Info | Goodbye."_s));
@@ -457,7 +451,7 @@ TEST_F(Program, aForcedQuitAsksNoWindowsQuestion)
     App::DataExchange().set(u"ForcedQuit"_s, true);
     zelt::test::Answers answers({});
     EXPECT_EQ(zelt::test::runInMainLoop([] { MenuBarMain::instance().action(u"FileQuit"_s)->trigger(); }), 0);
-    EXPECT_EQ(lines(answers.asked()), std::string());
+    EXPECT_EQ(answers.asked(), QStringList());
 }
 
 // A record file saved in another encoding than UTF-8, imported from the data exchange page: a plain notice
@@ -590,8 +584,7 @@ TEST_F(Program, aBuiltBlockInsertedBeforeTheGreetingIsMergedAsBuilt)
 
 // A remote-management run started from the start page with a POP3 port outside 1-65535 (as a settings file
 // of an older version may hold): no connection is made, the log names the port, and the progress window
-// ends as a network failure, its sentence directly after the text the window showed, as the ending
-// composes them.
+// ends as a network failure, its sentence after the report of a run that never counted the mailbox.
 TEST_F(Program, aRemoteManagementRunRefusedForItsPop3PortLogsThePort)
 {
     const zelt::platform::ScopedNetworkStatusOverride network{true};
@@ -623,13 +616,9 @@ TEST_F(Program, aRemoteManagementRunRefusedForItsPop3PortLogsThePort)
     WThreadInformation *view = window->background().engines().WThreadRemoteManagementInfo;
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->STThreadStatus->text(), u"Sorry, the task could not be completed successfully."_s);
-    // The refusal comes at once: whether a tick showed the intake's sentence before it depends on the
-    // threads' timing.
-    const QString failure =
-        u"A network error occurred. Please check your network connection and mail server settings."_s;
-    const QString shown = view->STThreadInformation->text();
-    EXPECT_TRUE(shown == failure || shown == u"I'm retrieving incoming command mails."_s + failure)
-        << shown.toStdString();
+    EXPECT_EQ(view->STThreadInformation->text(),
+              u"I'm retrieving incoming command mails."
+              u"A network error occurred. Please check your network connection and mail server settings."_s);
 }
 
 class ProgramStart : public zelt::test::AppTest
