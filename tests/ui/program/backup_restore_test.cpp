@@ -32,14 +32,6 @@
 #include <optional>
 #include <ostream>
 
-QT_BEGIN_NAMESPACE
-// Failure messages show texts as texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 using namespace Qt::StringLiterals;
 using zelt::storage::DatabaseFile;
 using zelt::test::logEntries;
