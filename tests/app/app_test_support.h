@@ -3,6 +3,7 @@
 #include "temp_home.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+class QProcess;
 class QWidget;
 
 namespace zelt::test {
@@ -33,6 +35,13 @@ QStringList logLines();
 // The message part of each log line ("<date> | <level> | <message>" -> "<level> | <message>").
 QStringList logEntries();
 QByteArray fileBytes(const QString &path);
+
+// The program itself, the executable at executable, started as a user starts it on the base folder home
+// (windowless), with the settings of environment.
+void startProgram(QProcess &program, const QString &executable, const QString &home,
+                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+// Ends the program as a crash or a power loss does: killed, nothing of it runs afterwards.
+void killProgram(QProcess &program);
 
 // Runs body from inside the application's main event loop and returns the loop's exit code:
 // the code App::Quit passed on, or -1 when body returned without ending the loop.

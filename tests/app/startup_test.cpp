@@ -31,7 +31,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,23 +83,8 @@ QMap<QString, QString> treeState(const QString &root)
     return state;
 }
 
-// The program itself, started as a user starts it, on the test's base folder.
-void startProgram(QProcess &program, const QString &home,
-                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
-{
-    environment.insert(QStringLiteral("ZELT_HOME"), home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ZELT_EXECUTABLE), {});
-}
-
-void stopProgram(QProcess &program)
-{
-    if (program.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(program.processId()), SIGKILL);
-    program.waitForFinished(10000);
-}
+// The program itself, as a user starts it.
+const QString kProgram = QStringLiteral(ZELT_EXECUTABLE);
 
 // Waits until the program has started up: its main window is up and its files stay as they are. Returns
 // the files' state then; nothing when it did not get there.
@@ -130,14 +114,14 @@ std::optional<QMap<QString, QString>> startedUpAndStill(QProcess &program, const
 TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothing)
 {
     QProcess first;
-    startProgram(first, home.path());
+    zelt::test::startProgram(first, kProgram, home.path());
     ASSERT_TRUE(first.waitForStarted(10000));
     const std::optional<QMap<QString, QString>> started = startedUpAndStill(first, home.path());
     ASSERT_TRUE(started);
     QMap<QString, QString> before = *started;
 
     QProcess second;
-    startProgram(second, home.path());
+    zelt::test::startProgram(second, kProgram, home.path());
     ASSERT_TRUE(second.waitForStarted(10000));
     QString notice;
     EXPECT_TRUE(zelt::test::waitFor(
@@ -152,11 +136,11 @@ TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothin
     EXPECT_EQ(first.state(), QProcess::Running);
     // Nor may this process take the base folder while the first program runs.
     EXPECT_FALSE(App::HoldInstanceLock());
-    stopProgram(second);
+    zelt::test::killProgram(second);
     EXPECT_EQ(treeState(home.path()), before);
 
     // However the first program ends, even killed, the base folder is free again at once.
-    stopProgram(first);
+    zelt::test::killProgram(first);
     EXPECT_TRUE(App::HoldInstanceLock());
 }
 
@@ -166,7 +150,7 @@ TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothin
 TEST_F(Startup, anotherProgramReadingTheDatabasesLeavesTheRunningProgramsFilesInPlace)
 {
     QProcess program;
-    startProgram(program, home.path());
+    zelt::test::startProgram(program, kProgram, home.path());
     ASSERT_TRUE(program.waitForStarted(10000));
     ASSERT_TRUE(startedUpAndStill(program, home.path()));
     const auto pid = pid_t(program.processId());
@@ -185,7 +169,7 @@ TEST_F(Startup, anotherProgramReadingTheDatabasesLeavesTheRunningProgramsFilesIn
         EXPECT_TRUE(zelt::test::holdsLock(pid, path)) << path.toStdString();
     }
     EXPECT_EQ(program.state(), QProcess::Running);
-    stopProgram(program);
+    zelt::test::killProgram(program);
 }
 
 TEST_F(Startup, theNoticeOfARefusedStartNamesTheBaseFolder)
@@ -277,7 +261,7 @@ TEST_P(UnusableInstanceLock, endsTheStartWithANoticeNamingTheLockFileAndTheReaso
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    startProgram(program, base.path(), environment);
+    zelt::test::startProgram(program, kProgram, base.path(), environment);
     ASSERT_TRUE(program.waitForStarted(10000));
     QString notice;
     bool startedUp = false;
@@ -296,7 +280,7 @@ TEST_P(UnusableInstanceLock, endsTheStartWithANoticeNamingTheLockFileAndTheReaso
     // It waits in its notice, having touched nothing.
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(treeState(base.path()), before);
-    stopProgram(program);
+    zelt::test::killProgram(program);
     EXPECT_EQ(treeState(base.path()), before);
 }
 
@@ -478,7 +462,7 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     environment.insert(QStringLiteral("ZELT_STARTUP_TIMELINE"), timeline);
-    startProgram(program, home.path(), environment);
+    zelt::test::startProgram(program, kProgram, home.path(), environment);
     ASSERT_TRUE(program.waitForStarted(10000));
     if (fault.held == Held::OnceTheProgramHasOpenedIt) {
         ASSERT_TRUE(zelt::test::waitFor(
@@ -552,7 +536,7 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
         EXPECT_EQ(MyIdentity::ReadSettingsFile(path), owners);
         break;
     }
-    stopProgram(program);
+    zelt::test::killProgram(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(

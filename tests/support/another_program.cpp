@@ -15,14 +15,20 @@ namespace zelt::test {
 
 namespace {
 
-// Runs the other program with the arguments; false with its complaint in *output when it failed.
-bool runAnotherProgram(const QStringList &arguments, const QByteArray &key, QString *output)
+// Starts the other program with the arguments and the key.
+void startAnotherProgram(QProcess &reader, const QStringList &arguments, const QByteArray &key)
 {
-    QProcess reader;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FOREIGN_READER_KEY"), QString::fromUtf8(key));
     reader.setProcessEnvironment(environment);
     reader.start(QStringLiteral(FOREIGN_DATABASE_READER), arguments);
+}
+
+// Runs the other program with the arguments; false with its complaint in *output when it failed.
+bool runAnotherProgram(const QStringList &arguments, const QByteArray &key, QString *output)
+{
+    QProcess reader;
+    startAnotherProgram(reader, arguments, key);
     if (!reader.waitForFinished(60000)) {
         *output = QStringLiteral("the other program did not finish");
         return false;
@@ -108,6 +114,33 @@ bool holdsLock(pid_t pid, const QString &path)
             return true;
     }
     return false;
+}
+
+HeldConnections::HeldConnections(const QStringList &paths, const QByteArray &key, Transaction transaction)
+    : m_process(std::make_unique<QProcess>())
+{
+    const QString mode = transaction == ReadTransaction    ? QStringLiteral("--hold-read")
+                         : transaction == WriteTransaction ? QStringLiteral("--hold-write")
+                                                           : QStringLiteral("--hold");
+    startAnotherProgram(*m_process, QStringList{mode} + paths, key);
+    QByteArray answer;
+    while (!answer.contains('\n') && m_process->waitForReadyRead(60000))
+        answer += m_process->readAllStandardOutput();
+    m_held = answer.trimmed() == "held";
+}
+
+HeldConnections::~HeldConnections()
+{
+    release();
+}
+
+void HeldConnections::release()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->closeWriteChannel();
+        m_process->waitForFinished(60000);
+    }
+    m_held = false;
 }
 
 HeldDatabaseLock::HeldDatabaseLock(const QString &path)
