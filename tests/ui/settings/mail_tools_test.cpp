@@ -1,6 +1,7 @@
 #include "scripted_peer.h"
 #include "settings_test_support.h"
 #include "test_peers.h"
+#include "waiting.h"
 
 #include "app/app.h"
 #include "app/my_identity.h"
@@ -30,7 +31,7 @@ using zelt::test::textOf;
 namespace {
 
 bool captionBecomes(const WManageConfiguration &window, const char *button, const QString &caption,
-                    int timeoutMs = 20000)
+                    int timeoutMs = zelt::test::kStateWaitMs)
 {
     return QTest::qWaitFor([&] { return textOf(window, QLatin1String(button)) == caption; }, timeoutMs);
 }
@@ -176,7 +177,7 @@ TEST_F(MailTools, outgoingCheckSendsTheTestMail)
     ASSERT_TRUE(
         captionBecomes(*window, "BBCheckConnectionSMTP", WManageConfiguration::SayServerConnectionOK()));
     EXPECT_EQ(window->ThreadCheckConnectionCommunication->integer(u"SMTPStatus"_s), 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->mailboxCount() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->mailboxCount() >= 1; }, zelt::test::kStateWaitMs));
     const QByteArray raw = peers->mailboxMessages().value(0);
     const auto mail = zelt::platform::mail::MailReader::read(raw);
     EXPECT_EQ(QString::fromUtf8(mail.rawSubject), u"SMTP connection check - ignore this mail"_s);
@@ -200,17 +201,17 @@ TEST_F(MailTools, silentServerIsAbandonedAfterSixHundredTicks)
     WManageConfiguration *window = WManageConfiguration::open();
     const QString logBefore = logText();
     click(*window, "BBCheckConnectionPOP");
-    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP", u"I'm working; please wait..."_s, 2000));
+    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP", u"I'm working; please wait..."_s));
     clock.advance(600);
     QTest::qWait(300);
     EXPECT_EQ(textOf(*window, u"BBCheckConnectionPOP"_s), u"I'm working; please wait..."_s);
     clock.advance(1);
-    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP",
-                               WManageConfiguration::SayBBCheckConnectionPOP(), 2000));
+    ASSERT_TRUE(
+        captionBecomes(*window, "BBCheckConnectionPOP", WManageConfiguration::SayBBCheckConnectionPOP()));
     EXPECT_FALSE(window->TimerThreadCheckConnection.isActive());
     EXPECT_TRUE(window->control(u"BBCheckConnectionSMTP"_s)->isEnabled());
     EXPECT_FALSE(window->control(u"BBCheckConnectionPOPCancel"_s)->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, zelt::test::kStateWaitMs));
     EXPECT_EQ(logText(), logBefore);
 }
 
@@ -427,12 +428,14 @@ TEST_F(MailTools, outgoingCheckSucceedsOnlyAfterACleanClose)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
         EXPECT_TRUE(peer->transcript().contains(u"C: QUIT"_s)) << peer->transcript().join(u"\n"_s).toStdString();
         EXPECT_EQ(window->ThreadCheckConnectionCommunication->integer(u"SMTPStatus"_s), c.status);
-        QTest::qWait(300);
         if (c.status == 20) {
-            EXPECT_EQ(textOf(*window, u"BBCheckConnectionSMTP"_s), WManageConfiguration::SayServerMailSentOK());
+            // The mail went out, its end was never answered: the window says so until the check is
+            // abandoned.
+            EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP",
+                                       WManageConfiguration::SayServerMailSentOK()));
             clock.advance(601);
         }
-        EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP", c.caption, 2000));
+        EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP", c.caption));
         EXPECT_FALSE(window->TimerThreadCheckConnection.isActive());
         const QString log = logText().mid(logBefore);
         if (c.logged.isEmpty())
@@ -549,8 +552,9 @@ TEST_F(MailTools, cancelInTheMiddleOfACleanUpDeletesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); }, 20000));
     EXPECT_EQ(window->ThreadCleanMailAccountCommunication->integer(u"LastMessageIDDeleted"_s), 3);
     click(*window, "BBCleanMailAccountCancel");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->cleanupRunning(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerThreadCleanMailAccount.isActive(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->cleanupRunning(); }, zelt::test::kStateWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerThreadCleanMailAccount.isActive(); },
+                                zelt::test::kStateWaitMs));
     EXPECT_EQ(textOf(*window, u"BBCleanMailAccount"_s), WManageConfiguration::SayBBCleanMailAccount());
     EXPECT_TRUE(window->control(u"BBCleanMailAccount"_s)->isEnabled());
     EXPECT_FALSE(window->control(u"BBCleanMailAccountCancel"_s)->isEnabled());
@@ -594,7 +598,7 @@ TEST_F(MailTools, closingTheWindowEndsARunningCleanUpLikeACancel)
         window->close();
         EXPECT_EQ(closeAnyway.answered().size(), 2);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, zelt::test::kStateWaitMs));
     EXPECT_FALSE(peer.transcript().contains(u"C: QUIT"_s)) << peer.transcript().join(u"\n"_s).toStdString();
     EXPECT_FALSE(peer.transcript().contains(u"C: DELE 1"_s));
 }
