@@ -227,7 +227,8 @@ TEST_F(MailTools, cleanUpRemovesEveryMessageAndCancelKeepsThem)
         // Cancelled at once: the connection is cut without QUIT.
         click(*window, "BBCleanMailAccountCancel");
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerThreadCleanMailAccount.isActive(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerThreadCleanMailAccount.isActive(); },
+                                zelt::test::kStateWaitMs));
     EXPECT_EQ(textOf(*window, u"BBCleanMailAccount"_s), WManageConfiguration::SayBBCleanMailAccount());
     EXPECT_FALSE(window->cleanupRunning());
     EXPECT_EQ(peers->mailboxCount(), 3);
@@ -378,7 +379,8 @@ TEST_F(MailTools, failedChecksLogTheReasonOfTheTransport)
             click(*window, c.button);
             EXPECT_TRUE(captionBecomes(*window, c.button, WManageConfiguration::SayServerConnectionFailed()));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning() && !window->cleanupRunning(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning() && !window->cleanupRunning(); },
+                                    zelt::test::kStateWaitMs));
         const QString log = logText().mid(logBefore);
         qsizetype at = 0;
         for (const QString &line : c.logged) {
@@ -425,7 +427,7 @@ TEST_F(MailTools, outgoingCheckSucceedsOnlyAfterACleanClose)
         WManageConfiguration *window = WManageConfiguration::open();
         const qsizetype logBefore = logText().size();
         click(*window, "BBCheckConnectionSMTP");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, zelt::test::kStateWaitMs));
         EXPECT_TRUE(peer->transcript().contains(u"C: QUIT"_s)) << peer->transcript().join(u"\n"_s).toStdString();
         EXPECT_EQ(window->ThreadCheckConnectionCommunication->integer(u"SMTPStatus"_s), c.status);
         if (c.status == 20) {
@@ -481,7 +483,7 @@ TEST_F(MailTools, checksRefuseAPortOutsideTheRangeBeforeConnecting)
             const qsizetype logBefore = logText().size();
             click(*window, c.button);
             EXPECT_TRUE(captionBecomes(*window, c.button, WManageConfiguration::SayServerConnectionFailed()));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, zelt::test::kStateWaitMs));
             const QString log = logText().mid(logBefore);
             EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
             EXPECT_EQ(smtp->connections(), 0);
@@ -521,7 +523,7 @@ TEST_F(MailTools, outgoingCheckLogsAMisfitWithTheCommandAndTheReply)
         WManageConfiguration *window = WManageConfiguration::open();
         const qsizetype logBefore = logText().size();
         click(*window, "BBCheckConnectionSMTP");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, zelt::test::kStateWaitMs));
         EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP",
                                    WManageConfiguration::SayServerConnectionFailed()));
         const QString log = logText().mid(logBefore);
@@ -549,7 +551,8 @@ TEST_F(MailTools, cancelInTheMiddleOfACleanUpDeletesNothing)
         ModalScript confirm({u"BBAction1"_s});
         click(*window, "BBCleanMailAccount");
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); },
+                                zelt::test::kStateWaitMs));
     EXPECT_EQ(window->ThreadCleanMailAccountCommunication->integer(u"LastMessageIDDeleted"_s), 3);
     click(*window, "BBCleanMailAccountCancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->cleanupRunning(); }, zelt::test::kStateWaitMs));
@@ -576,7 +579,8 @@ TEST_F(MailTools, closingTheWindowEndsARunningCleanUpLikeACancel)
         ModalScript confirm({u"BBAction1"_s});
         click(*window, "BBCleanMailAccount");
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); },
+                                zelt::test::kStateWaitMs));
     // An emptied administrator address: the required-fields question comes up at closing.
     zelt::test::typeInto(*window, u"TFAdminEMailAddress"_s, QString());
     bool runningDuringQuestion = false;
