@@ -38,7 +38,7 @@ void killProgram(QProcess &program)
     if (program.state() == QProcess::NotRunning)
         return;
     ::kill(pid_t(program.processId()), SIGKILL);
-    program.waitForFinished(10000);
+    program.waitForFinished(kStateWaitMs);
 }
 
 void answerNextModal(std::function<void(QWidget *modal)> act)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "temp_home.h"
+#include "waiting.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -17,7 +18,7 @@ class QWidget;
 namespace zelt::test {
 
 // Lets the event loop work until condition holds or deadlineMs has passed; true when it held.
-bool waitFor(const std::function<bool()> &condition, int deadlineMs = 10000);
+bool waitFor(const std::function<bool()> &condition, int deadlineMs = kStateWaitMs);
 
 // Answers the next modal window: as soon as one is on screen (checked from the event loop), act is
 // called with it. The window's own code then closes it as its buttons or accept() say.

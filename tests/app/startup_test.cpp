@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -83,46 +84,60 @@ QMap<QString, QString> treeState(const QString &root)
     return state;
 }
 
+// The steps of a start as the program itself notes them (its start-up timeline), kept outside the base
+// folder: they tell when the start has come to its end.
+class StartSteps
+{
+public:
+    // Has the program note its steps here.
+    void noteIn(QProcessEnvironment &environment) const
+    {
+        environment.insert(QStringLiteral("ZELT_STARTUP_TIMELINE"),
+                           m_folder.filePath(QStringLiteral("Timeline.txt")));
+    }
+    // Whether the start has come as far as step.
+    bool reached(const char *step) const
+    {
+        return zelt::test::fileBytes(m_folder.filePath(QStringLiteral("Timeline.txt"))).contains(step);
+    }
+    // The main window is on the screen with every page filled: the last step of a start.
+    bool ended() const { return reached("every page filled"); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
 // The program itself, as a user starts it.
 const QString kProgram = QStringLiteral(ZELT_EXECUTABLE);
 
-// Waits until the program has started up: its main window is up and its files stay as they are. Returns
-// the files' state then; nothing when it did not get there.
-std::optional<QMap<QString, QString>> startedUpAndStill(QProcess &program, const QString &home)
+// Starts the program on the base folder and waits until its start has ended: the main window is up with its
+// pages filled, and nothing more is written. Returns the files' state then; nothing when it did not get
+// there.
+std::optional<QMap<QString, QString>> startAndWaitUntilUp(QProcess &program, const QString &home)
 {
-    if (!zelt::test::waitFor(
-            [] {
-                return logEntries().contains(
-                    QStringLiteral("Info | Software configuration loaded successfully."));
-            },
-            60000)) {
-        ADD_FAILURE() << program.readAllStandardError().toStdString();
+    const StartSteps steps;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    steps.noteIn(environment);
+    zelt::test::startProgram(program, kProgram, home, environment);
+    if (!program.waitForStarted(zelt::test::kStateWaitMs) ||
+        !zelt::test::waitFor([&] { return steps.ended() || program.state() == QProcess::NotRunning; }) ||
+        !steps.ended()) {
+        ADD_FAILURE() << "the start did not end: " << program.readAllStandardError().toStdString();
         return std::nullopt;
     }
-    QMap<QString, QString> before = treeState(home);
-    if (!zelt::test::waitFor(
-            [&] {
-                QTest::qWait(500);
-                const QMap<QString, QString> now = treeState(home);
-                return std::exchange(before, now) == now;
-            },
-            30000))
-        return std::nullopt;
-    return before;
+    return treeState(home);
 }
 
 TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothing)
 {
     QProcess first;
-    zelt::test::startProgram(first, kProgram, home.path());
-    ASSERT_TRUE(first.waitForStarted(10000));
-    const std::optional<QMap<QString, QString>> started = startedUpAndStill(first, home.path());
+    const std::optional<QMap<QString, QString>> started = startAndWaitUntilUp(first, home.path());
     ASSERT_TRUE(started);
     QMap<QString, QString> before = *started;
 
     QProcess second;
     zelt::test::startProgram(second, kProgram, home.path());
-    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(second.waitForStarted(zelt::test::kStateWaitMs));
     QString notice;
     EXPECT_TRUE(zelt::test::waitFor(
         [&] {
@@ -150,9 +165,7 @@ TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothin
 TEST_F(Startup, anotherProgramReadingTheDatabasesLeavesTheRunningProgramsFilesInPlace)
 {
     QProcess program;
-    zelt::test::startProgram(program, kProgram, home.path());
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(startedUpAndStill(program, home.path()));
+    ASSERT_TRUE(startAndWaitUntilUp(program, home.path()));
     const auto pid = pid_t(program.processId());
     QStringList paths;
     for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
@@ -262,7 +275,7 @@ TEST_P(UnusableInstanceLock, endsTheStartWithANoticeNamingTheLockFileAndTheReaso
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     zelt::test::startProgram(program, kProgram, base.path(), environment);
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
     QString notice;
     bool startedUp = false;
     EXPECT_TRUE(zelt::test::waitFor(
@@ -458,12 +471,12 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
         ASSERT_TRUE(atProfiles->held());
     }
 
-    const QString timeline = home.filePath(QStringLiteral("Timeline.txt"));
+    const StartSteps steps;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    environment.insert(QStringLiteral("ZELT_STARTUP_TIMELINE"), timeline);
+    steps.noteIn(environment);
     zelt::test::startProgram(program, kProgram, home.path(), environment);
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
     if (fault.held == Held::OnceTheProgramHasOpenedIt) {
         ASSERT_TRUE(zelt::test::waitFor(
             [&] {
@@ -475,7 +488,7 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
         atProfiles->release();
     }
     QString notice;
-    const auto startedUp = [&] { return zelt::test::fileBytes(timeline).contains("main window shown"); };
+    const auto startedUp = [&] { return steps.reached("main window shown"); };
     const auto readNotice = [&] {
         notice += QString::fromLocal8Bit(program.readAllStandardError());
         return notice.contains(QStringLiteral("this start has been ended"));
@@ -512,7 +525,7 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
         // The program waits in its notice, having left the file and everything beside it as it was.
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(fault.reason))) << error.toStdString();
-        EXPECT_TRUE(zelt::test::waitFor(readNotice, 10000)) << notice.toStdString();
+        EXPECT_TRUE(zelt::test::waitFor(readNotice)) << notice.toStdString();
         EXPECT_TRUE(notice.contains(path)) << notice.toStdString();
         EXPECT_TRUE(notice.contains(QLatin1String(fault.reason))) << notice.toStdString();
         EXPECT_EQ(program.state(), QProcess::Running);

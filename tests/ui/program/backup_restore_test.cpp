@@ -293,7 +293,7 @@ TEST_F(Program, aRestoreBesideAnotherProgramReachesTheFilesItHoldsOpen)
     const QString timeline = home.filePath(u"Timeline.txt"_s);
     QProcess program;
     startProgram(program, timeline);
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
     ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
         << program.readAllStandardError().toStdString();
     ASSERT_EQ(linesWith(u"the mailing "_s + mailing + u" was interrupted"_s), 1);
@@ -309,7 +309,7 @@ TEST_F(Program, aRestoreBesideAnotherProgramReachesTheFilesItHoldsOpen)
               u"1"_s);
     // The next start finds the mailing paused already.
     startProgram(program, timeline);
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
     ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000));
     zelt::test::killProgram(program);
     EXPECT_EQ(linesWith(u"the mailing "_s + mailing + u" was interrupted"_s), 1);
@@ -519,7 +519,7 @@ TEST_F(CutBase, aStartKilledWhileItCompletesARestoreLeavesItToTheNextStart)
         zelt::test::HeldDatabaseLock other(path(DatabaseFile::MailingLanguages));
         ASSERT_TRUE(other.held());
         startProgram(program, timeline);
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
         // The first three files are in; the start waits at the fourth.
         ASSERT_TRUE(zelt::test::waitFor(
             [&] {
@@ -532,7 +532,7 @@ TEST_F(CutBase, aStartKilledWhileItCompletesARestoreLeavesItToTheNextStart)
     EXPECT_TRUE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
 
     startProgram(program, timeline);
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
     ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
         << program.readAllStandardError().toStdString();
     zelt::test::killProgram(program);
