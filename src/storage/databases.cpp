@@ -265,6 +265,11 @@ void Disconnect()
     guiDatabases().close();
 }
 
+bool Connected()
+{
+    return guiDatabases().isOpen();
+}
+
 bool RecoverInterruptedMailings()
 {
     QStringList paused;

@@ -26,6 +26,9 @@ bool Connect();
 // Closes the GUI thread's connections, rolling back anything left uncommitted.
 void Disconnect();
 
+// Whether the GUI thread's connections are open (from Connect() until Disconnect()).
+bool Connected();
+
 // Start-up: archive rows left "ACTIVE" by an interrupted run become "PAUSED"; each one is logged.
 bool RecoverInterruptedMailings();
 

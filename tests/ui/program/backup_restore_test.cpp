@@ -3,6 +3,7 @@
 
 #include "another_program.h"
 #include "app_test_support.h"
+#include "held_rows_read.h"
 #include "modal_answerer.h"
 #include "program_fixture.h"
 
@@ -313,6 +314,52 @@ TEST_F(Program, aRestoreBesideAnotherProgramReachesTheFilesItHoldsOpen)
     ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000));
     zelt::test::killProgram(program);
     EXPECT_EQ(linesWith(u"the mailing "_s + mailing + u" was interrupted"_s), 1);
+}
+
+// The pages whose rows the window reads ahead at its opening.
+constexpr Databases::ContentsPages kRecordPages =
+    Databases::ContentsPage::UserProfiles | Databases::ContentsPage::Lists |
+    Databases::ContentsPage::Archive | Databases::ContentsPage::Languages |
+    Databases::ContentsPage::Templates | Databases::ContentsPage::Scheduler;
+
+// The owner restores a backup while the window still fills its pages after the start (their rows read
+// ahead on threads of their own). The pages wait while the restore has the window's connections closed:
+// no page reads a closed connection, so no database error comes up beside the restore's own questions.
+TEST_F(Program, aRestoreWhileThePagesAreStillFilledTellsOfNoDatabaseError)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    ASSERT_TRUE(Databases::Backup({}));
+    zelt::test::HeldProfilesRead held;
+    WMain *window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(zelt::test::waitFor([&] { return held.read(Databases::ContentsPage::UserProfiles); }));
+    ASSERT_TRUE(window->waitingPages().testFlag(Databases::ContentsPage::UserProfiles));
+    ASSERT_TRUE(App::ShowWindow(u"WManageConfiguration"_s));
+    QWidget *settings = shownWindow(u"WManageConfiguration"_s);
+    ASSERT_NE(settings, nullptr);
+    auto *restore = settings->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s);
+    ASSERT_NE(restore, nullptr);
+    // The rows read ahead reach the window once the restore has closed its connections.
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (!Databases::Connected())
+            held.release();
+    });
+    release.start(1);
+    const qsizetype linesBefore = logEntries().size();
+    {
+        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        restore->click();
+        EXPECT_EQ(answers.asked(), (QStringList{u"Do you want to restore the database backups ?"_s,
+                                                u"Backup successfully restored - restart now !"_s}));
+    }
+    ASSERT_TRUE(zelt::test::waitFor([&] { return held.read(kRecordPages); }));
+    zelt::test::ModalAnswerer others;
+    QTest::qWait(500); // the pages' turns come while nothing else happens
+    EXPECT_EQ(others.answered(), QStringList());
+    const QStringList lines = logEntries().mid(linesBefore);
+    EXPECT_EQ(lines.filter(u"Error |"_s), QStringList()) << lines.join(u'\n').toStdString();
+    EXPECT_NE(window->waitingPages(), Databases::ContentsPages()) << "the pages wait for the connections";
 }
 
 // ---- the start after a cut restore or backup ---------------------------------------------------------
