@@ -427,7 +427,8 @@ TEST_F(RemoteManagementTest, cancelDuringAScheduledMailingKeepsItsAnswersAndPaus
     setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
     for (const QString &address : {u"a@zelt.test"_s, u"b@zelt.test"_s, u"c@zelt.test"_s})
         addProfile(address, u"Member"_s, entry(u"Newsletter"_s), u"OK"_s, u"English"_s, u"50"_s);
-    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), u"c@zelt.test|"_s);
+    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), u"c@zelt.test|"_s, u"PAUSED"_s,
+                  u"Newsletter"_s);
     ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailingOrigin = 'SCHEDULER'"_s));
     ASSERT_TRUE(App::DBMailArchive().commit());
     RemoteHarness harness;
@@ -586,7 +587,7 @@ TEST_P(RemoteEarlyReply, endsBeforeTheEndOfTheDataAndBooksNothingOutOfStep)
     setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
     for (const QString &address : {u"a@zelt.test"_s, u"b@zelt.test"_s})
         addProfile(address, u"Member"_s, entry(u"Newsletter"_s));
-    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), QString());
+    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), QString(), u"PAUSED"_s, u"Newsletter"_s);
     ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailingOrigin = 'SCHEDULER', "
                                              u"MessageBodyText = ?"_s,
                                              {QString::fromLatin1(large)}));
