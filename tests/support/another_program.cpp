@@ -100,18 +100,24 @@ bool holdsLock(pid_t pid, const QString &path)
     };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return false;
-    // Lines of /proc/locks: "1: POSIX  ADVISORY  READ 4711 08:01:123456 1073741826 1073742335".
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
     const QString inode = QStringLiteral(":%1").arg(status.st_ino);
     const QString owner = QString::number(pid);
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
-        // A lock another process waits for is listed with "->" in front of its fields.
-        const qsizetype at = fields.value(1) == QStringLiteral("->") ? 2 : 1;
-        if (fields.size() >= at + 5 && fields.at(at + 3) == owner && fields.at(at + 4).endsWith(inode))
-            return true;
+    // The kernel hands out its list of locks in pieces; when other processes take or drop locks between two
+    // pieces, a line can be passed over in one reading. A lock held is in the list every time, so a few
+    // readings find it.
+    constexpr int kReadings = 5;
+    for (int reading = 0; reading < kReadings; ++reading) {
+        // Lines of /proc/locks: "1: POSIX  ADVISORY  READ 4711 08:01:123456 1073741826 1073742335".
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+            // A lock another process waits for is listed with "->" in front of its fields.
+            const qsizetype at = fields.value(1) == QStringLiteral("->") ? 2 : 1;
+            if (fields.size() >= at + 5 && fields.at(at + 3) == owner && fields.at(at + 4).endsWith(inode))
+                return true;
+        }
     }
     return false;
 }
