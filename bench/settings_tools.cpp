@@ -1,6 +1,7 @@
 // The settings window's two heavy tools, without the window:
-// - restore: a backup generation of six files holding 100,000 profiles copied, checked and swapped in
-//   (the copy and check run off the GUI thread in the window; here the whole restore is timed);
+// - restore: a backup generation of six files holding 100,000 profiles copied, checked and copied into
+//   the live files by the database engine (both steps run off the GUI thread in the window; here the
+//   whole restore is timed);
 // - mailbox clean-up: N messages in the test peers' Dovecot deleted one DELE at a time and committed
 //   with QUIT, while a 100 ms poller on this thread reads the hand-over state as the window does; the
 //   deletion rate and the poller's longest tick are reported.
@@ -16,6 +17,7 @@
 #include "platform/shared_dictionary.h"
 #include "storage/backup.h"
 #include "storage/databases.h"
+#include "storage/restore.h"
 #include "storage/sql/connection.h"
 #include "temp_home.h"
 #include "test_peers.h"
@@ -47,13 +49,13 @@ bool measureRestore(int profiles)
     QElapsedTimer clock;
     clock.start();
     QString error;
-    if (!zelt::storage::prepareRestore(1, &error)) {
+    if (!zelt::storage::prepareRestore(1, {}, &error)) {
         std::printf("restore failed: %s\n", qPrintable(error));
         return false;
     }
     const qint64 prepared = clock.elapsed();
     Databases::Disconnect();
-    if (!zelt::storage::swapInRestoredFiles(&error)) {
+    if (zelt::storage::restorePreparedFiles({}, &error) != zelt::storage::RestoreOutcome::Restored) {
         std::printf("restore failed: %s\n", qPrintable(error));
         return false;
     }

@@ -3,6 +3,7 @@
 #include "app/generic_dialogues.h"
 #include "app/menu_bar_main.h"
 #include "app/my_identity.h"
+#include "app/work_progress.h"
 #include "engines/engine_registry.h"
 #include "mail/confirmation_token.h"
 #include "platform/log.h"
@@ -10,8 +11,8 @@
 #include "platform/secret_keys.h"
 #include "platform/shared_dictionary.h"
 #include "platform/startup_timeline.h"
-#include "storage/database_files.h"
 #include "platform/system_folder.h"
+#include "storage/database_files.h"
 #include "storage/databases.h"
 #include "storage/sql/connection.h"
 #include "texts/composition.h"
@@ -240,10 +241,10 @@ bool Event_Open(StartRefusal *refusal)
         MyLog::AddEntry(kError, QStringLiteral("App.Event_Open: ") + error, true);
         ok = false;
     }
-    return StartupTasks() && ok;
+    return StartupTasks(refusal) && ok;
 }
 
-bool StartupTasks()
+bool StartupTasks(StartRefusal *refusal)
 {
     bool ok = ensureWorkingFolder(QStringLiteral("Workspace/Temporary"));
     emptyFolder(QStringLiteral("Workspace/Temporary"));
@@ -256,6 +257,16 @@ bool StartupTasks()
     }
     zelt::platform::startupMark("working folders ready");
 
+    // A restore or a backup that a crash cut short is made whole before anything opens the files or
+    // creates a missing one; when that cannot be done now, the start ends without touching them.
+    QString problem;
+    if (!Databases::RecoverInterruptedRestoreAndBackup(&problem)) {
+        hooks().databasesReady = false;
+        if (refusal)
+            *refusal = {SayProject::WindowNotificationCannotStartHeadline(),
+                        SayProject::WindowNotificationRestoreCannotFinishMessage().arg(problem)};
+        return false;
+    }
     hooks().databasesReady = Databases::Create();
     zelt::platform::startupMark("database files checked");
     hooks().databasesReady = hooks().databasesReady && Databases::Connect();
@@ -378,7 +389,19 @@ void Event_Close()
     const qint64 cleanup = ConfigDetails().integer(QStringLiteral("MailArchiveCleanup"), 0);
     if (cleanup >= 1 && cleanup <= 4)
         Databases::MailArchiveCleanup();
-    Databases::Backup([] { return MyIdentity::ConfigSave(true); });
+    // The copies are taken off the GUI thread, so the windows stay painted and a backup that takes long
+    // shows its progress; one that cannot be taken is told to the owner before the program ends.
+    QString failure;
+    const bool backedUp =
+        Databases::Backup([] { return MyIdentity::ConfigSave(true); },
+                          [](const Databases::BackgroundWork &work) {
+                              return RunWithProgress(MainWindow(), SayProject::WindowProgressBackup(), work);
+                          },
+                          &failure);
+    if (!backedUp && !failure.isEmpty())
+        WGenericOneButtonDialogue::ShowMe(MainWindow(), SayProject::WindowNotificationBackupFailedHeadline(),
+                                          SayProject::WindowNotificationBackupFailedMessage().arg(failure),
+                                          Say1::Okay());
     Databases::Disconnect();
     MyLog::AddEntry(kInfo, QStringLiteral("Goodbye."), false);
 }

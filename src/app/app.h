@@ -37,14 +37,17 @@ void ShowStartRefusal(const StartRefusal &refusal);
 // missing), creates the Workspace folder when missing, then StartupTasks(). Every failure is logged and
 // shown and start-up goes on, except when no usable settings database could be had
 // (MyIdentity::DatabaseCreate): then it stops there, the databases do not count as ready, and a settings
-// database that cannot be used now gives the notice that ends the start in refusal (when given). False
-// when any step failed.
+// database that cannot be used now gives the notice that ends the start in refusal (when given), as does
+// an interrupted restore that cannot be completed now (StartupTasks()). False when any step failed.
 bool Event_Open(StartRefusal *refusal = nullptr);
 
 // Creates the working folders when missing (an Info line for each), empties Workspace/Temporary and
-// every Attachments folder, creates and connects the six database files, recovers interrupted
-// mailings and makes the confirmation secret when the settings hold none. False when any step failed.
-bool StartupTasks();
+// every Attachments folder, makes a restore or a backup that a crash cut short whole, creates and
+// connects the six database files, recovers interrupted mailings and makes the confirmation secret when
+// the settings hold none. False when any step failed; when an interrupted restore cannot be made whole
+// now it stops there, the databases do not count as ready and refusal (when given) holds the notice that
+// ends the start.
+bool StartupTasks(StartRefusal *refusal = nullptr);
 
 // True once start-up has opened the settings database and created (where missing) and connected the
 // six database files.
@@ -66,7 +69,8 @@ bool CancelCloseTasks();
 // The quit request: runs CancelCloseTasks() and, unless it refuses, the close tasks, then ends the
 // event loop with exitCode.
 void Quit(int exitCode = 0);
-// The close tasks: archive clean-up and backup when due, the connections closed, "Goodbye.".
+// The close tasks: archive clean-up and backup when due (its progress shown when it takes long, and a
+// backup that cannot be made told in a notice), the connections closed, "Goodbye.".
 void Event_Close();
 
 // Handles an error that escaped an event handler or a worker: opens the fatal-error window and logs

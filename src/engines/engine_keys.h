@@ -32,6 +32,8 @@ inline const QString StatsRecipientsTotal = QStringLiteral("StatsRecipientsTotal
 inline const QString StatsRecipientsPending = QStringLiteral("StatsRecipientsPending");
 inline const QString StatsRecipientsSuccess = QStringLiteral("StatsRecipientsSuccess");
 inline const QString StatsRecipientsFailed = QStringLiteral("StatsRecipientsFailed");
+// A resumed mailing's recipients left out because they no longer receive the list's mailings.
+inline const QString StatsRecipientsLeftOut = QStringLiteral("StatsRecipientsLeftOut");
 } // namespace MailingKey
 
 // End codes of "Status".

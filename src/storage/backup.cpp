@@ -1,18 +1,131 @@
 #include "storage/backup.h"
 
+#include "platform/durable_files.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/secret_keys.h"
 #include "storage/database_set.h"
 #include "storage/date_time.h"
+#include "storage/sql/content_copy.h"
 #include "storage/sql/engine_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace zelt::storage {
 namespace {
 
-// The order in which the files are backed up.
+QString newCopyPath(DatabaseFile file)
+{
+    return backupFilePath(file, 1) + QStringLiteral("-new");
+}
+
+QString engineError(const sql::Connection &connection)
+{
+    return QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
+}
+
+// Statistics and compaction keep the copies small and the queries quick. Another program's lock may
+// refuse them for now; the copy is then taken of the file as it is, which loses nothing.
+bool analyseAndCompact(sql::Connection &connection, DatabaseFile file, QString *error)
+{
+    if (connection.executeOutsideTransaction(QStringLiteral("ANALYZE")) &&
+        connection.executeOutsideTransaction(QStringLiteral("VACUUM")))
+        return true;
+    if (!sql::isBusyError(connection.errorCode())) {
+        *error = QStringLiteral("DB engine error... ") + engineError(connection);
+        return false;
+    }
+    MyLog::AddEntry(QStringLiteral("Warning"),
+                    QStringLiteral("Databases.Backup: ") + databaseFileName(file) +
+                        QStringLiteral(" was not compacted, another program holds it (DB engine error... ") +
+                        engineError(connection) + QStringLiteral("); the backup goes on."),
+                    false);
+    return true;
+}
+
+// Copies the live file through its connection into a new file, checks the copy and flushes it to disk.
+bool writeCopy(sql::Connection &live, const QString &copyPath, const WorkProgress &progress, QString *error)
+{
+    removeDatabaseFile(copyPath);
+    // The copy shares the live file's salt, as a copy of its bytes would: checking it, and restoring it
+    // later, need no new derivation of the key.
+    sql::Connection copy;
+    if (!copy.open(copyPath, sql::keySharingSalt(live.path(), platform::databaseKey()),
+                   sql::OpenMode::CreateIfMissing)) {
+        *error = QStringLiteral("the copy cannot be created... ") + engineError(copy);
+        return false;
+    }
+    QString reason;
+    if (!sql::copyContent(live, copy, progress, kCopyBusyWaitMs, &reason)) {
+        *error = QStringLiteral("no consistent copy could be taken... DB engine error... ") + reason;
+        return false;
+    }
+    copy.close();
+    if (!checkDatabaseCopy(copyPath, error))
+        return false;
+    // Checking may leave the engine's side files; they must not travel with the rename.
+    QFile::remove(copyPath + QStringLiteral("-wal"));
+    QFile::remove(copyPath + QStringLiteral("-shm"));
+    return sql::syncDatabaseFile(copyPath, error);
+}
+
+// The rotation of the generations, one step across all six files at a time. Each step only moves a file
+// into a place the step before emptied, so a step cut short leaves gaps (a generation the restore finds
+// incomplete), never a generation made of two, and doing a step again finishes it.
+enum RotationStep
+{
+    DropOldest = 1, // the six .backup3 go
+    SecondToThird,  // .backup2 -> .backup3
+    FirstToSecond,  // .backup1 -> .backup2
+    NewToFirst,     // the new copies -> .backup1
+};
+
+bool moveIfThere(const QString &from, const QString &to, QString *error)
+{
+    return !QFileInfo::exists(from) || platform::renameReplacing(from, to, error);
+}
+
+bool rotationStep(int step, QString *error)
+{
+    for (DatabaseFile file : backupOrder()) {
+        bool done = true;
+        switch (step) {
+        case DropOldest:
+            done = !QFileInfo::exists(backupFilePath(file, 3)) || QFile::remove(backupFilePath(file, 3));
+            if (!done)
+                *error = QStringLiteral("cannot remove ") + backupFilePath(file, 3);
+            break;
+        case SecondToThird:
+            done = moveIfThere(backupFilePath(file, 2), backupFilePath(file, 3), error);
+            break;
+        case FirstToSecond:
+            done = moveIfThere(backupFilePath(file, 1), backupFilePath(file, 2), error);
+            break;
+        case NewToFirst:
+            done = moveIfThere(newCopyPath(file), backupFilePath(file, 1), error);
+            break;
+        }
+        if (!done)
+            return false;
+    }
+    return platform::syncFolder(backupFolder(), error);
+}
+
+// Rotates from step on; the marker names the step under way until the last one is done.
+bool rotateFrom(int step, QString *error)
+{
+    for (; step <= NewToFirst; ++step) {
+        if (!platform::writeFileDurably(rotationMarkerPath(), QByteArray::number(step) + '\n', error) ||
+            !rotationStep(step, error))
+            return false;
+    }
+    return platform::removeFileDurably(rotationMarkerPath(), error);
+}
+
+} // namespace
+
 const QList<DatabaseFile> &backupOrder()
 {
     static const QList<DatabaseFile> order = {DatabaseFile::UserProfiles,     DatabaseFile::MailingLists,
@@ -21,74 +134,16 @@ const QList<DatabaseFile> &backupOrder()
     return order;
 }
 
-QString newCopyPath(DatabaseFile file)
-{
-    return backupFilePath(file, 1) + QStringLiteral("-new");
-}
-
-// Removes a database file together with the journal files SQLite may keep beside it.
 void removeDatabaseFile(const QString &path)
 {
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
 }
 
-QString engineError(const sql::Connection &connection)
+QString rotationMarkerPath()
 {
-    return QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
+    return QDir(backupFolder()).filePath(QStringLiteral("Rotation.pending"));
 }
-
-// Copies the live file while nothing can change it. In WAL mode committed pages may sit in the -wal file;
-// a TRUNCATE checkpoint moves them all into the main file and empties the log. Holding the write lock
-// afterwards keeps other connections from committing (and so from checkpointing anything new) while the
-// main file is copied (through the engine's own file layer, which leaves this process's locks on it in
-// place); an emptied log proves no commit slipped in between.
-bool copyConsistently(sql::Connection &connection, const QString &livePath, const QString &copyPath,
-                      QString *error)
-{
-    constexpr int kAttempts = 5;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (!connection.executeOutsideTransaction(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))) {
-            *error = QStringLiteral("checkpoint failed... ") + engineError(connection);
-            return false;
-        }
-        if (!connection.begin()) {
-            *error = QStringLiteral("cannot lock the file... ") + engineError(connection);
-            return false;
-        }
-        if (QFileInfo(livePath + QStringLiteral("-wal")).size() > 0) {
-            // Another connection committed after the checkpoint, or a reader kept it from finishing.
-            connection.rollback();
-            continue;
-        }
-        removeDatabaseFile(copyPath);
-        const bool copied = sql::copyDatabaseFile(livePath, copyPath, error);
-        connection.rollback();
-        return copied;
-    }
-    *error = QStringLiteral("the file stayed busy; no consistent copy could be taken");
-    return false;
-}
-
-bool rotate(DatabaseFile file, QString *error)
-{
-    const QString newest = newCopyPath(file);
-    QFile::remove(backupFilePath(file, 3));
-    for (int generation = 2; generation >= 1; --generation) {
-        const QString from = backupFilePath(file, generation);
-        if (QFile::exists(from) && !QFile::rename(from, backupFilePath(file, generation + 1))) {
-            *error = QStringLiteral("cannot rename ") + from;
-            return false;
-        }
-    }
-    if (!QFile::rename(newest, backupFilePath(file, 1))) {
-        *error = QStringLiteral("cannot rename ") + newest;
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::optional<int> backupIntervalDays(qint64 interval)
 {
@@ -115,39 +170,82 @@ bool isBackupDue(qint64 interval, const QString &lastBackup, const QDateTime &no
     return !last || now >= last->addDays(*days);
 }
 
-bool writeBackupGeneration(DatabaseSet &databases, QString *error)
+bool writeBackupGeneration(DatabaseSet &databases, const WorkProgress &progress, QString *error)
 {
     QString reason;
     if (!platform::ensureFolder(backupFolder(), &reason)) {
         *error = QStringLiteral("cannot create the folder ") + backupFolder() + QStringLiteral(": ") + reason;
         return false;
     }
-    const auto fail = [error](DatabaseFile file, const QString &why) {
+    if (QFileInfo::exists(rotationMarkerPath())) {
+        *error = QStringLiteral("an earlier rotation of the generations is unfinished (") +
+                 rotationMarkerPath() + QStringLiteral("); the next start finishes it");
+        return false;
+    }
+    const auto fail = [error](const QString &why) {
         for (DatabaseFile each : backupOrder())
             removeDatabaseFile(newCopyPath(each));
-        *error = databaseFileName(file) + QStringLiteral(": ") + why;
+        *error = why;
         return false;
     };
+    // Each file counts the same on the way, whatever its size.
+    constexpr qint64 kShare = 1000;
+    const qint64 total = kShare * backupOrder().size();
+    qint64 finished = 0;
     for (DatabaseFile file : backupOrder()) {
-        sql::Connection &connection = databases.connection(file);
-        if (!connection.executeOutsideTransaction(QStringLiteral("ANALYZE")) ||
-            !connection.executeOutsideTransaction(QStringLiteral("VACUUM")))
-            return fail(file, QStringLiteral("DB engine error... ") + engineError(connection));
-        if (!copyConsistently(connection, databaseFilePath(file), newCopyPath(file), &reason) ||
-            !checkDatabaseCopy(newCopyPath(file), &reason))
-            return fail(file, reason);
+        const WorkProgress fileProgress = [&](qint64 done, qint64 pages) {
+            if (progress)
+                progress(finished + (pages > 0 ? done * kShare / pages : kShare), total);
+        };
+        fileProgress(0, 1);
+        if (!analyseAndCompact(databases.connection(file), file, &reason) ||
+            !writeCopy(databases.connection(file), newCopyPath(file), fileProgress, &reason))
+            return fail(databaseFileName(file) + QStringLiteral(": ") + reason);
+        finished += kShare;
     }
-    // Checking a copy may leave SQLite's side files beside it; they must not travel with the rename.
-    for (DatabaseFile file : backupOrder()) {
-        QFile::remove(newCopyPath(file) + QStringLiteral("-wal"));
-        QFile::remove(newCopyPath(file) + QStringLiteral("-shm"));
+    if (!platform::syncFolder(backupFolder(), &reason))
+        return fail(reason);
+    if (!rotateFrom(DropOldest, &reason)) {
+        *error = QStringLiteral("the generations could not be rotated (") + reason +
+                 QStringLiteral("); the next start finishes the rotation");
+        return false;
     }
-    for (DatabaseFile file : backupOrder()) {
-        if (!rotate(file, &reason)) {
-            *error = databaseFileName(file) + QStringLiteral(": ") + reason;
+    return true;
+}
+
+bool finishInterruptedBackup(QStringList *done, QString *error)
+{
+    QFile marker(rotationMarkerPath());
+    if (marker.exists()) {
+        bool read = false;
+        const int step = marker.open(QIODevice::ReadOnly) ? marker.readAll().trimmed().toInt(&read) : 0;
+        marker.close();
+        if (!read || step < DropOldest || step > NewToFirst) {
+            *error = QStringLiteral("the marker ") + rotationMarkerPath() +
+                     QStringLiteral(" names no step; the backup generations were left as they are");
             return false;
         }
+        if (!rotateFrom(step, error))
+            return false;
+        done->append(QStringLiteral("a rotation of the backup generations cut short at step ") +
+                     QString::number(step) +
+                     QStringLiteral(" of 4 was finished; generation 1 is the backup written then."));
+        return true;
     }
+    QStringList removed;
+    for (DatabaseFile file : backupOrder()) {
+        const QString copy = newCopyPath(file);
+        if (QFileInfo::exists(copy) || QFileInfo::exists(copy + QStringLiteral("-wal"))) {
+            removeDatabaseFile(copy);
+            removed.append(QFileInfo(copy).fileName());
+        }
+    }
+    if (!removed.isEmpty())
+        done->append(
+            QStringLiteral("the copies of a backup cut short before its generations were rotated were "
+                           "removed (") +
+            removed.join(QStringLiteral(", ")) +
+            QStringLiteral("); the backup generations are as they were."));
     return true;
 }
 
@@ -176,108 +274,6 @@ std::optional<DatabaseFile> missingBackupFile(int generation)
             return file;
     }
     return std::nullopt;
-}
-
-namespace {
-
-const QStringList kDatabaseSuffixes = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
-
-QString restoreCopyPath(DatabaseFile file)
-{
-    return databaseFilePath(file) + QStringLiteral(".restore-new");
-}
-
-QString asidePath(DatabaseFile file)
-{
-    return databaseFilePath(file) + QStringLiteral(".restore-old");
-}
-
-// Moves a database file with its side files; every part that exists must move.
-bool moveDatabaseFile(const QString &from, const QString &to, QString *error)
-{
-    for (const QString &suffix : kDatabaseSuffixes) {
-        if (!QFile::exists(from + suffix))
-            continue;
-        QFile::remove(to + suffix);
-        if (!QFile::rename(from + suffix, to + suffix)) {
-            *error = QStringLiteral("cannot move ") + from + suffix;
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-bool prepareRestore(int generation, QString *error)
-{
-    if (const std::optional<DatabaseFile> missing = missingBackupFile(generation)) {
-        *error = QStringLiteral("the backup file ") + backupFilePath(*missing, generation) +
-                 QStringLiteral(" is missing");
-        return false;
-    }
-    QString reason;
-    for (DatabaseFile file : backupOrder()) {
-        const QString copy = restoreCopyPath(file);
-        removeDatabaseFile(copy);
-        if (!sql::copyDatabaseFile(backupFilePath(file, generation), copy, &reason)) {
-            discardPreparedRestore();
-            *error = databaseFileName(file) + QStringLiteral(": ") + reason;
-            return false;
-        }
-        // A copy keeps the backup's read-only mode; the live file must be writable.
-        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (!checkDatabaseCopy(copy, &reason)) {
-            discardPreparedRestore();
-            *error = databaseFileName(file) + QStringLiteral(" (backup ") + QString::number(generation) +
-                     QStringLiteral("): ") + reason;
-            return false;
-        }
-        // Checking leaves side files; they belong to no file once the copy is renamed.
-        QFile::remove(copy + QStringLiteral("-wal"));
-        QFile::remove(copy + QStringLiteral("-shm"));
-    }
-    return true;
-}
-
-void discardPreparedRestore()
-{
-    for (DatabaseFile file : backupOrder())
-        removeDatabaseFile(restoreCopyPath(file));
-}
-
-bool swapInRestoredFiles(QString *error)
-{
-    // The files touched so far, each with whether its restored copy is in place already.
-    QList<std::pair<DatabaseFile, bool>> touched;
-    const auto putBack = [&](const QString &why) {
-        QString ignored;
-        for (const auto &[file, restoredIn] : touched) {
-            if (restoredIn)
-                removeDatabaseFile(databaseFilePath(file));
-            // Only the parts that were moved aside exist there; each goes back to its place.
-            moveDatabaseFile(asidePath(file), databaseFilePath(file), &ignored);
-        }
-        discardPreparedRestore();
-        *error = why;
-        return false;
-    };
-    for (DatabaseFile file : backupOrder()) {
-        if (!QFile::exists(restoreCopyPath(file)))
-            return putBack(databaseFileName(file) + QStringLiteral(": the checked copy is missing"));
-        QString reason;
-        removeDatabaseFile(asidePath(file));
-        touched.append({file, false});
-        if (!moveDatabaseFile(databaseFilePath(file), asidePath(file), &reason))
-            return putBack(databaseFileName(file) + QStringLiteral(": ") + reason);
-        if (!QFile::rename(restoreCopyPath(file), databaseFilePath(file)))
-            return putBack(databaseFileName(file) + QStringLiteral(": cannot rename ") +
-                           restoreCopyPath(file));
-        touched.last().second = true;
-    }
-    for (DatabaseFile file : backupOrder())
-        removeDatabaseFile(asidePath(file));
-    return true;
 }
 
 } // namespace zelt::storage

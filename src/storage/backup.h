@@ -3,8 +3,11 @@
 #include "storage/database_files.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace zelt::storage {
@@ -19,12 +22,34 @@ std::optional<int> backupIntervalDays(qint64 interval);
 // interval. A missing or unreadable last date counts as due.
 bool isBackupDue(qint64 interval, const QString &lastBackup, const QDateTime &now);
 
-// Writes a new backup generation of the six files through the open set, in the order UserProfiles,
-// MailingLists, MailArchive, MailingLanguages, MailingTemplates, Scheduler: each file is analysed,
-// compacted and copied in a consistent state, and each copy is checked to open with the key. Only when
-// all six copies are good are the generations rotated (.backup3 dropped, 2 -> 3, 1 -> 2, new -> 1), so
-// a failure leaves the earlier generations complete. False with the reason in *error.
-bool writeBackupGeneration(DatabaseSet &databases, QString *error);
+// The order in which the six files are backed up and restored: UserProfiles, MailingLists, MailArchive,
+// MailingLanguages, MailingTemplates, Scheduler.
+const QList<DatabaseFile> &backupOrder();
+
+// How far a long piece of work has come: done out of total, called on the thread that does the work.
+using WorkProgress = std::function<void(qint64 done, qint64 total)>;
+
+// How long a copy waits for a lock that another program holds on a database file.
+inline constexpr int kCopyBusyWaitMs = 10000;
+
+// Writes a new backup generation of the six files through the open set (connections of the calling
+// thread), in backup order: each file is analysed and compacted (skipped with a warning in the log when
+// another program's lock refuses it), copied by the database engine in one consistent snapshot that
+// other programs' readers do not hold up, checked to open with the key and pass the engine's quick check,
+// and flushed to disk. Only when all six copies are good are the generations rotated as one unit
+// (.backup3 dropped, 2 -> 3, 1 -> 2, new -> 1; a marker file names the step, so a start after a crash
+// finishes it), so a failure leaves the earlier generations complete. False with the file and the reason
+// in *error.
+bool writeBackupGeneration(DatabaseSet &databases, const WorkProgress &progress, QString *error);
+
+// Start-up, before the database files are opened: finishes a rotation of the generations that a crash
+// cut short, from the step its marker names, and removes the copies of a backup that ended before its
+// rotation began. Each thing done is described in *done. False with the reason in *error when something
+// could not be finished or removed (the start may go on: the generations are as they were or rotated).
+bool finishInterruptedBackup(QStringList *done, QString *error);
+
+// The marker of a rotation under way: Workspace/Databases/Backups/Rotation.pending.
+QString rotationMarkerPath();
 
 // Whether a database file is usable: it opens with the database key and passes SQLite's quick check.
 // False with the reason in *error.
@@ -34,17 +59,7 @@ bool checkDatabaseCopy(const QString &path, QString *error);
 // the generation is complete.
 std::optional<DatabaseFile> missingBackupFile(int generation);
 
-// Restoring a generation, in two steps around closing the connections. The first copies the six backup
-// files of the generation to temporary names beside the live files and checks each copy; on failure the
-// copies are removed and the live files were never touched. Nothing here needs a connection, so it may
-// run on any thread.
-bool prepareRestore(int generation, QString *error);
-// Removes what prepareRestore() left (after a failure or when the restore is not carried out).
-void discardPreparedRestore();
-// The second step, with every connection to the live files closed: moves each live file together with
-// its -wal and -shm files aside (a journal of the old file must never meet the restored one), renames
-// the checked copy in, and removes the old files. Any failure puts the old files back, removes the
-// copies and returns false with the reason.
-bool swapInRestoredFiles(QString *error);
+// Removes a database file together with the journal files the engine may keep beside it.
+void removeDatabaseFile(const QString &path);
 
 } // namespace zelt::storage

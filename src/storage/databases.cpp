@@ -9,6 +9,7 @@
 #include "storage/date_time.h"
 #include "storage/identifier.h"
 #include "storage/recipient_journal.h"
+#include "storage/restore.h"
 #include "storage/sample_rows.h"
 #include "storage/schema.h"
 #include "storage/subscriptions.h"
@@ -264,6 +265,11 @@ void Disconnect()
     guiDatabases().close();
 }
 
+bool Connected()
+{
+    return guiDatabases().isOpen();
+}
+
 bool RecoverInterruptedMailings()
 {
     QStringList paused;
@@ -390,7 +396,7 @@ bool MailArchiveCleanup()
     return true;
 }
 
-bool Backup(const std::function<bool()> &saveConfiguration)
+bool Backup(const std::function<bool()> &saveConfiguration, const WorkRunner &runWork, QString *failure)
 {
     zelt::platform::SharedDictionary &config = App::ConfigDetails();
     const QDateTime now = QDateTime::currentDateTime();
@@ -401,22 +407,51 @@ bool Backup(const std::function<bool()> &saveConfiguration)
     // The backup saves the files this run worked on. When they are not connected (the start failed, or a
     // restore has just replaced them and closed the connections) there is nothing to save, and rotating
     // would push out the generation the owner may still need.
-    DatabaseSet &databases = guiDatabases();
-    if (!databases.isOpen()) {
+    if (!guiDatabases().isOpen()) {
         MyLog::AddEntry(kWarning,
                         QStringLiteral("Databases.Backup: the databases are not connected; no backup made."),
                         false);
         return true;
     }
     QString reason;
-    if (!writeBackupGeneration(databases, &reason)) {
-        MyLog::AddEntry(kError, QStringLiteral("Databases.Backup: ") + reason, true);
+    const BackgroundWork work = [&reason](const WorkProgress &progress) {
+        DatabaseSet own;
+        if (!own.open(&reason))
+            return false;
+        return writeBackupGeneration(own, progress, &reason);
+    };
+    if (!(runWork ? runWork(work) : work({}))) {
+        MyLog::AddEntry(kError, QStringLiteral("Databases.Backup: ") + reason, false);
+        if (failure)
+            *failure = reason;
         return false;
     }
     config.set(QStringLiteral("LastDatabaseBackup"), sqlDateTime(now));
     const bool saved = !saveConfiguration || saveConfiguration();
     MyLog::AddEntry(kInfo, QStringLiteral("Internal database backup successfully completed."), false);
     return saved;
+}
+
+bool RecoverInterruptedRestoreAndBackup(QString *problem)
+{
+    const QString routine = QStringLiteral("Databases.RecoverInterruptedRestoreAndBackup: ");
+    QStringList done;
+    const bool restoreWhole = finishInterruptedRestore(&done, problem);
+    QString backupError;
+    const bool backupWhole = restoreWhole && finishInterruptedBackup(&done, &backupError);
+    for (const QString &line : done)
+        MyLog::AddEntry(kWarning, routine + line, false);
+    if (!restoreWhole) {
+        MyLog::AddEntry(
+            kError,
+            routine + *problem +
+                QStringLiteral(". The database files have been left as they are; the start ends here."),
+            false);
+        return false;
+    }
+    if (!backupWhole)
+        MyLog::AddEntry(kError, routine + backupError, true);
+    return true;
 }
 
 QString CreateIdentifierField()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/backup.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -23,6 +25,9 @@ bool Connect();
 
 // Closes the GUI thread's connections, rolling back anything left uncommitted.
 void Disconnect();
+
+// Whether the GUI thread's connections are open (from Connect() until Disconnect()).
+bool Connected();
 
 // Start-up: archive rows left "ACTIVE" by an interrupted run become "PAUSED"; each one is logged.
 bool RecoverInterruptedMailings();
@@ -55,10 +60,24 @@ bool UserProfilesCleanup(zelt::sql::Connection &profiles);
 // Shut-down: deletes finished archive rows older than the configured period (MailArchiveCleanup 1-4).
 bool MailArchiveCleanup();
 
-// Shut-down: backs up the six files when due, stores LastDatabaseBackup in the configuration
-// and then calls saveConfiguration; false when a copy or the configuration save failed. Works on the
-// GUI thread's connections; when they are not open it makes no backup.
-bool Backup(const std::function<bool()> &saveConfiguration);
+// A piece of work that opens its own connections on the thread it runs on and reports its progress.
+using BackgroundWork = std::function<bool(const zelt::storage::WorkProgress &progress)>;
+// Runs a piece of work (on a thread of its choice, showing its progress as it likes) and returns its result.
+using WorkRunner = std::function<bool(const BackgroundWork &work)>;
+
+// Shut-down: backs up the six files when due, stores LastDatabaseBackup in the configuration and then
+// calls saveConfiguration. The copies are taken by work handed to runWork (run on the calling thread when
+// empty) through connections of its own. When the GUI thread's connections are not open (a failed start,
+// a restore) it makes no backup. A backup that cannot be made is logged and returns false with the
+// reason in *failure; false with *failure left empty when only the configuration save failed.
+bool Backup(const std::function<bool()> &saveConfiguration, const WorkRunner &runWork = {},
+            QString *failure = nullptr);
+
+// Start-up, before the six files are created or connected: finishes or undoes a restore and finishes a
+// rotation of the backup generations that a crash cut short, and removes what a cut backup or restore
+// left; each thing done is logged. False when the six files cannot be made whole now: *problem then names
+// the file and the reason, nothing more has been changed, and the start must end.
+bool RecoverInterruptedRestoreAndBackup(QString *problem);
 
 // A new record identifier: eight decimal digits, unique within this process.
 QString CreateIdentifierField();

@@ -11,14 +11,34 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
+
+#include <signal.h>
 
 namespace zelt::test {
 
 bool waitFor(const std::function<bool()> &condition, int deadlineMs)
 {
     return QTest::qWaitFor(condition, deadlineMs);
+}
+
+void startProgram(QProcess &program, const QString &executable, const QString &home,
+                  QProcessEnvironment environment)
+{
+    environment.insert(QStringLiteral("ZELT_HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(executable, {});
+}
+
+void killProgram(QProcess &program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(program.processId()), SIGKILL);
+    program.waitForFinished(kStateWaitMs);
 }
 
 void answerNextModal(std::function<void(QWidget *modal)> act)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "temp_home.h"
+#include "waiting.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -10,12 +12,13 @@
 
 #include <gtest/gtest.h>
 
+class QProcess;
 class QWidget;
 
 namespace zelt::test {
 
 // Lets the event loop work until condition holds or deadlineMs has passed; true when it held.
-bool waitFor(const std::function<bool()> &condition, int deadlineMs = 10000);
+bool waitFor(const std::function<bool()> &condition, int deadlineMs = kStateWaitMs);
 
 // Answers the next modal window: as soon as one is on screen (checked from the event loop), act is
 // called with it. The window's own code then closes it as its buttons or accept() say.
@@ -33,6 +36,13 @@ QStringList logLines();
 // The message part of each log line ("<date> | <level> | <message>" -> "<level> | <message>").
 QStringList logEntries();
 QByteArray fileBytes(const QString &path);
+
+// The program itself, the executable at executable, started as a user starts it on the base folder home
+// (windowless), with the settings of environment.
+void startProgram(QProcess &program, const QString &executable, const QString &home,
+                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+// Ends the program as a crash or a power loss does: killed, nothing of it runs afterwards.
+void killProgram(QProcess &program);
 
 // Runs body from inside the application's main event loop and returns the loop's exit code:
 // the code App::Quit passed on, or -1 when body returned without ending the loop.

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -31,7 +32,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,61 +84,60 @@ QMap<QString, QString> treeState(const QString &root)
     return state;
 }
 
-// The program itself, started as a user starts it, on the test's base folder.
-void startProgram(QProcess &program, const QString &home,
-                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+// The steps of a start as the program itself notes them (its start-up timeline), kept outside the base
+// folder: they tell when the start has come to its end.
+class StartSteps
 {
-    environment.insert(QStringLiteral("ZELT_HOME"), home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ZELT_EXECUTABLE), {});
-}
+public:
+    // Has the program note its steps here.
+    void noteIn(QProcessEnvironment &environment) const
+    {
+        environment.insert(QStringLiteral("ZELT_STARTUP_TIMELINE"),
+                           m_folder.filePath(QStringLiteral("Timeline.txt")));
+    }
+    // Whether the start has come as far as step.
+    bool reached(const char *step) const
+    {
+        return zelt::test::fileBytes(m_folder.filePath(QStringLiteral("Timeline.txt"))).contains(step);
+    }
+    // The main window is on the screen with every page filled: the last step of a start.
+    bool ended() const { return reached("every page filled"); }
 
-void stopProgram(QProcess &program)
-{
-    if (program.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(program.processId()), SIGKILL);
-    program.waitForFinished(10000);
-}
+private:
+    QTemporaryDir m_folder;
+};
 
-// Waits until the program has started up: its main window is up and its files stay as they are. Returns
-// the files' state then; nothing when it did not get there.
-std::optional<QMap<QString, QString>> startedUpAndStill(QProcess &program, const QString &home)
+// The program itself, as a user starts it.
+const QString kProgram = QStringLiteral(ZELT_EXECUTABLE);
+
+// Starts the program on the base folder and waits until its start has ended: the main window is up with its
+// pages filled, and nothing more is written. Returns the files' state then; nothing when it did not get
+// there.
+std::optional<QMap<QString, QString>> startAndWaitUntilUp(QProcess &program, const QString &home)
 {
-    if (!zelt::test::waitFor(
-            [] {
-                return logEntries().contains(
-                    QStringLiteral("Info | Software configuration loaded successfully."));
-            },
-            60000)) {
-        ADD_FAILURE() << program.readAllStandardError().toStdString();
+    const StartSteps steps;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    steps.noteIn(environment);
+    zelt::test::startProgram(program, kProgram, home, environment);
+    if (!program.waitForStarted(zelt::test::kStateWaitMs) ||
+        !zelt::test::waitFor([&] { return steps.ended() || program.state() == QProcess::NotRunning; }) ||
+        !steps.ended()) {
+        ADD_FAILURE() << "the start did not end: " << program.readAllStandardError().toStdString();
         return std::nullopt;
     }
-    QMap<QString, QString> before = treeState(home);
-    if (!zelt::test::waitFor(
-            [&] {
-                QTest::qWait(500);
-                const QMap<QString, QString> now = treeState(home);
-                return std::exchange(before, now) == now;
-            },
-            30000))
-        return std::nullopt;
-    return before;
+    return treeState(home);
 }
 
 TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothing)
 {
     QProcess first;
-    startProgram(first, home.path());
-    ASSERT_TRUE(first.waitForStarted(10000));
-    const std::optional<QMap<QString, QString>> started = startedUpAndStill(first, home.path());
+    const std::optional<QMap<QString, QString>> started = startAndWaitUntilUp(first, home.path());
     ASSERT_TRUE(started);
     QMap<QString, QString> before = *started;
 
     QProcess second;
-    startProgram(second, home.path());
-    ASSERT_TRUE(second.waitForStarted(10000));
+    zelt::test::startProgram(second, kProgram, home.path());
+    ASSERT_TRUE(second.waitForStarted(zelt::test::kStateWaitMs));
     QString notice;
     EXPECT_TRUE(zelt::test::waitFor(
         [&] {
@@ -152,11 +151,11 @@ TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothin
     EXPECT_EQ(first.state(), QProcess::Running);
     // Nor may this process take the base folder while the first program runs.
     EXPECT_FALSE(App::HoldInstanceLock());
-    stopProgram(second);
+    zelt::test::killProgram(second);
     EXPECT_EQ(treeState(home.path()), before);
 
     // However the first program ends, even killed, the base folder is free again at once.
-    stopProgram(first);
+    zelt::test::killProgram(first);
     EXPECT_TRUE(App::HoldInstanceLock());
 }
 
@@ -166,9 +165,7 @@ TEST_F(Startup, aSecondProgramOnTheSameBaseFolderEndsWithANoticeAndChangesNothin
 TEST_F(Startup, anotherProgramReadingTheDatabasesLeavesTheRunningProgramsFilesInPlace)
 {
     QProcess program;
-    startProgram(program, home.path());
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(startedUpAndStill(program, home.path()));
+    ASSERT_TRUE(startAndWaitUntilUp(program, home.path()));
     const auto pid = pid_t(program.processId());
     QStringList paths;
     for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
@@ -185,7 +182,7 @@ TEST_F(Startup, anotherProgramReadingTheDatabasesLeavesTheRunningProgramsFilesIn
         EXPECT_TRUE(zelt::test::holdsLock(pid, path)) << path.toStdString();
     }
     EXPECT_EQ(program.state(), QProcess::Running);
-    stopProgram(program);
+    zelt::test::killProgram(program);
 }
 
 TEST_F(Startup, theNoticeOfARefusedStartNamesTheBaseFolder)
@@ -277,8 +274,8 @@ TEST_P(UnusableInstanceLock, endsTheStartWithANoticeNamingTheLockFileAndTheReaso
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    startProgram(program, base.path(), environment);
-    ASSERT_TRUE(program.waitForStarted(10000));
+    zelt::test::startProgram(program, kProgram, base.path(), environment);
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
     QString notice;
     bool startedUp = false;
     EXPECT_TRUE(zelt::test::waitFor(
@@ -296,7 +293,7 @@ TEST_P(UnusableInstanceLock, endsTheStartWithANoticeNamingTheLockFileAndTheReaso
     // It waits in its notice, having touched nothing.
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(treeState(base.path()), before);
-    stopProgram(program);
+    zelt::test::killProgram(program);
     EXPECT_EQ(treeState(base.path()), before);
 }
 
@@ -474,12 +471,12 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
         ASSERT_TRUE(atProfiles->held());
     }
 
-    const QString timeline = home.filePath(QStringLiteral("Timeline.txt"));
+    const StartSteps steps;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    environment.insert(QStringLiteral("ZELT_STARTUP_TIMELINE"), timeline);
-    startProgram(program, home.path(), environment);
-    ASSERT_TRUE(program.waitForStarted(10000));
+    steps.noteIn(environment);
+    zelt::test::startProgram(program, kProgram, home.path(), environment);
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
     if (fault.held == Held::OnceTheProgramHasOpenedIt) {
         ASSERT_TRUE(zelt::test::waitFor(
             [&] {
@@ -491,7 +488,7 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
         atProfiles->release();
     }
     QString notice;
-    const auto startedUp = [&] { return zelt::test::fileBytes(timeline).contains("main window shown"); };
+    const auto startedUp = [&] { return steps.reached("main window shown"); };
     const auto readNotice = [&] {
         notice += QString::fromLocal8Bit(program.readAllStandardError());
         return notice.contains(QStringLiteral("this start has been ended"));
@@ -528,7 +525,7 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
         // The program waits in its notice, having left the file and everything beside it as it was.
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(fault.reason))) << error.toStdString();
-        EXPECT_TRUE(zelt::test::waitFor(readNotice, 10000)) << notice.toStdString();
+        EXPECT_TRUE(zelt::test::waitFor(readNotice)) << notice.toStdString();
         EXPECT_TRUE(notice.contains(path)) << notice.toStdString();
         EXPECT_TRUE(notice.contains(QLatin1String(fault.reason))) << notice.toStdString();
         EXPECT_EQ(program.state(), QProcess::Running);
@@ -552,7 +549,7 @@ TEST_P(SettingsDatabaseAtStart, isSetAsideOnlyWhenItIsNoSettingsDatabase)
         EXPECT_EQ(MyIdentity::ReadSettingsFile(path), owners);
         break;
     }
-    stopProgram(program);
+    zelt::test::killProgram(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -66,7 +66,7 @@ KilledStart startAndKill(const TestPeers &peers, const QString &list,
     EXPECT_TRUE(waitUntil([&] { return killNow(killed.identifier, clock.elapsed()); }, 120000));
     ::kill(pid_t(child.processId()), SIGKILL);
     killed.killedAfterMs = clock.elapsed();
-    EXPECT_TRUE(child.waitForFinished(10000));
+    EXPECT_TRUE(child.waitForFinished(kStateWaitMs));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     killed.recipientsStored = recipientsStored(killed.identifier);
     killed.accepted = peers.acceptedRecipients();
@@ -135,7 +135,7 @@ TEST_F(CrashRecoveryTest, aKilledSendLosesNoAnswerAndAResumeDeliversOnlyTheRest)
     ASSERT_TRUE(waitUntil([&] { return peers->acceptedRecipients().size() >= 1500; }, 120000))
         << "accepted so far: " << peers->acceptedRecipients().size();
     ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(kStateWaitMs));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     ASSERT_TRUE(Databases::RecoverInterruptedMailings()) << logText().toStdString();

@@ -3,29 +3,14 @@
 #include "engines/progress_view.h"
 #include "engines/send_mailing/send_mailing_engine.h"
 #include "engines/send_mailing/send_poller.h"
+#include "waiting.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
 namespace zelt::test {
-
-// Checks condition every few milliseconds until it holds or timeoutMs has passed; true when it held.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A mailing to the list "News" in English, as most delivery tests send it.
 inline engines::send_mailing::NewMailing newsMailing(const QString &subject, const QString &text = QString())

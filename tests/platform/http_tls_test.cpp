@@ -1,4 +1,5 @@
 #include "platform/http_tls.h"
+#include "waiting.h"
 
 #include "http_test_server.h"
 #include "test_peers.h"
@@ -41,7 +42,7 @@ Fetched fetch(const QString &url)
     zelt::platform::applyHttpTls(request);
     QNetworkReply *reply = manager.get(request);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    EXPECT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.wait(zelt::test::kStateWaitMs));
     Fetched result{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                    reply->readAll()};
     reply->deleteLater();

@@ -15,14 +15,20 @@ namespace zelt::test {
 
 namespace {
 
-// Runs the other program with the arguments; false with its complaint in *output when it failed.
-bool runAnotherProgram(const QStringList &arguments, const QByteArray &key, QString *output)
+// Starts the other program with the arguments and the key.
+void startAnotherProgram(QProcess &reader, const QStringList &arguments, const QByteArray &key)
 {
-    QProcess reader;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FOREIGN_READER_KEY"), QString::fromUtf8(key));
     reader.setProcessEnvironment(environment);
     reader.start(QStringLiteral(FOREIGN_DATABASE_READER), arguments);
+}
+
+// Runs the other program with the arguments; false with its complaint in *output when it failed.
+bool runAnotherProgram(const QStringList &arguments, const QByteArray &key, QString *output)
+{
+    QProcess reader;
+    startAnotherProgram(reader, arguments, key);
     if (!reader.waitForFinished(60000)) {
         *output = QStringLiteral("the other program did not finish");
         return false;
@@ -94,20 +100,53 @@ bool holdsLock(pid_t pid, const QString &path)
     };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return false;
-    // Lines of /proc/locks: "1: POSIX  ADVISORY  READ 4711 08:01:123456 1073741826 1073742335".
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
     const QString inode = QStringLiteral(":%1").arg(status.st_ino);
     const QString owner = QString::number(pid);
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
-        // A lock another process waits for is listed with "->" in front of its fields.
-        const qsizetype at = fields.value(1) == QStringLiteral("->") ? 2 : 1;
-        if (fields.size() >= at + 5 && fields.at(at + 3) == owner && fields.at(at + 4).endsWith(inode))
-            return true;
+    // The kernel hands out its list of locks in pieces; when other processes take or drop locks between two
+    // pieces, a line can be passed over in one reading. A lock held is in the list every time, so a few
+    // readings find it.
+    constexpr int kReadings = 5;
+    for (int reading = 0; reading < kReadings; ++reading) {
+        // Lines of /proc/locks: "1: POSIX  ADVISORY  READ 4711 08:01:123456 1073741826 1073742335".
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+            // A lock another process waits for is listed with "->" in front of its fields.
+            const qsizetype at = fields.value(1) == QStringLiteral("->") ? 2 : 1;
+            if (fields.size() >= at + 5 && fields.at(at + 3) == owner && fields.at(at + 4).endsWith(inode))
+                return true;
+        }
     }
     return false;
+}
+
+HeldConnections::HeldConnections(const QStringList &paths, const QByteArray &key, Transaction transaction)
+    : m_process(std::make_unique<QProcess>())
+{
+    const QString mode = transaction == ReadTransaction    ? QStringLiteral("--hold-read")
+                         : transaction == WriteTransaction ? QStringLiteral("--hold-write")
+                                                           : QStringLiteral("--hold");
+    startAnotherProgram(*m_process, QStringList{mode} + paths, key);
+    QByteArray answer;
+    while (!answer.contains('\n') && m_process->waitForReadyRead(60000))
+        answer += m_process->readAllStandardOutput();
+    m_held = answer.trimmed() == "held";
+}
+
+HeldConnections::~HeldConnections()
+{
+    release();
+}
+
+void HeldConnections::release()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->closeWriteChannel();
+        m_process->waitForFinished(60000);
+    }
+    m_held = false;
 }
 
 HeldDatabaseLock::HeldDatabaseLock(const QString &path)

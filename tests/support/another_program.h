@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include <sys/types.h>
+
+class QProcess;
 
 namespace zelt::test {
 
@@ -44,6 +48,33 @@ public:
 private:
     pid_t m_pid = -1;
     int m_release = -1; // closing it lets the other process go
+    bool m_held = false;
+};
+
+// Another program keeping database files open, as a user's database tool left open does: a process of its
+// own opens each file with the key and reads it, keeping on each the transaction asked for, until it is
+// let go or this object goes. Then it ends its transactions and closes the files as such a tool does.
+class HeldConnections
+{
+public:
+    enum Transaction
+    {
+        NoTransaction,
+        ReadTransaction,  // its snapshot of each file stays as it was
+        WriteTransaction, // no other connection can write to the files meanwhile
+    };
+    HeldConnections(const QStringList &paths, const QByteArray &key, Transaction transaction);
+    ~HeldConnections();
+    HeldConnections(const HeldConnections &) = delete;
+    HeldConnections &operator=(const HeldConnections &) = delete;
+
+    // Whether the other process holds every file open.
+    bool held() const { return m_held; }
+    // Lets the files go and waits until the other process has ended.
+    void release();
+
+private:
+    std::unique_ptr<QProcess> m_process;
     bool m_held = false;
 };
 

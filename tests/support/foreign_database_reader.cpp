@@ -1,12 +1,15 @@
 // Another program reading encrypted database files, as a user's own database tool does: it opens each
 // file named on the command line with the key given in FOREIGN_READER_KEY, reads its schema and closes
 // it again. With "--query SQL" in front of the files it prints the first column of the query's first
-// row for each file. Exits with 0 when every file was read.
+// row for each file. With "--hold" in front of the files it keeps them open once read, prints "held" and
+// closes them only when its standard input ends; "--hold-read" keeps a read transaction open on each
+// meanwhile, "--hold-write" a write transaction. Exits with 0 when every file was read.
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -18,17 +21,28 @@ int main(int argc, char **argv)
     int first = 1;
     const char *query = "SELECT count(*) FROM sqlite_master";
     const bool printing = argc > 2 && std::strcmp(argv[1], "--query") == 0;
+    const char *begin = nullptr;
+    if (argc > 1 && std::strcmp(argv[1], "--hold-read") == 0)
+        begin = "BEGIN";
+    else if (argc > 1 && std::strcmp(argv[1], "--hold-write") == 0)
+        begin = "BEGIN IMMEDIATE";
+    const bool holding = begin || (argc > 1 && std::strcmp(argv[1], "--hold") == 0);
     if (printing) {
         query = argv[2];
         first = 3;
+    } else if (holding) {
+        first = 2;
     }
     int failures = 0;
+    std::vector<sqlite3 *> held;
     for (int i = first; i < argc; ++i) {
         sqlite3 *db = nullptr;
         sqlite3_stmt *statement = nullptr;
         int rc = sqlite3_open_v2(argv[i], &db, SQLITE_OPEN_READWRITE, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_key(db, key, int(std::strlen(key)));
+        if (rc == SQLITE_OK && begin)
+            rc = sqlite3_exec(db, begin, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_prepare_v2(db, query, -1, &statement, nullptr);
         if (rc == SQLITE_OK) {
@@ -44,7 +58,20 @@ int main(int argc, char **argv)
             ++failures;
         }
         sqlite3_finalize(statement);
-        sqlite3_close(db);
+        if (holding && rc == SQLITE_OK)
+            held.push_back(db);
+        else
+            sqlite3_close(db);
+    }
+    if (holding) {
+        std::printf("%s\n", failures == 0 ? "held" : "failed");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        for (sqlite3 *db : held) {
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
     }
     return failures == 0 ? 0 : 1;
 }

@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -157,10 +156,6 @@ void ScriptedPeer::converse(int client)
             // The destructor's wake-up ends the wait, and the connection.
             if (!waitReadable(m_release[0]))
                 return;
-        }
-        if (reply.startsWith(kSlow)) {
-            reply.remove(0, qsizetype(std::strlen(kSlow)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(kSlowReplyMs));
         }
         if (reply == kClose)
             return;

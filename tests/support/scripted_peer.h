@@ -36,9 +36,6 @@ public:
     static constexpr const char *kClose = "<close>";
     // A reply that answers nothing, now or later, and keeps the connection open until the client leaves.
     static constexpr const char *kHold = "<hold>";
-    // Put before a reply, sends it only after kSlowReplyMs: a server that takes its time over an answer.
-    static constexpr const char *kSlow = "<slow>";
-    static constexpr int kSlowReplyMs = 400;
     // Put before a reply, sends it only once release() has been called: a server that answers when the
     // test lets it, so the client is still waiting for as long as the test needs.
     static constexpr const char *kUntilReleased = "<released>";

@@ -1,10 +1,9 @@
 #include "test_peers.h"
+#include "waiting.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -218,13 +217,7 @@ int TestPeers::mailboxCount() const
 
 bool TestPeers::waitForMailboxCount(int n, int timeoutMs) const
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (mailboxCount() != n) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
+    return waitUntil([&] { return mailboxCount() == n; }, timeoutMs);
 }
 
 QList<QByteArray> TestPeers::mailboxMessages() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "waiting.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -42,7 +44,7 @@ struct TestPeers
     // Number of messages in the mailbox (new/ and cur/).
     int mailboxCount() const;
     // Waits until the mailbox holds exactly n messages; false when timeoutMs passes first.
-    bool waitForMailboxCount(int n, int timeoutMs = 10000) const;
+    bool waitForMailboxCount(int n, int timeoutMs = kStateWaitMs) const;
     // The raw bytes of every message in the mailbox, oldest first.
     QList<QByteArray> mailboxMessages() const;
 };

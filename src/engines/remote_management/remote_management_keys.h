@@ -44,6 +44,10 @@ inline const QString ScheduledRedidazaRecipientsSuccess =
     QStringLiteral("ScheduledRedidazaRecipientsSuccess");
 inline const QString ScheduledRedidazaRecipientsFailed = QStringLiteral("ScheduledRedidazaRecipientsFailed");
 inline const QString ScheduledRedidazaNotDelivered = QStringLiteral("ScheduledRedidazaNotDelivered");
+// The recipients of the run's scheduled mailings left out because they no longer receive the list's
+// mailings, over all of them.
+inline const QString ScheduledRedidazaRecipientsLeftOut =
+    QStringLiteral("ScheduledRedidazaRecipientsLeftOut");
 inline const QString StatisticsPart1 = QStringLiteral("StatisticsPart1");
 inline const QString StatisticsPart2 = QStringLiteral("StatisticsPart2");
 inline const QString StatisticsPart3 = QStringLiteral("StatisticsPart3");

@@ -131,6 +131,8 @@ QString section4(const QVariantMap &values)
                 QString::number(number(values, Key::StatsRecipientsSuccess)) + kLineEnd;
         text += SayThreads::InfoMailingFailedMessages() + u' ' +
                 QString::number(number(values, Key::StatsRecipientsFailed));
+        if (const qint64 leftOut = number(values, Key::StatsRecipientsLeftOut); leftOut > 0)
+            text += kLineEnd + SayThreads::InfoMailingRecipientsLeftOut().arg(leftOut);
     }
     const qint64 total = number(values, Key::TotalScheduledRedidaza, -1);
     if (number(values, Key::Status) == kStatusComplete && total > 0) {
@@ -141,6 +143,8 @@ QString section4(const QVariantMap &values)
             text += kLineEnd + SayThreads::InfoRedidazAuccessfullySentMessages() + u' ' +
                     QString::number(number(values, Key::ScheduledRedidazaRecipientsSuccess)) + kLineEnd +
                     SayThreads::InfoMailingFailedMessages() + u' ' + QString::number(refused);
+        if (const qint64 leftOut = number(values, Key::ScheduledRedidazaRecipientsLeftOut); leftOut > 0)
+            text += kLineEnd + SayThreads::InfoMailingRecipientsLeftOut().arg(leftOut);
         if (number(values, Key::ScheduledRedidazaNotDelivered) > 0)
             text += kLineEnd + SayThreads::InfoMailingNotDelivered();
     }

@@ -16,7 +16,8 @@ namespace Mails {
 // end, and no section is touched; afterwards four sections, each stored under "StatisticsPart1" to
 // "StatisticsPart4" of the run record: the mailbox and command counters, the scheduled-mailing search
 // (by ScheduledRedidazaStatus of the configuration), the replies to command mails and the scheduled
-// mailing being delivered (or, once the run is complete, the count of its scheduled mailings). Each
+// mailing being delivered (or, once the run is complete, the count of its scheduled mailings); the last
+// says how many recipients were left out because they are no longer subscribed, when any were. Each
 // non-empty section is followed by two line ends; empty ones leave no trace. The values are read from
 // one snapshot, so a report shows one moment of the run.
 QString GetStatisticsRemoteManagement(zelt::platform::SharedDictionary &run);

@@ -445,8 +445,26 @@ bool Worker::deliverScheduledMailing(const QString &identifier)
     for (const QString &name : std::as_const(unpacked.extracted))
         size += QFileInfo(QDir(staging).filePath(name)).size();
 
-    const QStringList recipients = send_mailing::resumedRecipients(
-        row.field(QStringLiteral("RecipientsPending")), row.field(QStringLiteral("RecipientsFailed")));
+    // Only those who still receive the list's mailings: anyone who left it since the row was made (by a
+    // command mail of this run's intake, too) leaves the row before anything is sent.
+    send_mailing::ResumedRecipients resumed = send_mailing::resumeRecipients(
+        profiles, archive, identifier, targetList, row.field(QStringLiteral("RecipientsPending")),
+        row.field(QStringLiteral("RecipientsFailed")), kPollerRoutine);
+    switch (resumed.failure) {
+    case send_mailing::ResumedRecipients::Failure::None:
+        break;
+    case send_mailing::ResumedRecipients::Failure::Profiles:
+        return databaseFailure(kPollerRoutine, profiles);
+    case send_mailing::ResumedRecipients::Failure::Archive:
+        return databaseFailure(kPollerRoutine, archive);
+    case send_mailing::ResumedRecipients::Failure::Recount:
+        archive.rollback(); // it has logged why
+        m_run.end(kStatusDatabaseError);
+        return false;
+    }
+    const QStringList recipients = std::move(resumed.recipients);
+    m_record.set(Key::StatsRecipientsLeftOut, resumed.leftOut);
+    adjustCounter(Key::ScheduledRedidazaRecipientsLeftOut, resumed.leftOut);
     m_record.set(Key::Subject, subject);
     m_record.set(Key::MessageBodyText, textBody);
     m_record.set(Key::MessageBodyHTML, htmlBody);

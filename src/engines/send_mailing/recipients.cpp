@@ -1,5 +1,8 @@
 #include "engines/send_mailing/recipients.h"
 
+#include "mail/deliverability.h"
+#include "platform/log.h"
+#include "storage/recipient_journal.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/sql_text.h"
 #include "storage/subscriptions.h"
@@ -110,6 +113,49 @@ bool keepListRecipients(sql::Connection &profiles, const QString &listLabel, QSt
         (receiving.contains(profileKey(address)) ? kept : *leftOut).append(address);
     *recipients = std::move(kept);
     return true;
+}
+
+ResumedRecipients resumeRecipients(sql::Connection &profiles, sql::Connection &archive,
+                                   const QString &identifier, const QString &listLabel,
+                                   const QString &pending, const QString &failed, const QString &routine)
+{
+    ResumedRecipients resumed;
+    resumed.recipients = resumedRecipients(pending, failed);
+    QStringList leftOut;
+    if (!resumed.recipients.isEmpty() &&
+        !keepListRecipients(profiles, listLabel, &resumed.recipients, &leftOut)) {
+        resumed.failure = ResumedRecipients::Failure::Profiles;
+        return resumed;
+    }
+    resumed.leftOut = leftOut.size();
+    if (leftOut.isEmpty())
+        return resumed;
+    // Written and committed before any message goes out, so a crash keeps the removal; the journal has just
+    // been folded into the row, so no earlier answer of theirs is left to put them back.
+    const QSet<QString> gone(leftOut.cbegin(), leftOut.cend());
+    archive.execute(QStringLiteral("UPDATE Archive SET RecipientsPending = ?, RecipientsFailed = ? "
+                                   "WHERE Identifier = ?"),
+                    {storage::recipientColumnWithout(pending, gone),
+                     storage::recipientColumnWithout(failed, gone), identifier});
+    if (archive.hasError()) {
+        resumed.failure = ResumedRecipients::Failure::Archive;
+        return resumed;
+    }
+    // The counters in the same commit. With nobody left the mailing is complete: a row left unfinished with
+    // empty columns would look like a mailing that never stored its recipients.
+    if (!Mails::RefreshStatsMailArchive(archive, identifier,
+                                        resumed.recipients.isEmpty() ? QStringLiteral("OK") : QString())) {
+        resumed.failure = ResumedRecipients::Failure::Recount;
+        return resumed;
+    }
+    MyLog::AddEntry(
+        QStringLiteral("Info"),
+        routine + QStringLiteral(": ") + QString::number(leftOut.size()) +
+            QStringLiteral(" recipient(s) of the mailing ") + identifier +
+            QStringLiteral(" were left out because they are no longer subscribed to the list \"") +
+            listLabel + QStringLiteral("\"."),
+        false);
+    return resumed;
 }
 
 QString recipientColumn(const QStringList &addresses)

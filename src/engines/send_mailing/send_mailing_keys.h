@@ -14,8 +14,6 @@ using namespace SharedKey;  // Status, UserCancellationRequest
 using namespace MailingKey; // SMTPStatus and the keys of the mailing being sent
 inline const QString StartTime = QStringLiteral("StartTime");
 inline const QString Source = QStringLiteral("Source");
-// A resumed mailing's recipients left out because they no longer receive the list's mailings.
-inline const QString StatsRecipientsLeftOut = QStringLiteral("StatsRecipientsLeftOut");
 } // namespace Key
 
 namespace Source {

@@ -171,9 +171,8 @@ private:
     bool chooseRecipients(const QString &source, QStringList *recipients);
     // The recipients of a new mailing, chosen from the profiles and stored as the row's pending column.
     bool chooseNewRecipients(QStringList *recipients);
-    // Takes the resumed recipients who no longer receive the list's mailings out of the run and out of
-    // the row's pending and failed columns (the row read as pending and failed).
-    bool leaveOutUnsubscribed(const QString &pending, const QString &failed, QStringList *recipients);
+    // The recipients of a resumed mailing whose row was read as pending and failed (resumeRecipients).
+    bool chooseResumedRecipients(const QString &pending, const QString &failed, QStringList *recipients);
     bool bookAnswer(const QString &routine, const QString &recipient, storage::RecipientOutcome outcome);
     bool fold();
     void settle();
@@ -239,44 +238,29 @@ bool SendWorker::chooseNewRecipients(QStringList *recipients)
     return true;
 }
 
-bool SendWorker::leaveOutUnsubscribed(const QString &pending, const QString &failed, QStringList *recipients)
+bool SendWorker::chooseResumedRecipients(const QString &pending, const QString &failed,
+                                         QStringList *recipients)
 {
     const QString routine = QStringLiteral("WMain.ThreadSendMailing.Run");
-    const QString listLabel = m_dictionary.require(Key::TargetList).toString();
-    QStringList leftOut;
-    if (!recipients->isEmpty() && !keepListRecipients(m_profiles, listLabel, recipients, &leftOut)) {
+    ResumedRecipients resumed =
+        resumeRecipients(m_profiles, m_archive, m_identifier,
+                         m_dictionary.require(Key::TargetList).toString(), pending, failed, routine);
+    switch (resumed.failure) {
+    case ResumedRecipients::Failure::None:
+        break;
+    case ResumedRecipients::Failure::Profiles:
         databaseFailure(routine, m_profiles);
         return false;
-    }
-    m_dictionary.set(Key::StatsRecipientsLeftOut, leftOut.size());
-    if (leftOut.isEmpty())
-        return true;
-    // Written and committed before any message goes out, so a crash keeps the removal; the journal has just
-    // been folded into the row, so no earlier answer of theirs is left to put them back.
-    const QSet<QString> gone(leftOut.cbegin(), leftOut.cend());
-    m_archive.execute(QStringLiteral("UPDATE Archive SET RecipientsPending = ?, RecipientsFailed = ? "
-                                     "WHERE Identifier = ?"),
-                      {storage::recipientColumnWithout(pending, gone),
-                       storage::recipientColumnWithout(failed, gone), m_identifier});
-    if (m_archive.hasError()) {
+    case ResumedRecipients::Failure::Archive:
         databaseFailure(routine, m_archive);
         return false;
-    }
-    // The counters in the same commit. With nobody left the mailing is complete: a row left "ACTIVE" with
-    // empty columns would look like a mailing that never stored its recipients.
-    if (!Mails::RefreshStatsMailArchive(m_archive, m_identifier,
-                                        recipients->isEmpty() ? QStringLiteral("OK") : QString())) {
+    case ResumedRecipients::Failure::Recount:
         m_archive.rollback(); // it has logged why
         m_run.end(kStatusDatabaseError);
         return false;
     }
-    MyLog::AddEntry(
-        QStringLiteral("Info"),
-        routine + QStringLiteral(": ") + QString::number(leftOut.size()) +
-            QStringLiteral(" recipient(s) of the mailing ") + m_identifier +
-            QStringLiteral(" were left out because they are no longer subscribed to the list \"") +
-            listLabel + QStringLiteral("\"."),
-        false);
+    m_dictionary.set(Key::StatsRecipientsLeftOut, resumed.leftOut);
+    *recipients = std::move(resumed.recipients);
     return true;
 }
 
@@ -304,8 +288,7 @@ bool SendWorker::chooseRecipients(const QString &source, QStringList *recipients
                              row.field(QStringLiteral("RedidazAtatus")), pending,
                              row.field(QStringLiteral("RecipientsSuccess")), failed))
             return chooseNewRecipients(recipients);
-        *recipients = resumedRecipients(pending, failed);
-        return leaveOutUnsubscribed(pending, failed, recipients);
+        return chooseResumedRecipients(pending, failed, recipients);
     }
     if (source == Source::Preview) {
         *recipients = QStringList{App::ConfigDetails().text(QStringLiteral("AdminEMailAddress"))};

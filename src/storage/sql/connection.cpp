@@ -786,9 +786,20 @@ bool isFileContentError(int code)
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+bool isBusyError(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 quint64 failuresOnThisThread()
 {
     return detail::t_failures;
+}
+
+QByteArray keySharingSalt(const QString &path, const QByteArray &passphrase)
+{
+    return detail::cipherKey(path, passphrase);
 }
 
 void deriveKeysAhead(const QList<std::pair<QString, QByteArray>> &files)

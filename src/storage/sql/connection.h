@@ -23,10 +23,19 @@ class ConnectionImpl;
 // own, and returns at once; an open of such a file later in the process waits for its key only.
 void deriveKeysAhead(const QList<std::pair<QString, QByteArray>> &files);
 
+// The key under which a new file is made the way the existing file at path is opened with passphrase:
+// the raw key derived for that file's salt, so that a copy made with it shares the salt, and every later
+// open of either needs one derivation of the key per process, not one per file. The passphrase itself
+// when the file has no salt to share.
+QByteArray keySharingSalt(const QString &path, const QByteArray &passphrase);
+
 // Whether an error code says that the file itself is no database this key reads (not a database,
 // another key, damaged), as opposed to a file that could not be reached this time: busy or locked by
 // another program, a full disk, an input or output failure, no permission.
 bool isFileContentError(int code);
+
+// Whether an error code says that another connection held a lock the statement needed (busy, locked).
+bool isBusyError(int code);
 
 // How many times a read, a write or an open has failed on connections of the calling thread since the
 // thread began; a piece of work compares two readings to learn whether any of its statements failed,
@@ -125,6 +134,7 @@ public:
 
 private:
     friend class RecordSet;
+    friend class ContentCopy;
     std::shared_ptr<detail::ConnectionImpl> d;
 };
 

@@ -6,7 +6,10 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace zelt::sql {
 namespace {
@@ -47,6 +50,12 @@ public:
         sqlite3_int64 bytes = 0;
         m_rc = m_file->pMethods->xFileSize(m_file, &bytes);
         return m_rc == SQLITE_OK ? std::optional<qint64>(bytes) : std::nullopt;
+    }
+
+    bool sync()
+    {
+        m_rc = m_file->pMethods->xSync(m_file, SQLITE_SYNC_FULL);
+        return m_rc == SQLITE_OK;
     }
 
     // Reads length bytes at offset; a read past the end fills with zeros and says so as a short read.
@@ -115,7 +124,21 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error)
         target.remove();
         return false;
     }
+    if (::fsync(target.handle()) != 0) {
+        *error = QStringLiteral("cannot flush ") + to + QStringLiteral(" to disk: ") + qt_error_string(errno);
+        target.remove();
+        return false;
+    }
     return true;
+}
+
+bool syncDatabaseFile(const QString &path, QString *error)
+{
+    EngineFile file(path);
+    if (file.isOpen() && file.sync())
+        return true;
+    *error = QStringLiteral("cannot flush ") + path + QStringLiteral(" to disk: ") + file.reason();
+    return false;
 }
 
 } // namespace zelt::sql

@@ -15,8 +15,13 @@ namespace zelt::sql {
 // The first size bytes of the file (fewer when the file is shorter); nothing when it cannot be opened.
 std::optional<QByteArray> readFileStart(const QString &path, int size);
 
-// Copies the file's bytes to a new file at to (which must not exist), with the source's permissions.
-// False with the reason in *error when either side fails; a half-written copy is removed.
+// Copies the file's bytes to a new file at to (which must not exist), with the source's permissions, and
+// flushes the copy to disk. False with the reason in *error when either side fails; a half-written copy is
+// removed.
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error);
+
+// Flushes the file's content to disk, so that it survives a crash or a power loss. False with the reason
+// in *error.
+bool syncDatabaseFile(const QString &path, QString *error);
 
 } // namespace zelt::sql

@@ -357,13 +357,23 @@ RowsReadAhead *readAheadOf(MainWindowParts &window)
         window.widget().findChild<QObject *>(QStringLiteral("RowsReadAhead"), Qt::FindDirectChildrenOnly));
 }
 
+// How often pages waiting for their first fill look again whether the window's connections are back.
+constexpr int kConnectionsBackPollMs = 100;
+
 // Fills the first page still waiting and queues the next one's fill for the following turn. A page
-// whose rows are still being read ahead waits for them: the end of their read calls this again.
+// whose rows are still being read ahead waits for them: the end of their read calls this again. While
+// the window's connections are closed (a restore writes the files through its own), the pages wait for
+// them to open again instead of reading closed ones.
 void fillNextWaitingPage(MainWindowParts &window)
 {
     const unsigned waiting = window.waitingPages().toInt();
     if (!waiting)
         return;
+    if (!Databases::Connected()) {
+        QTimer::singleShot(kConnectionsBackPollMs, &window.widget(),
+                           [&window] { fillNextWaitingPage(window); });
+        return;
+    }
     const auto next = Databases::ContentsPage(waiting & -waiting);
     RowsReadAhead *ahead = readAheadOf(window);
     if (ahead && !ahead->ready(next))

@@ -2,20 +2,20 @@
 
 #include "app/app.h"
 #include "app/generic_dialogues.h"
+#include "app/work_progress.h"
 #include "engines/engine_registry.h"
 #include "platform/log.h"
 #include "storage/backup.h"
 #include "storage/databases.h"
+#include "storage/restore.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/settings/wmanage_configuration_shared.h"
 
 #include <QAbstractButton>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
-#include <QThread>
 
 // The settings window's backups: the date of the newest backup, the restore buttons of the three
 // generations and the restore itself.
@@ -102,28 +102,48 @@ bool WManageConfiguration::RestoreBackup(int generation)
         MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WManageConfiguration.RestoreBackup: ") + reason, true);
         return false;
     };
-    // Copying and checking six files takes a while: off the GUI thread, with the window kept open.
+    // Copying and checking takes a while: off the GUI thread, with the window kept open but shut to input.
     m_restoring = true;
-    QString error;
-    bool prepared = false;
-    QThread *worker = QThread::create([&] { prepared = zelt::storage::prepareRestore(generation, &error); });
-    QEventLoop wait;
-    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
     setEnabled(false);
-    worker->start();
-    if (!worker->isFinished())
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    delete worker;
+    QString error;
+    const bool prepared =
+        App::RunWithProgress(this, SayProject::WindowProgressRestore(), [&](const auto &progress) {
+            return zelt::storage::prepareRestore(generation, progress, &error);
+        });
+    zelt::storage::RestoreOutcome outcome = zelt::storage::RestoreOutcome::NothingChanged;
+    if (prepared) {
+        // The restore writes through connections of its own; the window's are closed so that nothing of
+        // this run writes to the files in between, and none is opened again before the quit.
+        Databases::Disconnect();
+        App::RunWithProgress(this, SayProject::WindowProgressRestore(), [&](const auto &progress) {
+            outcome = zelt::storage::restorePreparedFiles(progress, &error);
+            return outcome == zelt::storage::RestoreOutcome::Restored;
+        });
+    }
     setEnabled(true);
     m_restoring = false;
     if (!prepared)
         return fail(error);
-
-    Databases::Disconnect();
-    if (!zelt::storage::swapInRestoredFiles(&error)) {
+    if (outcome == zelt::storage::RestoreOutcome::NothingChanged) {
         Databases::Connect();
-        return fail(error);
+        MyLog::AddEntry(QStringLiteral("Error"),
+                        QStringLiteral("WManageConfiguration.RestoreBackup: ") + error +
+                            QStringLiteral("; nothing has been changed."),
+                        false);
+        oneButton(this, SayProject::WindowNotificationRestoreRefusedHeadline(),
+                  SayProject::WindowNotificationRestoreRefusedMessage().arg(error), Say1::Cancel());
+        return false;
+    }
+    if (outcome == zelt::storage::RestoreOutcome::Unfinished) {
+        MyLog::AddEntry(QStringLiteral("Error"),
+                        QStringLiteral("WManageConfiguration.RestoreBackup: ") + error +
+                            QStringLiteral("; the next start completes the restore."),
+                        false);
+        oneButton(this, SayProject::WindowNotificationRestoreUnfinishedHeadline(),
+                  SayProject::WindowNotificationRestoreUnfinishedMessage().arg(error), Say1::QuitAppNow());
+        App::DataExchange().set(QStringLiteral("ForcedQuit"), true);
+        App::Quit(0);
+        return true;
     }
     MyLog::AddEntry(QStringLiteral("Info"), QStringLiteral("Internal databases successfully restored from backup."),
                     false);

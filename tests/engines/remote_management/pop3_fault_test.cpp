@@ -427,7 +427,8 @@ TEST_F(RemoteManagementTest, cancelDuringAScheduledMailingKeepsItsAnswersAndPaus
     setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
     for (const QString &address : {u"a@zelt.test"_s, u"b@zelt.test"_s, u"c@zelt.test"_s})
         addProfile(address, u"Member"_s, entry(u"Newsletter"_s), u"OK"_s, u"English"_s, u"50"_s);
-    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), u"c@zelt.test|"_s);
+    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), u"c@zelt.test|"_s, u"PAUSED"_s,
+                  u"Newsletter"_s);
     ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailingOrigin = 'SCHEDULER'"_s));
     ASSERT_TRUE(App::DBMailArchive().commit());
     RemoteHarness harness;
@@ -465,10 +466,10 @@ TEST_P(RemoteMisfitAfterReplies, theEndingReportsTheRepliesTheRunDelivered)
     ScriptedPeer pop3(ScriptedPeer::Scripted, "+OK test ready\r\n", mailbox);
     serveWithTls(pop3);
     QHash<QByteArray, QByteArray> script = kSmtp;
-    // Slow to greet, so the window shows the sending before any reply is answered.
-    script.insert("EHLO",
-                  QByteArray(ScriptedPeer::kSlow) + (pipelined ? "250-test\r\n250-PIPELINING\r\n250 8BITMIME"
-                                                               : "250-test\r\n250 8BITMIME"));
+    // Greets only once the test lets it, so the window shows the sending before any reply is answered.
+    script.insert(
+        "EHLO", QByteArray(ScriptedPeer::kUntilReleased) +
+                    (pipelined ? "250-test\r\n250-PIPELINING\r\n250 8BITMIME" : "250-test\r\n250 8BITMIME"));
     script.insert(ScriptedPeer::kFirstDataLine + QByteArray("#3"), "250 2.0.0 early");
     ScriptedPeer smtp(ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
     useServers(u"localhost"_s, pop3.port(), smtp.port(), u"zelt"_s, u"s3cret"_s);
@@ -479,18 +480,17 @@ TEST_P(RemoteMisfitAfterReplies, theEndingReportsTheRepliesTheRunDelivered)
     addQueueRow(u"second"_s, reply + "Hi\r\n", added);
     addQueueRow(u"large"_s, reply + line.repeated(ScriptedPeer::dataOutlastingSendBuffer() / line.size() + 1),
                 added);
-    RemoteManagementOptions options;
-    options.connectTimeoutMs = 5000;
-    options.ioTimeoutMs = 5000;
-    RemoteHarness harness(options);
+    RemoteHarness harness;
 
     ASSERT_TRUE(harness.engine.StartRun(RunOrigin::StartPage));
-    ASSERT_TRUE(waitUntil([&] {
+    const bool sending = waitUntil([&] {
         harness.poller.tick();
         return harness.status() == kStatusSendingReplies;
-    }));
+    });
     EXPECT_TRUE(harness.view.information.contains(u"Sending replies to command mails: 3 of 3\n"_s))
         << harness.view.information.toStdString();
+    smtp.release();
+    ASSERT_TRUE(sending);
     ASSERT_TRUE(harness.engine.waitForWorker(60000));
     ASSERT_TRUE(harness.finish());
 
@@ -587,7 +587,7 @@ TEST_P(RemoteEarlyReply, endsBeforeTheEndOfTheDataAndBooksNothingOutOfStep)
     setColumn(u"Statistics"_s, u"LastScheduledRedidazaExecutionDate"_s, storage::sqlDateTimeNow());
     for (const QString &address : {u"a@zelt.test"_s, u"b@zelt.test"_s})
         addProfile(address, u"Member"_s, entry(u"Newsletter"_s));
-    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), QString());
+    addArchiveRow(u"M"_s, u"a@zelt.test|b@zelt.test|"_s, QString(), QString(), u"PAUSED"_s, u"Newsletter"_s);
     ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailingOrigin = 'SCHEDULER', "
                                              u"MessageBodyText = ?"_s,
                                              {QString::fromLatin1(large)}));

@@ -430,7 +430,8 @@ TEST_F(RemoteManagementPeerTest, aRefusedScheduledMailingIsNotReportedAsASuccess
         ASSERT_TRUE(App::DBMailArchive().commit());
         for (const QString &address : c.recipients)
             addProfile(address, u"Reader"_s, entry(u"Newsletter"_s));
-        addArchiveRow(u"M"_s, c.recipients.join(u'|') + u'|', QString(), QString());
+        addArchiveRow(u"M"_s, c.recipients.join(u'|') + u'|', QString(), QString(), u"PAUSED"_s,
+                      u"Newsletter"_s);
         ASSERT_TRUE(App::DBMailArchive().execute(u"UPDATE Archive SET MailingOrigin = 'SCHEDULER'"_s));
         ASSERT_TRUE(App::DBMailArchive().commit());
         // A generation has just run: the run only delivers what waits.

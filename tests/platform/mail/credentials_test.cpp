@@ -2,6 +2,7 @@
 
 #include "list_queue.h"
 #include "mail_test_support.h"
+#include "waiting.h"
 
 #include "platform/mail/smtp_queue_sender.h"
 #include "platform/mail/transcript.h"
@@ -200,7 +201,7 @@ TEST_F(MailPeersTest, smtpLogsInOnlyWhereTheServerAsksAndOnlyOverTls)
         const QString dialogue = transcript.lines().join(u'\n');
         EXPECT_EQ(end.errorCode, c.error) << dialogue.toStdString();
         EXPECT_EQ(dialogue.contains(QStringLiteral("C: AUTH")), c.login) << dialogue.toStdString();
-        EXPECT_EQ(peers->waitForMailboxCount(c.error == MailError::None ? 1 : 0, 2000), true);
+        EXPECT_TRUE(peers->waitForMailboxCount(c.error == MailError::None ? 1 : 0));
     }
 }
 

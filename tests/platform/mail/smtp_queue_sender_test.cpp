@@ -4,9 +4,9 @@
 #include "platform/mail/smtp_queue_sender.h"
 #include "platform/mail/transcript.h"
 #include "scripted_peer.h"
+#include "waiting.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace zelt::platform::mail {
@@ -365,25 +365,25 @@ TEST(SmtpQueueSenderStop, reportsTheAnswerToAnEndOfDataAlreadySent)
             {"MAIL", "250 ok"},
             {"RCPT", "250 ok"},
             {"DATA", "354 go ahead"},
-            {".", QByteArray(test::ScriptedPeer::kSlow) + "250 queued"}};
+            {".", QByteArray(test::ScriptedPeer::kUntilReleased) + "250 queued"}};
         test::ScriptedPeer peer(test::ScriptedPeer::Scripted, "220 test ESMTP\r\n", script);
         SmtpServer server;
         server.host = QStringLiteral("127.0.0.1");
         server.port = peer.port();
-        server.ioTimeoutMs = 20000;
+        server.ioTimeoutMs = test::kStateWaitMs;
         std::atomic_bool stop{false};
         SmtpQueueSender sender(server);
         sender.setStopFlag(&stop);
         ListQueue queue(messagesTo({"a@example.net", "b@example.net", "c@example.net"}));
         SmtpQueueEnd end;
         std::thread sending([&] { end = sender.send(queue); });
-        // The stop comes while the server takes its time over the first message's end of data.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!peer.transcript().contains(QStringLiteral("C: .")) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The stop comes while the server holds back its answer to the first message's end of data.
+        const bool dataEnded =
+            test::waitUntil([&] { return peer.transcript().contains(QStringLiteral("C: .")); });
         stop.store(true);
+        peer.release();
         sending.join();
+        ASSERT_TRUE(dataEnded) << peer.transcript().join(u'\n').toStdString();
 
         EXPECT_EQ(end.result, SmtpQueueEnd::Failed);
         EXPECT_EQ(end.errorCode, MailError::Cancelled) << end.errorText.toStdString();

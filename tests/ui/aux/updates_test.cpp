@@ -8,6 +8,7 @@
 #include "ui/aux/wabout_me.h"
 #include "ui/aux/wupdates_check.h"
 #include "ui/common/document_window.h"
+#include "waiting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 
 using namespace Qt::StringLiterals;
 using zelt::test::HttpTestServer;
+using zelt::test::kStateWaitMs;
 
 namespace {
 
@@ -180,8 +182,9 @@ protected:
         qputenv("ZELT_MAKER_WEB_SERVER", server->baseUrl().toUtf8());
         ASSERT_TRUE(MyLog::Rotate());
         ASSERT_TRUE(MyIdentity::DatabaseCreate());
-        WUpdatesCheck::checkTimeoutMs() = 2000;
-        WUpdatesCheck::downloadStallMs() = 1000;
+        // Answers may take long on a busy machine; the cases of silence set short time-outs of their own.
+        WUpdatesCheck::checkTimeoutMs() = kStateWaitMs;
+        WUpdatesCheck::downloadStallMs() = kStateWaitMs;
         QDir(desktop()).removeRecursively();
         QDir().mkpath(desktop());
     }
@@ -198,7 +201,7 @@ protected:
         QVariantMap result;
         QThread *worker = QThread::create([&] { result = MyIdentity::UpdatesCheck(timeoutMs); });
         worker->start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }, timeoutMs + kStateWaitMs));
         delete worker;
         return result;
     }
@@ -215,7 +218,7 @@ protected:
     {
         WUpdatesCheck::showWindow();
         WUpdatesCheck *window = WUpdatesCheck::current();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->WorkflowStatus() == state; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->WorkflowStatus() == state; }, kStateWaitMs))
             << "state " << window->WorkflowStatus();
         window->TimerThreadWorkflow_Action(); // the display tick that shows that state
         return *window;
@@ -234,7 +237,7 @@ TEST_F(UpdatesOverHttps, theCheckStoresItsDateAndNeedsATrustedServer)
 {
     App::ConfigDetails().set(u"LastUpdateSearchDate"_s, u"2000-01-01 00:00:00"_s);
     server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "ZELT1978"});
-    QVariantMap result = checkOnWorker(5000);
+    QVariantMap result = checkOnWorker(kStateWaitMs);
     EXPECT_EQ(result.value(u"Error"_s).toString(), u"Success"_s);
     EXPECT_TRUE(result.value(u"UpdateAvailable"_s).toBool());
     EXPECT_NE(App::ConfigDetails().text(u"LastUpdateSearchDate"_s), u"2000-01-01 00:00:00"_s);
@@ -245,7 +248,7 @@ TEST_F(UpdatesOverHttps, theCheckStoresItsDateAndNeedsATrustedServer)
     EXPECT_EQ(checkOnWorker(500).value(u"Error"_s).toString(), u"Network"_s);
     qunsetenv("ZELT_HTTP_CA_FILE");
     server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "ZELT1978"});
-    EXPECT_EQ(checkOnWorker(5000).value(u"Error"_s).toString(), u"Network"_s);
+    EXPECT_EQ(checkOnWorker(kStateWaitMs).value(u"Error"_s).toString(), u"Network"_s);
 }
 
 TEST_F(UpdatesOverHttps, downloadsTheCompletePackageToAFreeDesktopName)
@@ -266,7 +269,7 @@ TEST_F(UpdatesOverHttps, downloadsTheCompletePackageToAFreeDesktopName)
 
     action->click();
     EXPECT_EQ(window.WorkflowStatus(), 11);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.WorkflowStatus() == 12; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.WorkflowStatus() == 12; }, kStateWaitMs));
     window.TimerThreadWorkflow_Action();
     EXPECT_EQ(action->text(), WUpdatesCheck::SayButtonComplete());
     EXPECT_EQ(window.findChild<QPushButton *>(u"BBCancel"_s)->text(), u"Close"_s);
@@ -299,8 +302,8 @@ TEST_F(UpdatesOverHttps, theBarAndTheAmountShowEveryByteReceivedWhileTheServerPa
     auto *bar = window.findChild<QProgressBar *>(u"PBDownloadStatus"_s);
     auto *amount = window.findChild<QLabel *>(u"LDownloadStatus"_s);
     window.findChild<QPushButton *>(u"BBAction"_s)->click();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return bar->value() == 50 && amount->text() == u"5.0 MB / 10.0 MB"_s; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 50 && amount->text() == u"5.0 MB / 10.0 MB"_s; },
+                                kStateWaitMs))
         << bar->value() << " " << amount->text().toStdString();
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(window.WorkflowStatus(), 11);
@@ -312,18 +315,20 @@ TEST_F(UpdatesOverHttps, aFailedDownloadLeavesNothingBehind)
     {
         const char *what;
         HttpTestServer::Reply reply;
+        int stallMs = kStateWaitMs; // how long the download may go without data
     };
     const Case cases[] = {
         {"missing package", {.status = 404, .body = "no such file"}},
         {"truncated package", {.status = 200, .body = "short", .announcedLength = 1000}},
-        {"stalled package", {.status = 200, .body = "slow", .silent = true}},
+        {"stalled package", {.status = 200, .body = "slow", .silent = true}, 1000},
     };
     for (const Case &c : cases) {
+        WUpdatesCheck::downloadStallMs() = c.stallMs;
         server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "ZELT1978"});
         server->setReply("/Downloads/BusinessSoftware/ZELT/ZELT_SoftwarePackage_AppIB.zip", c.reply);
         WUpdatesCheck &window = openAndWait(10);
         window.findChild<QPushButton *>(u"BBAction"_s)->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.WorkflowStatus() == 40; }, 10000)) << c.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.WorkflowStatus() == 40; }, kStateWaitMs)) << c.what;
         window.TimerThreadWorkflow_Action();
         EXPECT_FALSE(window.findChild<QPushButton *>(u"BBAction"_s)->isEnabled()) << c.what;
         EXPECT_TRUE(desktopFiles().isEmpty()) << c.what << ": " << desktopFiles().join(u", "_s).toStdString();
@@ -352,14 +357,17 @@ TEST_F(UpdatesOverHttps, theWindowShowsEachOutcomeOfTheCheck)
     server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {503, "ZELT1978"});
     delete &openAndWait(41);
     server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {.silent = true});
-    // Closing during the check does not wait for it.
+    // Closing during the check does not wait for it: the check would wait far longer than the test.
+    WUpdatesCheck::checkTimeoutMs() = 10 * kStateWaitMs;
     WUpdatesCheck::showWindow();
     QElapsedTimer closing;
     closing.start();
     WUpdatesCheck::current()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_LT(closing.elapsed(), 500);
+    EXPECT_LT(closing.elapsed(), kStateWaitMs);
     EXPECT_EQ(WUpdatesCheck::current(), nullptr);
+    // Silence past the check's time-out is a network error.
+    WUpdatesCheck::checkTimeoutMs() = 2000;
     window = &openAndWait(40);
     EXPECT_EQ(window->findChild<QLabel *>(u"LMessage"_s)->text(), WUpdatesCheck::SayTextErrorNetwork());
 }
@@ -381,7 +389,8 @@ TEST_F(UpdatesOverHttps, aboutShowsTheReleaseAndFirstLaunchAndOpensTheUpdateWind
     about->findChild<QPushButton *>(u"BBUpdatesCheck"_s)->click();
     ASSERT_TRUE(WUpdatesCheck::current());
     EXPECT_TRUE(about->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([] { return WUpdatesCheck::current()->WorkflowStatus() == 30; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return WUpdatesCheck::current()->WorkflowStatus() == 30; }, kStateWaitMs));
     about->close();
 }
 

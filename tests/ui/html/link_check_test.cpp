@@ -1,5 +1,6 @@
 #include "http_test_server.h"
 #include "test_peers.h"
+#include "waiting.h"
 
 #include "texts/composition.h"
 #include "texts/say_project.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,26 @@ QLabel *resultLine(const zelt::ui::html::HTMLHelperWindow &window)
     return window.control<QLabel>(u"STVerifyLinkResult"_s);
 }
 
-// Validates address in a fresh window of the given kind and waits until the check has ended.
+// Waits until the window has shown the end of its check: its poller stops once it has put up the verdict,
+// hidden the wheel and let Validate be used again. Counts the looks that found the wheel shown.
+bool waitForTheVerdict(const zelt::ui::html::HTMLHelperWindow &window, int *wheelShown = nullptr)
+{
+    const auto *poller = window.findChild<QTimer *>(u"TimerVerifyLink"_s);
+    const auto *wheel = window.findChild<QWidget *>(u"PWTaskRunning"_s);
+    if (!poller || !wheel) {
+        ADD_FAILURE() << "the window has no poller or no wheel";
+        return false;
+    }
+    return QTest::qWaitFor(
+        [&] {
+            if (wheelShown && wheel->isVisible())
+                ++*wheelShown;
+            return !poller->isActive();
+        },
+        zelt::test::kStateWaitMs);
+}
+
+// Validates address in a fresh window of the given kind and waits until the window shows the verdict.
 template <typename Window> Shown validate(const QString &address, int *wheelShown = nullptr)
 {
     Window window;
@@ -40,16 +61,8 @@ template <typename Window> Shown validate(const QString &address, int *wheelShow
     window.template control<QLineEdit>(u"TFLink"_s)->setText(address);
     auto *validateButton = window.template control<QAbstractButton>(u"BBVerifyLink"_s);
     validateButton->click();
-    auto *wheel = window.template findChild<QWidget *>(u"PWTaskRunning"_s);
     EXPECT_EQ(resultLine(window)->text(), SayProject::ValidatingLinks());
-    QElapsedTimer waited;
-    waited.start();
-    while ((window.linkCheck().isRunning() || wheel->isVisible()) && waited.elapsed() < 20000) {
-        QTest::qWait(20);
-        if (wheelShown && wheel->isVisible())
-            ++*wheelShown;
-    }
-    QTest::qWait(150);
+    EXPECT_TRUE(waitForTheVerdict(window, wheelShown));
     const QLabel *line = resultLine(window);
     return {line->text(), line->palette().color(QPalette::WindowText), validateButton->isEnabled()};
 }
@@ -183,7 +196,10 @@ TEST_F(LinkCheckTest, theLatestCheckWins)
     link->setText(server.baseUrl() + u"/ok"_s);
     ASSERT_TRUE(validateButton->isEnabled());
     validateButton->click();
-    QTest::qWait(2500);
+    ASSERT_TRUE(waitForTheVerdict(window));
+    EXPECT_EQ(resultLine(window)->text(), WHTMLInsertLink::SayResultOkay());
+    // Past the time the first answer would have come, it has not shown either.
+    QTest::qWait(slowError.delayMs + 1000);
     EXPECT_EQ(resultLine(window)->text(), WHTMLInsertLink::SayResultOkay());
 }
 

@@ -1,4 +1,5 @@
 #include "probe_owner.h"
+#include "waiting.h"
 #include "wmain_test_support.h"
 
 #include "engines/engine_registry.h"
@@ -149,14 +150,14 @@ TEST_F(Background, anEngineThreadIsBusyUntilItsRunHandlerReturns)
     EXPECT_FALSE(thread.run());
 
     probe.release.release();
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(zelt::test::kStateWaitMs));
     EXPECT_FALSE(thread.isRunning());
     EXPECT_FALSE(EngineRegistry::instance().isBusy(BusyTest::WithPoller));
     EXPECT_NE(probe.runThread, QThread::currentThread());
 
     probe.release.release();
     ASSERT_TRUE(thread.run());
-    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_TRUE(thread.wait(zelt::test::kStateWaitMs));
     EXPECT_FALSE(thread.isRunning());
 }
 
@@ -171,14 +172,14 @@ TEST_F(Background, aTimerFiresOnlyWhileItHasAModeAndIsEnabled)
     // Mode 1 fires once and falls back to mode 0.
     poller.setMode(1);
     EXPECT_TRUE(EngineRegistry::instance().isBusy(BusyTest::WithPoller));
-    ASSERT_TRUE(fired.wait(5000));
+    ASSERT_TRUE(fired.wait(zelt::test::kStateWaitMs));
     EXPECT_EQ(poller.mode(), 0);
     EXPECT_FALSE(poller.isActive());
     EXPECT_FALSE(EngineRegistry::instance().isBusy(BusyTest::WithPoller));
 
     // Mode 2 repeats until the timer is disabled.
     poller.setMode(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fired.count() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired.count() >= 3; }, zelt::test::kStateWaitMs));
     poller.setEnabled(false);
     EXPECT_FALSE(poller.isActive());
     EXPECT_EQ(poller.mode(), 2);

@@ -1,4 +1,5 @@
 #include "contents_fixture.h"
+#include "waiting.h"
 #include "wmain_test_support.h"
 
 #include "platform/log.h"
@@ -177,7 +178,8 @@ TEST_F(PageContents, aPageReachedBeforeTheFillsAfterTheFirstPaintIsShownFilled)
                           profiles->visualRect(profiles->model()->index(0, 1)).center());
         ASSERT_EQ(control<QLineEdit>("Tab3TFRecordEMail")->text(), u"a@x.org"_s);
         QTest::keyClicks(control<QLineEdit>("Tab3TFRecordFirstName"), u"Ann"_s);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !text("Tab1STOverallStatistics2").isEmpty(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text("Tab1STOverallStatistics2").isEmpty(); },
+                                    zelt::test::kStateWaitMs));
         EXPECT_EQ(control<QLineEdit>("Tab3TFRecordFirstName")->text(), u"Ann"_s);
         EXPECT_TRUE(window->DBStatus().boolean(u"UnsavedActionsTabUserProfiles"_s));
         window.reset();
@@ -205,7 +207,8 @@ TEST_F(PageContents, thePagesAndTheStatisticsAreFilledAfterTheFirstPaintWithoutA
         EXPECT_EQ(control<ListBox>("Tab3LBRecords")->model()->rowCount(), 1);
         EXPECT_EQ(control<ListBox>("Tab4LBRecords")->model()->rowCount(), 1);
         EXPECT_EQ(comboRows(control<QComboBox>("Tab9PMImportList")), QStringList({u"News"_s}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !text("Tab1STOverallStatistics2").isEmpty(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text("Tab1STOverallStatistics2").isEmpty(); },
+                                    zelt::test::kStateWaitMs));
         window.reset();
     }
 }
@@ -430,8 +433,8 @@ TEST_F(PageContents, aRefreshFromAWorkerRunsOnTheGuiThread)
     std::thread worker([&result] { result = Databases::ContentsGet(ContentsPage::Lists); });
     worker.join();
     EXPECT_TRUE(result);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return control<ListBox>("Tab4LBRecords")->model()->rowCount() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control<ListBox>("Tab4LBRecords")->model()->rowCount() == 1; },
+                                zelt::test::kStateWaitMs));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "contents_fixture.h"
 #include "modal_answerer.h"
+#include "waiting.h"
 #include "wmain_test_support.h"
 
 #include "app/app.h"
@@ -130,17 +131,17 @@ TEST_F(WMainFrame, showingTheStartPageOrEnteringItStartsAStatisticsRun)
     WMain window;
     ASSERT_TRUE(zelt::test::showWithPagesFilled(window));
     zelt::ui::PollTimer *poller = window.background().timer(u"TimerThreadHomeScreenStatistics"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive(); }, zelt::test::kStateWaitMs));
 
     window.TPContents()->setValue(2);
     window.Event_MouseEnter();
     EXPECT_FALSE(poller->isActive());
     window.TPContents()->setValue(0);
     EXPECT_TRUE(poller->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive(); }, zelt::test::kStateWaitMs));
     window.Event_MouseEnter();
     EXPECT_TRUE(poller->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isActive(); }, zelt::test::kStateWaitMs));
 }
 
 TEST_F(WMainFrame, quitAsksTheApplicationAndSettingsShowsItsWindow)
@@ -204,7 +205,8 @@ TEST_P(WMainPlacement, linesButtonsAndTheProfileFormFollowTheSize)
     // Through another size first: the placement runs when the size changes.
     for (const QSize target : {QSize(1100, 700), expected.size}) {
         window.resize(window.size() + (target - window.contentArea()->size()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.contentArea()->size() == target; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.contentArea()->size() == target; },
+                                    zelt::test::kStateWaitMs));
     }
     QCoreApplication::processEvents();
 

@@ -1,3 +1,4 @@
+#include "waiting.h"
 #include "wmain_test_support.h"
 
 #include "ui/common/controls.h"
@@ -148,7 +149,8 @@ protected:
     {
         const QSize target = kDesign + growth;
         window->resize(window->size() + (target - window->contentArea()->size()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentArea()->size() == target; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentArea()->size() == target; },
+                                    zelt::test::kStateWaitMs));
     }
 
     std::unique_ptr<WMain> window;

@@ -1,5 +1,6 @@
 #include "contents_fixture.h"
 #include "modal_answerer.h"
+#include "waiting.h"
 #include "wmain_test_support.h"
 
 #include "engines/engine_registry.h"
@@ -57,7 +58,7 @@ protected:
     // Waits until the statistics poller has shown a run and switched itself off.
     bool statisticsShown() const
     {
-        return QTest::qWaitFor([this] { return !statisticsPoller()->isActive(); }, 15000);
+        return QTest::qWaitFor([this] { return !statisticsPoller()->isActive(); }, zelt::test::kStateWaitMs);
     }
     QStringList leftLines() const { return label("Tab1STOverallStatistics2")->text().split(u'\n'); }
     QStringList rightLines() const { return label("Tab1STOverallStatistics3")->text().split(u'\n'); }

@@ -1,6 +1,7 @@
 #include "http_test_server.h"
 #include "ui/preview/preview_guard.h"
 #include "ui/preview/wpreview_html.h"
+#include "waiting.h"
 
 #include "app/app.h"
 #include "platform/log.h"
@@ -36,7 +37,7 @@ bool showAndWait(const QString &subject, const QString &html)
         WPreviewHTML::instance();
     QSignalSpy loaded(WPreviewHTML::current()->HTMLContents(), &QWebEngineView::loadFinished);
     EXPECT_TRUE(App::ShowWindowWithTexts(u"WPreviewHTML"_s, {subject, html}));
-    return loaded.wait(20000);
+    return loaded.wait(zelt::test::kStateWaitMs);
 }
 
 TEST(PreviewGuard, letsOnlyFilesInsideTheFolderThrough)
@@ -108,18 +109,19 @@ TEST(WPreviewHTML, runsNoScriptAndMakesNoRemoteRequest)
     ASSERT_TRUE(showAndWait(u"Subject one"_s, html));
     WPreviewHTML *window = WPreviewHTML::current();
     ASSERT_TRUE(window);
-    QTest::qWait(300);
-    EXPECT_EQ(window->HTMLContents()->title(), u"Static"_s);
-    EXPECT_EQ(server.totalRequests(), 0);
     EXPECT_EQ(window->TFSubject()->text(), u"Subject one"_s);
-    const QStringList decisions = window->requestDecisions();
-    EXPECT_TRUE(decisions.contains(u"allowed "_s + QUrl::fromLocalFile(QDir(desktop()).filePath(u"pic.png"_s)).toString()))
-        << decisions.join(u'\n').toStdString();
-    for (const QString &decision : decisions) {
-        EXPECT_FALSE(decision.startsWith(u"allowed http"_s)) << decision.toStdString();
-        // Only the page's own document comes as inline data; the inline frame never loads.
-        EXPECT_FALSE(decision.startsWith(u"allowed data:text/html,"_s)) << decision.toStdString();
-    }
+    // The page asks for its pictures: the Desktop picture is let through, the one beside the folder not.
+    const QString allowed =
+        u"allowed "_s + QUrl::fromLocalFile(QDir(desktop()).filePath(u"pic.png"_s)).toString();
+    const QString blocked =
+        u"blocked "_s + QUrl::fromLocalFile(QDir::cleanPath(desktop() + u"/../outside.png"_s)).toString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList decisions = window->requestDecisions();
+            return decisions.contains(allowed) && decisions.contains(blocked);
+        },
+        zelt::test::kStateWaitMs))
+        << window->requestDecisions().join(u'\n').toStdString();
     // The Desktop picture shows red; the inline red picture shows nothing.
     QImage shown;
     EXPECT_TRUE(QTest::qWaitFor(
@@ -127,10 +129,18 @@ TEST(WPreviewHTML, runsNoScriptAndMakesNoRemoteRequest)
             shown = window->HTMLContents()->grab().toImage();
             return shown.pixelColor(130, 30) == QColor(Qt::red);
         },
-        5000));
+        zelt::test::kStateWaitMs));
     EXPECT_NE(shown.pixelColor(30, 30), QColor(Qt::red));
-    EXPECT_TRUE(decisions.contains(u"blocked "_s + QUrl::fromLocalFile(QDir::cleanPath(desktop() + u"/../outside.png"_s)).toString()))
-        << decisions.join(u'\n').toStdString();
+    // By the time the page has been drawn with its pictures, the script has not run and nothing remote has
+    // been asked for.
+    EXPECT_EQ(window->HTMLContents()->title(), u"Static"_s);
+    EXPECT_EQ(server.totalRequests(), 0);
+    const QStringList decisions = window->requestDecisions();
+    for (const QString &decision : decisions) {
+        EXPECT_FALSE(decision.startsWith(u"allowed http"_s)) << decision.toStdString();
+        // Only the page's own document comes as inline data; the inline frame never loads.
+        EXPECT_FALSE(decision.startsWith(u"allowed data:text/html,"_s)) << decision.toStdString();
+    }
 
     // A second preview replaces subject and page in the same window.
     ASSERT_TRUE(showAndWait(u"Subject two"_s, u"<html><head><title>Two</title></head><body>2</body></html>"_s));

@@ -1,9 +1,10 @@
 // The mailing page's "Preview" button opening the real preview window: the subject and the HTML body
 // as they stand on the page reach the web view, which renders them.
 
-#include "ui/main/wmain.h"
 #include "ui/common/controls.h"
+#include "ui/main/wmain.h"
 #include "ui/preview/wpreview_html.h"
+#include "waiting.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -33,7 +34,7 @@ TEST(ToolBarPreview, thePreviewButtonShowsThePagesSubjectAndRenderedBody)
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(preview->isEnabled());
     QTest::mouseClick(preview, Qt::LeftButton);
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(loaded.wait(zelt::test::kStateWaitMs));
     EXPECT_TRUE(loaded.constFirst().constFirst().toBool());
 
     WPreviewHTML *shown = WPreviewHTML::current();
@@ -43,7 +44,7 @@ TEST(ToolBarPreview, thePreviewButtonShowsThePagesSubjectAndRenderedBody)
     EXPECT_EQ(shown->HTMLContents()->title(), u"Spring"_s);
     QString rendered;
     shown->HTMLContents()->page()->toPlainText([&rendered](const QString &text) { rendered = text; });
-    EXPECT_TRUE(QTest::qWaitFor([&rendered] { return !rendered.isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&rendered] { return !rendered.isEmpty(); }, zelt::test::kStateWaitMs));
     EXPECT_EQ(rendered.trimmed(), u"Dear [[FirstName]]"_s);
 
     shown->close();

@@ -66,8 +66,6 @@ using zelt::test::Program;
 
 namespace {
 
-constexpr int kDeadlineMs = 60000;
-
 // The name of the attachment of the archived mailing: the name of one of the program's own files.
 const QString kAttachmentName = u"UserProfiles.db"_s;
 
@@ -273,7 +271,7 @@ protected:
         ASSERT_TRUE(archive.commit());
         window = openMainWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->waitingPages(); }, kDeadlineMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->waitingPages(); }, zelt::test::kStateWaitMs));
         for (const QString &path : databasePaths())
             ASSERT_TRUE(zelt::test::holdsLock(::getpid(), path)) << path.toStdString();
     }
@@ -429,8 +427,8 @@ TEST_P(FileDialogs, showingTheDatabasesFolderKeepsTheProgramsLocks)
     {
         Owner owner(visit);
         GetParam().open(*this);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return visit.visited() == 1 && !dataExchangeRunning(); }, kDeadlineMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visit.visited() == 1 && !dataExchangeRunning(); },
+                                    zelt::test::kStateWaitMs))
             << "file dialogs: " << owner.fileDialogs();
         EXPECT_EQ(owner.fileDialogs(), 1);
     }
@@ -550,8 +548,8 @@ TEST_P(ChosenPaths, reachingOneOfTheProgramsOwnFilesIsRefusedWithANotice)
         c.dialog->open(*this);
     else
         c.consume(*this, chosen);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !owner.notices().isEmpty() && !dataExchangeRunning(); }, kDeadlineMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !owner.notices().isEmpty() && !dataExchangeRunning(); },
+                                zelt::test::kStateWaitMs))
         << "chosen: " << chosen.toStdString();
     EXPECT_EQ(owner.fileDialogs(), c.dialog ? 1 : 0);
     EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(),
@@ -707,7 +705,7 @@ TEST_P(PrintDialogs, browsingForTheOutputFileInTheDatabasesFolderKeepsTheProgram
     {
         Owner owner(visit, browse);
         GetParam().open(*this);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return browse.done(); }, kDeadlineMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browse.done(); }, zelt::test::kStateWaitMs))
             << "file dialogs: " << owner.fileDialogs() << ", cancelled in the folder: " << visit.visited();
         EXPECT_EQ(owner.fileDialogs(), 1);
         EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(), "");
@@ -790,7 +788,7 @@ TEST_P(PrintToOwnFiles, isRefusedWithANoticeAndPrintsNothing)
             return !owner.notices().isEmpty() &&
                    !qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
         },
-        kDeadlineMs))
+        zelt::test::kStateWaitMs))
         << "typed: " << ownFile.toStdString();
     EXPECT_EQ(openAfterNotice, c.confirm == Confirm::PrintButton);
     EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(),

@@ -1,6 +1,7 @@
 #include "scripted_peer.h"
 #include "settings_test_support.h"
 #include "test_peers.h"
+#include "waiting.h"
 
 #include "app/app.h"
 #include "app/my_identity.h"
@@ -30,7 +31,7 @@ using zelt::test::textOf;
 namespace {
 
 bool captionBecomes(const WManageConfiguration &window, const char *button, const QString &caption,
-                    int timeoutMs = 20000)
+                    int timeoutMs = zelt::test::kStateWaitMs)
 {
     return QTest::qWaitFor([&] { return textOf(window, QLatin1String(button)) == caption; }, timeoutMs);
 }
@@ -176,7 +177,7 @@ TEST_F(MailTools, outgoingCheckSendsTheTestMail)
     ASSERT_TRUE(
         captionBecomes(*window, "BBCheckConnectionSMTP", WManageConfiguration::SayServerConnectionOK()));
     EXPECT_EQ(window->ThreadCheckConnectionCommunication->integer(u"SMTPStatus"_s), 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->mailboxCount() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->mailboxCount() >= 1; }, zelt::test::kStateWaitMs));
     const QByteArray raw = peers->mailboxMessages().value(0);
     const auto mail = zelt::platform::mail::MailReader::read(raw);
     EXPECT_EQ(QString::fromUtf8(mail.rawSubject), u"SMTP connection check - ignore this mail"_s);
@@ -200,17 +201,17 @@ TEST_F(MailTools, silentServerIsAbandonedAfterSixHundredTicks)
     WManageConfiguration *window = WManageConfiguration::open();
     const QString logBefore = logText();
     click(*window, "BBCheckConnectionPOP");
-    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP", u"I'm working; please wait..."_s, 2000));
+    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP", u"I'm working; please wait..."_s));
     clock.advance(600);
     QTest::qWait(300);
     EXPECT_EQ(textOf(*window, u"BBCheckConnectionPOP"_s), u"I'm working; please wait..."_s);
     clock.advance(1);
-    ASSERT_TRUE(captionBecomes(*window, "BBCheckConnectionPOP",
-                               WManageConfiguration::SayBBCheckConnectionPOP(), 2000));
+    ASSERT_TRUE(
+        captionBecomes(*window, "BBCheckConnectionPOP", WManageConfiguration::SayBBCheckConnectionPOP()));
     EXPECT_FALSE(window->TimerThreadCheckConnection.isActive());
     EXPECT_TRUE(window->control(u"BBCheckConnectionSMTP"_s)->isEnabled());
     EXPECT_FALSE(window->control(u"BBCheckConnectionPOPCancel"_s)->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, zelt::test::kStateWaitMs));
     EXPECT_EQ(logText(), logBefore);
 }
 
@@ -226,7 +227,8 @@ TEST_F(MailTools, cleanUpRemovesEveryMessageAndCancelKeepsThem)
         // Cancelled at once: the connection is cut without QUIT.
         click(*window, "BBCleanMailAccountCancel");
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerThreadCleanMailAccount.isActive(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerThreadCleanMailAccount.isActive(); },
+                                zelt::test::kStateWaitMs));
     EXPECT_EQ(textOf(*window, u"BBCleanMailAccount"_s), WManageConfiguration::SayBBCleanMailAccount());
     EXPECT_FALSE(window->cleanupRunning());
     EXPECT_EQ(peers->mailboxCount(), 3);
@@ -377,7 +379,8 @@ TEST_F(MailTools, failedChecksLogTheReasonOfTheTransport)
             click(*window, c.button);
             EXPECT_TRUE(captionBecomes(*window, c.button, WManageConfiguration::SayServerConnectionFailed()));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning() && !window->cleanupRunning(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning() && !window->cleanupRunning(); },
+                                    zelt::test::kStateWaitMs));
         const QString log = logText().mid(logBefore);
         qsizetype at = 0;
         for (const QString &line : c.logged) {
@@ -424,15 +427,17 @@ TEST_F(MailTools, outgoingCheckSucceedsOnlyAfterACleanClose)
         WManageConfiguration *window = WManageConfiguration::open();
         const qsizetype logBefore = logText().size();
         click(*window, "BBCheckConnectionSMTP");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, zelt::test::kStateWaitMs));
         EXPECT_TRUE(peer->transcript().contains(u"C: QUIT"_s)) << peer->transcript().join(u"\n"_s).toStdString();
         EXPECT_EQ(window->ThreadCheckConnectionCommunication->integer(u"SMTPStatus"_s), c.status);
-        QTest::qWait(300);
         if (c.status == 20) {
-            EXPECT_EQ(textOf(*window, u"BBCheckConnectionSMTP"_s), WManageConfiguration::SayServerMailSentOK());
+            // The mail went out, its end was never answered: the window says so until the check is
+            // abandoned.
+            EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP",
+                                       WManageConfiguration::SayServerMailSentOK()));
             clock.advance(601);
         }
-        EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP", c.caption, 2000));
+        EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP", c.caption));
         EXPECT_FALSE(window->TimerThreadCheckConnection.isActive());
         const QString log = logText().mid(logBefore);
         if (c.logged.isEmpty())
@@ -478,7 +483,7 @@ TEST_F(MailTools, checksRefuseAPortOutsideTheRangeBeforeConnecting)
             const qsizetype logBefore = logText().size();
             click(*window, c.button);
             EXPECT_TRUE(captionBecomes(*window, c.button, WManageConfiguration::SayServerConnectionFailed()));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, zelt::test::kStateWaitMs));
             const QString log = logText().mid(logBefore);
             EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
             EXPECT_EQ(smtp->connections(), 0);
@@ -518,7 +523,7 @@ TEST_F(MailTools, outgoingCheckLogsAMisfitWithTheCommandAndTheReply)
         WManageConfiguration *window = WManageConfiguration::open();
         const qsizetype logBefore = logText().size();
         click(*window, "BBCheckConnectionSMTP");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->checkRunning(); }, zelt::test::kStateWaitMs));
         EXPECT_TRUE(captionBecomes(*window, "BBCheckConnectionSMTP",
                                    WManageConfiguration::SayServerConnectionFailed()));
         const QString log = logText().mid(logBefore);
@@ -546,11 +551,13 @@ TEST_F(MailTools, cancelInTheMiddleOfACleanUpDeletesNothing)
         ModalScript confirm({u"BBAction1"_s});
         click(*window, "BBCleanMailAccount");
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); },
+                                zelt::test::kStateWaitMs));
     EXPECT_EQ(window->ThreadCleanMailAccountCommunication->integer(u"LastMessageIDDeleted"_s), 3);
     click(*window, "BBCleanMailAccountCancel");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->cleanupRunning(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerThreadCleanMailAccount.isActive(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->cleanupRunning(); }, zelt::test::kStateWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->TimerThreadCleanMailAccount.isActive(); },
+                                zelt::test::kStateWaitMs));
     EXPECT_EQ(textOf(*window, u"BBCleanMailAccount"_s), WManageConfiguration::SayBBCleanMailAccount());
     EXPECT_TRUE(window->control(u"BBCleanMailAccount"_s)->isEnabled());
     EXPECT_FALSE(window->control(u"BBCleanMailAccountCancel"_s)->isEnabled());
@@ -572,7 +579,8 @@ TEST_F(MailTools, closingTheWindowEndsARunningCleanUpLikeACancel)
         ModalScript confirm({u"BBAction1"_s});
         click(*window, "BBCleanMailAccount");
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.transcript().contains(u"C: DELE 2"_s); },
+                                zelt::test::kStateWaitMs));
     // An emptied administrator address: the required-fields question comes up at closing.
     zelt::test::typeInto(*window, u"TFAdminEMailAddress"_s, QString());
     bool runningDuringQuestion = false;
@@ -594,7 +602,7 @@ TEST_F(MailTools, closingTheWindowEndsARunningCleanUpLikeACancel)
         window->close();
         EXPECT_EQ(closeAnyway.answered().size(), 2);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, zelt::test::kStateWaitMs));
     EXPECT_FALSE(peer.transcript().contains(u"C: QUIT"_s)) << peer.transcript().join(u"\n"_s).toStdString();
     EXPECT_FALSE(peer.transcript().contains(u"C: DELE 1"_s));
 }

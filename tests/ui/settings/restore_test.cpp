@@ -1,8 +1,11 @@
 #include "settings_test_support.h"
 
+#include "another_program.h"
+
 #include "app/app.h"
 #include "engines/engine_registry.h"
 #include "platform/log.h"
+#include "platform/secret_keys.h"
 #include "storage/backup.h"
 #include "storage/database_files.h"
 #include "storage/database_set.h"
@@ -11,6 +14,8 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using zelt::storage::DatabaseFile;
@@ -68,7 +73,8 @@ TEST_F(BackupRestore, backupControlsShowTheGenerationsFound)
 }
 
 // Each way a restore can be refused or fail: the notice or the error, the button usable again, the
-// connections open and the live files as they were.
+// connections open and the live files as they were. Another program writing to a live file keeps it
+// from being restored, and then none is.
 TEST_F(BackupRestore, refusalsAndFailuresLeaveTheLiveFiles)
 {
     const QString scheduler = zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1);
@@ -100,6 +106,13 @@ TEST_F(BackupRestore, refusalsAndFailuresLeaveTheLiveFiles)
         QFile::remove(scheduler + u"-shm"_s);
     };
 
+    std::optional<zelt::test::HeldConnections> writer;
+    const auto anotherProgramWrites = [&] {
+        writer.emplace(QStringList{zelt::storage::databaseFilePath(DatabaseFile::MailArchive)},
+                       zelt::platform::databaseKey(), zelt::test::HeldConnections::WriteTransaction);
+        ASSERT_TRUE(writer->held());
+    };
+
     const struct
     {
         const char *name;
@@ -118,9 +131,14 @@ TEST_F(BackupRestore, refusalsAndFailuresLeaveTheLiveFiles)
          {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s}, "MailArchive.db (backup 1)"},
         {"another key", otherKey, {u"BBAction1"_s},
          {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s}, "Scheduler.db (backup 1)"},
+        {"another program writes", anotherProgramWrites, {u"BBAction1"_s, u"BBAction"_s},
+         {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s,
+          u"WGenericOneButtonDialogue: The backup cannot be restored now !"_s},
+         "MailArchive.db is held by another program"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        writer.reset();
         restoreFile();
         zelt::engines::EngineRegistry::instance().reset();
         c.damage();

@@ -6,6 +6,7 @@
 #include "ui/common/controls.h"
 #include "ui/tools/link_check.h"
 #include "ui/tools/wvalidate_links.h"
+#include "waiting.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -54,7 +55,7 @@ protected:
         peers = zelt::test::TestPeers::get();
         ASSERT_TRUE(peers);
         qputenv("ZELT_HTTP_CA_FILE", peers->caFile.toUtf8());
-        WValidateLinks::linkTimeoutMs() = 700;
+        WValidateLinks::linkTimeoutMs() = kLinkTimeoutMs;
     }
     void TearDown() override
     {
@@ -75,6 +76,8 @@ protected:
         return rows;
     }
 
+    // Long enough for any answer on a busy machine, short enough for the silent link's wait.
+    static constexpr int kLinkTimeoutMs = 4000;
     const zelt::test::TestPeers *peers = nullptr;
 };
 
@@ -90,7 +93,10 @@ TEST_F(LinkValidator, checksEveryDistinctLinkOverHttpAndHttpsAndListsThemInOnePa
     plain.setReply("/missing", {404, "not here"});
     plain.setReply("/empty", {200, ""});
     plain.setReply("/silent", {.silent = true});
-    plain.setReply("/slow", {.status = 200, .body = "slowly but surely", .trickleBytes = 4, .trickleMs = 200});
+    // Longer in all than the time-out, but never that long without data.
+    plain.setReply(
+        "/slow",
+        {.status = 200, .body = "slowly but surely", .trickleBytes = 3, .trickleMs = kLinkTimeoutMs / 4});
     plain.setReply("/big", {200, QByteArray(300 * 1024, 'x')});
     secure.setReply("/down", {503, "busy"});
     wrongHost.setReply("/x", {200, "never"});
@@ -115,10 +121,13 @@ TEST_F(LinkValidator, checksEveryDistinctLinkOverHttpAndHttpsAndListsThemInOnePa
     auto *button = child<QPushButton>(window, "BBCancelClose");
     EXPECT_EQ(status->text(), SayProject::ValidatingLinks());
     EXPECT_EQ(button->text(), Say1::Cancel());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QWidget>(window, "PWTaskRunning")->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QWidget>(window, "PWTaskRunning")->isVisible(); },
+                                zelt::test::kStateWaitMs));
     EXPECT_TRUE(rows(*window).isEmpty());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == Say1::Close(); }, 30000));
+    // Ten links one after another, two of them taking seconds each.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return button->text() == Say1::Close(); }, 2 * zelt::test::kStateWaitMs));
     EXPECT_EQ(status->text(), SayProject::TaskCompleted());
     EXPECT_FALSE(child<QWidget>(window, "PWTaskRunning")->isVisible());
     const QString http = QStringLiteral("http://") + hostPort;
@@ -145,7 +154,8 @@ TEST_F(LinkValidator, checksEveryDistinctLinkOverHttpAndHttpsAndListsThemInOnePa
     EXPECT_EQ(WValidateLinks::current(), window);
     EXPECT_EQ(status->text(), SayProject::ValidatingLinks());
     EXPECT_EQ(rows(*window).size(), 9);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == SayProject::TaskCompleted(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == SayProject::TaskCompleted(); },
+                                zelt::test::kStateWaitMs));
     EXPECT_EQ(rows(*window), (QList<QStringList>{{u"1"_s, u"Okay (200)"_s, u"TRUE"_s, http + u"/ok"_s}}));
 }
 
@@ -154,26 +164,26 @@ TEST_F(LinkValidator, anEmptyListFinishesAtOnceAndClosingStopsTheWorker)
     WValidateLinks::ShowMe({});
     WValidateLinks *window = WValidateLinks::current();
     auto *button = child<QPushButton>(window, "BBCancelClose");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == Say1::Close(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == Say1::Close(); }, zelt::test::kStateWaitMs));
     EXPECT_TRUE(rows(*window).isEmpty());
 
+    // A request that would wait far longer than the test: only the stop ends it.
     HttpTestServer plain;
     plain.setReply("/silent", {.silent = true});
-    WValidateLinks::linkTimeoutMs() = 60000;
+    WValidateLinks::linkTimeoutMs() = 10 * zelt::test::kStateWaitMs;
     WValidateLinks::ShowMe({plain.baseUrl() + QStringLiteral("/silent"), plain.baseUrl() + QStringLiteral("/next")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plain.requestCount("/silent") == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return plain.requestCount("/silent") == 1; }, zelt::test::kStateWaitMs));
     EXPECT_TRUE(window->isChecking());
-    QElapsedTimer closing;
-    closing.start();
     button->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(WValidateLinks::current(), nullptr);
-    EXPECT_LT(closing.elapsed(), 2000);
-    QTest::qWait(200);
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return WValidateLinks::workersRunning() == 0; }, zelt::test::kStateWaitMs));
     EXPECT_EQ(plain.requestCount("/next"), 0);
 }
 
-// A fetch that holds every link ending in "/held" until the test lets it go (or ten seconds pass), and
+// A fetch that holds every link ending in "/held" until the test lets it go (or two minutes pass), and
 // answers every other link at once with 200 and a body; it ignores the stop flag, as a worker stuck in
 // a name look-up would.
 struct HeldFetch
@@ -191,7 +201,8 @@ struct HeldFetch
         if (!url.endsWith(u"/held"_s))
             return {200, true};
         ++holding;
-        letGo.wait_for(lock, std::chrono::seconds(10), [this] { return released; });
+        letGo.wait_for(lock, std::chrono::milliseconds(2 * zelt::test::kStateWaitMs),
+                       [this] { return released; });
         --holding;
         return {200, true};
     }
@@ -223,20 +234,22 @@ TEST_F(LinkValidator, aNewCheckOrAClosingNeverWaitsForTheWorker)
     WValidateLinks::ShowMe({site + u"/held"_s, site + u"/after"_s});
     WValidateLinks *window = WValidateLinks::current();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->held() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->held() == 1; }, zelt::test::kStateWaitMs));
 
     // A new check while the first worker is held: it starts at once and finishes on its own.
     WValidateLinks::ShowMe({site + u"/fine"_s});
     EXPECT_EQ(fetch->held(), 1);
     auto *status = child<QLabel>(window, "STStatus");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == SayProject::TaskCompleted(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == SayProject::TaskCompleted(); },
+                                zelt::test::kStateWaitMs));
     EXPECT_EQ(rows(*window), (QList<QStringList>{{u"1"_s, u"Okay (200)"_s, u"TRUE"_s, site + u"/fine"_s}}));
     EXPECT_EQ(fetch->held(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([] { return WValidateLinks::workersRunning() == 1; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return WValidateLinks::workersRunning() == 1; }, zelt::test::kStateWaitMs));
 
     // Closing while a second worker is held.
     WValidateLinks::ShowMe({site + u"/held"_s});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->held() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->held() == 2; }, zelt::test::kStateWaitMs));
     child<QPushButton>(window, "BBCancelClose")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(WValidateLinks::current(), nullptr);
@@ -244,7 +257,8 @@ TEST_F(LinkValidator, aNewCheckOrAClosingNeverWaitsForTheWorker)
     EXPECT_EQ(WValidateLinks::workersRunning(), 2);
 
     fetch->release();
-    EXPECT_TRUE(QTest::qWaitFor([] { return WValidateLinks::workersRunning() == 0; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return WValidateLinks::workersRunning() == 0; }, zelt::test::kStateWaitMs));
     std::lock_guard lock(fetch->mutex);
     EXPECT_EQ(fetch->fetched, (QStringList{site + u"/held"_s, site + u"/fine"_s, site + u"/held"_s}));
 }

@@ -1,0 +1,689 @@
+// The backup at the quit and the restore of a backup generation as the program is assembled, beside
+// another program that has the database files open, and the start after a crash cut either of them short.
+
+#include "another_program.h"
+#include "app_test_support.h"
+#include "held_rows_read.h"
+#include "modal_answerer.h"
+#include "program_fixture.h"
+
+#include "app/app.h"
+#include "platform/durable_files.h"
+#include "platform/paths.h"
+#include "platform/secret_keys.h"
+#include "storage/backup.h"
+#include "storage/database_set.h"
+#include "storage/databases.h"
+#include "storage/restore.h"
+#include "storage/sql/connection.h"
+#include "storage/sql/content_copy.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+using zelt::storage::DatabaseFile;
+using zelt::test::logEntries;
+using zelt::test::Program;
+
+namespace {
+
+QString path(DatabaseFile file)
+{
+    return zelt::storage::databaseFilePath(file);
+}
+
+QString askOther(const QString &file, const QString &query)
+{
+    return zelt::test::askAnotherProgram(file, zelt::platform::databaseKey(), query);
+}
+
+// The first column of the query's first row in the file, read through a connection of this process; the
+// engine's reason when it cannot be read.
+QString valueIn(const QString &file, const QString &query)
+{
+    zelt::sql::Connection connection;
+    if (!connection.open(file, zelt::platform::databaseKey(), zelt::sql::OpenMode::MustExist))
+        return u"(does not open: "_s + connection.errorMessage() + u')';
+    zelt::sql::RecordSet rows = connection.select(query);
+    if (connection.hasError())
+        return u"("_s + connection.errorMessage() + u')';
+    return rows.eof() ? u"(no row)"_s : rows.field(rows.columns().value(0));
+}
+
+bool logHas(const QString &text)
+{
+    for (const QString &entry : logEntries()) {
+        if (entry.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// Files of the databases folder and the backups folder whose names end in one of the endings.
+QStringList leftovers(const QStringList &endings)
+{
+    QStringList found;
+    for (const QString &folder : {zelt::storage::databaseFolder(), zelt::storage::backupFolder()}) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+            for (const QString &ending : endings) {
+                if (name.endsWith(ending))
+                    found.append(name);
+            }
+        }
+    }
+    return found;
+}
+
+// ---- the backup at the quit -------------------------------------------------------------------------
+
+// What another program does with one of the files while the program quits with a backup due.
+struct BesideCase
+{
+    const char *name;
+    DatabaseFile file;
+    zelt::test::HeldConnections::Transaction transaction;
+    // Whether the backup waits for the other program (it keeps the file from being compacted), so that its
+    // progress window comes up; the other program lets go once it has.
+    bool waits;
+};
+
+const BesideCase kBesideCases[] = {
+    {"a read transaction", DatabaseFile::UserProfiles, zelt::test::HeldConnections::ReadTransaction, false},
+    {"a write transaction", DatabaseFile::MailingLanguages, zelt::test::HeldConnections::WriteTransaction,
+     true},
+};
+
+// Another program reads or writes one file while a backup is due at the quit: a whole generation of six
+// checked copies is written all the same, holding what was committed before, and a backup held up shows
+// its progress meanwhile.
+TEST_F(Program, aBackupAtTheQuitBesideAnotherProgramWritesAWholeGeneration)
+{
+    for (const BesideCase &c : kBesideCases) {
+        SCOPED_TRACE(c.name);
+        for (DatabaseFile file : zelt::storage::backupOrder()) {
+            for (int generation = 1; generation <= 3; ++generation)
+                QFile::remove(zelt::storage::backupFilePath(file, generation));
+        }
+        ASSERT_NE(openMainWindow(), nullptr);
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+        const QString address = QString::fromLatin1(c.name).replace(u' ', u'-') + u"@zelt.test"_s;
+        ASSERT_TRUE(App::DBUserProfiles().insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, address}}));
+        ASSERT_TRUE(App::DBUserProfiles().commit());
+        zelt::test::HeldConnections other({path(c.file)}, zelt::platform::databaseKey(), c.transaction);
+        ASSERT_TRUE(other.held());
+
+        bool progressShown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (shownWindow(u"WWorkProgress"_s) && !progressShown) {
+                progressShown = true;
+                other.release();
+            }
+        });
+        watch.start(10);
+        zelt::test::ModalAnswerer answers;
+        EXPECT_EQ(zelt::test::runInMainLoop([] { App::Quit(0); }), 0);
+        watch.stop();
+
+        EXPECT_EQ(answers.answered(), QStringList()) << "no notice";
+        EXPECT_TRUE(logHas(u"Info | Internal database backup successfully completed."_s));
+        EXPECT_FALSE(logHas(u"Error | Databases.Backup"_s));
+        if (c.waits) {
+            EXPECT_TRUE(progressShown);
+        }
+        for (DatabaseFile file : zelt::storage::backupOrder()) {
+            const QString copy = zelt::storage::backupFilePath(file, 1);
+            SCOPED_TRACE(copy.toStdString());
+            QString error;
+            EXPECT_TRUE(zelt::storage::checkDatabaseCopy(copy, &error)) << error.toStdString();
+        }
+        EXPECT_EQ(valueIn(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1),
+                          u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress = '"_s + address + u'\''),
+                  u"1"_s);
+        EXPECT_EQ(leftovers({u"-new"_s, u".pending"_s}), QStringList());
+        other.release();
+        ASSERT_TRUE(App::Event_Open());
+    }
+}
+
+// What keeps the backup from being written.
+struct BackupFault
+{
+    const char *name;
+    std::function<void()> make;
+    const char *reason; // what the notice and the log line say
+};
+
+// A backup that cannot be written at the quit is told in a notice before the program ends, naming the
+// reason; the earlier generation stays as it was and the backup stays due.
+TEST_F(Program, aBackupThatCannotBeWrittenIsToldInANoticeBeforeTheProgramEnds)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    ASSERT_TRUE(Databases::Backup({}));
+    const QString earlier = zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1);
+    const QByteArray earlierBytes = zelt::test::fileBytes(earlier);
+    const BackupFault faults[] = {
+        {"a folder stands where a copy goes",
+         [] {
+             QDir().mkpath(zelt::storage::backupFilePath(DatabaseFile::MailingTemplates, 1) + u"-new/x"_s);
+         },
+         "MailingTemplates.db: the copy cannot be created"},
+        {"the backups folder is a file",
+         [] {
+             const QString folder = zelt::storage::backupFolder();
+             QDir(folder).removeRecursively();
+             QFile file(folder);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         "cannot create the folder"},
+    };
+    for (const BackupFault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ASSERT_NE(openMainWindow(), nullptr);
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+        fault.make();
+        QString notice;
+        zelt::test::answerNextModal([&](QWidget *modal) {
+            notice = zelt::test::labelText(modal, u"LHeadline"_s) + u" | "_s +
+                     zelt::test::labelText(modal, u"LMessage"_s);
+            zelt::test::clickButton(modal, u"BBAction"_s);
+        });
+        EXPECT_EQ(zelt::test::runInMainLoop([] { App::Quit(0); }), 0);
+
+        EXPECT_TRUE(notice.startsWith(
+            u"The databases could not be backed up ! | No backup was made at this quit: "_s))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QLatin1String(fault.reason))) << notice.toStdString();
+        EXPECT_TRUE(logHas(u"Error | Databases.Backup: "_s + QLatin1String(fault.reason)))
+            << logEntries().join(u'\n').toStdString();
+        EXPECT_TRUE(logEntries().constLast().endsWith(u"Goodbye."_s));
+        EXPECT_TRUE(App::ConfigDetails().text(u"LastDatabaseBackup"_s).isEmpty()) << "the backup stays due";
+        if (QFileInfo(zelt::storage::backupFolder()).isDir()) {
+            EXPECT_EQ(zelt::test::fileBytes(earlier), earlierBytes);
+        }
+        ASSERT_TRUE(App::Event_Open());
+    }
+}
+
+// ---- the program started again -----------------------------------------------------------------------
+
+// The program itself, started as a user starts it on the test's base folder; it notes its start's steps
+// in the file timeline.
+void startProgram(QProcess &program, const QString &timeline)
+{
+    QFile::remove(timeline);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ZELT_STARTUP_TIMELINE"_s, timeline);
+    zelt::test::startProgram(program, QStringLiteral(ZELT_EXECUTABLE), zelt::platform::baseFolder(),
+                             environment);
+}
+
+bool mainWindowShown(const QString &timeline)
+{
+    return zelt::test::fileBytes(timeline).contains("main window shown");
+}
+
+int linesWith(const QString &text)
+{
+    int lines = 0;
+    for (const QString &entry : logEntries())
+        lines += entry.contains(text) ? 1 : 0;
+    return lines;
+}
+
+// ---- the restore beside another program -------------------------------------------------------------
+
+// Another program keeps a read transaction open on two files across a restore. The restored content
+// reaches the very files it holds open: the restarted program writes to them, the other program's end
+// takes nothing from under it, and what it wrote is there after it has been killed.
+TEST_F(Program, aRestoreBesideAnotherProgramReachesTheFilesItHoldsOpen)
+{
+    const QString mailing = u"12345678"_s;
+    zelt::sql::Connection &profiles = App::DBUserProfiles();
+    zelt::sql::Connection &archive = App::DBMailArchive();
+    // Generation 1 holds a profile and a mailing that was being sent; the live files then lose both.
+    ASSERT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"kept@zelt.test"_s}}));
+    ASSERT_TRUE(profiles.commit());
+    ASSERT_TRUE(archive.insertRecord(u"Archive"_s, {{u"Identifier"_s, mailing},
+                                                    {u"Subject"_s, u"News"_s},
+                                                    {u"Attachments"_s, u"None"_s},
+                                                    {u"RedidazAtatus"_s, u"ACTIVE"_s},
+                                                    {u"AdditionDate"_s, u"2024-01-01 00:00:00"_s}}));
+    ASSERT_TRUE(archive.commit());
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    ASSERT_TRUE(Databases::Backup({}));
+    ASSERT_TRUE(profiles.execute(u"DELETE FROM UserProfiles"_s));
+    ASSERT_TRUE(profiles.commit());
+    ASSERT_TRUE(archive.execute(u"UPDATE Archive SET RedidazAtatus = 'OK'"_s));
+    ASSERT_TRUE(archive.commit());
+
+    zelt::test::HeldConnections other({path(DatabaseFile::UserProfiles), path(DatabaseFile::MailArchive)},
+                                      zelt::platform::databaseKey(),
+                                      zelt::test::HeldConnections::ReadTransaction);
+    ASSERT_TRUE(other.held());
+    ASSERT_NE(openMainWindow(), nullptr);
+    ASSERT_TRUE(App::ShowWindow(u"WManageConfiguration"_s));
+    QWidget *settings = shownWindow(u"WManageConfiguration"_s);
+    ASSERT_NE(settings, nullptr);
+    auto *restore = settings->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s);
+    ASSERT_NE(restore, nullptr);
+    {
+        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        restore->click();
+        EXPECT_EQ(answers.asked(), (QStringList{u"Do you want to restore the database backups ?"_s,
+                                                u"Backup successfully restored - restart now !"_s}));
+    }
+    ASSERT_TRUE(logHas(u"Info | Internal databases successfully restored from backup."_s))
+        << logEntries().join(u'\n').toStdString();
+
+    // The restarted program pauses the restored mailing at its start: a write to a file the other program
+    // still holds open.
+    const QString timeline = home.filePath(u"Timeline.txt"_s);
+    QProcess program;
+    startProgram(program, timeline);
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
+    ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
+        << program.readAllStandardError().toStdString();
+    ASSERT_EQ(linesWith(u"the mailing "_s + mailing + u" was interrupted"_s), 1);
+    other.release();
+    EXPECT_EQ(zelt::test::deletedFilesHeldOpen(pid_t(program.processId()), home.path()), QStringList());
+    zelt::test::killProgram(program);
+
+    EXPECT_EQ(askOther(path(DatabaseFile::MailArchive),
+                       u"SELECT RedidazAtatus FROM Archive WHERE Identifier = '"_s + mailing + u'\''),
+              u"PAUSED"_s);
+    EXPECT_EQ(askOther(path(DatabaseFile::UserProfiles),
+                       u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress = 'kept@zelt.test'"_s),
+              u"1"_s);
+    // The next start finds the mailing paused already.
+    startProgram(program, timeline);
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
+    ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000));
+    zelt::test::killProgram(program);
+    EXPECT_EQ(linesWith(u"the mailing "_s + mailing + u" was interrupted"_s), 1);
+}
+
+// The pages whose rows the window reads ahead at its opening.
+constexpr Databases::ContentsPages kRecordPages =
+    Databases::ContentsPage::UserProfiles | Databases::ContentsPage::Lists |
+    Databases::ContentsPage::Archive | Databases::ContentsPage::Languages |
+    Databases::ContentsPage::Templates | Databases::ContentsPage::Scheduler;
+
+// The owner restores a backup while the window still fills its pages after the start (their rows read
+// ahead on threads of their own). The pages wait while the restore has the window's connections closed:
+// no page reads a closed connection, so no database error comes up beside the restore's own questions.
+TEST_F(Program, aRestoreWhileThePagesAreStillFilledTellsOfNoDatabaseError)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    ASSERT_TRUE(Databases::Backup({}));
+    zelt::test::HeldProfilesRead held;
+    WMain *window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(zelt::test::waitFor([&] { return held.read(Databases::ContentsPage::UserProfiles); }));
+    ASSERT_TRUE(window->waitingPages().testFlag(Databases::ContentsPage::UserProfiles));
+    ASSERT_TRUE(App::ShowWindow(u"WManageConfiguration"_s));
+    QWidget *settings = shownWindow(u"WManageConfiguration"_s);
+    ASSERT_NE(settings, nullptr);
+    auto *restore = settings->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s);
+    ASSERT_NE(restore, nullptr);
+    // The rows read ahead reach the window once the restore has closed its connections.
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (!Databases::Connected())
+            held.release();
+    });
+    release.start(1);
+    const qsizetype linesBefore = logEntries().size();
+    {
+        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        restore->click();
+        EXPECT_EQ(answers.asked(), (QStringList{u"Do you want to restore the database backups ?"_s,
+                                                u"Backup successfully restored - restart now !"_s}));
+    }
+    ASSERT_TRUE(zelt::test::waitFor([&] { return held.read(kRecordPages); }));
+    zelt::test::ModalAnswerer others;
+    QTest::qWait(500); // the pages' turns come while nothing else happens
+    EXPECT_EQ(others.answered(), QStringList());
+    const QStringList lines = logEntries().mid(linesBefore);
+    EXPECT_EQ(lines.filter(u"Error |"_s), QStringList()) << lines.join(u'\n').toStdString();
+    EXPECT_NE(window->waitingPages(), Databases::ContentsPages()) << "the pages wait for the connections";
+}
+
+// ---- the start after a cut restore or backup ---------------------------------------------------------
+
+const QString kAside = u".restore-old"_s;
+
+// Every live file holds a table Mark with one row: "new" in backup generation 1, "old" in the live files.
+class CutBase : public zelt::test::AppTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(App::Event_Open());
+        App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+        backUpAs(u"new"_s);
+        setMarks(u"old"_s);
+        Databases::Disconnect();
+    }
+
+    static void setMarks(const QString &mark)
+    {
+        for (DatabaseFile file : zelt::storage::backupOrder()) {
+            zelt::sql::Connection connection;
+            ASSERT_TRUE(zelt::storage::openDatabaseFile(connection, file));
+            ASSERT_TRUE(connection.execute(u"CREATE TABLE IF NOT EXISTS Mark (v)"_s));
+            ASSERT_TRUE(connection.execute(u"DELETE FROM Mark"_s));
+            ASSERT_TRUE(connection.execute(u"INSERT INTO Mark VALUES (?)"_s, {mark}));
+            ASSERT_TRUE(connection.commit()) << connection.errorMessage().toStdString();
+        }
+    }
+    // A backup generation of the live files with the mark.
+    static void backUpAs(const QString &mark)
+    {
+        setMarks(mark);
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+        ASSERT_TRUE(Databases::Backup({})) << logEntries().join(u'\n').toStdString();
+    }
+    // The marks of the six live files, or of backup generation n.
+    static QStringList marks(int generation = 0)
+    {
+        QStringList found;
+        for (DatabaseFile file : zelt::storage::backupOrder())
+            found.append(
+                valueIn(generation == 0 ? path(file) : zelt::storage::backupFilePath(file, generation),
+                        u"SELECT v FROM Mark"_s));
+        return found;
+    }
+    static QStringList all(const QString &mark) { return QStringList(6, mark); }
+};
+
+// A restore cut short, as the current one or an earlier version's left it.
+void prepared(int files)
+{
+    QString error;
+    ASSERT_TRUE(zelt::storage::prepareRestore(1, {}, &error)) << error.toStdString();
+    for (int i = files; i < 6; ++i)
+        zelt::storage::removeDatabaseFile(zelt::storage::restoreCopyPath(zelt::storage::backupOrder().at(i)));
+}
+
+void copiedIn(DatabaseFile file)
+{
+    zelt::sql::Connection copy;
+    zelt::sql::Connection live;
+    ASSERT_TRUE(copy.open(zelt::storage::restoreCopyPath(file), zelt::platform::databaseKey(),
+                          zelt::sql::OpenMode::MustExist));
+    ASSERT_TRUE(zelt::storage::openDatabaseFile(live, file));
+    QString error;
+    ASSERT_TRUE(zelt::sql::copyContent(copy, live, {}, 10000, &error)) << error.toStdString();
+}
+
+void committed(int filesCopiedIn)
+{
+    prepared(6);
+    QString error;
+    ASSERT_TRUE(zelt::platform::writeFileDurably(zelt::storage::restoreMarkerPath(), "restore\n", &error));
+    for (int i = 0; i < filesCopiedIn; ++i)
+        copiedIn(zelt::storage::backupOrder().at(i));
+}
+
+// An earlier version's restore: each live file with its side files moved aside, the copy renamed in.
+void swappedTheOldWay(int files, bool nextMovedAside)
+{
+    prepared(6);
+    for (int i = 0; i < files; ++i) {
+        const QString live = path(zelt::storage::backupOrder().at(i));
+        for (const QString &suffix : {QString(), u"-wal"_s, u"-shm"_s}) {
+            if (QFileInfo::exists(live + suffix)) {
+                ASSERT_TRUE(QFile::rename(live + suffix, live + kAside + suffix));
+            }
+        }
+        ASSERT_TRUE(QFile::rename(zelt::storage::restoreCopyPath(zelt::storage::backupOrder().at(i)), live));
+    }
+    // Cut after the live file went aside, before its copy came in.
+    if (nextMovedAside) {
+        const QString live = path(zelt::storage::backupOrder().at(files));
+        ASSERT_TRUE(QFile::rename(live, live + kAside));
+    }
+}
+
+struct CutCase
+{
+    const char *name;
+    std::function<void()> cut;
+    const char *expected; // the mark of all six live files after the next start; nullptr: the start ends
+    const char *logged;   // what the start's log line (or its notice when it ends) says
+};
+
+void PrintTo(const CutCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const char *const kUndone = "an interrupted restore was undone";
+const char *const kCompleted = "an interrupted restore was completed";
+const char *const kCopiesRemoved = "the copies a restore left were removed";
+
+class RestoreCut : public CutBase, public ::testing::WithParamInterface<CutCase>
+{
+};
+
+// After a restore cut short at any point, the next start finds the six files all as they were or all
+// restored, with no empty file made beside the owner's data, nothing of the restore left and a log line
+// saying what was done; when the restore cannot be made whole, the start ends with a notice naming the
+// problem and changes nothing.
+TEST_P(RestoreCut, theNextStartFindsTheSixFilesAllAsTheyWereOrAllRestored)
+{
+    const CutCase &c = GetParam();
+    c.cut();
+    const QStringList before = marks();
+    App::StartRefusal refusal;
+    const bool started = App::Event_Open(&refusal);
+    if (!c.expected) {
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(App::DatabasesReady());
+        EXPECT_EQ(refusal.headline, u"The program cannot start !"_s);
+        EXPECT_TRUE(refusal.message.contains(QLatin1String(c.logged))) << refusal.message.toStdString();
+        EXPECT_TRUE(logHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "_s));
+        EXPECT_EQ(marks(), before);
+        EXPECT_TRUE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
+        return;
+    }
+    EXPECT_TRUE(started) << logEntries().join(u'\n').toStdString();
+    EXPECT_TRUE(App::DatabasesReady());
+    EXPECT_TRUE(
+        logHas(u"Warning | Databases.RecoverInterruptedRestoreAndBackup: "_s + QLatin1String(c.logged)))
+        << logEntries().join(u'\n').toStdString();
+    Databases::Disconnect();
+    EXPECT_EQ(marks(), all(QLatin1String(c.expected)));
+    EXPECT_EQ(leftovers({u".restore-new"_s, kAside, u".pending"_s}), QStringList());
+    for (DatabaseFile file : zelt::storage::backupOrder()) {
+        EXPECT_FALSE(QFileInfo::exists(path(file) + u".restore-new-wal"_s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, RestoreCut,
+    ::testing::Values(
+        CutCase{"CopiesBeingMade", [] { prepared(3); }, "old", kCopiesRemoved},
+        CutCase{"CommittedNoFileCopiedIn", [] { committed(0); }, "new", kCompleted},
+        CutCase{"CommittedThreeFilesCopiedIn", [] { committed(3); }, "new", kCompleted},
+        CutCase{"CommittedEveryFileCopiedIn", [] { committed(6); }, "new", kCompleted},
+        CutCase{"FinishedCopiesLeft",
+                [] {
+                    committed(6);
+                    QFile::remove(zelt::storage::restoreMarkerPath());
+                },
+                "new", kCopiesRemoved},
+        CutCase{"CommittedACopyMissing",
+                [] {
+                    committed(2);
+                    zelt::storage::removeDatabaseFile(
+                        zelt::storage::restoreCopyPath(DatabaseFile::Scheduler));
+                },
+                nullptr, "Scheduler.db.restore-new is missing"},
+        CutCase{"CommittedACopyDamaged",
+                [] {
+                    committed(2);
+                    QFile copy(zelt::storage::restoreCopyPath(DatabaseFile::MailingTemplates));
+                    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    copy.write(QByteArray(4096, 'x'));
+                },
+                nullptr, "MailingTemplates.db.restore-new"},
+        CutCase{"EarlierVersionFirstFileMovedAside", [] { swappedTheOldWay(0, true); }, "old", kUndone},
+        CutCase{"EarlierVersionThreeFilesSwapped", [] { swappedTheOldWay(3, false); }, "old", kUndone},
+        CutCase{"EarlierVersionFourthFileMovedAside", [] { swappedTheOldWay(3, true); }, "old", kUndone},
+        CutCase{"EarlierVersionAllSwappedAsidesLeft", [] { swappedTheOldWay(6, false); }, "new", kCompleted},
+        CutCase{"EarlierVersionAllSwappedTwoAsidesRemoved",
+                [] {
+                    swappedTheOldWay(6, false);
+                    for (DatabaseFile file : {DatabaseFile::UserProfiles, DatabaseFile::MailingLists})
+                        zelt::storage::removeDatabaseFile(path(file) + kAside);
+                },
+                "new", kCompleted}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A start that finishes a restore cut short is killed while it copies the files in, held at the fourth
+// file by another program: the start after it completes the restore.
+TEST_F(CutBase, aStartKilledWhileItCompletesARestoreLeavesItToTheNextStart)
+{
+    committed(2);
+    const QString timeline = home.filePath(u"Timeline.txt"_s);
+    QProcess program;
+    {
+        zelt::test::HeldDatabaseLock other(path(DatabaseFile::MailingLanguages));
+        ASSERT_TRUE(other.held());
+        startProgram(program, timeline);
+        ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
+        // The first three files are in; the start waits at the fourth.
+        ASSERT_TRUE(zelt::test::waitFor(
+            [&] {
+                return askOther(path(DatabaseFile::MailArchive), u"SELECT v FROM Mark"_s) == u"new"_s &&
+                       zelt::test::processHasOpen(program.processId(), path(DatabaseFile::MailingLanguages));
+            },
+            60000));
+        zelt::test::killProgram(program);
+    }
+    EXPECT_TRUE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
+
+    startProgram(program, timeline);
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
+    ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
+        << program.readAllStandardError().toStdString();
+    zelt::test::killProgram(program);
+    EXPECT_TRUE(
+        logHas(u"Warning | Databases.RecoverInterruptedRestoreAndBackup: "_s + QLatin1String(kCompleted)));
+    EXPECT_EQ(marks(), all(u"new"_s));
+    EXPECT_EQ(leftovers({u".restore-new"_s, u".pending"_s}), QStringList());
+}
+
+// Four backups were made ("g3" oldest to "g1"), and the copies of a fifth ("n") are written.
+class RotationCut : public CutBase, public ::testing::WithParamInterface<std::pair<int, int>>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(App::Event_Open());
+        App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+        for (const QString &mark : {u"g3"_s, u"g2"_s, u"g1"_s})
+            backUpAs(mark);
+        setMarks(u"n"_s);
+        for (DatabaseFile file : zelt::storage::backupOrder()) {
+            zelt::sql::Connection live;
+            zelt::sql::Connection copy;
+            ASSERT_TRUE(zelt::storage::openDatabaseFile(live, file));
+            ASSERT_TRUE(copy.open(newCopy(file), zelt::platform::databaseKey()));
+            QString error;
+            ASSERT_TRUE(zelt::sql::copyContent(live, copy, {}, 10000, &error)) << error.toStdString();
+        }
+        Databases::Disconnect();
+    }
+    static QString newCopy(DatabaseFile file) { return zelt::storage::backupFilePath(file, 1) + u"-new"_s; }
+
+    // Step 1 drops generation 3, step 2 moves 2 to 3, step 3 1 to 2, step 4 the new copies to 1.
+    static void rotationStep(int step, DatabaseFile file)
+    {
+        const auto move = [](const QString &from, const QString &to) {
+            ASSERT_EQ(std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
+        };
+        switch (step) {
+        case 1:
+            ASSERT_TRUE(QFile::remove(zelt::storage::backupFilePath(file, 3)));
+            break;
+        case 2:
+            move(zelt::storage::backupFilePath(file, 2), zelt::storage::backupFilePath(file, 3));
+            break;
+        case 3:
+            move(zelt::storage::backupFilePath(file, 1), zelt::storage::backupFilePath(file, 2));
+            break;
+        case 4:
+            move(newCopy(file), zelt::storage::backupFilePath(file, 1));
+            break;
+        }
+    }
+};
+
+// A backup cut short in its rotation (at each step, after some files of it) is rotated to its end by the
+// next start; a backup cut short before its rotation leaves the generations as they were and its copies
+// are removed. Each is logged.
+TEST_P(RotationCut, theNextStartFindsTheGenerationsWhole)
+{
+    const auto [step, filesDone] = GetParam();
+    if (step > 0) {
+        QString error;
+        ASSERT_TRUE(zelt::platform::writeFileDurably(zelt::storage::rotationMarkerPath(),
+                                                     QByteArray::number(step) + '\n', &error));
+        for (int earlier = 1; earlier < step; ++earlier) {
+            for (DatabaseFile file : zelt::storage::backupOrder())
+                rotationStep(earlier, file);
+        }
+        for (int i = 0; i < filesDone; ++i)
+            rotationStep(step, zelt::storage::backupOrder().at(i));
+    }
+
+    ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    Databases::Disconnect();
+
+    EXPECT_EQ(leftovers({u"-new"_s, u".pending"_s}), QStringList());
+    if (step > 0) {
+        EXPECT_TRUE(
+            logHas(u"Warning | Databases.RecoverInterruptedRestoreAndBackup: a rotation of the backup "
+                   u"generations cut short at step "_s +
+                   QString::number(step)))
+            << logEntries().join(u'\n').toStdString();
+        EXPECT_EQ(marks(1), all(u"n"_s));
+        EXPECT_EQ(marks(2), all(u"g1"_s));
+        EXPECT_EQ(marks(3), all(u"g2"_s));
+    } else {
+        EXPECT_TRUE(
+            logHas(u"Warning | Databases.RecoverInterruptedRestoreAndBackup: the copies of a backup cut "
+                   u"short before its generations were rotated were removed"_s))
+            << logEntries().join(u'\n').toStdString();
+        EXPECT_EQ(marks(1), all(u"g1"_s));
+        EXPECT_EQ(marks(2), all(u"g2"_s));
+        EXPECT_EQ(marks(3), all(u"g3"_s));
+    }
+}
+
+// (step of the rotation under way, files done in it); step 0: cut before the rotation began.
+INSTANTIATE_TEST_SUITE_P(Steps, RotationCut,
+                         ::testing::Values(std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 3}, std::pair{2, 3},
+                                           std::pair{3, 3}, std::pair{4, 3}, std::pair{4, 6}),
+                         [](const auto &info) {
+                             return "Step" + std::to_string(info.param.first) + "After" +
+                                    std::to_string(info.param.second) + "Files";
+                         });
+
+} // namespace
