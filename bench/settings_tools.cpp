@@ -55,7 +55,7 @@ bool measureRestore(int profiles)
     }
     const qint64 prepared = clock.elapsed();
     Databases::Disconnect();
-    if (zelt::storage::restorePreparedFiles({}, &error) != zelt::storage::RestoreOutcome::Restored) {
+    if (zelt::storage::restorePreparedFiles(1, {}, &error) != zelt::storage::RestoreOutcome::Restored) {
         std::printf("restore failed: %s\n", qPrintable(error));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "mail/confirmation_token.h"
 #include "mail/message.h"
 #include "platform/app_state.h"
+#include "platform/durable_files.h"
 #include "platform/log.h"
 #include "platform/mail/server_port.h"
 #include "platform/paths.h"
@@ -125,20 +126,10 @@ std::optional<SettingsRows> readSettingsRows(const QString &path, zelt::sql::Ope
     return readSettingsTable(connection);
 }
 
-// A free name beside the settings database for keeping an unreadable file.
-QString asideName(const QString &path)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    QString candidate = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
-    return candidate;
-}
-
 // Moves an unreadable settings database (and any journal files of it) aside; never deletes it.
 bool keepAside(const QString &path, QString *keptAs)
 {
-    const QString target = asideName(path);
+    const QString target = zelt::platform::unreadableName(path);
     if (!QFile::rename(path, target))
         return false;
     for (const QString &suffix :

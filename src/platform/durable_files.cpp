@@ -1,5 +1,6 @@
 #include "platform/durable_files.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -64,6 +65,15 @@ bool syncFolder(const QString &path, QString *error)
     if (fd >= 0)
         ::close(fd);
     return synced;
+}
+
+QString unreadableName(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString candidate = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    return candidate;
 }
 
 } // namespace zelt::platform

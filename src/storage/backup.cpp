@@ -6,6 +6,7 @@
 #include "platform/secret_keys.h"
 #include "storage/database_set.h"
 #include "storage/date_time.h"
+#include "storage/schema.h"
 #include "storage/sql/content_copy.h"
 #include "storage/sql/engine_files.h"
 
@@ -46,7 +47,8 @@ bool analyseAndCompact(sql::Connection &connection, DatabaseFile file, QString *
 }
 
 // Copies the live file through its connection into a new file, checks the copy and flushes it to disk.
-bool writeCopy(sql::Connection &live, const QString &copyPath, const WorkProgress &progress, QString *error)
+bool writeCopy(sql::Connection &live, DatabaseFile file, const QString &copyPath,
+               const WorkProgress &progress, QString *error)
 {
     removeDatabaseFile(copyPath);
     // The copy shares the live file's salt, as a copy of its bytes would: checking it, and restoring it
@@ -63,8 +65,10 @@ bool writeCopy(sql::Connection &live, const QString &copyPath, const WorkProgres
         return false;
     }
     copy.close();
-    if (!checkDatabaseCopy(copyPath, error))
+    if (!checkWholeDatabase(copyPath, file, &reason)) {
+        *error = QStringLiteral("the copy is no whole database: ") + reason;
         return false;
+    }
     // Checking may leave the engine's side files; they must not travel with the rename.
     QFile::remove(copyPath + QStringLiteral("-wal"));
     QFile::remove(copyPath + QStringLiteral("-shm"));
@@ -134,10 +138,18 @@ const QList<DatabaseFile> &backupOrder()
     return order;
 }
 
+const QStringList &databaseSideFileEndings()
+{
+    static const QStringList endings = {QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                        QStringLiteral("-journal")};
+    return endings;
+}
+
 void removeDatabaseFile(const QString &path)
 {
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(path + suffix);
+    QFile::remove(path);
+    for (const QString &ending : databaseSideFileEndings())
+        QFile::remove(path + ending);
 }
 
 QString rotationMarkerPath()
@@ -199,7 +211,7 @@ bool writeBackupGeneration(DatabaseSet &databases, const WorkProgress &progress,
         };
         fileProgress(0, 1);
         if (!analyseAndCompact(databases.connection(file), file, &reason) ||
-            !writeCopy(databases.connection(file), newCopyPath(file), fileProgress, &reason))
+            !writeCopy(databases.connection(file), file, newCopyPath(file), fileProgress, &reason))
             return fail(databaseFileName(file) + QStringLiteral(": ") + reason);
         finished += kShare;
     }
@@ -220,22 +232,33 @@ bool finishInterruptedBackup(QStringList *done, QString *error)
         bool read = false;
         const int step = marker.open(QIODevice::ReadOnly) ? marker.readAll().trimmed().toInt(&read) : 0;
         marker.close();
-        if (!read || step < DropOldest || step > NewToFirst) {
-            *error = QStringLiteral("the marker ") + rotationMarkerPath() +
-                     QStringLiteral(" names no step; the backup generations were left as they are");
-            return false;
+        if (read && step >= DropOldest && step <= NewToFirst) {
+            if (!rotateFrom(step, error))
+                return false;
+            done->append(QStringLiteral("a rotation of the backup generations cut short at step ") +
+                         QString::number(step) +
+                         QStringLiteral(" of 4 was finished; generation 1 is the backup written then."));
+        } else {
+            // Nothing tells which step was under way: each generation is left as it stands (one with a gap
+            // is refused by a restore), and later backups rotate whatever stands there.
+            const QString aside = platform::unreadableName(rotationMarkerPath());
+            if (!platform::renameReplacing(rotationMarkerPath(), aside, error))
+                return false;
+            done->append(
+                QStringLiteral("the marker of a rotation of the backup generations named no step; it "
+                               "was set aside as ") +
+                QFileInfo(aside).fileName() + QStringLiteral(" and the generations were left as they are."));
         }
-        if (!rotateFrom(step, error))
-            return false;
-        done->append(QStringLiteral("a rotation of the backup generations cut short at step ") +
-                     QString::number(step) +
-                     QStringLiteral(" of 4 was finished; generation 1 is the backup written then."));
-        return true;
     }
+    // What is left of new copies (a rotation moves the copies, not the engine's side files of them) belongs
+    // to a backup that never reached its rotation.
     QStringList removed;
     for (DatabaseFile file : backupOrder()) {
         const QString copy = newCopyPath(file);
-        if (QFileInfo::exists(copy) || QFileInfo::exists(copy + QStringLiteral("-wal"))) {
+        bool left = QFileInfo::exists(copy);
+        for (const QString &ending : databaseSideFileEndings())
+            left = left || QFileInfo::exists(copy + ending);
+        if (left) {
             removeDatabaseFile(copy);
             removed.append(QFileInfo(copy).fileName());
         }
@@ -249,19 +272,45 @@ bool finishInterruptedBackup(QStringList *done, QString *error)
     return true;
 }
 
-bool checkDatabaseCopy(const QString &path, QString *error)
+bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error)
 {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *error = QStringLiteral("it is missing");
+        return false;
+    }
+    if (info.size() == 0) {
+        *error = QStringLiteral("it is empty");
+        return false;
+    }
     sql::Connection copy;
     if (!copy.open(path, platform::databaseKey(), sql::OpenMode::MustExist)) {
-        *error = QStringLiteral("the copy does not open... ") + engineError(copy);
+        *error = QStringLiteral("it does not open... DB engine error... ") + engineError(copy);
+        return false;
+    }
+    QString reason;
+    if (!sql::readEveryPage(copy, {}, &reason)) {
+        *error = QStringLiteral("a page of it does not read... DB engine error... ") + reason;
         return false;
     }
     sql::RecordSet check = copy.select(QStringLiteral("PRAGMA quick_check"));
     const QString verdict = check.eof() ? QString() : check.field(check.columns().value(0));
     if (copy.hasError() || verdict != QStringLiteral("ok")) {
-        *error =
-            QStringLiteral("the copy fails its check... ") + (copy.hasError() ? engineError(copy) : verdict);
+        *error = QStringLiteral("it fails its check... ") + (copy.hasError() ? engineError(copy) : verdict);
         return false;
+    }
+    QStringList tables;
+    copy.selectTexts(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {},
+                     [&tables](const QString *columns) { tables.append(columns[0]); });
+    if (copy.hasError()) {
+        *error = QStringLiteral("its tables cannot be read... DB engine error... ") + engineError(copy);
+        return false;
+    }
+    for (const QString &table : firstLayoutTables(file)) {
+        if (!tables.contains(table, Qt::CaseInsensitive)) {
+            *error = QStringLiteral("its table ") + table + QStringLiteral(" is missing");
+            return false;
+        }
     }
     copy.close();
     return true;

@@ -44,16 +44,21 @@ bool writeBackupGeneration(DatabaseSet &databases, const WorkProgress &progress,
 
 // Start-up, before the database files are opened: finishes a rotation of the generations that a crash
 // cut short, from the step its marker names, and removes the copies of a backup that ended before its
-// rotation began. Each thing done is described in *done. False with the reason in *error when something
-// could not be finished or removed (the start may go on: the generations are as they were or rotated).
+// rotation began. A marker that names no step is set aside (renamed with platform::unreadableName()), so that
+// it keeps no later backup from being made. Each thing done is described in *done. False with the reason in
+// *error when something could not be finished or removed (the start may go on: the generations are as
+// they were or rotated).
 bool finishInterruptedBackup(QStringList *done, QString *error);
 
 // The marker of a rotation under way: Workspace/Databases/Backups/Rotation.pending.
 QString rotationMarkerPath();
 
-// Whether a database file is usable: it opens with the database key and passes SQLite's quick check.
-// False with the reason in *error.
-bool checkDatabaseCopy(const QString &path, QString *error);
+// Whether a file that no connection of the program has open (a backup, a restore's copy, a leftover set
+// aside, a live file at the start) is a whole database of the program as file: not empty, it opens with the
+// database key, every page reads and authenticates (also those no query reaches), the engine's quick check
+// passes and every table it has had since its first layout is there. An empty file is refused before anything
+// opens it (an open would write a header into it). False with the reason in *error.
+bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error);
 
 // The first file of the six whose backup of that generation is missing, in backup order; nothing when
 // the generation is complete.
@@ -61,5 +66,8 @@ std::optional<DatabaseFile> missingBackupFile(int generation);
 
 // Removes a database file together with the journal files the engine may keep beside it.
 void removeDatabaseFile(const QString &path);
+
+// The endings of the journal files the engine may keep beside a database file: -wal, -shm, -journal.
+const QStringList &databaseSideFileEndings();
 
 } // namespace zelt::storage

@@ -105,9 +105,9 @@ QList<FileSchema> buildSchema()
 
     // How far the send engine's journal file was folded into the file (see recipient_journal.h): kept in
     // UserProfiles.db for the scores and in MailArchive.db for the archive rows.
-    const TableSchema recipientJournalMark{QStringLiteral("RecipientJournalMark"),
-                                           {{QStringLiteral("LastSequence"), QStringLiteral("INTEGER")}},
-                                           {}};
+    TableSchema recipientJournalMark{QStringLiteral("RecipientJournalMark"),
+                                     {{QStringLiteral("LastSequence"), QStringLiteral("INTEGER")}},
+                                     {}};
 
     // What a remote-management intake committed together with its profile changes: the mails it handled
     // (Kind "Mail", Value the digest of what was read of the mail), the replies it queued (Kind "Reply",
@@ -115,12 +115,15 @@ QList<FileSchema> buildSchema()
     // mails (Kind "Returned"). The reply queue and the mailbox are settled after that commit; until they
     // are, the next run queues what is missing and leaves those mails alone. Never more than one
     // intake's rows.
-    const TableSchema intakeHandOver{QStringLiteral("IntakeHandOver"),
-                                     {{QStringLiteral("Kind"), kText},
-                                      {QStringLiteral("Value"), kText},
-                                      {QStringLiteral("RawMessage"), kText},
-                                      {QStringLiteral("AdditionDate"), kDate}},
-                                     {}};
+    TableSchema intakeHandOver{QStringLiteral("IntakeHandOver"),
+                               {{QStringLiteral("Kind"), kText},
+                                {QStringLiteral("Value"), kText},
+                                {QStringLiteral("RawMessage"), kText},
+                                {QStringLiteral("AdditionDate"), kDate}},
+                               {}};
+
+    recipientJournalMark.sinceFirstLayout = false;
+    intakeHandOver.sinceFirstLayout = false;
 
     return {
         {DatabaseFile::UserProfiles, {userProfiles, recipientJournalMark, intakeHandOver}},
@@ -147,6 +150,16 @@ const FileSchema &fileSchema(DatabaseFile file)
             return schema;
     }
     Q_UNREACHABLE();
+}
+
+QStringList firstLayoutTables(DatabaseFile file)
+{
+    QStringList names;
+    for (const TableSchema &table : fileSchema(file).tables) {
+        if (table.sinceFirstLayout)
+            names.append(table.name);
+    }
+    return names;
 }
 
 QString createTableStatement(const TableSchema &table)

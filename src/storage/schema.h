@@ -32,6 +32,10 @@ struct TableSchema
     QStringList indexedColumns;  // each gets a plain (non-unique) index
     // Columns looked up letter case aside ("= ? COLLATE NOCASE"): each gets an index in that order.
     QStringList caseFreeIndexedColumns = {};
+    // Whether every file of the program has had the table from its first layout on. A later one (the
+    // program's own bookkeeping) is made empty by applySchema() where an older file lacks it; a file
+    // without one of the others is no database of the program.
+    bool sinceFirstLayout = true;
 };
 
 struct FileSchema
@@ -43,6 +47,9 @@ struct FileSchema
 // The layout of every file, in the order of allDatabaseFiles().
 const QList<FileSchema> &databaseSchema();
 const FileSchema &fileSchema(DatabaseFile file);
+
+// The names of the file's tables that it has had since its first layout (TableSchema::sinceFirstLayout).
+QStringList firstLayoutTables(DatabaseFile file);
 
 // "CREATE TABLE <name> (<column> <type>, ...)".
 QString createTableStatement(const TableSchema &table);

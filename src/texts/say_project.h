@@ -178,16 +178,14 @@
       "software immediately.")                                                                               \
     X(WindowNotificationRestoreRefusedHeadline, "The backup cannot be restored now !")                       \
     X(WindowNotificationRestoreRefusedMessage,                                                               \
-      "%1. Nothing has been changed: the databases are as they were. Once nothing else holds the "           \
-      "files, the backup can be restored again.")                                                            \
+      "%1. Nothing has been changed: the databases are as they were.")                                       \
     X(WindowNotificationRestoreUnfinishedHeadline, "The backup could not be restored completely !")          \
     X(WindowNotificationRestoreUnfinishedMessage,                                                            \
       "%1. The software must quit now; its next start completes the restore before it opens the "            \
       "databases.")                                                                                          \
     X(WindowNotificationRestoreCannotFinishMessage,                                                          \
       "A restore of the databases was interrupted and cannot be completed now: %1. The database files "      \
-      "have been left as they are and this start has been ended. Start again once nothing else holds "       \
-      "the files.")                                                                                          \
+      "have been left as they are and this start has been ended.")                                           \
     X(WindowNotificationBackupFailedHeadline, "The databases could not be backed up !")                      \
     X(WindowNotificationBackupFailedMessage,                                                                 \
       "No backup was made at this quit: %1. The earlier backups are unchanged; the next quit tries "         \

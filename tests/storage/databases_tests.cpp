@@ -11,6 +11,7 @@
 #include "storage/subscriptions.h"
 
 #include "another_program.h"
+#include "disk_damage.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -824,6 +825,73 @@ TEST_F(BackupTest, aFailedCopyLeavesTheEarlierGenerationsWhole)
         EXPECT_FALSE(QFileInfo::exists(zelt::storage::backupFilePath(file, 1) + u"-new"_s));
 }
 
+// A backup file, a restore's copy or a leftover counts as a database of the program only when it is whole:
+// every page reads and authenticates, also one no query reaches, and its tables are there. An empty file
+// is refused without being written to.
+TEST_F(BackupTest, aFileIsAWholeDatabaseOnlyWhenEveryPageReadsAndItsTablesAreThere)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    mark(u"a"_s);
+    ASSERT_TRUE(backup());
+    const QString backupOfLanguages = zelt::storage::backupFilePath(DatabaseFile::MailingLanguages, 1);
+    const QString scratch = QDir(zelt::storage::databaseFolder()).filePath(u"Scratch.db"_s);
+    const auto truncateTo = [&](qint64 size) {
+        QFile file(scratch);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(size));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> damage;
+        const char *reason; // what the refusal says; nullptr: the file is whole
+    } cases[] = {
+        {"whole", [] {}, nullptr},
+        {"empty", [&] { truncateTo(0); }, "it is empty"},
+        {"cut at a page boundary", [&] { truncateTo(QFileInfo(scratch).size() / 2048 * 1024); }, ""},
+        {"a free page damaged",
+         [&] {
+             ASSERT_NE(zelt::test::damageAFreePage(scratch, zelt::platform::databaseKey()), 0)
+                 << "a damaged page that the quick check passes";
+         },
+         "a page of it does not read"},
+        {"a table missing",
+         [&] {
+             Connection connection;
+             ASSERT_TRUE(connection.open(scratch, zelt::platform::databaseKey(), OpenMode::MustExist));
+             ASSERT_TRUE(connection.execute(u"DROP TABLE Languages"_s));
+             ASSERT_TRUE(connection.commit());
+         },
+         "its table Languages is missing"},
+        {"another key",
+         [&] {
+             QFile::remove(scratch);
+             Connection foreign;
+             ASSERT_TRUE(foreign.open(scratch, QByteArrayLiteral("another key")));
+             ASSERT_TRUE(foreign.execute(u"CREATE TABLE Languages (Label)"_s));
+             ASSERT_TRUE(foreign.commit());
+         },
+         "it does not open"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zelt::storage::removeDatabaseFile(scratch);
+        ASSERT_TRUE(QFile::copy(backupOfLanguages, scratch));
+        QFile(scratch).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        c.damage();
+        const qint64 size = QFileInfo(scratch).size();
+        QString reason;
+        const bool whole =
+            zelt::storage::checkWholeDatabase(scratch, DatabaseFile::MailingLanguages, &reason);
+        EXPECT_EQ(whole, c.reason == nullptr) << reason.toStdString();
+        if (c.reason) {
+            EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        }
+        if (size == 0) {
+            EXPECT_EQ(QFileInfo(scratch).size(), 0) << "nothing was written into the empty file";
+        }
+    }
+}
 } // namespace
 
 namespace {

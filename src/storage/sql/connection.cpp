@@ -792,6 +792,12 @@ bool isBusyError(int code)
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool isNotWritableError(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN;
+}
+
 quint64 failuresOnThisThread()
 {
     return detail::t_failures;

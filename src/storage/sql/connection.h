@@ -37,6 +37,10 @@ bool isFileContentError(int code);
 // Whether an error code says that another connection held a lock the statement needed (busy, locked).
 bool isBusyError(int code);
 
+// Whether an error code says that the file cannot be written here: it or its folder is read-only or
+// without permission for the program.
+bool isNotWritableError(int code);
+
 // How many times a read, a write or an open has failed on connections of the calling thread since the
 // thread began; a piece of work compares two readings to learn whether any of its statements failed,
 // whatever the code that met the failure did with it.
@@ -135,6 +139,8 @@ public:
 private:
     friend class RecordSet;
     friend class ContentCopy;
+    friend bool readEveryPage(Connection &, const std::function<void(qint64, qint64)> &, QString *);
+    friend bool emptyContent(Connection &, Connection &, int, QString *);
     std::shared_ptr<detail::ConnectionImpl> d;
 };
 

@@ -5,6 +5,9 @@
 
 #include <QDeadlineTimer>
 
+#include <cstring>
+#include <mutex>
+
 namespace zelt::sql {
 namespace {
 
@@ -36,6 +39,195 @@ int readSnapshot(sqlite3 *db)
     }
     sqlite3_finalize(statement);
     return rc;
+}
+
+// The engine's file layer for a database that keeps nothing: every write is dropped, every read finds an
+// empty file. A copy into it reads each page of its source and stores none.
+namespace discard {
+
+int close(sqlite3_file *)
+{
+    return SQLITE_OK;
+}
+int read(sqlite3_file *, void *into, int length, sqlite3_int64)
+{
+    std::memset(into, 0, size_t(length));
+    return SQLITE_IOERR_SHORT_READ;
+}
+int write(sqlite3_file *, const void *, int, sqlite3_int64)
+{
+    return SQLITE_OK;
+}
+int truncate(sqlite3_file *, sqlite3_int64)
+{
+    return SQLITE_OK;
+}
+int sync(sqlite3_file *, int)
+{
+    return SQLITE_OK;
+}
+int fileSize(sqlite3_file *, sqlite3_int64 *size)
+{
+    *size = 0;
+    return SQLITE_OK;
+}
+int lock(sqlite3_file *, int)
+{
+    return SQLITE_OK;
+}
+int checkReservedLock(sqlite3_file *, int *reserved)
+{
+    *reserved = 0;
+    return SQLITE_OK;
+}
+int fileControl(sqlite3_file *, int, void *)
+{
+    return SQLITE_NOTFOUND;
+}
+int sectorSize(sqlite3_file *)
+{
+    return 4096;
+}
+int deviceCharacteristics(sqlite3_file *)
+{
+    return 0;
+}
+
+// Version 1 of the methods: no shared memory (the sink keeps no write-ahead log) and no memory mapping.
+sqlite3_io_methods methods()
+{
+    sqlite3_io_methods methods{};
+    methods.iVersion = 1;
+    methods.xClose = close;
+    methods.xRead = read;
+    methods.xWrite = write;
+    methods.xTruncate = truncate;
+    methods.xSync = sync;
+    methods.xFileSize = fileSize;
+    methods.xLock = lock;
+    methods.xUnlock = lock;
+    methods.xCheckReservedLock = checkReservedLock;
+    methods.xFileControl = fileControl;
+    methods.xSectorSize = sectorSize;
+    methods.xDeviceCharacteristics = deviceCharacteristics;
+    return methods;
+}
+
+const sqlite3_io_methods kMethods = methods();
+
+sqlite3_vfs *base()
+{
+    return sqlite3_vfs_find(nullptr);
+}
+int open(sqlite3_vfs *, const char *, sqlite3_file *file, int flags, int *outFlags)
+{
+    file->pMethods = &kMethods;
+    if (outFlags)
+        *outFlags = flags;
+    return SQLITE_OK;
+}
+int remove(sqlite3_vfs *, const char *, int)
+{
+    return SQLITE_OK;
+}
+int access(sqlite3_vfs *, const char *, int, int *result)
+{
+    *result = 0;
+    return SQLITE_OK;
+}
+int fullPathname(sqlite3_vfs *, const char *name, int size, char *out)
+{
+    sqlite3_snprintf(size, out, "%s", name);
+    return SQLITE_OK;
+}
+int randomness(sqlite3_vfs *, int size, char *out)
+{
+    return base()->xRandomness(base(), size, out);
+}
+int sleep(sqlite3_vfs *, int microseconds)
+{
+    return base()->xSleep(base(), microseconds);
+}
+int currentTime(sqlite3_vfs *, double *now)
+{
+    return base()->xCurrentTime(base(), now);
+}
+
+constexpr const char *kName = "zelt-discard";
+
+// Registers the layer once per process (never as the default one); its name.
+const char *registered()
+{
+    static std::once_flag once;
+    static sqlite3_vfs vfs{};
+    std::call_once(once, [] {
+        vfs.iVersion = 1;
+        vfs.szOsFile = int(sizeof(sqlite3_file));
+        vfs.mxPathname = base()->mxPathname;
+        vfs.zName = kName;
+        vfs.xOpen = open;
+        vfs.xDelete = remove;
+        vfs.xAccess = access;
+        vfs.xFullPathname = fullPathname;
+        vfs.xRandomness = randomness;
+        vfs.xSleep = sleep;
+        vfs.xCurrentTime = currentTime;
+        sqlite3_vfs_register(&vfs, 0);
+    });
+    return kName;
+}
+
+} // namespace discard
+
+// A database of the engine's own, outside any Connection: closed with the object.
+class PlainDatabase
+{
+public:
+    PlainDatabase(const char *name, const char *vfs)
+    {
+        m_rc = sqlite3_open_v2(name, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               vfs);
+    }
+    ~PlainDatabase() { sqlite3_close_v2(m_db); }
+    PlainDatabase(const PlainDatabase &) = delete;
+    PlainDatabase &operator=(const PlainDatabase &) = delete;
+
+    sqlite3 *db() const { return m_db; }
+    // Runs a statement without results; its result code.
+    int execute(const QByteArray &sql)
+    {
+        return m_rc == SQLITE_OK ? sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) : m_rc;
+    }
+    QString error() const
+    {
+        return QString::number(sqlite3_errcode(m_db)) + QStringLiteral(": ") +
+               QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+// The page size of an open database; 0 when it cannot be read.
+int pageSize(sqlite3 *db)
+{
+    sqlite3_stmt *statement = nullptr;
+    int size = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        size = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return size;
+}
+
+// Whether the snapshot of a copy's source still reads after its last page. A page that does not
+// authenticate is handed over empty, and the engine fails only at the next page it reads in the same
+// snapshot: a damaged last page shows only here. SQLITE_DONE when it reads, else the engine's code.
+int afterLastPage(sqlite3 *source)
+{
+    const int rc = readSnapshot(source);
+    return rc == SQLITE_OK ? SQLITE_DONE : rc;
 }
 
 } // namespace
@@ -131,6 +323,9 @@ bool ContentCopy::run(const CopyProgress &progress, int busyWaitMs)
     rc = sqlite3_backup_finish(backup);
     if (rc != SQLITE_OK)
         return fail(rc, QString::fromUtf8(sqlite3_errmsg(m_state->target)));
+    rc = afterLastPage(m_state->source);
+    if (rc != SQLITE_DONE)
+        return fail(rc, QStringLiteral("a page of the source did not read, and the target holds it empty"));
     end();
     return true;
 }
@@ -142,6 +337,85 @@ bool copyContent(Connection &source, Connection &target, const CopyProgress &pro
     if (copy.run(progress, busyWaitMs))
         return true;
     *error = copy.error();
+    return false;
+}
+
+bool isUnreadablePageError(int code)
+{
+    return (code & 0xff) == SQLITE_ERROR || isFileContentError(code);
+}
+
+bool readEveryPage(Connection &source, const CopyProgress &progress, QString *error)
+{
+    sqlite3 *from = source.d->db();
+    if (!from || source.inTransaction()) {
+        *error =
+            QString::number(SQLITE_MISUSE) + QStringLiteral(": the read needs the connection open and idle");
+        return false;
+    }
+    // The sink stores nothing, so it needs neither a journal nor the key.
+    PlainDatabase sink("every-page", discard::registered());
+    int rc = sink.execute("PRAGMA journal_mode=OFF");
+    if (rc != SQLITE_OK) {
+        *error = sink.error();
+        return false;
+    }
+    // One snapshot for the whole read, kept after the copy for the check at its end.
+    rc = sqlite3_exec(from, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = readSnapshot(from);
+    sqlite3_backup *backup = rc == SQLITE_OK ? sqlite3_backup_init(sink.db(), "main", from, "main") : nullptr;
+    if (backup) {
+        do {
+            rc = sqlite3_backup_step(backup, kPagesPerPart);
+            if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+                const qint64 total = sqlite3_backup_pagecount(backup);
+                progress(total - sqlite3_backup_remaining(backup), total);
+            }
+        } while (rc == SQLITE_OK);
+        const int finished = sqlite3_backup_finish(backup);
+        if (rc == SQLITE_DONE)
+            rc = finished == SQLITE_OK ? afterLastPage(from) : finished;
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    } else if (rc == SQLITE_OK) {
+        rc = sqlite3_errcode(sink.db());
+    }
+    if (!sqlite3_get_autocommit(from))
+        sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    *error = QString::number(rc) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc));
+    return false;
+}
+
+bool emptyContent(Connection &layoutOf, Connection &target, int busyWaitMs, QString *error)
+{
+    sqlite3 *layout = layoutOf.d->db();
+    sqlite3 *to = target.d->db();
+    if (!layout || !to || target.inTransaction()) {
+        *error =
+            QString::number(SQLITE_MISUSE) + QStringLiteral(": the emptying needs both connections open");
+        return false;
+    }
+    // An empty source with the target's page size: its copy writes a new first page and ends the
+    // database there, so no other page of the target is read.
+    const int size = pageSize(layout);
+    PlainDatabase empty(":memory:", nullptr);
+    int rc = size > 0 ? empty.execute("PRAGMA page_size=" + QByteArray::number(size)) : SQLITE_ERROR;
+    sqlite3_backup *backup = rc == SQLITE_OK ? sqlite3_backup_init(to, "main", empty.db(), "main") : nullptr;
+    if (!backup) {
+        sqlite3 *failed = size <= 0 ? layout : rc != SQLITE_OK ? empty.db() : to;
+        *error = QString::number(sqlite3_errcode(failed)) + QStringLiteral(": ") +
+                 QString::fromUtf8(sqlite3_errmsg(failed));
+        return false;
+    }
+    rc = untilFree([backup] { return sqlite3_backup_step(backup, -1); }, busyWaitMs);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE && finished == SQLITE_OK)
+        return true;
+    const int code = rc == SQLITE_DONE ? finished : rc;
+    *error = QString::number(code) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(code));
     return false;
 }
 

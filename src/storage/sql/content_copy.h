@@ -55,4 +55,20 @@ private:
 bool copyContent(Connection &source, Connection &target, const CopyProgress &progress, int busyWaitMs,
                  QString *error);
 
+// Whether a failed copy's result code says that a page did not read: it does not authenticate with the
+// key (the engine reports that as a plain error), or it is damaged or no database page at all.
+bool isUnreadablePageError(int code);
+
+// Reads every page of source in one snapshot, as a copy of it would, into a sink that keeps nothing: each
+// page is read and authenticated, also those no query reaches (free pages), and a file shorter than its
+// header says fails. False with the engine's reason in *error.
+bool readEveryPage(Connection &source, const CopyProgress &progress, QString *error);
+
+// Replaces target's content by an empty database with layoutOf's page layout, in one transaction that
+// reads no page of target but the first. A copy reads every target page it overwrites, so a target with
+// pages that no longer read takes a copy only once it is emptied; other programs see an empty database
+// until the copy is in. Waits up to busyWaitMs for the target's write lock. False with the reason in
+// *error; target then keeps its content.
+bool emptyContent(Connection &layoutOf, Connection &target, int busyWaitMs, QString *error);
+
 } // namespace zelt::sql

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelt::sql {
@@ -100,33 +102,50 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error)
     const std::optional<qint64> total = source.size();
     if (!total)
         return cannotRead();
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileInfo(from).permissions())) {
-        *error = QStringLiteral("cannot write ") + to + QStringLiteral(": ") + target.errorString();
+    // Written through the system's calls, so that a failure is told by its cause (a full disk, no
+    // permission) rather than as an unknown error.
+    const QByteArray target = QFile::encodeName(to);
+    struct stat sourceStatus = {};
+    const mode_t mode = ::stat(QFile::encodeName(from).constData(), &sourceStatus) == 0
+                            ? mode_t(sourceStatus.st_mode & 0777)
+                            : mode_t(S_IRUSR | S_IWUSR);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const auto cannotWrite = [&](const char *what) {
+        *error = QString::fromLatin1(what) + to + QStringLiteral(": ") + qt_error_string(errno);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(target.constData());
+        }
         return false;
-    }
+    };
+    if (fd < 0)
+        return cannotWrite("cannot write ");
     constexpr qint64 kChunk = 1024 * 1024;
     QByteArray chunk(int(std::min(kChunk, std::max<qint64>(*total, 1))), Qt::Uninitialized);
     for (qint64 offset = 0; offset < *total; offset += chunk.size()) {
         const int length = int(std::min<qint64>(chunk.size(), *total - offset));
         if (!source.read(chunk.data(), length, offset)) {
-            target.remove();
+            ::close(fd);
+            ::unlink(target.constData());
             return cannotRead();
         }
-        if (target.write(chunk.constData(), length) != length) {
-            *error = QStringLiteral("cannot write ") + to + QStringLiteral(": ") + target.errorString();
-            target.remove();
-            return false;
+        for (int written = 0; written < length;) {
+            const ssize_t now = ::write(fd, chunk.constData() + written, size_t(length - written));
+            if (now < 0 && errno == EINTR)
+                continue;
+            if (now <= 0) {
+                if (now == 0)
+                    errno = ENOSPC;
+                return cannotWrite("cannot write ");
+            }
+            written += int(now);
         }
     }
-    if (!target.flush()) {
-        *error = QStringLiteral("cannot write ") + to + QStringLiteral(": ") + target.errorString();
-        target.remove();
-        return false;
-    }
-    if (::fsync(target.handle()) != 0) {
-        *error = QStringLiteral("cannot flush ") + to + QStringLiteral(" to disk: ") + qt_error_string(errno);
-        target.remove();
+    if (::fsync(fd) != 0)
+        return cannotWrite("cannot flush to disk ");
+    if (::close(fd) != 0) {
+        *error = QStringLiteral("cannot write ") + to + QStringLiteral(": ") + qt_error_string(errno);
+        ::unlink(target.constData());
         return false;
     }
     return true;

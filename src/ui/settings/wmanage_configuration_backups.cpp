@@ -98,10 +98,6 @@ bool WManageConfiguration::RestoreBackup(int generation)
     if (stopStatisticsHook())
         stopStatisticsHook()();
 
-    const auto fail = [](const QString &reason) {
-        MyLog::AddEntry(QStringLiteral("Error"), QStringLiteral("WManageConfiguration.RestoreBackup: ") + reason, true);
-        return false;
-    };
     // Copying and checking takes a while: off the GUI thread, with the window kept open but shut to input.
     m_restoring = true;
     setEnabled(false);
@@ -116,16 +112,15 @@ bool WManageConfiguration::RestoreBackup(int generation)
         // this run writes to the files in between, and none is opened again before the quit.
         Databases::Disconnect();
         App::RunWithProgress(this, SayProject::WindowProgressRestore(), [&](const auto &progress) {
-            outcome = zelt::storage::restorePreparedFiles(progress, &error);
+            outcome = zelt::storage::restorePreparedFiles(generation, progress, &error);
             return outcome == zelt::storage::RestoreOutcome::Restored;
         });
     }
     setEnabled(true);
     m_restoring = false;
-    if (!prepared)
-        return fail(error);
-    if (outcome == zelt::storage::RestoreOutcome::NothingChanged) {
-        Databases::Connect();
+    if (!prepared || outcome == zelt::storage::RestoreOutcome::NothingChanged) {
+        if (prepared)
+            Databases::Connect();
         MyLog::AddEntry(QStringLiteral("Error"),
                         QStringLiteral("WManageConfiguration.RestoreBackup: ") + error +
                             QStringLiteral("; nothing has been changed."),

@@ -63,18 +63,23 @@ public:
             const QString name = m_buttons.isEmpty() ? QStringLiteral("BBAction2") : m_buttons.takeFirst();
             auto *button = modal->findChild<QAbstractButton *>(name);
             const auto *headline = modal->findChild<QLabel *>(QStringLiteral("LHeadline"));
+            const auto *message = modal->findChild<QLabel *>(QStringLiteral("LMessage"));
             m_asked.append(headline ? headline->text() : modal->objectName());
+            m_messages.append(message ? message->text() : QString());
             if (button)
                 button->click();
         });
         m_timer.start(10);
     }
     QStringList asked() const { return m_asked; }
+    // The message of each question asked, in the same order.
+    QStringList messages() const { return m_messages; }
 
 private:
     QTimer m_timer;
     QStringList m_buttons;
     QStringList m_asked;
+    QStringList m_messages;
 };
 
 } // namespace zelt::test

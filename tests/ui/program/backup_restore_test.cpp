@@ -3,6 +3,7 @@
 
 #include "another_program.h"
 #include "app_test_support.h"
+#include "disk_damage.h"
 #include "held_rows_read.h"
 #include "modal_answerer.h"
 #include "program_fixture.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -67,6 +69,17 @@ bool logHas(const QString &text)
 {
     for (const QString &entry : logEntries()) {
         if (entry.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// Whether a line of the log begins with start and holds text further on.
+bool logLineHas(const QString &start, const QString &text)
+{
+    for (const QString &entry : logEntries()) {
+        const qsizetype at = entry.indexOf(start);
+        if (at >= 0 && entry.indexOf(text, at + start.size()) >= 0)
             return true;
     }
     return false;
@@ -148,7 +161,7 @@ TEST_F(Program, aBackupAtTheQuitBesideAnotherProgramWritesAWholeGeneration)
             const QString copy = zelt::storage::backupFilePath(file, 1);
             SCOPED_TRACE(copy.toStdString());
             QString error;
-            EXPECT_TRUE(zelt::storage::checkDatabaseCopy(copy, &error)) << error.toStdString();
+            EXPECT_TRUE(zelt::storage::checkWholeDatabase(copy, file, &error)) << error.toStdString();
         }
         EXPECT_EQ(valueIn(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1),
                           u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress = '"_s + address + u'\''),
@@ -362,6 +375,258 @@ TEST_F(Program, aRestoreWhileThePagesAreStillFilledTellsOfNoDatabaseError)
     EXPECT_NE(window->waitingPages(), Databases::ContentsPages()) << "the pages wait for the connections";
 }
 
+// ---- the restore over damage --------------------------------------------------------------------------
+
+// Writes bytes over the file at path.
+void overwrite(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The window's connection to the file.
+zelt::sql::Connection &windowConnection(DatabaseFile file)
+{
+    switch (file) {
+    case DatabaseFile::UserProfiles:
+        return App::DBUserProfiles();
+    case DatabaseFile::MailingLists:
+        return App::DBMailingLists();
+    case DatabaseFile::MailingTemplates:
+        return App::DBMailingTemplates();
+    case DatabaseFile::Scheduler:
+        return App::DBScheduler();
+    case DatabaseFile::MailingLanguages:
+        return App::DBMailingLanguages();
+    case DatabaseFile::MailArchive:
+        break;
+    }
+    return App::DBMailArchive();
+}
+
+// Every live file and every file of backup generation 1 holds a table Mark with one row: "backup" in the
+// generation, "live" in the live files; the program runs with its connections open.
+class DamagedRestore : public Program
+{
+protected:
+    void SetUp() override
+    {
+        Program::SetUp();
+        if (HasFatalFailure())
+            return;
+        App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+        setMarks(u"backup"_s);
+        ASSERT_TRUE(Databases::Backup({})) << logEntries().join(u'\n').toStdString();
+        setMarks(u"live"_s);
+    }
+
+    static void setMarks(const QString &mark)
+    {
+        for (DatabaseFile file : zelt::storage::backupOrder()) {
+            zelt::sql::Connection &connection = windowConnection(file);
+            ASSERT_TRUE(connection.execute(u"CREATE TABLE IF NOT EXISTS Mark (v)"_s));
+            ASSERT_TRUE(connection.execute(u"DELETE FROM Mark"_s));
+            ASSERT_TRUE(connection.execute(u"INSERT INTO Mark VALUES (?)"_s, {mark}));
+            ASSERT_TRUE(connection.commit()) << connection.errorMessage().toStdString();
+        }
+    }
+    // The marks of the six live files as another program reads them.
+    static QStringList marks()
+    {
+        QStringList found;
+        for (DatabaseFile file : zelt::storage::backupOrder())
+            found.append(askOther(path(file), u"SELECT v FROM Mark"_s));
+        return found;
+    }
+    // Clicks "Backup from …" of generation 1 in the settings window and answers "Proceed" and then the
+    // notice that follows; what was asked, each as "headline | message".
+    QStringList restoreThroughTheSettingsWindow()
+    {
+        if (!App::ShowWindow(u"WManageConfiguration"_s) || !shownWindow(u"WManageConfiguration"_s))
+            return {u"(no settings window)"_s};
+        auto *restore =
+            shownWindow(u"WManageConfiguration"_s)->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s);
+        if (!restore)
+            return {u"(no restore button)"_s};
+        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        restore->click();
+        QStringList asked;
+        for (qsizetype i = 0; i < answers.asked().size(); ++i)
+            asked.append(answers.asked().at(i) + u" | "_s + answers.messages().value(i));
+        return asked;
+    }
+};
+
+// A damaged file is the usual reason to restore: a live file with a damaged inner page (its first page
+// is whole, so the program starts) takes the backup all the same, beside another program that holds one
+// of the other files open, and the next start of the program shows the restored data.
+TEST_F(DamagedRestore, aLiveFileDamagedOnAnInnerPageTakesTheBackup)
+{
+    // Enough profiles for a table of many pages, in the backup and in the live file, whose last page is
+    // one of them; the copy into the live file overwrites it.
+    zelt::sql::Connection &profiles = App::DBUserProfiles();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"p%1@zelt.test"_s.arg(i)},
+                                                              {u"FirstName"_s, QString(40, u'n')}}));
+    ASSERT_TRUE(profiles.commit());
+    setMarks(u"backup"_s);
+    App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+    ASSERT_TRUE(Databases::Backup({})) << logEntries().join(u'\n').toStdString();
+    setMarks(u"live"_s);
+    ASSERT_TRUE(profiles.execute(u"UPDATE UserProfiles SET FirstName = 'changed'"_s));
+    ASSERT_TRUE(profiles.commit());
+    zelt::sql::RecordSet layout = profiles.select(u"PRAGMA page_size"_s);
+    const int pageSize = layout.field(layout.columns().value(0)).toInt();
+    ASSERT_GT(pageSize, 0);
+    Databases::Disconnect();
+    const QString live = path(DatabaseFile::UserProfiles);
+    ASSERT_TRUE(zelt::test::damagePage(live, QFileInfo(live).size() / pageSize, pageSize));
+    ASSERT_NE(zelt::test::quickCheck(live, zelt::platform::databaseKey()), u"ok"_s);
+    ASSERT_TRUE(Databases::Connect());
+
+    zelt::test::HeldConnections other({path(DatabaseFile::MailArchive)}, zelt::platform::databaseKey(),
+                                      zelt::test::HeldConnections::ReadTransaction);
+    ASSERT_TRUE(other.held());
+    const QStringList asked = restoreThroughTheSettingsWindow();
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.at(1).startsWith(u"Backup successfully restored - restart now !"_s))
+        << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(logLineHas(u"Warning | Databases.Restore: UserProfiles.db had pages that no longer read"_s,
+                           u"it was emptied before the backup was written into it"_s));
+    EXPECT_EQ(marks(), QStringList(6, u"backup"_s));
+    EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles WHERE FirstName = 'changed'"_s), u"0"_s);
+    EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress LIKE 'p%'"_s), u"300"_s);
+    EXPECT_EQ(zelt::test::quickCheck(live, zelt::platform::databaseKey()), u"ok"_s);
+    EXPECT_FALSE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
+
+    // The program started again opens the restored files without a database error.
+    const qsizetype linesBefore = logEntries().size();
+    const QString timeline = home.filePath(u"Timeline.txt"_s);
+    QProcess program;
+    startProgram(program, timeline);
+    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
+    ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
+        << program.readAllStandardError().toStdString();
+    zelt::test::killProgram(program);
+    const QStringList lines = logEntries().mid(linesBefore);
+    EXPECT_EQ(lines.filter(u"Error |"_s), QStringList()) << lines.join(u'\n').toStdString();
+    other.release();
+}
+
+// A backup file that is no whole database of the program refuses the restore with a notice naming it,
+// and the six live files stay as they were: the check reads every page the restore would, also those
+// the engine's quick check passes over, and needs the file's tables.
+TEST_F(DamagedRestore, aBackupFileThatIsNoWholeDatabaseIsRefusedAndChangesNothing)
+{
+    const struct
+    {
+        const char *name;
+        DatabaseFile file;
+        std::function<void(const QString &backup)> damage;
+    } cases[] = {
+        {"an empty file", DatabaseFile::MailingLanguages,
+         [](const QString &backup) { overwrite(backup, {}); }},
+        {"a free page damaged", DatabaseFile::Scheduler,
+         [](const QString &backup) {
+             ASSERT_NE(zelt::test::damageAFreePage(backup, zelt::platform::databaseKey()), 0);
+         }},
+        {"a table missing", DatabaseFile::MailingLists,
+         [](const QString &backup) {
+             zelt::sql::Connection connection;
+             ASSERT_TRUE(
+                 connection.open(backup, zelt::platform::databaseKey(), zelt::sql::OpenMode::MustExist));
+             ASSERT_TRUE(connection.execute(u"DROP TABLE Lists"_s));
+             ASSERT_TRUE(connection.commit());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString backup = zelt::storage::backupFilePath(c.file, 1);
+        const QByteArray whole = zelt::test::fileBytes(backup);
+        QFile(backup).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        c.damage(backup);
+
+        const QStringList asked = restoreThroughTheSettingsWindow();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked.at(1).startsWith(u"The backup cannot be restored now ! | the backup file "_s +
+                                           backup + u" is no whole database"_s))
+            << asked.at(1).toStdString();
+        EXPECT_TRUE(asked.at(1).contains(u"choose another one. Nothing has been changed"_s))
+            << asked.at(1).toStdString();
+        EXPECT_EQ(marks(), QStringList(6, u"live"_s));
+        EXPECT_EQ(leftovers({u".restore-new"_s, u".pending"_s}), QStringList());
+        EXPECT_TRUE(App::DBUserProfiles().isOpen());
+        closeOtherWindows();
+        overwrite(backup, whole);
+    }
+}
+
+// The databases folder on a disk of its own, mounted before the program starts.
+class RestoreOnASmallDisk : public DamagedRestore
+{
+protected:
+    void SetUp() override
+    {
+        m_disk.emplace(zelt::storage::databaseFolder(), 64 * 1024 * 1024);
+        if (!m_disk->mounted())
+            GTEST_SKIP() << "no small disk can be mounted here: " << m_disk->reason().toStdString();
+        DamagedRestore::SetUp();
+    }
+    void TearDown() override
+    {
+        Program::TearDown();
+        Databases::Disconnect();
+    }
+
+    std::optional<zelt::test::SmallDisk> m_disk;
+};
+
+// A full disk refuses the restore before it is committed to, with a notice naming the cause, and the six
+// live files stay as they were: whether the disk has no room for the restore's copies of the backup, or
+// room for those but not for what the copies then write into the live files.
+TEST_F(RestoreOnASmallDisk, aDiskWithoutRoomRefusesTheRestoreAndChangesNothing)
+{
+    // The archive's rows make the restore write megabytes.
+    zelt::sql::Connection &archive = App::DBMailArchive();
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(archive.insertRecord(u"Archive"_s, {{u"Identifier"_s, QString::number(10000000 + i)},
+                                                        {u"MessageBodyText"_s, QString(4000, u'b')}}));
+    ASSERT_TRUE(archive.commit());
+    setMarks(u"backup"_s);
+    App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+    ASSERT_TRUE(Databases::Backup({})) << logEntries().join(u'\n').toStdString();
+    setMarks(u"live"_s);
+    qint64 generation = 0;
+    for (DatabaseFile file : zelt::storage::backupOrder())
+        generation += QFileInfo(zelt::storage::backupFilePath(file, 1)).size();
+    ASSERT_GT(generation, 1024 * 1024);
+
+    const struct
+    {
+        const char *name;
+        qint64 free;
+        const char *cause;
+    } cases[] = {
+        {"no room for the copies", generation / 2, "No space left on device"},
+        {"no room for what the copies write", generation + generation / 4,
+         "has too little free space for the restore"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_disk->leaveFree(c.free));
+        const QStringList asked = restoreThroughTheSettingsWindow();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked.at(1).startsWith(u"The backup cannot be restored now ! | "_s))
+            << asked.at(1).toStdString();
+        EXPECT_TRUE(asked.at(1).contains(QLatin1String(c.cause))) << asked.at(1).toStdString();
+        EXPECT_EQ(marks(), QStringList(6, u"live"_s));
+        EXPECT_EQ(leftovers({u".restore-new"_s, u".pending"_s}), QStringList());
+        closeOtherWindows();
+        QFile::remove(QDir(zelt::storage::databaseFolder()).filePath(u"filler"_s));
+    }
+}
+
 // ---- the start after a cut restore or backup ---------------------------------------------------------
 
 const QString kAside = u".restore-old"_s;
@@ -430,11 +695,12 @@ void copiedIn(DatabaseFile file)
     ASSERT_TRUE(zelt::sql::copyContent(copy, live, {}, 10000, &error)) << error.toStdString();
 }
 
-void committed(int filesCopiedIn)
+// The restore of generation 1 committed to; an earlier version's marker did not name the generation.
+void committed(int filesCopiedIn, const QByteArray &marker = "restore 1\n")
 {
     prepared(6);
     QString error;
-    ASSERT_TRUE(zelt::platform::writeFileDurably(zelt::storage::restoreMarkerPath(), "restore\n", &error));
+    ASSERT_TRUE(zelt::platform::writeFileDurably(zelt::storage::restoreMarkerPath(), marker, &error));
     for (int i = 0; i < filesCopiedIn; ++i)
         copiedIn(zelt::storage::backupOrder().at(i));
 }
@@ -463,7 +729,7 @@ struct CutCase
 {
     const char *name;
     std::function<void()> cut;
-    const char *expected; // the mark of all six live files after the next start; nullptr: the start ends
+    QStringList expected; // the marks of the six live files after the next start; empty: the start ends
     const char *logged;   // what the start's log line (or its notice when it ends) says
 };
 
@@ -489,77 +755,179 @@ TEST_P(RestoreCut, theNextStartFindsTheSixFilesAllAsTheyWereOrAllRestored)
     const CutCase &c = GetParam();
     c.cut();
     const QStringList before = marks();
+    const bool markerBefore = QFileInfo::exists(zelt::storage::restoreMarkerPath());
     App::StartRefusal refusal;
     const bool started = App::Event_Open(&refusal);
-    if (!c.expected) {
+    if (c.expected.isEmpty()) {
         EXPECT_FALSE(started);
         EXPECT_FALSE(App::DatabasesReady());
         EXPECT_EQ(refusal.headline, u"The program cannot start !"_s);
         EXPECT_TRUE(refusal.message.contains(QLatin1String(c.logged))) << refusal.message.toStdString();
         EXPECT_TRUE(logHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "_s));
         EXPECT_EQ(marks(), before);
-        EXPECT_TRUE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
+        EXPECT_EQ(QFileInfo::exists(zelt::storage::restoreMarkerPath()), markerBefore);
         return;
     }
     EXPECT_TRUE(started) << logEntries().join(u'\n').toStdString();
     EXPECT_TRUE(App::DatabasesReady());
     EXPECT_TRUE(
-        logHas(u"Warning | Databases.RecoverInterruptedRestoreAndBackup: "_s + QLatin1String(c.logged)))
+        logLineHas(u"Warning | Databases.RecoverInterruptedRestoreAndBackup: "_s, QLatin1String(c.logged)))
         << logEntries().join(u'\n').toStdString();
     Databases::Disconnect();
-    EXPECT_EQ(marks(), all(QLatin1String(c.expected)));
+    EXPECT_EQ(marks(), c.expected);
     EXPECT_EQ(leftovers({u".restore-new"_s, kAside, u".pending"_s}), QStringList());
     for (DatabaseFile file : zelt::storage::backupOrder()) {
         EXPECT_FALSE(QFileInfo::exists(path(file) + u".restore-new-wal"_s));
     }
 }
 
+const QStringList kOld = QStringList(6, u"old"_s);
+const QStringList kNew = QStringList(6, u"new"_s);
+
 INSTANTIATE_TEST_SUITE_P(
     States, RestoreCut,
     ::testing::Values(
-        CutCase{"CopiesBeingMade", [] { prepared(3); }, "old", kCopiesRemoved},
-        CutCase{"CommittedNoFileCopiedIn", [] { committed(0); }, "new", kCompleted},
-        CutCase{"CommittedThreeFilesCopiedIn", [] { committed(3); }, "new", kCompleted},
-        CutCase{"CommittedEveryFileCopiedIn", [] { committed(6); }, "new", kCompleted},
+        CutCase{"CopiesBeingMade", [] { prepared(3); }, kOld, kCopiesRemoved},
+        CutCase{"CommittedNoFileCopiedIn", [] { committed(0); }, kNew, kCompleted},
+        CutCase{"CommittedThreeFilesCopiedIn", [] { committed(3); }, kNew, kCompleted},
+        CutCase{"CommittedEveryFileCopiedIn", [] { committed(6); }, kNew, kCompleted},
         CutCase{"FinishedCopiesLeft",
                 [] {
                     committed(6);
                     QFile::remove(zelt::storage::restoreMarkerPath());
                 },
-                "new", kCopiesRemoved},
+                kNew, kCopiesRemoved},
+        CutCase{"CommittedByAnEarlierVersion", [] { committed(2, "restore\n"); }, kNew, kCompleted},
+        // A copy the restore needs is gone or no whole database: it is made again from the generation.
         CutCase{"CommittedACopyMissing",
                 [] {
                     committed(2);
                     zelt::storage::removeDatabaseFile(
                         zelt::storage::restoreCopyPath(DatabaseFile::Scheduler));
                 },
-                nullptr, "Scheduler.db.restore-new is missing"},
+                kNew, "made again from the backup (Scheduler.db.restore-new)"},
         CutCase{"CommittedACopyDamaged",
                 [] {
                     committed(2);
-                    QFile copy(zelt::storage::restoreCopyPath(DatabaseFile::MailingTemplates));
-                    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                    copy.write(QByteArray(4096, 'x'));
+                    overwrite(zelt::storage::restoreCopyPath(DatabaseFile::MailingTemplates),
+                              QByteArray(4096, 'x'));
                 },
-                nullptr, "MailingTemplates.db.restore-new"},
-        CutCase{"EarlierVersionFirstFileMovedAside", [] { swappedTheOldWay(0, true); }, "old", kUndone},
-        CutCase{"EarlierVersionThreeFilesSwapped", [] { swappedTheOldWay(3, false); }, "old", kUndone},
-        CutCase{"EarlierVersionFourthFileMovedAside", [] { swappedTheOldWay(3, true); }, "old", kUndone},
-        CutCase{"EarlierVersionAllSwappedAsidesLeft", [] { swappedTheOldWay(6, false); }, "new", kCompleted},
+                kNew, "made again from the backup (MailingTemplates.db.restore-new)"},
+        CutCase{"CommittedACopyEmptied",
+                [] {
+                    committed(4);
+                    overwrite(zelt::storage::restoreCopyPath(DatabaseFile::MailingLanguages), {});
+                },
+                kNew, "made again from the backup (MailingLanguages.db.restore-new)"},
+        // ... and when that cannot be done, the notice names the missing file and what can be done.
+        CutCase{"CommittedACopyAndItsBackupGone",
+                [] {
+                    committed(2);
+                    zelt::storage::removeDatabaseFile(
+                        zelt::storage::restoreCopyPath(DatabaseFile::Scheduler));
+                    QFile::remove(zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1));
+                },
+                {},
+                "Scheduler.db.backup1 is missing. Put that backup file back in place"},
+        CutCase{"CommittedByAnEarlierVersionACopyMissing",
+                [] {
+                    committed(2, "restore\n");
+                    zelt::storage::removeDatabaseFile(
+                        zelt::storage::restoreCopyPath(DatabaseFile::Scheduler));
+                },
+                {},
+                "does not name the backup it came from. To keep the databases as they are now, remove"},
+        CutCase{"EarlierVersionFirstFileMovedAside", [] { swappedTheOldWay(0, true); }, kOld, kUndone},
+        CutCase{"EarlierVersionThreeFilesSwapped", [] { swappedTheOldWay(3, false); }, kOld, kUndone},
+        CutCase{"EarlierVersionFourthFileMovedAside", [] { swappedTheOldWay(3, true); }, kOld, kUndone},
+        CutCase{"EarlierVersionAllSwappedAsidesLeft", [] { swappedTheOldWay(6, false); }, kNew, kCompleted},
         CutCase{"EarlierVersionAllSwappedTwoAsidesRemoved",
                 [] {
                     swappedTheOldWay(6, false);
                     for (DatabaseFile file : {DatabaseFile::UserProfiles, DatabaseFile::MailingLists})
                         zelt::storage::removeDatabaseFile(path(file) + kAside);
                 },
-                "new", kCompleted}),
+                kNew, kCompleted},
+        // A file set aside that is no whole database never replaces a live file: the restore is
+        // completed from the copies left instead, or, when that cannot be done either, nothing changes.
+        CutCase{"EarlierVersionThreeFilesSwappedOneSetAsideEmpty",
+                [] {
+                    swappedTheOldWay(3, true);
+                    overwrite(path(DatabaseFile::MailingLists) + kAside, {});
+                },
+                kNew, "MailingLists.db.restore-old set aside before it was no whole database"},
+        CutCase{"EarlierVersionOneSetAsideCutAndACopyDamaged",
+                [] {
+                    swappedTheOldWay(3, false);
+                    const QString aside = path(DatabaseFile::UserProfiles) + kAside;
+                    overwrite(aside, zelt::test::fileBytes(aside).left(2048));
+                    overwrite(zelt::storage::restoreCopyPath(DatabaseFile::Scheduler), QByteArray(4096, 'x'));
+                },
+                {},
+                "can neither be undone"},
+        // The only copy of a file's data is never deleted.
+        CutCase{"EarlierVersionAllSwappedALiveFileMissing",
+                [] {
+                    swappedTheOldWay(6, false);
+                    zelt::storage::removeDatabaseFile(path(DatabaseFile::MailArchive));
+                },
+                {u"new"_s, u"new"_s, u"old"_s, u"new"_s, u"new"_s, u"new"_s},
+                "its content from before the restore was put back"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A start that finishes a restore cut short is killed while it copies the files in, held at the fourth
-// file by another program: the start after it completes the restore.
+// A start that completes a restore takes the write locks of all six files before it writes any: when
+// another program holds one, the start ends with every file as it was; once it lets go, the next start
+// completes the restore.
+TEST_F(CutBase, aStartThatCompletesARestoreBesideAHeldFileChangesNoFile)
+{
+    committed(0);
+    {
+        zelt::test::HeldConnections other({path(DatabaseFile::MailArchive)}, zelt::platform::databaseKey(),
+                                          zelt::test::HeldConnections::WriteTransaction);
+        ASSERT_TRUE(other.held());
+        App::StartRefusal refusal;
+        EXPECT_FALSE(App::Event_Open(&refusal));
+        EXPECT_TRUE(refusal.message.contains(u"MailArchive.db is held by another program"_s))
+            << refusal.message.toStdString();
+        EXPECT_EQ(marks(), kOld);
+    }
+    ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    Databases::Disconnect();
+    EXPECT_EQ(marks(), kNew);
+}
+
+// What a backup cut short left that no step can act on never keeps later backups from being made: a
+// rotation marker that names no step is set aside, and a copy's journal left alone is removed.
+TEST_F(CutBase, leftoversOfABackupCutShortKeepNoLaterBackupFromBeingMade)
+{
+    QString error;
+    ASSERT_TRUE(zelt::platform::writeFileDurably(zelt::storage::rotationMarkerPath(), "7\n", &error));
+    const QString journal = zelt::storage::backupFilePath(DatabaseFile::MailArchive, 1) + u"-new-journal"_s;
+    overwrite(journal, QByteArray(512, 'j'));
+
+    ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    EXPECT_TRUE(
+        logHas(u"Warning | Databases.RecoverInterruptedRestoreAndBackup: the marker of a rotation of the "
+               u"backup generations named no step; it was set aside as Rotation.pending.unreadable-"_s))
+        << logEntries().join(u'\n').toStdString();
+    EXPECT_TRUE(logHas(u"were removed (MailArchive.db.backup1-new)"_s))
+        << logEntries().join(u'\n').toStdString();
+    EXPECT_EQ(leftovers({u"-new"_s, u"-journal"_s, u".pending"_s}), QStringList());
+
+    App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+    ASSERT_TRUE(Databases::Backup({})) << logEntries().join(u'\n').toStdString();
+    Databases::Disconnect();
+    EXPECT_EQ(marks(1), kOld);
+    EXPECT_EQ(marks(2), kNew);
+}
+
+// A start that finishes a restore cut short is killed while it waits for the lock of the fourth file,
+// which another program holds; it has written none of the files meanwhile. The start after it completes
+// the restore.
 TEST_F(CutBase, aStartKilledWhileItCompletesARestoreLeavesItToTheNextStart)
 {
     committed(2);
+    const QStringList before = marks();
     const QString timeline = home.filePath(u"Timeline.txt"_s);
     QProcess program;
     {
@@ -567,15 +935,16 @@ TEST_F(CutBase, aStartKilledWhileItCompletesARestoreLeavesItToTheNextStart)
         ASSERT_TRUE(other.held());
         startProgram(program, timeline);
         ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
-        // The first three files are in; the start waits at the fourth.
+        // The first three files are locked; the start waits at the fourth.
         ASSERT_TRUE(zelt::test::waitFor(
             [&] {
-                return askOther(path(DatabaseFile::MailArchive), u"SELECT v FROM Mark"_s) == u"new"_s &&
-                       zelt::test::processHasOpen(program.processId(), path(DatabaseFile::MailingLanguages));
+                return zelt::test::processHasOpen(program.processId(), path(DatabaseFile::MailingLanguages));
             },
             60000));
+        EXPECT_EQ(askOther(path(DatabaseFile::MailArchive), u"SELECT v FROM Mark"_s), u"old"_s);
         zelt::test::killProgram(program);
     }
+    EXPECT_EQ(marks(), before);
     EXPECT_TRUE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
 
     startProgram(program, timeline);

@@ -125,12 +125,18 @@ TEST_F(BackupRestore, refusalsAndFailuresLeaveTheLiveFiles)
         {"busy", [] { zelt::engines::EngineRegistry::instance().setActive(zelt::engines::EngineMember::TimerThreadRemoteManagement, true); },
          {}, {u"WGenericOneButtonDialogue: Running background tasks detected !"_s}, nullptr},
         {"declined", [] {}, {u"BBAction2"_s}, {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s}, nullptr},
-        {"garbage", [&] { write(scheduler, QByteArray(4096, 'g')); }, {u"BBAction1"_s},
-         {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s}, "Scheduler.db (backup 1)"},
-        {"truncated", [&] { write(archive, goodArchive.left(goodArchive.size() / 2)); }, {u"BBAction1"_s},
-         {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s}, "MailArchive.db (backup 1)"},
-        {"another key", otherKey, {u"BBAction1"_s},
-         {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s}, "Scheduler.db (backup 1)"},
+        {"garbage", [&] { write(scheduler, QByteArray(4096, 'g')); }, {u"BBAction1"_s, u"BBAction"_s},
+         {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s,
+          u"WGenericOneButtonDialogue: The backup cannot be restored now !"_s},
+         "Scheduler.db.backup1 is no whole database"},
+        {"truncated", [&] { write(archive, goodArchive.left(goodArchive.size() / 2)); }, {u"BBAction1"_s, u"BBAction"_s},
+         {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s,
+          u"WGenericOneButtonDialogue: The backup cannot be restored now !"_s},
+         "MailArchive.db.backup1 is no whole database"},
+        {"another key", otherKey, {u"BBAction1"_s, u"BBAction"_s},
+         {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s,
+          u"WGenericOneButtonDialogue: The backup cannot be restored now !"_s},
+         "Scheduler.db.backup1 is no whole database"},
         {"another program writes", anotherProgramWrites, {u"BBAction1"_s, u"BBAction"_s},
          {u"WGenericTwoButtonDialogue: Do you want to restore the database backups ?"_s,
           u"WGenericOneButtonDialogue: The backup cannot be restored now !"_s},
@@ -153,8 +159,10 @@ TEST_F(BackupRestore, refusalsAndFailuresLeaveTheLiveFiles)
         EXPECT_TRUE(App::DBMailArchive().isOpen());
         EXPECT_EQ(queuedReplies(), 1);
         if (c.logged) {
-            EXPECT_TRUE(logText().contains(u"Error | WManageConfiguration.RestoreBackup: "_s + QLatin1String(c.logged)))
-                << logText().toStdString();
+            const QStringList errors =
+                logText().split(u'\n').filter(u"Error | WManageConfiguration.RestoreBackup: "_s);
+            const QString line = errors.isEmpty() ? QString() : errors.last();
+            EXPECT_TRUE(line.contains(QLatin1String(c.logged))) << logText().toStdString();
             EXPECT_FALSE(QFile::exists(zelt::storage::databaseFilePath(DatabaseFile::Scheduler) + u".restore-new"_s));
         }
         delete window;
@@ -192,7 +200,7 @@ TEST_F(BackupRestore, restoreReplacesTheFilesAndQuits)
         EXPECT_EQ(bytes(zelt::storage::backupFilePath(file, 1)), generation.value(int(file)));
         EXPECT_FALSE(QFile::exists(zelt::storage::backupFilePath(file, 2)));
         QString error;
-        EXPECT_TRUE(zelt::storage::checkDatabaseCopy(live, &error)) << error.toStdString();
+        EXPECT_TRUE(zelt::storage::checkWholeDatabase(live, file, &error)) << error.toStdString();
     }
     zelt::sql::Connection restored;
     QString openError;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Damage made for real, as a disk or a crash makes it: bytes changed inside a page of an encrypted
+// database file, a disk that runs full.
+namespace zelt::test {
+
+// Changes four bytes in the middle of page (counted from 1) of the file at path, whose pages are
+// pageSize bytes long. The file is written directly: nothing of this process may have it open.
+bool damagePage(const QString &path, qint64 page, int pageSize);
+
+// The verdict of the engine's quick check on the encrypted database at path: "ok", its first finding, or
+// why it did not run.
+QString quickCheck(const QString &path, const QByteArray &key);
+
+// Gives the encrypted database at path (which nothing else may have open) free pages at its end, as a
+// table filled and dropped leaves them (a backup keeps them where its compaction was skipped), and damages
+// one that no query and not the quick check reads. The number of that page; 0 when there is none.
+qint64 damageAFreePage(const QString &path, const QByteArray &key);
+
+// A small disk of its own mounted on a folder (a tmpfs of the given size) for as long as the object
+// lives; the folder's earlier content is hidden meanwhile. Mounting needs the right to mount (the test
+// runs as root); mounted() says whether it worked and reason() why not.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString reason() const { return m_reason; }
+    // Bytes still free on it.
+    qint64 available() const;
+    // Fills it with a file of its own until only bytes are left free; false when it cannot.
+    bool leaveFree(qint64 bytes);
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
+} // namespace zelt::test
