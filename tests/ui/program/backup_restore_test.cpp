@@ -416,7 +416,15 @@ protected:
         if (HasFatalFailure())
             return;
         App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+        backUp();
+    }
+
+    // Writes generation 1 anew from the live files, marked "backup"; the live files are marked "live"
+    // afterwards.
+    static void backUp()
+    {
         setMarks(u"backup"_s);
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
         ASSERT_TRUE(Databases::Backup({})) << logEntries().join(u'\n').toStdString();
         setMarks(u"live"_s);
     }
@@ -470,10 +478,7 @@ TEST_F(DamagedRestore, aLiveFileDamagedOnAnInnerPageTakesTheBackup)
         ASSERT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"p%1@zelt.test"_s.arg(i)},
                                                               {u"FirstName"_s, QString(40, u'n')}}));
     ASSERT_TRUE(profiles.commit());
-    setMarks(u"backup"_s);
-    App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
-    ASSERT_TRUE(Databases::Backup({})) << logEntries().join(u'\n').toStdString();
-    setMarks(u"live"_s);
+    backUp();
     ASSERT_TRUE(profiles.execute(u"UPDATE UserProfiles SET FirstName = 'changed'"_s));
     ASSERT_TRUE(profiles.commit());
     zelt::sql::RecordSet layout = profiles.select(u"PRAGMA page_size"_s);
@@ -593,10 +598,7 @@ TEST_F(RestoreOnASmallDisk, aDiskWithoutRoomRefusesTheRestoreAndChangesNothing)
         ASSERT_TRUE(archive.insertRecord(u"Archive"_s, {{u"Identifier"_s, QString::number(10000000 + i)},
                                                         {u"MessageBodyText"_s, QString(4000, u'b')}}));
     ASSERT_TRUE(archive.commit());
-    setMarks(u"backup"_s);
-    App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
-    ASSERT_TRUE(Databases::Backup({})) << logEntries().join(u'\n').toStdString();
-    setMarks(u"live"_s);
+    backUp();
     qint64 generation = 0;
     for (DatabaseFile file : zelt::storage::backupOrder())
         generation += QFileInfo(zelt::storage::backupFilePath(file, 1)).size();
