@@ -119,14 +119,19 @@ bool openAndLock(Incoming &incoming, bool createMissing, QString *error)
         *error = name + QStringLiteral(": the restored copy does not open... ") + engineError(incoming.copy);
         return false;
     }
-    // Each commit reaches the disk before the next file is written: the marker only goes once all six
-    // are there. Another program may hold the file for a while: the open waits for it as the copy does.
+    // The live file's content is not needed, so nothing of it but the first page is read: its schema
+    // may be damaged too. Each commit reaches the disk before the next file is written (the marker only
+    // goes once all six are there). Another program may hold the file for a while: the open waits for it
+    // as the copy does.
+    const QString live = databaseFilePath(incoming.file);
     incoming.live.setBusyTimeout(kCopyBusyWaitMs);
-    if (!incoming.live.open(databaseFilePath(incoming.file), platform::databaseKey(),
-                            createMissing ? sql::OpenMode::CreateIfMissing : sql::OpenMode::MustExist) ||
-        !incoming.live.executeOutsideTransaction(QStringLiteral("PRAGMA synchronous=FULL"))) {
-        *error = sql::isBusyError(incoming.live.errorCode())
-                     ? lockRefusal(incoming.file, incoming.live.errorCode(), engineError(incoming.live))
+    const bool missing = createMissing && !QFileInfo::exists(live);
+    if (!incoming.live.open(live, platform::databaseKey(),
+                            missing ? sql::OpenMode::CreateIfMissing : sql::OpenMode::Overwrite) ||
+        (missing && !incoming.live.executeOutsideTransaction(QStringLiteral("PRAGMA synchronous=FULL")))) {
+        const int code = incoming.live.errorCode();
+        *error = sql::isBusyError(code) || sql::isNotWritableError(code)
+                     ? lockRefusal(incoming.file, code, engineError(incoming.live))
                      : name + QStringLiteral(" cannot be opened... ") + engineError(incoming.live);
         return false;
     }

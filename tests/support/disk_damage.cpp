@@ -72,6 +72,40 @@ qint64 damageAFreePage(const QString &path, const QByteArray &key)
     return 0;
 }
 
+namespace {
+
+int pageSizeOf(const QString &path, const QByteArray &key)
+{
+    sql::Connection connection;
+    if (!connection.open(path, key, sql::OpenMode::MustExist))
+        return 0;
+    sql::RecordSet rows = connection.select(QStringLiteral("PRAGMA page_size"));
+    return rows.eof() ? 0 : rows.field(rows.columns().value(0)).toInt();
+}
+
+bool schemaReads(const QString &path, const QByteArray &key)
+{
+    sql::Connection connection;
+    return connection.open(path, key, sql::OpenMode::MustExist);
+}
+
+} // namespace
+
+qint64 damageASchemaPage(const QString &path, const QByteArray &key)
+{
+    const int pageSize = pageSizeOf(path, key);
+    if (pageSize <= 0)
+        return 0;
+    for (qint64 page = 2; page <= QFileInfo(path).size() / pageSize; ++page) {
+        if (!damagePage(path, page, pageSize))
+            return 0;
+        if (!schemaReads(path, key))
+            return page;
+        damagePage(path, page, pageSize); // the same change again undoes it
+    }
+    return 0;
+}
+
 SmallDisk::SmallDisk(const QString &folder, qint64 bytes) : m_folder(folder)
 {
     QDir().mkpath(folder);

@@ -20,6 +20,11 @@ QString quickCheck(const QString &path, const QByteArray &key);
 // one that no query and not the quick check reads. The number of that page; 0 when there is none.
 qint64 damageAFreePage(const QString &path, const QByteArray &key);
 
+// Damages a page of the encrypted database at path (which nothing else may have open) that holds part of
+// its schema, but not the first: the file then no longer opens with its schema read, while its first page
+// is whole. The number of that page; 0 when the schema lies on the first page alone.
+qint64 damageASchemaPage(const QString &path, const QByteArray &key);
+
 // A small disk of its own mounted on a folder (a tmpfs of the given size) for as long as the object
 // lives; the folder's earlier content is hidden meanwhile. Mounting needs the right to mount (the test
 // runs as root); mounted() says whether it worked and reason() why not.

@@ -278,6 +278,13 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
 
     // SQLCipher decrypts only when a page is read, so a wrong key or a foreign file shows up here.
     RecordSet rows;
+    if (mode == OpenMode::Overwrite) {
+        // The schema cookie lies on the first page; reading it loads no schema.
+        if (!run(QStringLiteral("PRAGMA schema_version"), {}, &rows))
+            return abandon();
+        path = filePath;
+        return true;
+    }
     if (!run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &rows))
         return abandon();
     if (mode == OpenMode::ReadOnly) {

@@ -16,6 +16,10 @@ enum class OpenMode
     // An existing file only read: nothing is written to it, not even its journal mode. A file that
     // needs a write before it can be read (a write-ahead log to merge, a journal to roll back) fails.
     ReadOnly,
+    // An existing file whose whole content is about to be replaced by a copy: only its first page is
+    // read (to check the key), not its schema, which may be damaged; its journal mode stays as the file
+    // has it, and every commit reaches the disk (the engine's default, FULL).
+    Overwrite,
 };
 
 // The texts of one row of a query, handed over column by column in the SELECT's order (NULL as an empty

@@ -821,6 +821,15 @@ INSTANTIATE_TEST_SUITE_P(
                     overwrite(zelt::storage::restoreCopyPath(DatabaseFile::MailingLanguages), {});
                 },
                 kNew, "made again from the backup (MailingLanguages.db.restore-new)"},
+        // The live files' old content is not needed: one whose schema no longer reads takes the copy.
+        CutCase{"CommittedALiveFileDamagedInItsSchema",
+                [] {
+                    committed(1);
+                    ASSERT_NE(zelt::test::damageASchemaPage(path(DatabaseFile::MailArchive),
+                                                            zelt::platform::databaseKey()),
+                              0);
+                },
+                kNew, kCompleted},
         // ... and when that cannot be done, the notice names the missing file and what can be done.
         CutCase{"CommittedACopyAndItsBackupGone",
                 [] {
