@@ -66,8 +66,8 @@ struct Hooks
     std::function<void()> activateHandler;
     const zelt::platform::SharedDictionary *dbStatus = nullptr;
     QPointer<QWidget> mainWindow;
-    bool asking = false; // the quit questions are on screen
-    bool closed = false; // the close tasks have run
+    bool asking = false;         // the quit questions are on screen
+    bool closed = false;         // the close tasks have run
     // The settings database is usable, the six database files exist and are connected.
     bool databasesReady = false;
 };
@@ -490,8 +490,8 @@ QString MakerWebServer()
     static const QString builtIn = QStringLiteral("https://www.zelt.example");
     // The setting lets an installation (and the tests) name another server, but only one reached over
     // HTTPS: the product page decides which package is offered and the package comes from there.
-    QString server = QString::fromUtf8(zelt::platform::systemSetting(
-        "ZELT_MAKER_WEB_SERVER", QByteArrayLiteral("MakerWebServer"), builtIn.toUtf8()));
+    QString server = QString::fromUtf8(
+        zelt::platform::systemSetting("ZELT_MAKER_WEB_SERVER", QByteArrayLiteral("MakerWebServer"), builtIn.toUtf8()));
     while (server.endsWith(QLatin1Char('/')))
         server.chop(1);
     const QUrl url(server, QUrl::StrictMode);

@@ -12,7 +12,7 @@ namespace App {
 namespace {
 
 // The events through which a user acts in a window. (A close box or the platform's request to end the
-// program is a quit request, which the restoring settings window refuses while its restore runs.)
+// program goes to the quit sequence, which waits while the restoring settings window works or asks.)
 bool isUserInput(QEvent::Type type)
 {
     switch (type) {

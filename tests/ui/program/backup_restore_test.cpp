@@ -415,15 +415,6 @@ QStringList shownWindows()
     return names;
 }
 
-QWidget *visibleWindow(const QString &name)
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == name && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
 QTabBar *pageTabs(const WMain &window)
 {
     return window.TPContents()->tabBar();
@@ -444,7 +435,7 @@ QStringList restoreFromTheSettingsWindow(const std::function<void(QWidget *notic
 {
     if (!App::ShowWindow(u"WManageConfiguration"_s))
         return {u"(no settings window)"_s};
-    QWidget *settings = visibleWindow(u"WManageConfiguration"_s);
+    QWidget *settings = Program::shownWindow(u"WManageConfiguration"_s);
     auto *restore = settings ? settings->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s) : nullptr;
     if (!restore)
         return {u"(no restore button)"_s};
@@ -488,7 +479,7 @@ void chooseProfilesPage(WMain &window)
 void openNewProfileDialog(WMain &window)
 {
     pressInWindow(&window, Qt::Key_P, Qt::ControlModifier);
-    QWidget *dialog = visibleWindow(u"WAddUserProfile"_s);
+    QWidget *dialog = Program::shownWindow(u"WAddUserProfile"_s);
     ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(dialog->findChild<QLineEdit *>(u"TFRecordEMail"_s), u"typed@zelt.test"_s);
     for (const QString &popup : {u"PMRecordLanguage"_s, u"PMRecordStatus"_s})
@@ -527,7 +518,7 @@ const InputWhileRestoring kInputWhileRestoring[] = {
      [](WMain &window, QWidget *) { pressInWindow(&window, Qt::Key_P, Qt::ControlModifier); }},
     {"TheSaveButtonOfANewProfileDialogLeftOpen", true, openNewProfileDialog,
      [](WMain &, QWidget *) {
-         clickAsUser(visibleWindow(u"WAddUserProfile"_s)->findChild<QWidget *>(u"BBAddRecord"_s));
+         clickAsUser(Program::shownWindow(u"WAddUserProfile"_s)->findChild<QWidget *>(u"BBAddRecord"_s));
      }},
 };
 
@@ -617,7 +608,7 @@ TEST_F(Program, aRefusedRestoreGivesTheWindowsBackWithTheirReads)
               list->model()->index(0, 1).data().toString())
         << "the profile is read from the database";
     pressInWindow(window, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_NE(visibleWindow(u"WAddUserProfile"_s), nullptr);
+    EXPECT_NE(Program::shownWindow(u"WAddUserProfile"_s), nullptr);
     handlePosted();
     const QStringList lines = logEntries().mid(linesBefore);
     const QStringList errors = lines.filter(u"Error |"_s);
