@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/generic_dialogues.h"
+#include "app/input_shut.h"
 #include "app/menu_bar_main.h"
 #include "app/my_identity.h"
 #include "app/work_progress.h"
@@ -217,6 +218,8 @@ bool Event_Open(StartRefusal *refusal)
     hooks().closed = false;
     hooks().asking = false;
     hooks().databasesReady = false;
+    // No window may read the six databases while their connections are closed (a restore).
+    WatchConnectionsForInput();
     // Passwords, the confirmation secret and the keys live in System/: for its owner's eyes only, also
     // where an older version left it readable to every account.
     bool ok = zelt::platform::restrictSystemFolder();

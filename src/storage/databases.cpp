@@ -36,6 +36,18 @@ DatabaseSet &guiDatabases()
     return databases;
 }
 
+std::function<void(bool closed)> &connectionsWatcher()
+{
+    static std::function<void(bool closed)> watcher;
+    return watcher;
+}
+
+void tellConnectionsWatcher(bool closed)
+{
+    if (const std::function<void(bool closed)> &watcher = connectionsWatcher())
+        watcher(closed);
+}
+
 QString engineError(const Connection &connection)
 {
     return QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
@@ -244,7 +256,8 @@ bool Create()
 bool Connect()
 {
     QString reason;
-    if (guiDatabases().open(&reason)) {
+    const bool opened = guiDatabases().open(&reason);
+    if (opened) {
         // Every page read is decrypted and checked first, which costs far more than the read itself. The
         // window reads the profiles again and again (a list's counts, a second pass over the profiles, a
         // cascade that changes most of their pages), so up to 32 MB of their decrypted pages (taken only
@@ -254,20 +267,27 @@ bool Connect()
         guiDatabases()
             .connection(DatabaseFile::UserProfiles)
             .executeOutsideTransaction(QStringLiteral("PRAGMA cache_size=-32768"));
-        return true;
+    } else {
+        MyLog::AddEntry(kError, QStringLiteral("Databases.Connect: ") + reason, true);
     }
-    MyLog::AddEntry(kError, QStringLiteral("Databases.Connect: ") + reason, true);
-    return false;
+    tellConnectionsWatcher(false);
+    return opened;
 }
 
 void Disconnect()
 {
     guiDatabases().close();
+    tellConnectionsWatcher(true);
 }
 
 bool Connected()
 {
     return guiDatabases().isOpen();
+}
+
+void SetConnectionsWatcher(std::function<void(bool closed)> watcher)
+{
+    connectionsWatcher() = std::move(watcher);
 }
 
 bool RecoverInterruptedMailings()

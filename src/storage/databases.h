@@ -29,6 +29,11 @@ void Disconnect();
 // Whether the GUI thread's connections are open (from Connect() until Disconnect()).
 bool Connected();
 
+// Told on the GUI thread after Disconnect() has closed the GUI thread's connections (true) and after each
+// Connect() (false: they are open, or the reason they are not has been logged and shown), so that the
+// program can shut its windows to input in between. One watcher; an empty one removes it.
+void SetConnectionsWatcher(std::function<void(bool closed)> watcher);
+
 // Start-up: archive rows left "ACTIVE" by an interrupted run become "PAUSED"; each one is logged.
 bool RecoverInterruptedMailings();
 

@@ -18,17 +18,23 @@
 #include "storage/restore.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/content_copy.h"
+#include "ui/common/controls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStorageInfo>
+#include <QTabBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -627,6 +633,255 @@ TEST_F(RestoreOnASmallDisk, aDiskWithoutRoomRefusesTheRestoreAndChangesNothing)
         closeOtherWindows();
         QFile::remove(QDir(zelt::storage::databaseFolder()).filePath(u"filler"_s));
     }
+}
+
+// ---- the windows while a restore has the databases closed --------------------------------------------
+
+const QString kConfirmRestore = u"Do you want to restore the database backups ?"_s;
+const QString kRestored = u"Backup successfully restored - restart now !"_s;
+const QString kRefused = u"The backup cannot be restored now !"_s;
+
+// A click at a point of the widget as a user's click comes: through the window system to the window, which
+// hands it to the widget under the point (a window that a modal window blocks gets none).
+void clickAsUser(QWidget *widget, QPoint at)
+{
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, at));
+}
+
+void clickAsUser(QWidget *widget)
+{
+    clickAsUser(widget, widget->rect().center());
+}
+
+// Keys as a user presses them in the window, which is brought to the front first: through the window
+// system, so the menu's shortcuts (which work from every window) are looked up as for a real key press.
+void pressInWindow(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, zelt::test::kStateWaitMs));
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+// Lets the event loop handle what has been posted so far (an error window's opening among it).
+void handlePosted()
+{
+    bool handled = false;
+    QTimer::singleShot(0, qApp, [&handled] { handled = true; });
+    ASSERT_TRUE(zelt::test::waitFor([&handled] { return handled; }));
+}
+
+QStringList shownWindows()
+{
+    QStringList names;
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            names.append(window->objectName());
+    }
+    names.sort();
+    return names;
+}
+
+QTabBar *pageTabs(const WMain &window)
+{
+    return window.TPContents()->tabBar();
+}
+
+// The first profile of the profiles page's list, clicked.
+void clickFirstProfile(const WMain &window)
+{
+    auto *list = window.control<zelt::ui::ListBox>(u"Tab3LBRecords"_s);
+    ASSERT_GT(list->model()->rowCount(), 0);
+    clickAsUser(list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
+}
+
+// Restores backup generation 1 from the settings window, goes ahead at its question and, while the notice
+// that ends the restore is up, calls whileNotice with it; then answers the notice. Returns the headlines
+// of the questions and notices, in order.
+QStringList restoreFromTheSettingsWindow(const std::function<void(QWidget *notice)> &whileNotice)
+{
+    if (!App::ShowWindow(u"WManageConfiguration"_s))
+        return {u"(no settings window)"_s};
+    QWidget *settings = Program::shownWindow(u"WManageConfiguration"_s);
+    auto *restore = settings ? settings->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s) : nullptr;
+    if (!restore)
+        return {u"(no restore button)"_s};
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        const QString headline = zelt::test::labelText(modal, u"LHeadline"_s);
+        if (!asked.isEmpty() && asked.constLast() == headline)
+            return; // its buttons were clicked already; it is on its way out
+        asked.append(headline);
+        const QString button = headline == kConfirmRestore ? u"BBAction1"_s : u"BBAction"_s;
+        if (headline != kConfirmRestore && whileNotice) {
+            answer.stop();
+            whileNotice(modal);
+            answer.start();
+        }
+        // The question and the notice take the owner's click.
+        const QPointer<QWidget> answered = modal;
+        clickAsUser(modal->findChild<QAbstractButton *>(button));
+        if (answered && answered->isVisible()) {
+            ADD_FAILURE() << headline.toStdString() << ": the click did not reach it";
+            zelt::test::clickButton(answered, button);
+        }
+    });
+    answer.start(10);
+    restore->click();
+    return asked;
+}
+
+// The profiles page chosen by a click on its tab.
+void chooseProfilesPage(WMain &window)
+{
+    clickAsUser(pageTabs(window), pageTabs(window)->tabRect(2).center());
+}
+
+// The new-profile dialog opened from the main window with the menu's shortcut and filled in, ready to
+// be saved.
+void openNewProfileDialog(WMain &window)
+{
+    pressInWindow(&window, Qt::Key_P, Qt::ControlModifier);
+    QWidget *dialog = Program::shownWindow(u"WAddUserProfile"_s);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(u"TFRecordEMail"_s), u"typed@zelt.test"_s);
+    for (const QString &popup : {u"PMRecordLanguage"_s, u"PMRecordStatus"_s})
+        dialog->findChild<QComboBox *>(popup)->setCurrentIndex(0);
+    ASSERT_TRUE(dialog->findChild<QWidget *>(u"BBAddRecord"_s)->isEnabled());
+}
+
+// What the owner does in the program's windows while the restore's last notice is up.
+struct InputWhileRestoring
+{
+    const char *name;
+    bool pagesFilled;              // the main window's pages were filled before the restore; else they wait
+    void (*before)(WMain &window); // done before the restore, with the connections open (or nullptr)
+    void (*act)(WMain &window, QWidget *notice);
+};
+
+void PrintTo(const InputWhileRestoring &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const InputWhileRestoring kInputWhileRestoring[] = {
+    {"AnotherPageChosenWhileThePagesWait", false, nullptr,
+     [](WMain &window, QWidget *) { chooseProfilesPage(window); }},
+    {"TheStartPagesButtonToTheProfilesWhileThePagesWait", false, nullptr,
+     [](WMain &window, QWidget *) { clickAsUser(window.control(u"Tab1BBUsers"_s)); }},
+    {"TheMenusShortcutToTheProfilesPressedInTheNotice", false, nullptr,
+     [](WMain &, QWidget *notice) {
+         pressInWindow(notice, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+     }},
+    {"AProfileClickedInItsList", true, chooseProfilesPage,
+     [](WMain &window, QWidget *) { clickFirstProfile(window); }},
+    {"TheProfilesPagesButtonForANewProfile", true, chooseProfilesPage,
+     [](WMain &window, QWidget *) { clickAsUser(window.control(u"Tab3BBAddRecord"_s)); }},
+    {"TheMenusShortcutForANewProfilePressedInTheMainWindow", true, nullptr,
+     [](WMain &window, QWidget *) { pressInWindow(&window, Qt::Key_P, Qt::ControlModifier); }},
+    {"TheSaveButtonOfANewProfileDialogLeftOpen", true, openNewProfileDialog,
+     [](WMain &, QWidget *) {
+         clickAsUser(Program::shownWindow(u"WAddUserProfile"_s)->findChild<QWidget *>(u"BBAddRecord"_s));
+     }},
+};
+
+class RestoreInput : public Program, public ::testing::WithParamInterface<InputWhileRestoring>
+{
+};
+
+// While the restore has the window's connections closed (its last notice up, before the quit), the
+// program's windows take no input: a click, a key or a menu shortcut in any window but the notice changes
+// nothing and reads nothing, so no database error comes up beside the notice; the notice itself takes the
+// owner's click and ends the restore as before.
+TEST_P(RestoreInput, whileTheRestoreHasTheDatabasesClosedNoWindowButItsNoticeTakesInput)
+{
+    const InputWhileRestoring &c = GetParam();
+    addSubscriber(u"kept@zelt.test"_s, u"Kept"_s);
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    ASSERT_TRUE(Databases::Backup({}));
+    std::optional<zelt::test::HeldProfilesRead> held;
+    if (!c.pagesFilled)
+        held.emplace();
+    WMain *window = c.pagesFilled ? openFilledMainWindow() : openMainWindow();
+    ASSERT_NE(window, nullptr);
+    if (held) {
+        // The profiles page and every page after it wait; their rows reach the window once the restore has
+        // closed its connections.
+        ASSERT_TRUE(zelt::test::waitFor([&] { return held->read(Databases::ContentsPage::UserProfiles); }));
+    }
+    if (c.before) {
+        c.before(*window);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    const int page = window->TPContents()->value();
+    const qsizetype linesBefore = logEntries().size();
+
+    QStringList windowsBefore;
+    QStringList windowsAfter;
+    bool acted = false;
+    const QStringList asked = restoreFromTheSettingsWindow([&](QWidget *notice) {
+        if (held)
+            held->release();
+        windowsBefore = shownWindows();
+        c.act(*window, notice);
+        handlePosted();
+        windowsAfter = shownWindows();
+        acted = true;
+        EXPECT_EQ(window->TPContents()->value(), page) << "the main window's page stays";
+    });
+
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(asked, (QStringList{kConfirmRestore, kRestored}));
+    EXPECT_EQ(windowsAfter, windowsBefore) << "no window opened or closed";
+    const QStringList lines = logEntries().mid(linesBefore);
+    EXPECT_EQ(lines.filter(u"Error |"_s), QStringList()) << lines.join(u'\n').toStdString();
+    // The program ends once, after the notice.
+    EXPECT_EQ(lines.filter(u"Goodbye."_s), QStringList{u"Info | Goodbye."_s});
+    EXPECT_EQ(lines.constLast(), u"Info | Goodbye."_s);
+    EXPECT_TRUE(lines.contains(u"Info | Internal databases successfully restored from backup."_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RestoreInput, ::testing::ValuesIn(kInputWhileRestoring),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A restore refused before anything changed (another program writes to one of the files) gives the windows
+// back: afterwards the main window takes clicks and keys and reads the databases as before.
+TEST_F(Program, aRefusedRestoreGivesTheWindowsBackWithTheirReads)
+{
+    addSubscriber(u"kept@zelt.test"_s, u"Kept"_s);
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    ASSERT_TRUE(Databases::Backup({}));
+    WMain *window = openFilledMainWindow();
+    ASSERT_NE(window, nullptr);
+    std::optional<zelt::test::HeldConnections> writer;
+    writer.emplace(QStringList{path(DatabaseFile::MailArchive)}, zelt::platform::databaseKey(),
+                   zelt::test::HeldConnections::WriteTransaction);
+    ASSERT_TRUE(writer->held());
+    const qsizetype linesBefore = logEntries().size();
+
+    EXPECT_EQ(restoreFromTheSettingsWindow({}), (QStringList{kConfirmRestore, kRefused}));
+    writer.reset();
+    ASSERT_TRUE(Databases::Connected());
+
+    clickAsUser(pageTabs(*window), pageTabs(*window)->tabRect(2).center());
+    EXPECT_EQ(window->TPContents()->value(), 2);
+    clickFirstProfile(*window);
+    const auto *list = window->control<zelt::ui::ListBox>(u"Tab3LBRecords"_s);
+    EXPECT_EQ(window->control<QLineEdit>(u"Tab3TFRecordEMail"_s)->text(),
+              list->model()->index(0, 1).data().toString())
+        << "the profile is read from the database";
+    pressInWindow(window, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_NE(Program::shownWindow(u"WAddUserProfile"_s), nullptr);
+    handlePosted();
+    const QStringList lines = logEntries().mid(linesBefore);
+    const QStringList errors = lines.filter(u"Error |"_s);
+    ASSERT_EQ(errors.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.constFirst().startsWith(u"Error | WManageConfiguration.RestoreBackup: "_s))
+        << errors.constFirst().toStdString();
 }
 
 // ---- the start after a cut restore or backup ---------------------------------------------------------

@@ -79,6 +79,9 @@ protected:
         QApplication::processEvents();
         App::DataExchange().set(u"ForcedQuit"_s, forced);
     }
+
+public:
+    // The shown top-level window of that object name, or null.
     static QWidget *shownWindow(const QString &name)
     {
         for (QWidget *window : QApplication::topLevelWidgets()) {
