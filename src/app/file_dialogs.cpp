@@ -61,6 +61,7 @@ NameOnlyIconProvider &nameOnlyIconProvider()
     return *provider;
 }
 
+// Gives model the name-only types, unless it has them already.
 void nameTypesOnly(QFileSystemModel &model)
 {
     if (model.iconProvider() != &nameOnlyIconProvider())

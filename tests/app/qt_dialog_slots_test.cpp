@@ -60,6 +60,14 @@ private:
     QStringList m_questions;
 };
 
+// A file at path holding "kept".
+void writeKept(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+}
+
 class PrintDialogChecks : public zelt::test::AppTest, public ::testing::WithParamInterface<const char *>
 {
 };
@@ -71,11 +79,7 @@ TEST_P(PrintDialogChecks, qtsQuestionBeforeReplacingAFileStays)
 {
     QTemporaryDir folder;
     const QString existing = QDir(folder.path()).filePath(u"existing.pdf"_s);
-    {
-        QFile file(existing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("kept");
-    }
+    writeKept(existing);
     QPrinter printer;
     QPrintDialog dialog(&printer);
     zelt::app::detail::refuseOwnOutputFileFirst(dialog, GetParam());
@@ -121,11 +125,7 @@ TEST_F(FileDialogDeletion, notFoundDeletesNothing)
 {
     QTemporaryDir folder;
     const QString plain = QDir(folder.path()).filePath(u"plain.txt"_s);
-    {
-        QFile file(plain);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("kept");
-    }
+    writeKept(plain);
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setDirectory(folder.path());

@@ -172,6 +172,28 @@ bool typesNamed(const QFileSystemModel &model, const QDir &folder, const QString
     return true;
 }
 
+// The model of a file dialog; a failure, and the dialog cancelled, when it has none.
+QFileSystemModel *modelOf(QFileDialog &dialog)
+{
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (!model) {
+        ADD_FAILURE() << "the file dialog has no model of its own";
+        dialog.reject();
+    }
+    return model;
+}
+
+// Calls listed once model has listed folder, while context lives.
+void whenListed(QFileSystemModel &model, QObject &context, const QString &folder,
+                std::function<void()> listed)
+{
+    QObject::connect(&model, &QFileSystemModel::directoryLoaded, &context,
+                     [folder, listed = std::move(listed)](const QString &path) {
+                         if (QDir(path) == QDir(folder))
+                             listed();
+                     });
+}
+
 // Takes a file dialog to folder as the owner would, typing the path of one of files into the name field
 // and then opening the folder, and cancels it once the dialog's model has listed the folder and named
 // the type of each of files it shows (a dialog for folders, or with a name filter, lists the others
@@ -189,21 +211,14 @@ public:
     void operator()(QFileDialog &dialog) const
     {
         State &state = *m_state;
-        auto *model = dialog.findChild<QFileSystemModel *>();
-        if (!model) {
-            ADD_FAILURE() << "the file dialog has no model of its own";
-            dialog.reject();
+        QFileSystemModel *model = modelOf(dialog);
+        if (!model)
             return;
-        }
         const QDir folder(state.folder);
         if (state.dialog != &dialog) {
             state.dialog = &dialog;
             state.listed = false;
-            QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
-                             [shared = m_state](const QString &path) {
-                                 if (QDir(path) == QDir(shared->folder))
-                                     shared->listed = true;
-                             });
+            whenListed(*model, dialog, state.folder, [shared = m_state] { shared->listed = true; });
             if (auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s))
                 name->setText(folder.filePath(state.files.constFirst()));
             dialog.setDirectory(state.folder);
@@ -737,11 +752,7 @@ public:
                 dialog.reject();
                 return;
             }
-            QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
-                             [shared = m_state](const QString &path) {
-                                 if (QDir(path) == QDir(shared->folder))
-                                     shared->listed = true;
-                             });
+            whenListed(*model, dialog, state.folder, [shared = m_state] { shared->listed = true; });
             state.field = field;
             state.model = model;
             field->setFocus();
@@ -949,20 +960,13 @@ public:
     void operator()(QFileDialog &dialog) const
     {
         State &state = *m_state;
-        auto *model = dialog.findChild<QFileSystemModel *>();
-        if (!model) {
-            ADD_FAILURE() << "the file dialog has no model of its own";
-            dialog.reject();
+        QFileSystemModel *model = modelOf(dialog);
+        if (!model)
             return;
-        }
         const QString folder = QFileInfo(state.path).absolutePath();
         if (state.dialog != &dialog) {
             state.dialog = &dialog;
-            QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
-                             [shared = m_state, folder](const QString &path) {
-                                 if (QDir(path) == QDir(folder))
-                                     shared->listed = true;
-                             });
+            whenListed(*model, dialog, folder, [shared = m_state] { shared->listed = true; });
             dialog.setDirectory(folder);
             return;
         }
@@ -1101,8 +1105,11 @@ std::ostream &operator<<(std::ostream &out, const FileChangeCase &c)
 {
     static const char *const changes[] = {"delete from the menu", "Delete key", "rename from the menu",
                                           "rename by key"};
-    return out << c.way->dialog << (c.throughPrintBrowse ? " (its \"...\")" : "") << ": "
-               << changes[static_cast<int>(c.change)] << " " << c.file << " -> " << c.newName;
+    out << c.way->dialog << (c.throughPrintBrowse ? " (its \"...\")" : "") << ": "
+        << changes[static_cast<int>(c.change)] << " " << c.file;
+    if (c.change == Change::RenameFromMenu || c.change == Change::RenameKey)
+        out << " to " << c.newName;
+    return out;
 }
 
 class FileChanges : public OwnFiles, public ::testing::WithParamInterface<FileChangeCase>
@@ -1157,9 +1164,9 @@ TEST_P(FileChanges, takingOneOfTheProgramsOwnFilesAlongIsRefusedWithANotice)
                     expected.append(SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
                                     zelt::texts::fileInUseMessage(live));
             }
-            ASSERT_EQ(owner.notices().size(), 1);
-            EXPECT_TRUE(expected.contains(owner.notices().constFirst()))
-                << owner.notices().constFirst().toStdString();
+            EXPECT_EQ(owner.notices().size(), 1);
+            EXPECT_TRUE(expected.contains(owner.notices().value(0)))
+                << "notices: " << owner.notices().join(u"\n"_s).toStdString();
             EXPECT_EQ(filesState(path), before);
             EXPECT_EQ(filesState(renamed), beforeRenamed);
         } else {
