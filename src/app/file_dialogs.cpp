@@ -1,18 +1,28 @@
 #include "app/file_dialogs.h"
 
 #include "app/generic_dialogues.h"
+#include "platform/log.h"
 #include "storage/live_files.h"
 #include "texts/composition.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QMetaMethod>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QShortcut>
+#include <QStyledItemDelegate>
 
 namespace zelt::app {
 
@@ -44,15 +54,237 @@ private:
     QMimeDatabase m_types;
 };
 
-// One provider for every dialog, kept for the whole run (a dialog's model holds it without owning it).
+// One provider for every model, kept for the whole run (a model holds it without owning it).
 NameOnlyIconProvider &nameOnlyIconProvider()
 {
     static auto *provider = new NameOnlyIconProvider;
     return *provider;
 }
 
-// Watches the whole application for file dialogs, also those that Qt's own dialogs make where the
-// program cannot reach them, like the file dialog behind the print dialog's "..." button.
+// Gives model the name-only types, unless it has them already.
+void nameTypesOnly(QFileSystemModel &model)
+{
+    if (model.iconProvider() != &nameOnlyIconProvider())
+        model.setIconProvider(&nameOnlyIconProvider());
+}
+
+// The plain one-button notice that live is in use, over parent (application-modal without one).
+void showInUse(QWidget *parent, const QString &live)
+{
+    WGenericOneButtonDialogue::ShowMe(parent, SayProject::WindowNotificationFileInUseHeadline(),
+                                      texts::fileInUseMessage(live), Say1::Okay());
+}
+
+// The notice shown once the event loop is back, for a refusal inside a view's editing or a drop, which
+// must not run a dialog of its own in their midst.
+void showInUseLater(QWidget *parent, const QString &live)
+{
+    QMetaObject::invokeMethod(
+        qApp, [parent = QPointer<QWidget>(parent), live] { showInUse(parent, live); }, Qt::QueuedConnection);
+}
+
+// The live file (storage::liveFileWithin) that deleting, renaming or moving path would take along; a
+// warning tells that it was refused.
+QString liveFileOfChange(const QString &path)
+{
+    const QString live = storage::liveFileWithin(path);
+    if (!live.isEmpty())
+        MyLog::AddEntry(QStringLiteral("Warning"),
+                        QStringLiteral("FileDialog.Change: ") + path +
+                            QStringLiteral(" would take along the program's own file ") + live +
+                            QStringLiteral("; it was neither deleted, renamed nor moved."),
+                        false);
+    return live;
+}
+
+// The live file that a file named name in folder would be (storage::liveFileOfChoice).
+QString liveFileNamed(const QString &folder, const QString &name)
+{
+    return storage::liveFileOfChoice(QStringLiteral("FileDialog.NewName"), folder + QLatin1Char('/') + name);
+}
+
+// A file dialog's in-place editing of a name (its "Rename", its key for editing, a new folder's name):
+// no editor opens on a file that takes one of the program's own along, and no name is given that is one
+// of them. Every editing of the dialog's views goes through here, whatever starts it.
+class RenameGuard : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        const QString live = liveFileOfChange(index.data(QFileSystemModel::FilePathRole).toString());
+        if (!live.isEmpty()) {
+            showInUseLater(parent->window(), live);
+            return nullptr;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const QString path = index.data(QFileSystemModel::FilePathRole).toString();
+        const QString newName = editor->property(editor->metaObject()->userProperty().name()).toString();
+        if (newName != index.data(Qt::EditRole).toString()) {
+            QString live = liveFileOfChange(path);
+            if (live.isEmpty())
+                live = liveFileNamed(QFileInfo(path).absolutePath(), newName);
+            if (!live.isEmpty()) {
+                showInUseLater(editor->window(), live);
+                return;
+            }
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+// Whether view shows model, itself or through proxies.
+bool shows(const QAbstractItemView &view, const QFileSystemModel &model)
+{
+    const QAbstractItemModel *shown = view.model();
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(shown))
+        shown = proxy->sourceModel();
+    return shown == &model;
+}
+
+// Keeps a file dialog (Qt's own, made by the program or by Qt) from deleting, renaming or moving one of
+// the program's own files, or a folder holding one: the attempt shows the notice that the file is in use
+// and changes nothing. Other files are deleted, renamed and moved as before.
+//
+// Qt's dialog deletes the files selected in its views through one private slot, reached from its
+// context menu's "Delete" and from the Delete key in either view; the guard takes those triggers over
+// and hands a deletion that takes no live file along back to that slot. Without that slot (another
+// version of Qt) the dialog is made read-only: nothing can be deleted, renamed or moved in it then.
+// Renaming goes through the views' editing, which the dialog's item delegate decides; moving goes
+// through a drop in a view.
+class LiveFileGuard : public QObject
+{
+public:
+    // The guard's name among the dialog's children (a class without a meta-object of its own is not
+    // told from other objects by its type).
+    static constexpr char kName[] = "zelt_live_file_guard";
+
+    LiveFileGuard(QFileDialog &dialog, const char *qtDeletion) : QObject(&dialog), m_dialog(dialog)
+    {
+        setObjectName(QLatin1String(kName));
+        auto *model = dialog.findChild<QFileSystemModel *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!model) {
+            dialog.setOption(QFileDialog::ReadOnly);
+            return;
+        }
+        m_model = model;
+        dialog.setItemDelegate(new RenameGuard(this));
+        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
+            if (shows(*view, *model))
+                view->viewport()->installEventFilter(this);
+        }
+        if (!takeOverDeletion(qtDeletion))
+            dialog.setOption(QFileDialog::ReadOnly);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Drop)
+            return false;
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString live = liveFileOfDrop(*drop, qobject_cast<QAbstractItemView *>(watched->parent()));
+        if (live.isEmpty())
+            return false;
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->accept();
+        showInUseLater(&m_dialog, live);
+        return true;
+    }
+
+private:
+    // Moves every trigger of Qt's deletion slot (its actions' and its shortcuts') to deleteSelection();
+    // false when the slot is not there or nothing reaches it.
+    bool takeOverDeletion(const char *qtDeletion)
+    {
+        const int slot = m_dialog.metaObject()->indexOfSlot(QMetaObject::normalizedSignature(qtDeletion));
+        if (slot < 0)
+            return false;
+        m_qtDeletion = m_dialog.metaObject()->method(slot);
+        bool taken = false;
+        for (QAction *action : m_dialog.findChildren<QAction *>()) {
+            if (QObject::disconnect(action, QMetaMethod::fromSignal(&QAction::triggered), &m_dialog,
+                                    m_qtDeletion)) {
+                connect(action, &QAction::triggered, this, &LiveFileGuard::deleteSelection);
+                taken = true;
+            }
+        }
+        for (QShortcut *shortcut : m_dialog.findChildren<QShortcut *>()) {
+            if (QObject::disconnect(shortcut, QMetaMethod::fromSignal(&QShortcut::activated), &m_dialog,
+                                    m_qtDeletion)) {
+                connect(shortcut, &QShortcut::activated, this, &LiveFileGuard::deleteSelection);
+                taken = true;
+            }
+        }
+        return taken;
+    }
+
+    // The paths of the files selected in the dialog's views, which Qt's deletion removes.
+    QStringList selectedPaths() const
+    {
+        QStringList paths;
+        for (QAbstractItemView *view : m_dialog.findChildren<QAbstractItemView *>()) {
+            if (!m_model || !shows(*view, *m_model) || !view->selectionModel())
+                continue;
+            for (const QModelIndex &row : view->selectionModel()->selectedRows())
+                paths.append(row.data(QFileSystemModel::FilePathRole).toString());
+        }
+        paths.removeDuplicates();
+        return paths;
+    }
+
+    void deleteSelection()
+    {
+        for (const QString &path : selectedPaths()) {
+            const QString live = liveFileOfChange(path);
+            if (!live.isEmpty()) {
+                showInUse(&m_dialog, live);
+                return;
+            }
+        }
+        m_qtDeletion.invoke(&m_dialog);
+    }
+
+    // The live file that drop would take along (a dropped file or folder holding one) or make (a dropped
+    // file of a live file's name, in the folder under it or the view's folder).
+    QString liveFileOfDrop(const QDropEvent &drop, const QAbstractItemView *view) const
+    {
+        QStringList folders;
+        if (view) {
+            const QModelIndex target = view->indexAt(drop.position().toPoint());
+            if (QFileInfo(target.data(QFileSystemModel::FilePathRole).toString()).isDir())
+                folders.append(target.data(QFileSystemModel::FilePathRole).toString());
+            folders.append(view->rootIndex().data(QFileSystemModel::FilePathRole).toString());
+        }
+        for (const QUrl &url : drop.mimeData()->urls()) {
+            if (!url.isLocalFile())
+                continue;
+            const QString path = url.toLocalFile();
+            QString live = liveFileOfChange(path);
+            for (const QString &folder : std::as_const(folders)) {
+                if (live.isEmpty() && !folder.isEmpty())
+                    live = liveFileNamed(folder, QFileInfo(path).fileName());
+            }
+            if (!live.isEmpty())
+                return live;
+        }
+        return {};
+    }
+
+    QFileDialog &m_dialog;
+    QPointer<QFileSystemModel> m_model;
+    QMetaMethod m_qtDeletion;
+};
+
+// Watches the whole application for file system models and file dialogs, also those that Qt's own
+// dialogs make where the program cannot reach them: the model behind the completer of the print dialog's
+// output file field, the file dialog behind its "..." button.
 class FileDialogWatch : public QObject
 {
 public:
@@ -61,19 +293,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A model lists a folder on the event loop: its gatherer thread reads the folder and hands the
+        // files over in a queued call to the model, which names each file's type as it takes them in. So
+        // any event that reaches a model comes before it names a type, its first included.
+        if (!watched->isWidgetType()) {
+            if (auto *model = qobject_cast<QFileSystemModel *>(watched))
+                nameTypesOnly(*model);
+            return false;
+        }
         // A file dialog makes its model first and its widgets after it, in its constructor and before it
-        // sets its folder and selection: from its first widget on the model is whole (a child is
-        // announced while it is still being made, so the model is never taken at its own announcement).
-        // A dialog's model names a file's type when it first meets the file, on the event loop for the
-        // files of a listing its gatherer thread hands over.
+        // sets its folder and selection, which names the types of the files it selects at once: from its
+        // first widget on the model is whole (a child is announced while it is still being made, so the
+        // model is never taken at its own announcement).
         if (event->type() == QEvent::ChildAdded) {
             if (auto *dialog = qobject_cast<QFileDialog *>(watched)) {
                 for (QFileSystemModel *model :
-                     dialog->findChildren<QFileSystemModel *>(QString(), Qt::FindDirectChildrenOnly)) {
-                    if (model->iconProvider() != &nameOnlyIconProvider())
-                        model->setIconProvider(&nameOnlyIconProvider());
-                }
+                     dialog->findChildren<QFileSystemModel *>(QString(), Qt::FindDirectChildrenOnly))
+                    nameTypesOnly(*model);
             }
+        } else if (event->type() == QEvent::Show) {
+            // Whole by then, and before the owner can act in it.
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+                detail::guardLiveFiles(*dialog);
         }
         return false;
     }
@@ -92,6 +333,16 @@ void watchFileDialogs()
     qApp->installEventFilter(watch);
 }
 
+namespace detail {
+
+void guardLiveFiles(QFileDialog &dialog, const char *qtDeletion)
+{
+    if (!dialog.findChild<QObject *>(QLatin1String(LiveFileGuard::kName), Qt::FindDirectChildrenOnly))
+        new LiveFileGuard(dialog, qtDeletion);
+}
+
+} // namespace detail
+
 std::unique_ptr<QFileDialog> newFileDialog(QWidget *parent, FileChoice choice, const QString &title)
 {
     // The constructor shows the working or the last visited folder, but a dialog names its files' types
@@ -102,6 +353,7 @@ std::unique_ptr<QFileDialog> newFileDialog(QWidget *parent, FileChoice choice, c
     // provider already; the dialog's own setter also shows it in the side bar.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setIconProvider(&nameOnlyIconProvider());
+    detail::guardLiveFiles(*dialog);
     switch (choice) {
     case FileChoice::OpenFile:
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -137,8 +389,7 @@ bool refuseLiveFile(QWidget *parent, const QString &path)
     const QString live = storage::liveFileOfChoice(QStringLiteral("ChosenFile"), path);
     if (live.isEmpty())
         return false;
-    WGenericOneButtonDialogue::ShowMe(parent, SayProject::WindowNotificationFileInUseHeadline(),
-                                      texts::fileInUseMessage(live), Say1::Okay());
+    showInUse(parent, live);
     return true;
 }
 

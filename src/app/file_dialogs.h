@@ -16,14 +16,34 @@ class QWidget;
 // file drops every lock it holds on it, the database engine's included: a dialog showing the databases'
 // folder would let another program's next read delete the running program's write-ahead logs. The
 // dialog's list, its completer and its side bar all take their types and icons from that one model.
-// The same holds for the file dialogs Qt makes inside its own dialogs (the print dialog's output file
-// browser), through watchFileDialogs().
+// Through watchFileDialogs() the same holds for every file system model of the process, also those Qt
+// makes inside its own dialogs (the completer of the print dialog's output file field, the file dialog
+// behind its "..." button).
+//
+// No file dialog deletes, renames or moves one of the program's own files in use, or a folder holding
+// one (by its context menu, its keys, editing a name in place or a drop): the attempt shows the notice
+// that the file is in use, as refuseLiveFile() does, and changes nothing.
 namespace zelt::app {
 
-// From now on, for the whole process: every file dialog, also one Qt makes by itself, is Qt's own and
-// names types from the name alone from the moment it makes its widgets, before the event loop hands it
-// a folder's listing. The program's start calls it once; later calls do nothing.
+// From now on, for the whole process: every file dialog, also one Qt makes by itself, is Qt's own,
+// names types from the name alone from the moment it makes its widgets, before the event loop hands it a
+// folder's listing, and keeps the program's own files from being deleted, renamed or moved; every other
+// file system model (a completer's) names types from the name alone before it takes in a folder's
+// listing. The program's start calls it once; later calls do nothing.
 void watchFileDialogs();
+
+namespace detail {
+
+// The private slot of Qt's file dialog that deletes the files selected in its views (Qt 6.4).
+inline constexpr char kQtDeletionSlot[] = "_q_deleteCurrent()";
+
+// Keeps dialog from deleting, renaming or moving the program's own files; qtDeletion names Qt's private
+// slot of the deletion, whose triggers are taken over. A dialog without that slot is made read-only, so
+// that nothing is deleted, renamed or moved in it. Done once per dialog; newFileDialog() and
+// watchFileDialogs() call it.
+void guardLiveFiles(QFileDialog &dialog, const char *qtDeletion = kQtDeletionSlot);
+
+} // namespace detail
 
 // What a file dialog asks for.
 enum class FileChoice
@@ -35,8 +55,8 @@ enum class FileChoice
 };
 
 // A file dialog of parent for choice, with title (Qt's own caption when empty), not yet shown. The
-// name-only types are in place before it reads any folder of the caller's; set the folder, a suggested
-// name and any labels, then run it with chosenPath().
+// name-only types and the guard of the program's own files are in place before it reads any folder of
+// the caller's; set the folder, a suggested name and any labels, then run it with chosenPath().
 std::unique_ptr<QFileDialog> newFileDialog(QWidget *parent, FileChoice choice,
                                            const QString &title = QString());
 

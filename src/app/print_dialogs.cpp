@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -24,35 +25,38 @@ bool refuseOutputFile(QWidget *parent, const QString &typed)
     return QDir::isRelativePath(typed) && refuseLiveFile(parent, QDir::homePath() + QLatin1Char('/') + typed);
 }
 
-// Puts the refusal of an output file of the program's own before the checks Qt's print dialog runs when
-// its Print button is pressed (QUnixPrintWidgetPrivate::checkFields(), reached through the private slot
-// _q_checkFields() on its button box's accepted()), which open that file. The dialog's output file
-// field ("filename") is in use when it prints to a file.
-void refuseOwnOutputFileFirst(QPrintDialog &dialog)
+} // namespace
+
+namespace detail {
+
+void refuseOwnOutputFileFirst(QPrintDialog &dialog, const char *qtChecks)
 {
     auto *buttons = dialog.findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
     auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
-    if (!buttons || !fileName)
-        return; // then the check after the dialog still keeps the printer from the file
-    QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, nullptr);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, fileName] {
+    const int slot = dialog.metaObject()->indexOfSlot(QMetaObject::normalizedSignature(qtChecks));
+    if (!buttons || !fileName || slot < 0)
+        return; // Qt's checks stay; the check after the dialog keeps the printer from the file
+    // Only the connection to Qt's checks is moved, and only once it is known to be there.
+    const QMetaMethod checks = dialog.metaObject()->method(slot);
+    if (!QObject::disconnect(buttons, QMetaMethod::fromSignal(&QDialogButtonBox::accepted), &dialog, checks))
+        return;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, fileName, checks] {
         if (fileName->isEnabled() && refuseOutputFile(&dialog, fileName->text()))
             return;
         // Qt's own checks (a folder, a file it cannot write, the question before replacing one), which
         // end in its accept().
-        if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
-            static_cast<QDialog &>(dialog).accept();
+        checks.invoke(&dialog);
     });
 }
 
-} // namespace
+} // namespace detail
 
 bool choosePrinter(QPrinter &printer, QWidget *parent)
 {
     QPrintDialog dialog(&printer, parent);
     if (parent)
         dialog.setWindowModality(Qt::WindowModal);
-    refuseOwnOutputFileFirst(dialog);
+    detail::refuseOwnOutputFileFirst(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     return !refuseLiveFile(parent, printer.outputFileName());

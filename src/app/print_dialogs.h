@@ -1,5 +1,6 @@
 #pragma once
 
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -14,5 +15,19 @@ namespace zelt::app {
 // looks at the file, and the dialog stays open for another choice; a printer whose output is one of them
 // all the same (by a way past the dialog's Print button) is not handed back either.
 bool choosePrinter(QPrinter &printer, QWidget *parent = nullptr);
+
+namespace detail {
+
+// The private slot of Qt's print dialog behind its Print button (Qt 6.4) that runs Qt's own checks of
+// the output file (QUnixPrintWidgetPrivate::checkFields(): a folder, a file it cannot write, the question
+// before replacing one), which open that file, and accepts the dialog when they pass.
+inline constexpr char kQtChecksSlot[] = "_q_checkFields()";
+
+// Puts the refusal of an output file of the program's own before Qt's checks at dialog's Print button,
+// when qtChecks names the slot that runs them there; otherwise Qt's checks stay as they are (and
+// choosePrinter() checks the printer after the dialog all the same). choosePrinter() calls it.
+void refuseOwnOutputFileFirst(QPrintDialog &dialog, const char *qtChecks = kQtChecksSlot);
+
+} // namespace detail
 
 } // namespace zelt::app

@@ -119,6 +119,30 @@ QString liveFileAt(const QString &path)
     return {};
 }
 
+QString liveFileWithin(const QString &path)
+{
+    const QString reached = liveFileAt(path);
+    if (!reached.isEmpty())
+        return reached;
+    struct stat status
+    {
+    };
+    const QByteArray folder = QFile::encodeName(path);
+    if (folder.isEmpty() || ::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return {};
+    const Identity folderIdentity{status.st_dev, status.st_ino};
+    for (const QString &livePath : liveFilePaths()) {
+        // Each folder above the live file, up to the root, as the kernel finds it.
+        QByteArray above = splitLast(QFile::encodeName(livePath)).first;
+        for (QByteArray last; above != last; above = splitLast(above).first) {
+            if (identityOf(above) == folderIdentity)
+                return livePath;
+            last = above;
+        }
+    }
+    return {};
+}
+
 QString liveFileOfChoice(const QString &routine, const QString &path)
 {
     const QString live = liveFileAt(path);

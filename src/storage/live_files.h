@@ -19,6 +19,11 @@ QStringList liveFilePaths();
 // does not exist yet by its folder's device and inode and its name.
 QString liveFileAt(const QString &path);
 
+// The live file that a deletion or a renaming of path would take along: liveFileAt(path) or, when path
+// is a folder, the first live file at any depth below it (also one that does not exist at the moment,
+// whose place is there). Empty when there is none. Opens no file.
+QString liveFileWithin(const QString &path);
+
 // liveFileAt() for a path the owner chose: when it reaches a live file, a warning under routine tells
 // that the choice was refused (a choice is no fault of the program, so nothing is shown for it here).
 QString liveFileOfChoice(const QString &routine, const QString &path);

@@ -70,4 +70,45 @@ TEST(LiveFiles, aPathIsTakenForTheFileTheKernelWouldOpen)
     EXPECT_FALSE(QFileInfo::exists(inHome(u"Workspace/Databases/UserProfiles.db-journal"_s)));
 }
 
+// What a deletion or renaming of a path would take along: the file it reaches, or for a folder one of
+// the installation's files at any depth below it (by whatever way the folder is reached); nothing for a
+// folder that holds none of them.
+TEST(LiveFiles, aFolderTakesTheInstallationsFilesBelowItAlong)
+{
+    zelt::test::TempHome home;
+    const QDir base(home.path());
+    for (const QString &folder : {u"Workspace/Databases/Backups"_s, u"System"_s, u"Elsewhere"_s})
+        ASSERT_TRUE(base.mkpath(folder));
+    QFile created(base.filePath(u"Workspace/Databases/UserProfiles.db"_s));
+    ASSERT_TRUE(created.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(base.filePath(u"Workspace/Databases"_s), base.filePath(u"jump"_s)));
+
+    struct Case
+    {
+        const char *path;      // below the base folder
+        const char *liveBelow; // the answer is this file or lies below this folder; empty for none
+    };
+    const Case cases[] = {
+        {"Workspace/Databases/UserProfiles.db", "Workspace/Databases/UserProfiles.db"},
+        {"Workspace/Databases", "Workspace/Databases"},
+        {"Workspace", "Workspace/Databases"},
+        {"System", "System"},
+        {"", ""},
+        {"jump", "Workspace/Databases"},
+        {"Workspace/Databases/Backups", ""},
+        {"Elsewhere", ""},
+        {"Elsewhere/UserProfiles.db", ""},
+    };
+    for (const Case &c : cases) {
+        const QString live = zelt::storage::liveFileWithin(base.filePath(QString::fromLatin1(c.path)));
+        if (!*c.liveBelow && *c.path) {
+            EXPECT_EQ(live.toStdString(), "") << c.path;
+            continue;
+        }
+        const QString below = base.filePath(QString::fromLatin1(c.liveBelow));
+        EXPECT_TRUE(zelt::storage::liveFilePaths().contains(live)) << c.path << ": " << live.toStdString();
+        EXPECT_TRUE(live == below || live.startsWith(below + u"/"_s)) << c.path << ": " << live.toStdString();
+    }
+}
+
 } // namespace

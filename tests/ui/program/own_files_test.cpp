@@ -20,6 +20,7 @@
 #include "platform/system_folder.h"
 #include "storage/database_files.h"
 #include "storage/databases.h"
+#include "storage/live_files.h"
 #include "storage/recipient_journal.h"
 #include "storage/sql/connection.h"
 #include "texts/composition.h"
@@ -37,8 +38,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -155,6 +159,41 @@ private:
     QStringList m_notices;
 };
 
+// Whether model has named the type of each of files in folder that it shows (a model for folders, or
+// with a name filter, lists the others without showing them). Asked once the model has listed the folder,
+// so that it looks up nothing it has not met.
+bool typesNamed(const QFileSystemModel &model, const QDir &folder, const QStringList &files)
+{
+    for (const QString &file : files) {
+        const QModelIndex type = model.index(folder.filePath(file), 2);
+        if (type.isValid() && type.data().toString().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// The model of a file dialog; a failure, and the dialog cancelled, when it has none.
+QFileSystemModel *modelOf(QFileDialog &dialog)
+{
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (!model) {
+        ADD_FAILURE() << "the file dialog has no model of its own";
+        dialog.reject();
+    }
+    return model;
+}
+
+// Calls listed once model has listed folder, while context lives.
+void whenListed(QFileSystemModel &model, QObject &context, const QString &folder,
+                std::function<void()> listed)
+{
+    QObject::connect(&model, &QFileSystemModel::directoryLoaded, &context,
+                     [folder, listed = std::move(listed)](const QString &path) {
+                         if (QDir(path) == QDir(folder))
+                             listed();
+                     });
+}
+
 // Takes a file dialog to folder as the owner would, typing the path of one of files into the name field
 // and then opening the folder, and cancels it once the dialog's model has listed the folder and named
 // the type of each of files it shows (a dialog for folders, or with a name filter, lists the others
@@ -172,33 +211,21 @@ public:
     void operator()(QFileDialog &dialog) const
     {
         State &state = *m_state;
-        auto *model = dialog.findChild<QFileSystemModel *>();
-        if (!model) {
-            ADD_FAILURE() << "the file dialog has no model of its own";
-            dialog.reject();
+        QFileSystemModel *model = modelOf(dialog);
+        if (!model)
             return;
-        }
         const QDir folder(state.folder);
         if (state.dialog != &dialog) {
             state.dialog = &dialog;
             state.listed = false;
-            QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
-                             [shared = m_state](const QString &path) {
-                                 if (QDir(path) == QDir(shared->folder))
-                                     shared->listed = true;
-                             });
+            whenListed(*model, dialog, state.folder, [shared = m_state] { shared->listed = true; });
             if (auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s))
                 name->setText(folder.filePath(state.files.constFirst()));
             dialog.setDirectory(state.folder);
             return;
         }
-        if (!state.listed)
+        if (!state.listed || !typesNamed(*model, folder, state.files))
             return;
-        for (const QString &file : std::as_const(state.files)) {
-            const QModelIndex type = model->index(folder.filePath(file), 2);
-            if (type.isValid() && type.data().toString().isEmpty())
-                return;
-        }
         ++state.visited;
         dialog.reject();
     }
@@ -215,13 +242,18 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// A visit to the databases' folder, which waits for the type of each of the six database files.
-FolderVisit databaseFolderVisit()
+QStringList databaseFileNames()
 {
     QStringList names;
     for (zelt::storage::DatabaseFile file : zelt::storage::allDatabaseFiles())
         names.append(zelt::storage::databaseFileName(file));
-    return FolderVisit(zelt::storage::databaseFolder(), names);
+    return names;
+}
+
+// A visit to the databases' folder, which waits for the type of each of the six database files.
+FolderVisit databaseFolderVisit()
+{
+    return FolderVisit(zelt::storage::databaseFolder(), databaseFileNames());
 }
 
 // Chooses path in a file dialog as the owner would: typed into the name field as it is, then accepted.
@@ -653,12 +685,13 @@ QLineEdit *printToFile(QPrintDialog &dialog)
     return field;
 }
 
-// Takes a print dialog's "..." button, whose file dialog (Qt's own, made by Qt) visit takes to its folder
-// and cancels, and then cancels the print dialog.
+// Takes a print dialog's "..." button, whose file dialog (Qt's own, made by Qt) the owner handles
+// elsewhere, and cancels the print dialog once fileDialogDone.
 class OutputFileBrowse
 {
 public:
-    explicit OutputFileBrowse(FolderVisit visit) : m_state(std::make_shared<State>(State{std::move(visit)}))
+    explicit OutputFileBrowse(std::function<bool()> fileDialogDone)
+        : m_state(std::make_shared<State>(State{std::move(fileDialogDone)}))
     {}
     bool done() const { return m_state->done; }
 
@@ -675,7 +708,7 @@ public:
             // The file dialog runs its own event loop: it opens after this tick.
             QMetaObject::invokeMethod(browse, &QAbstractButton::click, Qt::QueuedConnection);
             state.clicked = true;
-        } else if (state.visit.visited() > 0) {
+        } else if (state.fileDialogDone()) {
             dialog.reject();
             state.done = true;
         }
@@ -684,8 +717,74 @@ public:
 private:
     struct State
     {
-        FolderVisit visit;
+        std::function<bool()> fileDialogDone;
         bool clicked = false;
+        bool done = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// Types text into a print dialog's output file field as the owner does, one key at a time at a person's
+// pace, and cancels the dialog once the field's completer (Qt's own, made by Qt) has listed folder and
+// named the type of each of files there.
+class OutputFileTyping
+{
+public:
+    OutputFileTyping(QString text, QString folder, QStringList files) : m_state(std::make_shared<State>())
+    {
+        m_state->text = std::move(text);
+        m_state->folder = std::move(folder);
+        m_state->files = std::move(files);
+    }
+    bool done() const { return m_state->done; }
+
+    void operator()(QPrintDialog &dialog) const
+    {
+        State &state = *m_state;
+        if (state.done)
+            return;
+        if (!state.field) {
+            QLineEdit *field = printToFile(dialog);
+            QCompleter *completer = field ? field->completer() : nullptr;
+            auto *model = qobject_cast<QFileSystemModel *>(completer ? completer->model() : nullptr);
+            if (!model) {
+                ADD_FAILURE() << "the output file field has no completer that lists folders";
+                dialog.reject();
+                return;
+            }
+            whenListed(*model, dialog, state.folder, [shared = m_state] { shared->listed = true; });
+            state.field = field;
+            state.model = model;
+            field->setFocus();
+            field->clear();
+            state.sinceKey.start();
+            return;
+        }
+        if (state.typed < state.text.size()) {
+            if (state.sinceKey.elapsed() >= kKeyPauseMs) {
+                QTest::keyClicks(state.field, state.text.mid(state.typed++, 1));
+                state.sinceKey.restart();
+            }
+            return;
+        }
+        if (state.listed && state.model && typesNamed(*state.model, QDir(state.folder), state.files)) {
+            state.done = true;
+            dialog.reject();
+        }
+    }
+
+private:
+    static constexpr qint64 kKeyPauseMs = 60;
+    struct State
+    {
+        QString text;
+        QString folder;
+        QStringList files;
+        QPointer<QLineEdit> field;
+        QPointer<QFileSystemModel> model;
+        QElapsedTimer sinceKey;
+        qsizetype typed = 0;
+        bool listed = false;
         bool done = false;
     };
     std::shared_ptr<State> m_state;
@@ -695,13 +794,35 @@ class PrintDialogs : public OwnFiles, public ::testing::WithParamInterface<Dialo
 {
 };
 
+// A print dialog, opened through the program's own controls, has the databases' folder typed into its
+// output file field at a person's pace, so that the field's completer lists the folder with a type for
+// each database file, and is cancelled: the program keeps its lock on each of the six files.
+TEST_P(PrintDialogs, typingTheDatabasesFolderAsTheOutputFileKeepsTheProgramsLocks)
+{
+    OutputFileTyping typing(zelt::storage::databaseFolder() + u"/"_s, zelt::storage::databaseFolder(),
+                            databaseFileNames());
+    {
+        Owner owner(
+            [](QFileDialog &dialog) {
+                ADD_FAILURE() << "a file dialog came up";
+                dialog.reject();
+            },
+            typing);
+        GetParam().open(*this);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typing.done(); }, zelt::test::kStateWaitMs));
+        EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(), "");
+    }
+
+    expectDatabasesWhole();
+}
+
 // A print dialog, opened through the program's own controls (without a parent window and over one), has
 // its "..." button's file dialog (Qt's own, made by Qt) taken to the databases' folder and cancelled: the
 // program keeps its lock on each of the six files.
 TEST_P(PrintDialogs, browsingForTheOutputFileInTheDatabasesFolderKeepsTheProgramsLocks)
 {
     FolderVisit visit = databaseFolderVisit();
-    OutputFileBrowse browse(visit);
+    OutputFileBrowse browse([visit] { return visit.visited() > 0; });
     {
         Owner owner(visit, browse);
         GetParam().open(*this);
@@ -714,8 +835,9 @@ TEST_P(PrintDialogs, browsingForTheOutputFileInTheDatabasesFolderKeepsTheProgram
     expectDatabasesWhole();
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutParent, PrintDialogs,
-                         ::testing::Values(kLogPrint, kConfigurationSheetPrint));
+INSTANTIATE_TEST_SUITE_P(EveryPrintPlace, PrintDialogs,
+                         ::testing::Values(kLogPrint, kRecipientListPrint, kMailingPrint,
+                                           kConfigurationSheetPrint, kPreviewPrint));
 
 // How the owner confirms a print dialog.
 enum class Confirm
@@ -810,5 +932,276 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintToOwnFile{&kLogPrint, "System/Instance.lock", Confirm::Accept},
                       PrintToOwnFile{&kRecipientListPrint, "Workspace/Databases/Scheduler.db",
                                      Confirm::Accept}));
+
+// How the owner deletes or renames a file in a file dialog, the file selected with a click.
+enum class Change
+{
+    DeleteFromMenu, // the context menu's "Delete" (and "Yes" to Qt's question)
+    DeleteKey,      // the Delete key
+    RenameFromMenu, // the context menu's "Rename", a new name typed into the name's editor and Return
+    RenameKey,      // the key for editing a name in place (F2), then the same
+};
+
+// Takes a file dialog to the folder of path, selects the file (or folder) there with a click and
+// changes it by change, typing newName where an editor opens, as the owner does; cancels the dialog once
+// settled() holds.
+class FileChange
+{
+public:
+    FileChange(QString path, Change change, QString newName) : m_state(std::make_shared<State>())
+    {
+        m_state->path = std::move(path);
+        m_state->change = change;
+        m_state->newName = std::move(newName);
+    }
+    void settleWhen(std::function<bool()> settled) { m_state->settled = std::move(settled); }
+    bool done() const { return m_state->done; }
+
+    void operator()(QFileDialog &dialog) const
+    {
+        State &state = *m_state;
+        QFileSystemModel *model = modelOf(dialog);
+        if (!model)
+            return;
+        const QString folder = QFileInfo(state.path).absolutePath();
+        if (state.dialog != &dialog) {
+            state.dialog = &dialog;
+            whenListed(*model, dialog, folder, [shared = m_state] { shared->listed = true; });
+            dialog.setDirectory(folder);
+            return;
+        }
+        if (state.done)
+            return;
+        if (state.settled && state.settled()) {
+            state.done = true;
+            dialog.reject();
+            return;
+        }
+        QAbstractItemView *view = shownView(dialog, *model);
+        const QModelIndex file = state.listed ? model->index(state.path) : QModelIndex();
+        if (!view || !file.isValid())
+            return;
+        if (state.step == Step::Select) {
+            view->scrollTo(file);
+            const QRect place = view->visualRect(file);
+            if (place.isEmpty())
+                return;
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, place.center());
+            state.step = Step::Change;
+        } else if (state.step == Step::Change) {
+            if (view->currentIndex().siblingAtColumn(0) != file)
+                return;
+            state.step = change(*view, view->visualRect(file).center());
+        } else if (state.step == Step::Menu) {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                chooseInMenu(*menu);
+                state.step = Step::Name;
+            }
+        } else if (auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(file));
+                   editor && !state.named) {
+            editor->setText(state.newName);
+            QMetaObject::invokeMethod(
+                editor, [editor] { QTest::keyClick(editor, Qt::Key_Return); }, Qt::QueuedConnection);
+            state.named = true;
+        }
+    }
+
+private:
+    // The dialog's list or its detailed list, whichever it shows.
+    static QAbstractItemView *shownView(QFileDialog &dialog, const QFileSystemModel &model)
+    {
+        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
+            if (view->model() == &model && view->isVisible())
+                return view;
+        }
+        return nullptr;
+    }
+
+    enum class Step
+    {
+        Select,
+        Change,
+        Menu,
+        Name,
+    };
+
+    // The change on the selected file at place in view, or the context menu for it; the step after it.
+    // Whatever it brings up (Qt's context menu, which runs an event loop of its own, a question, an
+    // editor, a notice) comes after this tick and is handled at later ones.
+    Step change(QAbstractItemView &view, QPoint place) const
+    {
+        const Change change = m_state->change;
+        if (change == Change::DeleteKey || change == Change::RenameKey) {
+            const Qt::Key key = change == Change::DeleteKey ? Qt::Key_Delete : Qt::Key_F2;
+            QMetaObject::invokeMethod(
+                &view, [&view, key] { QTest::keyClick(&view, key); }, Qt::QueuedConnection);
+            return Step::Name;
+        }
+        QMetaObject::invokeMethod(
+            &view,
+            [viewport = view.viewport(), place] {
+                QContextMenuEvent request(QContextMenuEvent::Mouse, place, viewport->mapToGlobal(place));
+                QCoreApplication::sendEvent(viewport, &request);
+            },
+            Qt::QueuedConnection);
+        return Step::Menu;
+    }
+
+    // Clicks the entry of menu that the change takes; it runs after this tick.
+    void chooseInMenu(QMenu &menu) const
+    {
+        const QString entry =
+            m_state->change == Change::DeleteFromMenu ? u"qt_delete_action"_s : u"qt_rename_action"_s;
+        QAction *action = nullptr;
+        for (QAction *candidate : menu.actions()) {
+            if (candidate->objectName() == entry)
+                action = candidate;
+        }
+        if (!action || !action->isEnabled()) {
+            ADD_FAILURE() << "the context menu offers no " << entry.toStdString();
+            menu.close();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &menu,
+            [menu = QPointer<QMenu>(&menu), action] {
+                if (menu)
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            },
+            Qt::QueuedConnection);
+    }
+
+    struct State
+    {
+        QString path;
+        Change change;
+        QString newName;
+        std::function<bool()> settled;
+        QPointer<QFileDialog> dialog;
+        bool listed = false;
+        Step step = Step::Select;
+        bool named = false;
+        bool done = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// A file of the databases' folder that is none of the program's own.
+const char *const kPlainFile = "Workspace/Databases/Notes.txt";
+
+// A file dialog (one of the program's, or Qt's own behind a print dialog's "..."), a file or folder in it
+// (below the base folder), how the owner changes it, and the file the notice of its refusal names.
+struct FileChangeCase
+{
+    const DialogWay *way;
+    bool throughPrintBrowse; // way opens a print dialog, whose "..." opens the file dialog
+    const char *file;
+    Change change;
+    const char *newName = "Renamed.txt"; // typed where an editor opens
+    const char *refusedFor = nullptr;    // the file the notice names; none when the change goes through
+};
+
+std::ostream &operator<<(std::ostream &out, const FileChangeCase &c)
+{
+    static const char *const changes[] = {"delete from the menu", "Delete key", "rename from the menu",
+                                          "rename by key"};
+    out << c.way->dialog << (c.throughPrintBrowse ? " (its \"...\")" : "") << ": "
+        << changes[static_cast<int>(c.change)] << " " << c.file;
+    if (c.change == Change::RenameFromMenu || c.change == Change::RenameKey)
+        out << " to " << c.newName;
+    return out;
+}
+
+class FileChanges : public OwnFiles, public ::testing::WithParamInterface<FileChangeCase>
+{
+};
+
+// In a file dialog opened through the program's own controls, a deletion or renaming that takes one of
+// the program's own files along (the file itself, or the folder holding it) or gives a file the name of
+// one is refused with the plain notice naming that file: the file stays as it was, and the program keeps
+// its lock on each of the six database files. Another file of the same folder is deleted or renamed.
+TEST_P(FileChanges, takingOneOfTheProgramsOwnFilesAlongIsRefusedWithANotice)
+{
+    const FileChangeCase &c = GetParam();
+    const QDir base(zelt::platform::baseFolder());
+    const QString path = base.filePath(QString::fromLatin1(c.file));
+    const QString renamed = QDir(QFileInfo(path).absolutePath()).filePath(QString::fromLatin1(c.newName));
+    {
+        QFile plain(base.filePath(QString::fromLatin1(kPlainFile)));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("notes");
+    }
+    const std::string before = filesState(path);
+    const std::string beforeRenamed = filesState(renamed);
+
+    FileChange change(path, c.change, QString::fromLatin1(c.newName));
+    OutputFileBrowse browse([change] { return change.done(); });
+    std::function<void(QPrintDialog &)> printDialog;
+    if (c.throughPrintBrowse)
+        printDialog = browse;
+    const bool renaming = c.change == Change::RenameFromMenu || c.change == Change::RenameKey;
+    {
+        Owner owner(change, printDialog);
+        // A notice, or the file deleted or renamed.
+        change.settleWhen([&] {
+            return !owner.notices().isEmpty() || filesState(path) != before ||
+                   filesState(renamed) != beforeRenamed;
+        });
+        GetParam().way->open(*this);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return change.done() && (!c.throughPrintBrowse || browse.done()) && !dataExchangeRunning() &&
+                       !QApplication::activeModalWidget();
+            },
+            zelt::test::kStateWaitMs))
+            << "notices: " << owner.notices().join(u"\n"_s).toStdString();
+        EXPECT_EQ(owner.fileDialogs(), 1);
+        if (c.refusedFor) {
+            const QString named = base.filePath(QString::fromLatin1(c.refusedFor));
+            QStringList expected;
+            for (const QString &live : zelt::storage::liveFilePaths()) {
+                if (live == named || (QFileInfo(named).isDir() && live.startsWith(named + u"/"_s)))
+                    expected.append(SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+                                    zelt::texts::fileInUseMessage(live));
+            }
+            EXPECT_EQ(owner.notices().size(), 1);
+            EXPECT_TRUE(expected.contains(owner.notices().value(0)))
+                << "notices: " << owner.notices().join(u"\n"_s).toStdString();
+            EXPECT_EQ(filesState(path), before);
+            EXPECT_EQ(filesState(renamed), beforeRenamed);
+        } else {
+            EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(), "");
+            EXPECT_EQ(fileState(path), "absent");
+            if (renaming) {
+                EXPECT_NE(fileState(renamed), "absent");
+            }
+        }
+    }
+
+    expectDatabasesWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, FileChanges,
+    ::testing::Values(
+        FileChangeCase{&kLogSaving, false, "Workspace/Databases/MailArchive.db-wal", Change::DeleteFromMenu,
+                       "Renamed.txt", "Workspace/Databases/MailArchive.db-wal"},
+        FileChangeCase{&kDataImport, false, "Workspace/Databases/UserProfiles.db", Change::DeleteKey,
+                       "Renamed.txt", "Workspace/Databases/UserProfiles.db"},
+        FileChangeCase{&kSettingsExport, false, "Workspace/Databases/MailingLists.db-wal",
+                       Change::RenameFromMenu, "Renamed.txt", "Workspace/Databases/MailingLists.db-wal"},
+        FileChangeCase{&kMailingAttachment, false, "Workspace/Databases/Scheduler.db", Change::RenameKey,
+                       "Renamed.txt", "Workspace/Databases/Scheduler.db"},
+        FileChangeCase{&kAttachmentExport, false, "Workspace/Databases", Change::DeleteFromMenu,
+                       "Renamed.txt", "Workspace/Databases"},
+        FileChangeCase{&kConfigurationSheetPrint, true, "Workspace/Databases/MailingLanguages.db-wal",
+                       Change::DeleteFromMenu, "Renamed.txt", "Workspace/Databases/MailingLanguages.db-wal"},
+        FileChangeCase{&kLogPrint, true, "Workspace/Databases/MailingTemplates.db", Change::RenameFromMenu,
+                       "Renamed.txt", "Workspace/Databases/MailingTemplates.db"},
+        FileChangeCase{&kDataExport, false, kPlainFile, Change::RenameKey, "Scheduler.db-journal",
+                       "Workspace/Databases/Scheduler.db-journal"},
+        FileChangeCase{&kLogSaving, false, kPlainFile, Change::DeleteFromMenu},
+        FileChangeCase{&kRecipientListPrint, true, kPlainFile, Change::DeleteKey},
+        FileChangeCase{&kDataExport, false, kPlainFile, Change::RenameFromMenu}));
 
 } // namespace
