@@ -255,6 +255,17 @@ bool mainWindowShown(const QString &timeline)
     return zelt::test::fileBytes(timeline).contains("main window shown");
 }
 
+// Starts the program and waits until its main window is shown; empty when it was, else what the program
+// said on its error output.
+QString startUntilShown(QProcess &program, const QString &timeline)
+{
+    startProgram(program, timeline);
+    if (program.waitForStarted(zelt::test::kStateWaitMs) &&
+        zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
+        return {};
+    return u"(not shown) "_s + QString::fromLocal8Bit(program.readAllStandardError());
+}
+
 int linesWith(const QString &text)
 {
     int lines = 0;
@@ -312,10 +323,7 @@ TEST_F(Program, aRestoreBesideAnotherProgramReachesTheFilesItHoldsOpen)
     // still holds open.
     const QString timeline = home.filePath(u"Timeline.txt"_s);
     QProcess program;
-    startProgram(program, timeline);
-    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
-    ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
-        << program.readAllStandardError().toStdString();
+    ASSERT_EQ(startUntilShown(program, timeline), QString());
     ASSERT_EQ(linesWith(u"the mailing "_s + mailing + u" was interrupted"_s), 1);
     other.release();
     EXPECT_EQ(zelt::test::deletedFilesHeldOpen(pid_t(program.processId()), home.path()), QStringList());
@@ -328,9 +336,7 @@ TEST_F(Program, aRestoreBesideAnotherProgramReachesTheFilesItHoldsOpen)
                        u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress = 'kept@zelt.test'"_s),
               u"1"_s);
     // The next start finds the mailing paused already.
-    startProgram(program, timeline);
-    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
-    ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000));
+    ASSERT_EQ(startUntilShown(program, timeline), QString());
     zelt::test::killProgram(program);
     EXPECT_EQ(linesWith(u"the mailing "_s + mailing + u" was interrupted"_s), 1);
 }
@@ -515,10 +521,7 @@ TEST_F(DamagedRestore, aLiveFileDamagedOnAnInnerPageTakesTheBackup)
     const qsizetype linesBefore = logEntries().size();
     const QString timeline = home.filePath(u"Timeline.txt"_s);
     QProcess program;
-    startProgram(program, timeline);
-    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
-    ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
-        << program.readAllStandardError().toStdString();
+    ASSERT_EQ(startUntilShown(program, timeline), QString());
     zelt::test::killProgram(program);
     const QStringList lines = logEntries().mid(linesBefore);
     EXPECT_EQ(lines.filter(u"Error |"_s), QStringList()) << lines.join(u'\n').toStdString();
@@ -1213,10 +1216,7 @@ TEST_F(CutBase, aStartKilledWhileItCompletesARestoreLeavesItToTheNextStart)
     EXPECT_EQ(marks(), before);
     EXPECT_TRUE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
 
-    startProgram(program, timeline);
-    ASSERT_TRUE(program.waitForStarted(zelt::test::kStateWaitMs));
-    ASSERT_TRUE(zelt::test::waitFor([&] { return mainWindowShown(timeline); }, 60000))
-        << program.readAllStandardError().toStdString();
+    ASSERT_EQ(startUntilShown(program, timeline), QString());
     zelt::test::killProgram(program);
     EXPECT_TRUE(
         logHas(u"Warning | Databases.RecoverInterruptedRestoreAndBackup: "_s + QLatin1String(kCompleted)));
