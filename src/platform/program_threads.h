@@ -21,7 +21,8 @@ namespace zelt::platform {
 // (on the asking thread) when that happens, for work that waits on something else than its own checks.
 using ThreadBody = std::function<void(std::stop_token stop)>;
 
-// How long the program's end waits for its threads, in all: each one leaves within moments of being asked.
+// How long the program's end waits for its threads, in all: each one leaves within moments of being
+// asked, or ends its short piece of work.
 inline constexpr int kProgramThreadsEndMs = 10000;
 
 class ProgramThread : public std::enable_shared_from_this<ProgramThread>
