@@ -9,6 +9,7 @@
 #include "mail/confirmation_token.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/program_threads.h"
 #include "platform/secret_keys.h"
 #include "platform/shared_dictionary.h"
 #include "platform/startup_timeline.h"
@@ -68,6 +69,7 @@ struct Hooks
     QPointer<QWidget> mainWindow;
     bool asking = false;         // the quit questions are on screen
     bool closed = false;         // the close tasks have run
+    int exitCode = 0;            // the code the quit ended the event loop with
     // The settings database is usable, the six database files exist and are connected.
     bool databasesReady = false;
 };
@@ -383,6 +385,7 @@ void Quit(int exitCode)
     if (keepRunning || h.closed)
         return;
     h.closed = true;
+    h.exitCode = exitCode;
     Event_Close();
     QCoreApplication::exit(exitCode);
 }
@@ -407,6 +410,22 @@ void Event_Close()
                                           Say1::Okay());
     Databases::Disconnect();
     MyLog::AddEntry(kInfo, QStringLiteral("Goodbye."), false);
+}
+
+void EndProgramThreads()
+{
+    const QStringList running = zelt::platform::endProgramThreads(zelt::platform::kProgramThreadsEndMs);
+    if (running.isEmpty())
+        return;
+    MyLog::AddEntry(QStringLiteral("Warning"),
+                    QStringLiteral("App.EndProgramThreads: Still at work after ") +
+                        QString::number(zelt::platform::kProgramThreadsEndMs / 1000) +
+                        QStringLiteral(" seconds: ") + running.join(QStringLiteral(", ")) +
+                        QStringLiteral(". The program ends without waiting for them."),
+                    false);
+    // Tearing down Qt and the TLS library under a thread at work would crash the process.
+    std::fflush(nullptr);
+    std::_Exit(hooks().exitCode);
 }
 
 bool Event_UnhandledException(const QString &message)

@@ -72,6 +72,11 @@ void Quit(int exitCode = 0);
 // The close tasks: archive clean-up and backup when due (its progress shown when it takes long, and a
 // backup that cannot be made told in a notice), the connections closed, "Goodbye.".
 void Event_Close();
+// The program's last step, once its event loop has ended (the application object's end): asks every
+// thread the program started and that still runs to stop, and waits for them within a bound. When one is
+// still at work after it, the log names it and the process ends at once with the quit's exit code, without
+// tearing down the libraries under it.
+void EndProgramThreads();
 
 // Handles an error that escaped an event handler or a worker: opens the fatal-error window and logs
 // "App.UnhandledException: " + message. Returns true (handled); the application goes on until the

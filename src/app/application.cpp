@@ -15,6 +15,11 @@ ZeltApplication::ZeltApplication(int &argc, char **argv) : QApplication(argc, ar
     App::InstallMenuCommands();
 }
 
+ZeltApplication::~ZeltApplication()
+{
+    App::EndProgramThreads();
+}
+
 bool ZeltApplication::notify(QObject *receiver, QEvent *event)
 {
     try {

@@ -4,7 +4,8 @@
 
 // The application object. It routes what the platform delivers to the App routines: an error that
 // escapes an event handler goes to App::Event_UnhandledException instead of ending the process,
-// activation to App::Event_Activate, and a close request of the whole application to App::Quit.
+// activation to App::Event_Activate, and a close request of the whole application to App::Quit. Its end
+// ends the threads the program started.
 class ZeltApplication : public QApplication
 {
     Q_OBJECT
@@ -12,6 +13,8 @@ class ZeltApplication : public QApplication
 public:
     // Creates the application object and installs the process's error handlers and the menu commands.
     ZeltApplication(int &argc, char **argv);
+    // Ends the threads the program started before anything of the application goes (App::EndProgramThreads).
+    ~ZeltApplication() override;
 
     bool notify(QObject *receiver, QEvent *event) override;
 

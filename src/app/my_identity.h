@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <stop_token>
 
 // The settings database System/AppSettings.db: table Configuration (Label, Value), one row per
 // configuration key plus the row "ID" holding the program's full name, which marks a settings
@@ -118,8 +119,9 @@ QVariantMap UpdatesCheckResult(bool networkError, int errorCode, int status, con
 // Runs one check: logs the start, stores LastUpdateSearchDate (a failure to store does not stop it),
 // fetches the product page (HTTPS, certificate and host checked, at most 1 MB read, timeoutMs without a
 // complete reply gives "Network") and returns UpdatesCheckResult(). Blocks the calling thread until the
-// request ends: call it from a worker thread, never from the GUI thread.
-QVariantMap UpdatesCheck(int timeoutMs = 60000);
+// request ends: call it from a worker thread, never from the GUI thread. A stop requested through stop
+// (before or while it waits) abandons the request: it returns an empty map and logs nothing more.
+QVariantMap UpdatesCheck(int timeoutMs = 60000, std::stop_token stop = {});
 
 // Whether an automatic check is due: LastUpdateSearchDate plus days (overflowing into later months and
 // years, the time of day kept) is not later than now, and UpdateAutoSearch is on. A missing or unreadable

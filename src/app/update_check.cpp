@@ -3,6 +3,7 @@
 #include "platform/app_state.h"
 #include "platform/http_tls.h"
 #include "platform/log.h"
+#include "platform/program_threads.h"
 #include "platform/regex.h"
 #include "storage/date_time.h"
 
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -95,8 +95,10 @@ QVariantMap UpdatesCheckResult(bool networkError, int errorCode, int status, con
     return result;
 }
 
-QVariantMap UpdatesCheck(int timeoutMs)
+QVariantMap UpdatesCheck(int timeoutMs, std::stop_token stop)
 {
+    if (stop.stop_requested())
+        return {};
     MyLog::AddEntry(kInfo, QStringLiteral("Searching for new software releases."), false);
     StoreLastUpdateSearchDate(zelt::storage::sqlDateTimeNow());
 
@@ -120,8 +122,20 @@ QVariantMap UpdatesCheck(int timeoutMs)
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
     limit.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
+    {
+        // A stop asked from another thread ends the wait at once: the loop lives on this thread, so ending
+        // it is queued to it (also when the stop came before the loop began).
+        const std::stop_callback abandon(
+            stop, [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+        if (!reply->isFinished() && !stop.stop_requested())
+            loop.exec();
+    }
+    if (stop.stop_requested()) {
+        // Abandoned: the request goes, and nothing is reported.
+        reply->abort();
+        delete reply;
+        return {};
+    }
     if (!cut)
         body += reply->read(kMaxPageBytes - body.size());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -158,8 +172,14 @@ void InstallUpdatesScheduler()
         if (s_scheduledCheckRunning.load() || !UpdatesScheduler(30))
             return;
         s_scheduledCheckRunning.store(true);
-        QThread *worker = QThread::create([] {
-            const QVariantMap result = UpdatesCheck();
+        // The program holds the thread: its end abandons a check still waiting, and the result of a check
+        // it stopped reaches no window.
+        zelt::platform::startProgramThread(QStringLiteral("ThreadUpdatesCheck"), [](std::stop_token stop) {
+            const QVariantMap result = UpdatesCheck(60000, stop);
+            if (stop.stop_requested()) {
+                s_scheduledCheckRunning.store(false);
+                return;
+            }
             const bool available = result.value(QStringLiteral("UpdateAvailable")).toBool();
             QMetaObject::invokeMethod(qApp, [available] {
                 s_scheduledCheckRunning.store(false);
@@ -167,8 +187,6 @@ void InstallUpdatesScheduler()
                     App::ShowWindow(QStringLiteral("WUpdatesCheck"));
             });
         });
-        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        worker->start();
     });
 }
 

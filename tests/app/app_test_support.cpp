@@ -24,13 +24,29 @@ bool waitFor(const std::function<bool()> &condition, int deadlineMs)
     return QTest::qWaitFor(condition, deadlineMs);
 }
 
+namespace {
+
+void startProgramOn(const char *platform, QProcess &program, const QString &executable, const QString &home,
+                    QProcessEnvironment environment)
+{
+    environment.insert(QStringLiteral("ZELT_HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+    program.setProcessEnvironment(environment);
+    program.start(executable, {});
+}
+
+} // namespace
+
 void startProgram(QProcess &program, const QString &executable, const QString &home,
                   QProcessEnvironment environment)
 {
-    environment.insert(QStringLiteral("ZELT_HOME"), home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(executable, {});
+    startProgramOn("offscreen", program, executable, home, std::move(environment));
+}
+
+void startProgramOnDisplay(QProcess &program, const QString &executable, const QString &home,
+                           QProcessEnvironment environment)
+{
+    startProgramOn("xcb", program, executable, home, std::move(environment));
 }
 
 void killProgram(QProcess &program)

@@ -41,6 +41,10 @@ QByteArray fileBytes(const QString &path);
 // (windowless), with the settings of environment.
 void startProgram(QProcess &program, const QString &executable, const QString &home,
                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+// The same on the tests' X display (Qt's X11 platform), where its windows can be focused and closed as a
+// user does it (desktop_windows.h).
+void startProgramOnDisplay(QProcess &program, const QString &executable, const QString &home,
+                           QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
 // Ends the program as a crash or a power loss does: killed, nothing of it runs afterwards.
 void killProgram(QProcess &program);
 

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <future>
 
 namespace zelt::test {
@@ -19,7 +20,7 @@ namespace zelt::test {
 struct HttpTestServer::Shared
 {
     mutable QMutex mutex;
-    QHash<QByteArray, Reply> replies;
+    QHash<QByteArray, QList<Reply>> replies;
     QHash<QByteArray, int> counts;
     QList<QByteArray> lines;
     int total = 0;
@@ -91,11 +92,11 @@ private:
         {
             QMutexLocker lock(&m_shared->mutex);
             ++m_shared->total;
-            ++m_shared->counts[path];
+            const int count = ++m_shared->counts[path];
             m_shared->lines.append(requestLine);
             const auto found = m_shared->replies.constFind(path);
-            if (found != m_shared->replies.constEnd())
-                reply = *found;
+            if (found != m_shared->replies.constEnd() && !found->isEmpty())
+                reply = found->at(std::min<qsizetype>(count, found->size()) - 1);
             else
                 reply = HttpTestServer::Reply{404};
         }
@@ -250,8 +251,13 @@ QString HttpTestServer::baseUrl() const
 
 void HttpTestServer::setReply(const QByteArray &path, const Reply &reply)
 {
+    setReplies(path, {reply});
+}
+
+void HttpTestServer::setReplies(const QByteArray &path, const QList<Reply> &replies)
+{
     QMutexLocker lock(&m_shared->mutex);
-    m_shared->replies.insert(path, reply);
+    m_shared->replies.insert(path, replies);
 }
 
 int HttpTestServer::requestCount(const QByteArray &path) const

@@ -67,6 +67,8 @@ public:
 
     // The reply for a path ("/index.html"); a path without one is answered 404 with no body.
     void setReply(const QByteArray &path, const Reply &reply);
+    // The replies to a path's requests in turn, the last one to every later request.
+    void setReplies(const QByteArray &path, const QList<Reply> &replies);
     // Requests received for a path, and in all.
     int requestCount(const QByteArray &path) const;
     int totalRequests() const;

@@ -7,6 +7,18 @@
 #include <utility>
 
 namespace zelt::engines::remote_management {
+namespace {
+
+// Asks a run that has not ended to stop, as the user's cancellation does.
+void cancelRun(RemoteManagementRun &run)
+{
+    if (run.isFinished())
+        return;
+    run.record().set(Key::UserCancellationRequest, true);
+    run.requestStop();
+}
+
+} // namespace
 
 RemoteManagementEngine::RemoteManagementEngine(RemoteManagementOptions options) : m_options(options)
 {
@@ -60,11 +72,8 @@ bool RemoteManagementEngine::waitForWorker(int timeoutMs)
 
 void RemoteManagementEngine::Cancel()
 {
-    const auto run = currentRun();
-    if (!run || run->isFinished())
-        return;
-    run->record().set(Key::UserCancellationRequest, true);
-    run->requestStop();
+    if (const auto run = currentRun())
+        cancelRun(*run);
 }
 
 bool RemoteManagementEngine::StartRun(RunOrigin origin, const std::function<bool()> &runThread)
@@ -90,7 +99,13 @@ bool RemoteManagementEngine::StartRun(RunOrigin origin, const std::function<bool
     EngineRegistry::instance().setActive(EngineMember::TimerThreadRemoteManagement, true);
     run->setWorkerRunning(true);
     if (!runThread) {
-        m_thread = std::thread([run, options = m_options] { runWorker(run, options); });
+        // A program thread: the program's end cancels the run as the quit's stop request does, and waits
+        // for it.
+        m_thread = platform::startProgramThread(
+            QStringLiteral("ThreadRemoteManagement"), [run, options = m_options](std::stop_token stop) {
+                const std::stop_callback cancel(stop, [&run] { cancelRun(*run); });
+                runWorker(run, options);
+            });
         return true;
     }
     if (runThread())
@@ -128,8 +143,10 @@ void RemoteManagementEngine::runWorker(std::shared_ptr<RemoteManagementRun> run,
 
 void RemoteManagementEngine::joinWorker()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread) {
+        m_thread->wait();
+        m_thread.reset();
+    }
 }
 
 } // namespace zelt::engines::remote_management

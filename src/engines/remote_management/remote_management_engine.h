@@ -2,12 +2,12 @@
 
 #include "engines/remote_management/remote_management_run.h"
 #include "engines/remote_management/remote_management_worker.h"
+#include "platform/program_threads.h"
 #include "platform/shared_dictionary.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 // The remote-management engine: the start of a run, its worker (WMain.ThreadRemoteManagement), its run
 // record (WMain.ThreadRemoteManagementCommunication) and the cancel request. The poller that shows and
@@ -72,7 +72,7 @@ private:
     RemoteManagementOptions m_options;
     mutable std::mutex m_mutex;
     std::shared_ptr<RemoteManagementRun> m_run;
-    std::thread m_thread;
+    std::shared_ptr<platform::ProgramThread> m_thread;
 };
 
 } // namespace zelt::engines::remote_management

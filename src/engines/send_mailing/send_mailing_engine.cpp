@@ -61,6 +61,13 @@ bool stageAttachments(const QString &source, quint64 *bytes, QString *error)
     return true;
 }
 
+// Asks the run to stop, as the user's cancellation does.
+void cancelRun(SendMailingRun &run)
+{
+    run.communication().set(Key::UserCancellationRequest, true);
+    run.requestStop();
+}
+
 } // namespace
 
 SendMailingEngine::SendMailingEngine(SendWorkerOptions options) : m_options(std::move(options))
@@ -114,11 +121,8 @@ bool SendMailingEngine::waitForWorker(int timeoutMs)
 
 void SendMailingEngine::Cancel()
 {
-    const auto run = currentRun();
-    if (!run)
-        return;
-    run->communication().set(Key::UserCancellationRequest, true);
-    run->requestStop();
+    if (const auto run = currentRun())
+        cancelRun(*run);
 }
 
 std::shared_ptr<SendMailingRun> SendMailingEngine::beginRun(QVariantMap keys,
@@ -291,24 +295,29 @@ void SendMailingEngine::startWorker()
     run->setWorkerStarted();
     run->setWorkerRunning(true);
     EngineRegistry::instance().setActive(EngineMember::ThreadSendMailing, true);
-    m_thread = std::thread([run, options] {
-        {
-            const DatabaseFailureWatch watch(run->communication());
-            // What escapes the worker reaches the application's fatal-error path; the run still ends, so
-            // its window can be closed.
-            if (!runGuarded([&] { runSendWorker(*run, options); }))
-                run->end(kStatusDatabaseError);
-        }
-        EngineRegistry::instance().setActive(EngineMember::SocketSendMailing, false);
-        EngineRegistry::instance().setActive(EngineMember::ThreadSendMailing, false);
-        run->setWorkerRunning(false);
-    });
+    // A program thread: the program's end cancels the run as the quit's stop request does, and waits for it.
+    m_thread = platform::startProgramThread(
+        QStringLiteral("ThreadSendMailing"), [run, options](std::stop_token stop) {
+            const std::stop_callback cancel(stop, [&run] { cancelRun(*run); });
+            {
+                const DatabaseFailureWatch watch(run->communication());
+                // What escapes the worker reaches the application's fatal-error path; the run still ends, so
+                // its window can be closed.
+                if (!runGuarded([&] { runSendWorker(*run, options); }))
+                    run->end(kStatusDatabaseError);
+            }
+            EngineRegistry::instance().setActive(EngineMember::SocketSendMailing, false);
+            EngineRegistry::instance().setActive(EngineMember::ThreadSendMailing, false);
+            run->setWorkerRunning(false);
+        });
 }
 
 void SendMailingEngine::joinWorker()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread) {
+        m_thread->wait();
+        m_thread.reset();
+    }
 }
 
 } // namespace zelt::engines::send_mailing

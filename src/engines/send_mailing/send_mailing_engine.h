@@ -2,6 +2,7 @@
 
 #include "engines/send_mailing/send_mailing_run.h"
 #include "engines/send_mailing/send_worker.h"
+#include "platform/program_threads.h"
 #include "platform/shared_dictionary.h"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace zelt::sql {
 class Connection;
@@ -111,7 +111,7 @@ private:
     SendWorkerOptions m_options;
     mutable std::mutex m_mutex;
     std::shared_ptr<SendMailingRun> m_run;
-    std::thread m_thread;
+    std::shared_ptr<platform::ProgramThread> m_thread;
 };
 
 } // namespace zelt::engines::send_mailing

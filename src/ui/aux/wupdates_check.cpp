@@ -5,6 +5,7 @@
 #include "platform/http_tls.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/program_threads.h"
 #include "texts/localized.h"
 #include "texts/say1.h"
 #include "ui/common/controls.h"
@@ -21,7 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryFile>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -138,36 +138,43 @@ WUpdatesCheck::WUpdatesCheck() : m_timer(new QTimer(this)), m_network(new QNetwo
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, &WUpdatesCheck::TimerThreadWorkflow_Action);
     m_timer->start();
-    QThread *worker = QThread::create([state = m_state, timeout = checkTimeoutMs()] {
-        state->workflowStatus.store(0);
-        const QVariantMap result = MyIdentity::UpdatesCheck(timeout);
-        const QString error = result.value(QStringLiteral("Error")).toString();
-        const bool available = result.value(QStringLiteral("UpdateAvailable")).toBool();
-        if (available && error == QLatin1String("Success")) {
-            {
-                std::lock_guard lock(state->mutex);
-                state->downloadFile = result.value(QStringLiteral("DownloadFile")).toString();
+    m_check = zelt::platform::startProgramThread(
+        QStringLiteral("ThreadWorkflow"),
+        [state = m_state, timeout = checkTimeoutMs()](std::stop_token stop) {
+            state->workflowStatus.store(0);
+            const QVariantMap result = MyIdentity::UpdatesCheck(timeout, stop);
+            // Stopped when the window has gone or the program ends: there is no one to tell.
+            if (stop.stop_requested())
+                return;
+            const QString error = result.value(QStringLiteral("Error")).toString();
+            const bool available = result.value(QStringLiteral("UpdateAvailable")).toBool();
+            if (available && error == QLatin1String("Success")) {
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->downloadFile = result.value(QStringLiteral("DownloadFile")).toString();
+                }
+                state->workflowStatus.store(10);
+                MyLog::AddEntry(
+                    kInfo,
+                    QStringLiteral("A new release of the software is available and ready for download."),
+                    false);
+            } else if (error == QLatin1String("Success")) {
+                state->workflowStatus.store(30);
+                MyLog::AddEntry(kInfo, QStringLiteral("The latest software release is already installed."),
+                                false);
+            } else if (error == QLatin1String("Network")) {
+                state->workflowStatus.store(40);
+            } else {
+                state->workflowStatus.store(41);
             }
-            state->workflowStatus.store(10);
-            MyLog::AddEntry(kInfo, QStringLiteral("A new release of the software is available and ready for download."),
-                            false);
-        } else if (error == QLatin1String("Success")) {
-            state->workflowStatus.store(30);
-            MyLog::AddEntry(kInfo, QStringLiteral("The latest software release is already installed."), false);
-        } else if (error == QLatin1String("Network")) {
-            state->workflowStatus.store(40);
-        } else {
-            state->workflowStatus.store(41);
-        }
-    });
-    // The thread is nobody's child: it deletes itself when it has ended, also after the window has gone.
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+        });
     zelt::ui::placeAsDialog(this);
 }
 
 WUpdatesCheck::~WUpdatesCheck()
 {
+    // A check still under way is abandoned without the window waiting for it.
+    m_check->requestStop();
     dropDownload();
 }
 

@@ -10,17 +10,20 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryFile;
-class QThread;
 class QTimer;
 
 namespace zelt::ui {
 struct BuiltControls;
 }
+namespace zelt::platform {
+class ProgramThread;
+}
 
-// WUpdatesCheck: runs the update check in a worker thread each time it opens, shows the outcome, and
-// downloads the release package to the Desktop. Driven by WorkflowStatus (0 checking, 10 update offered,
-// 11 downloading, 12 downloaded, 30 latest installed, 40 network error, 41 no release information),
-// which a 100 ms timer turns into the headline, the message and the buttons. The package is written to a
+// WUpdatesCheck: runs the update check in a worker thread each time it opens (abandoned when the window
+// goes or the program ends), shows the outcome, and downloads the release package to the Desktop. Driven
+// by WorkflowStatus (0 checking, 10 update offered, 11 downloading, 12 downloaded, 30 latest installed,
+// 40 network error, 41 no release information), which a 100 ms timer turns into the headline, the message
+// and the buttons. The package is written to a
 // temporary file and becomes a Desktop file only when it is complete; it is never opened or run.
 class WUpdatesCheck : public QMainWindow
 {
@@ -87,8 +90,7 @@ private:
     void downloadFailed(int code);
     void dropDownload();
 
-    // What the worker writes; shared, so a check still running when the window closes ends unseen
-    // without holding the window up.
+    // What the worker writes; shared, so that the window need not wait for a check it has abandoned.
     struct WorkflowState
     {
         std::atomic<int> workflowStatus{0};
@@ -98,7 +100,8 @@ private:
 
     std::unique_ptr<zelt::ui::BuiltControls> m_controls;
     std::shared_ptr<WorkflowState> m_state = std::make_shared<WorkflowState>();
-    QString m_packageName; // the package's file name, from the check
+    std::shared_ptr<zelt::platform::ProgramThread> m_check; // ThreadWorkflow
+    QString m_packageName;                                  // the package's file name, from the check
     QString m_downloadItem;
     QTimer *m_timer = nullptr;
     QNetworkAccessManager *m_network = nullptr;

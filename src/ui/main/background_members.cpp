@@ -1,6 +1,6 @@
 #include "ui/main/background_members.h"
 
-#include <QDeadlineTimer>
+#include <QThread>
 
 namespace zelt::ui {
 
@@ -28,6 +28,27 @@ std::optional<EngineMember> registryMember(const QString &name)
 
 // ---- EngineThread
 
+namespace {
+
+// The engine whose stop request ends a run on the thread of that member; none for the others, which
+// end on their own.
+std::optional<engines::Engine> engineOf(EngineMember member)
+{
+    switch (member) {
+    case EngineMember::ThreadSendMailing:
+        return engines::Engine::SendMailing;
+    case EngineMember::ThreadRemoteManagement:
+        return engines::Engine::RemoteManagement;
+    case EngineMember::ThreadDataImport:
+    case EngineMember::ThreadDataExport:
+        return engines::Engine::DataExchange;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 EngineThread::EngineThread(const QString &name, std::optional<EngineMember> member, QObject *parent)
     : QObject(parent), m_member(member)
 {
@@ -36,10 +57,8 @@ EngineThread::EngineThread(const QString &name, std::optional<EngineMember> memb
 
 EngineThread::~EngineThread()
 {
-    if (m_thread) {
+    if (m_thread)
         m_thread->wait();
-        delete m_thread.data();
-    }
 }
 
 bool EngineThread::run()
@@ -49,17 +68,20 @@ bool EngineThread::run()
     // Registered before the worker starts, so a busy test made right after run() already sees it.
     if (m_member)
         EngineRegistry::instance().setActive(*m_member, true);
-    QThread *worker = QThread::create([this] {
+    // The program's end asks the engine to stop as the quit sequence does.
+    const std::optional<engines::Engine> engine = m_member ? engineOf(*m_member) : std::nullopt;
+    m_thread = platform::makeProgramThread(objectName(), [this, engine](std::stop_token stop) {
+        const std::stop_callback askEngine(stop, [engine] {
+            if (engine)
+                EngineRegistry::instance().requestStop(*engine);
+        });
         engines::runGuarded([this] { m_run(); });
         if (m_member)
             EngineRegistry::instance().setActive(*m_member, false);
         m_running = false;
     });
-    worker->setObjectName(objectName());
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, &EngineThread::finished);
-    m_thread = worker;
-    worker->start();
+    connect(m_thread->thread(), &QThread::finished, this, &EngineThread::finished);
+    m_thread->start();
     return true;
 }
 
@@ -67,7 +89,7 @@ bool EngineThread::wait(int timeoutMs)
 {
     if (!m_thread)
         return !m_running;
-    return m_thread->wait(QDeadlineTimer(timeoutMs));
+    return m_thread->wait(timeoutMs);
 }
 
 // ---- PollTimer

@@ -2,15 +2,14 @@
 
 #include "engines/engine_registry.h"
 #include "platform/mail/smtp_server.h"
+#include "platform/program_threads.h"
 #include "platform/shared_dictionary.h"
 #include "ui/common/handler_binding.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -63,7 +62,7 @@ signals:
 private:
     std::optional<engines::EngineMember> m_member;
     Handler m_run;
-    QPointer<QThread> m_thread;
+    std::shared_ptr<platform::ProgramThread> m_thread;
     std::atomic_bool m_running{false};
 };
 

@@ -2,6 +2,7 @@
 
 #include "engines/archive_settlement.h"
 #include "platform/log.h"
+#include "platform/program_threads.h"
 #include "platform/startup_timeline.h"
 #include "storage/contents/page_rows.h"
 #include "storage/database_set.h"
@@ -21,7 +22,6 @@
 #include <functional>
 #include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace zelt::ui {
@@ -129,8 +129,8 @@ public:
     }
     ~RowsReadAhead() override
     {
-        for (std::thread &reader : m_readers)
-            reader.join();
+        for (const std::shared_ptr<platform::ProgramThread> &reader : m_readers)
+            reader->wait();
     }
 
     // False while the rows of the page are still being read.
@@ -168,23 +168,26 @@ public:
 private:
     void startRead(const RecordPageSetup &setup)
     {
-        std::promise<PageRows> read;
-        m_rows.insert(unsigned(setup.flag), read.get_future().share());
-        m_readers.emplace_back([this, &setup, read = std::move(read)]() mutable {
-            sql::Connection own;
-            PageRows rows;
-            if (storage::openDatabaseFile(own, setup.file))
-                rows = setup.read(own);
-            runRowsReadAheadHook(setup.flag);
-            // The rows are there before the GUI thread hears of them.
-            read.set_value(std::move(rows));
-            QMetaObject::invokeMethod(this, m_onRead, Qt::QueuedConnection);
-        });
+        auto read = std::make_shared<std::promise<PageRows>>();
+        m_rows.insert(unsigned(setup.flag), read->get_future().share());
+        // A program thread: the program's end waits for a read still under way (it has no stop: a read is
+        // short), though the window is never destroyed.
+        m_readers.push_back(platform::startProgramThread(
+            QStringLiteral("RowsReadAhead"), [this, &setup, read](std::stop_token) {
+                sql::Connection own;
+                PageRows rows;
+                if (storage::openDatabaseFile(own, setup.file))
+                    rows = setup.read(own);
+                runRowsReadAheadHook(setup.flag);
+                // The rows are there before the GUI thread hears of them.
+                read->set_value(std::move(rows));
+                QMetaObject::invokeMethod(this, m_onRead, Qt::QueuedConnection);
+            }));
     }
 
     std::function<void()> m_onRead;
     QHash<unsigned, std::shared_future<PageRows>> m_rows;
-    std::vector<std::thread> m_readers;
+    std::vector<std::shared_ptr<platform::ProgramThread>> m_readers;
 };
 
 // The key of the topmost selected row, empty when none is selected.

@@ -78,7 +78,8 @@ QString oneButton(QWidget *parent, const QString &headline, const QString &messa
 // ---- Building and opening
 
 WManageConfiguration::WManageConfiguration(QWidget *parent)
-    : QMainWindow(parent), m_check(std::make_unique<Job>()), m_cleanup(std::make_unique<Job>())
+    : QMainWindow(parent), m_check(std::make_unique<Job>(QStringLiteral("ThreadCheckConnection"))),
+      m_cleanup(std::make_unique<Job>(QStringLiteral("ThreadCleanMailAccount")))
 {
     setObjectName(QStringLiteral("WManageConfiguration"));
     setAttribute(Qt::WA_DeleteOnClose);

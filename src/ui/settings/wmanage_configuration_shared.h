@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engines/engine_registry.h"
+#include "platform/program_threads.h"
 
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -25,37 +25,38 @@ bool ticked(const WManageConfiguration &window, const char *box);
 // A one-button dialogue within parent; returns the dialogue's answer.
 QString oneButton(QWidget *parent, const QString &headline, const QString &message, const QString &caption);
 
-// A job of the window: its worker thread and the stop flag the worker honours.
+// A job of the window: its worker thread (a program thread, so the program's end stops it and waits for
+// it) and the stop flag the worker honours.
 struct Job
 {
-    QThread *thread = nullptr;
-    std::shared_ptr<std::atomic_bool> stop;
+    explicit Job(QString name) : name(std::move(name)) {}
+
+    QString name;
+    std::shared_ptr<platform::ProgramThread> thread;
 
     bool running() const { return thread && thread->isRunning(); }
     void requestStop()
     {
-        if (stop)
-            stop->store(true);
+        if (thread)
+            thread->requestStop();
     }
     void stopAndWait()
     {
         requestStop();
         if (thread) {
             thread->wait();
-            delete thread;
-            thread = nullptr;
+            thread.reset();
         }
     }
     // Runs body on a new worker thread, after the previous worker of this job has ended.
     void start(std::function<void(const std::atomic_bool &)> body)
     {
         stopAndWait();
-        stop = std::make_shared<std::atomic_bool>(false);
-        const std::shared_ptr<std::atomic_bool> flag = stop;
-        thread = QThread::create([body = std::move(body), flag] {
-            zelt::engines::runGuarded([&] { body(*flag); });
+        thread = platform::startProgramThread(name, [body = std::move(body)](std::stop_token stop) {
+            std::atomic_bool flag{false};
+            const std::stop_callback raise(stop, [&flag] { flag.store(true); });
+            zelt::engines::runGuarded([&] { body(flag); });
         });
-        thread->start();
     }
 };
 

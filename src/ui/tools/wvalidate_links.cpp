@@ -1,5 +1,6 @@
 #include "ui/tools/wvalidate_links.h"
 
+#include "platform/program_threads.h"
 #include "texts/localized.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
@@ -7,13 +8,11 @@
 #include "ui/common/document_window.h"
 #include "ui/tools/link_check.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 using zelt::ui::layout::ControlRow;
@@ -37,38 +36,16 @@ const ControlRow kLayout[] = {
 
 const QColor kInformation(22, 62, 255);
 
-// Every worker started and not yet ended, whichever window started it. A worker removes itself from
-// the program when it ends; the program's end waits for those still running (each leaves at its next
-// look at its stop flag), so no thread outlives the application object.
-QList<QPointer<QThread>> &workers()
-{
-    static QList<QPointer<QThread>> running;
-    return running;
-}
+const QString kWorkerName = QStringLiteral("ThreadVerifyLinks");
 
-void waitForWorkersAtExit()
+// A program thread: the window may let it go, and the program's end stops it and waits for it.
+std::shared_ptr<zelt::platform::ProgramThread>
+startWorker(const std::shared_ptr<zelt::tools::LinkCheckRun> &run)
 {
-    for (const QPointer<QThread> &worker : std::as_const(workers())) {
-        if (worker)
-            worker->wait();
-    }
-    workers().clear();
-}
-
-QThread *startWorker(const std::shared_ptr<zelt::tools::LinkCheckRun> &run)
-{
-    static const bool waitsAtExit = [] {
-        qAddPostRoutine(waitForWorkersAtExit);
-        return true;
-    }();
-    Q_UNUSED(waitsAtExit);
-    QThread *worker = QThread::create([run] { run->run(); });
-    worker->setObjectName(QStringLiteral("ThreadVerifyLinks"));
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    workers().removeAll(nullptr);
-    workers().append(worker);
-    worker->start();
-    return worker;
+    return zelt::platform::startProgramThread(kWorkerName, [run](std::stop_token stop) {
+        const std::stop_callback stopCheck(stop, [&run] { run->requestStop(); });
+        run->run();
+    });
 }
 
 QString say(const char *key, const char *english, const QString &language)
@@ -149,12 +126,7 @@ bool WValidateLinks::isChecking() const
 
 int WValidateLinks::workersRunning()
 {
-    int running = 0;
-    for (const QPointer<QThread> &worker : std::as_const(workers())) {
-        if (worker && !worker->isFinished())
-            ++running;
-    }
-    return running;
+    return zelt::platform::runningProgramThreads(kWorkerName);
 }
 
 void WValidateLinks::stopWorker()
@@ -163,7 +135,7 @@ void WValidateLinks::stopWorker()
     if (m_run)
         m_run->requestStop();
     m_run.reset();
-    m_worker = nullptr;
+    m_worker.reset();
 }
 
 void WValidateLinks::start(const QStringList &links)

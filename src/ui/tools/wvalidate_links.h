@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -11,7 +10,6 @@
 #include <memory>
 
 class QPainter;
-class QThread;
 class QTimer;
 
 namespace zelt::ui {
@@ -24,12 +22,16 @@ class LinkCheckRun;
 struct LinkReply;
 } // namespace zelt::tools
 
+namespace zelt::platform {
+class ProgramThread;
+}
+
 // WValidateLinks: the link validator. ShowMe starts one check of a list of links in a worker thread and
 // returns at once; a 100 ms timer waits for the worker and then lists every distinct link with its
 // result (Okay, Error or Timeout with the reply's status code) in one pass. One window, not modal.
 // Closing the window or starting another check never waits for a worker: the worker shares its check
-// with the window and is told to stop, ends on its own and removes itself; only leaving the program
-// waits for workers still running.
+// with the window and is told to stop, and ends on its own; the program's end stops and waits for workers
+// still running (a program thread each).
 class WValidateLinks : public QMainWindow
 {
     Q_OBJECT
@@ -80,5 +82,5 @@ private:
     std::unique_ptr<zelt::ui::BuiltControls> m_controls;
     std::shared_ptr<zelt::tools::LinkCheckRun> m_run;
     QTimer *m_timer = nullptr;
-    QPointer<QThread> m_worker;
+    std::shared_ptr<zelt::platform::ProgramThread> m_worker;
 };
