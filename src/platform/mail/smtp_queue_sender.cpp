@@ -403,6 +403,10 @@ SmtpQueueEnd SmtpQueueSender::send(SmtpQueue &queue)
 {
     m_error = MailError::None;
     m_errorText.clear();
+    // A connection cut before (a stop, a failure) is done with: what ended it, a stop included, says
+    // nothing of this queue, which opens a connection of its own.
+    if (m_stream && !m_stream->isOpen())
+        m_stream.reset();
     const auto stopRequested = [this] {
         return (m_stop && m_stop->load(std::memory_order_relaxed)) ||
                (m_stream && m_stream->error() == MailError::Cancelled);
