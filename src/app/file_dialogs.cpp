@@ -17,6 +17,8 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -75,37 +77,98 @@ void showInUse(QWidget *parent, const QString &live)
                                       texts::fileInUseMessage(live), Say1::Okay());
 }
 
-// The notice shown once the event loop is back, for a refusal inside a view's editing or a drop, which
-// must not run a dialog of its own in their midst.
-void showInUseLater(QWidget *parent, const QString &live)
+// A deletion, renaming or move in a file dialog that was refused: the notice that tells the owner what
+// was refused and why.
+struct Refusal
 {
-    QMetaObject::invokeMethod(
-        qApp, [parent = QPointer<QWidget>(parent), live] { showInUse(parent, live); }, Qt::QueuedConnection);
+    QString headline;
+    QString message;
+
+    bool refused() const { return !message.isEmpty(); }
+    void show(QWidget *parent) const
+    {
+        WGenericOneButtonDialogue::ShowMe(parent, headline, message, Say1::Okay());
+    }
+    // Shown once the event loop is back, for a refusal inside a view's editing or a drop, which must not
+    // run a dialog of its own in their midst.
+    void showLater(QWidget *parent) const
+    {
+        QMetaObject::invokeMethod(
+            qApp, [parent = QPointer<QWidget>(parent), refusal = *this] { refusal.show(parent); },
+            Qt::QueuedConnection);
+    }
+};
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
 }
 
-// The live file (storage::liveFileWithin) that deleting, renaming or moving path would take along; a
-// warning tells that it was refused.
-QString liveFileOfChange(const QString &path)
+// The refusal of deleting, renaming or moving path when that takes one of the program's own files along
+// (storage::liveFileWithin): the file itself, or a folder holding one. A warning in the log tells it.
+Refusal changeRefusal(const QString &path)
 {
     const QString live = storage::liveFileWithin(path);
-    if (!live.isEmpty())
-        MyLog::AddEntry(QStringLiteral("Warning"),
-                        QStringLiteral("FileDialog.Change: ") + path +
-                            QStringLiteral(" would take along the program's own file ") + live +
-                            QStringLiteral("; it was neither deleted, renamed nor moved."),
-                        false);
-    return live;
+    if (live.isEmpty())
+        return {};
+    const bool itself = storage::liveFileAt(path) == live;
+    MyLog::AddEntry(QStringLiteral("Warning"),
+                    QStringLiteral("FileDialog.Change: ") + path +
+                        (itself ? QStringLiteral(" is the program's own file ") + live
+                                : QStringLiteral(" is a folder holding the program's own file ") + live) +
+                        QStringLiteral("; it was neither deleted, renamed nor moved."),
+                    false);
+    if (itself)
+        return {SayProject::WindowNotificationFileInUseHeadline(),
+                SayProject::WindowNotificationFileChangeRefusedMessage().arg(shown(live))};
+    return {SayProject::WindowNotificationFolderInUseHeadline(),
+            SayProject::WindowNotificationFolderChangeRefusedMessage().arg(shown(path), shown(live))};
 }
 
-// The live file that a file named name in folder would be (storage::liveFileOfChoice).
-QString liveFileNamed(const QString &folder, const QString &name)
+// The refusal of giving a file in folder the name name when that makes it one of the program's own files
+// (storage::liveFileAt). A warning in the log tells it.
+Refusal nameRefusal(const QString &folder, const QString &name)
 {
-    return storage::liveFileOfChoice(QStringLiteral("FileDialog.NewName"), folder + QLatin1Char('/') + name);
+    const QString path = folder + QLatin1Char('/') + name;
+    const QString live = storage::liveFileAt(path);
+    if (live.isEmpty())
+        return {};
+    MyLog::AddEntry(QStringLiteral("Warning"),
+                    QStringLiteral("FileDialog.NewName: no file may be given the name ") + path +
+                        QStringLiteral(", the program's own file ") + live +
+                        QStringLiteral("; nothing has been renamed or moved."),
+                    false);
+    return {SayProject::WindowNotificationFileInUseHeadline(),
+            SayProject::WindowNotificationFileNameInUseMessage().arg(shown(live))};
 }
 
-// A file dialog's in-place editing of a name (its "Rename", its key for editing, a new folder's name):
-// no editor opens on a file that takes one of the program's own along, and no name is given that is one
-// of them. Every editing of the dialog's views goes through here, whatever starts it.
+// After a refused renaming the dialog holds no choice: neither the file being renamed nor a typed name
+// is chosen, so that whatever ended the editing (a key, a click on the dialog's own button) or comes
+// next accepts nothing until the owner chooses again.
+void chooseNothing(QWidget *inDialog)
+{
+    auto *dialog = qobject_cast<QFileDialog *>(inDialog ? inDialog->window() : nullptr);
+    if (!dialog)
+        return;
+    const auto clearSelection = [dialog] {
+        for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>()) {
+            if (view->selectionModel())
+                view->selectionModel()->clearSelection();
+        }
+    };
+    // The dialog writes the names of the selected files into its name field, and selects what the name
+    // field names (for an empty one, the folder shown): the selection goes before and after the name.
+    clearSelection();
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->clear();
+    clearSelection();
+}
+
+// A file dialog's in-place editing of a name in one of its views (its "Rename", its key for editing, a
+// new folder's name): no editor opens on a file that takes one of the program's own along, and no name
+// is given that is one of them; a refusal leaves nothing chosen. Every editing of the view goes through
+// here, whatever starts it. Each view has a guard of its own: a delegate shared between views hands
+// either view the other's editor.
 class RenameGuard : public QStyledItemDelegate
 {
 public:
@@ -114,9 +177,10 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
-        const QString live = liveFileOfChange(index.data(QFileSystemModel::FilePathRole).toString());
-        if (!live.isEmpty()) {
-            showInUseLater(parent->window(), live);
+        const Refusal refusal = changeRefusal(index.data(QFileSystemModel::FilePathRole).toString());
+        if (refusal.refused()) {
+            chooseNothing(parent);
+            refusal.showLater(parent->window());
             return nullptr;
         }
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -127,11 +191,12 @@ public:
         const QString path = index.data(QFileSystemModel::FilePathRole).toString();
         const QString newName = editor->property(editor->metaObject()->userProperty().name()).toString();
         if (newName != index.data(Qt::EditRole).toString()) {
-            QString live = liveFileOfChange(path);
-            if (live.isEmpty())
-                live = liveFileNamed(QFileInfo(path).absolutePath(), newName);
-            if (!live.isEmpty()) {
-                showInUseLater(editor->window(), live);
+            Refusal refusal = changeRefusal(path);
+            if (!refusal.refused())
+                refusal = nameRefusal(QFileInfo(path).absolutePath(), newName);
+            if (refusal.refused()) {
+                chooseNothing(editor);
+                refusal.showLater(editor->window());
                 return;
             }
         }
@@ -174,10 +239,14 @@ public:
             return;
         }
         m_model = model;
-        dialog.setItemDelegate(new RenameGuard(this));
         for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
-            if (shows(*view, *model))
-                view->viewport()->installEventFilter(this);
+            if (!shows(*view, *model))
+                continue;
+            view->viewport()->installEventFilter(this);
+            // The views that edit names (the list and the detailed list; not a header or a completer's
+            // list) each get a guard of their own.
+            if (view->editTriggers() != QAbstractItemView::NoEditTriggers && !qobject_cast<QHeaderView *>(view))
+                view->setItemDelegate(new RenameGuard(view));
         }
         if (!takeOverDeletion(qtDeletion))
             dialog.setOption(QFileDialog::ReadOnly);
@@ -189,12 +258,12 @@ protected:
         if (event->type() != QEvent::Drop)
             return false;
         auto *drop = static_cast<QDropEvent *>(event);
-        const QString live = liveFileOfDrop(*drop, qobject_cast<QAbstractItemView *>(watched->parent()));
-        if (live.isEmpty())
+        const Refusal refusal = dropRefusal(*drop, qobject_cast<QAbstractItemView *>(watched->parent()));
+        if (!refusal.refused())
             return false;
         drop->setDropAction(Qt::IgnoreAction);
         drop->accept();
-        showInUseLater(&m_dialog, live);
+        refusal.showLater(&m_dialog);
         return true;
     }
 
@@ -242,18 +311,19 @@ private:
     void deleteSelection()
     {
         for (const QString &path : selectedPaths()) {
-            const QString live = liveFileOfChange(path);
-            if (!live.isEmpty()) {
-                showInUse(&m_dialog, live);
+            const Refusal refusal = changeRefusal(path);
+            if (refusal.refused()) {
+                refusal.show(&m_dialog);
                 return;
             }
         }
         m_qtDeletion.invoke(&m_dialog);
     }
 
-    // The live file that drop would take along (a dropped file or folder holding one) or make (a dropped
-    // file of a live file's name, in the folder under it or the view's folder).
-    QString liveFileOfDrop(const QDropEvent &drop, const QAbstractItemView *view) const
+    // The refusal of a drop that would take one of the program's own files along (a dropped file or folder
+    // holding one) or make one (a dropped file of a live file's name, in the folder under it or the view's
+    // folder).
+    Refusal dropRefusal(const QDropEvent &drop, const QAbstractItemView *view) const
     {
         QStringList folders;
         if (view) {
@@ -266,13 +336,13 @@ private:
             if (!url.isLocalFile())
                 continue;
             const QString path = url.toLocalFile();
-            QString live = liveFileOfChange(path);
+            Refusal refusal = changeRefusal(path);
             for (const QString &folder : std::as_const(folders)) {
-                if (live.isEmpty() && !folder.isEmpty())
-                    live = liveFileNamed(folder, QFileInfo(path).fileName());
+                if (!refusal.refused() && !folder.isEmpty())
+                    refusal = nameRefusal(folder, QFileInfo(path).fileName());
             }
-            if (!live.isEmpty())
-                return live;
+            if (refusal.refused())
+                return refusal;
         }
         return {};
     }

@@ -21,8 +21,10 @@ class QWidget;
 // behind its "..." button).
 //
 // No file dialog deletes, renames or moves one of the program's own files in use, or a folder holding
-// one (by its context menu, its keys, editing a name in place or a drop): the attempt shows the notice
-// that the file is in use, as refuseLiveFile() does, and changes nothing.
+// one, nor gives a file the name of one (by its context menu, its keys, editing a name in place or a
+// drop): the attempt shows a notice that names what was refused (the file, the folder and the file it
+// holds, or the name) and changes nothing. A refused renaming also leaves the dialog with nothing chosen,
+// so that whatever ended the editing accepts nothing.
 namespace zelt::app {
 
 // From now on, for the whole process: every file dialog, also one Qt makes by itself, is Qt's own,

@@ -154,6 +154,11 @@ QString fileInUseMessage(const QString &file)
     return SayProject::WindowNotificationFileInUseMessage().arg(QDir::toNativeSeparators(file));
 }
 
+QString sentenceStart(const QString &reason)
+{
+    return reason.isEmpty() ? reason : reason.at(0).toUpper() + reason.mid(1);
+}
+
 QString profilesListsLanguagesStatistics(const ProfilesListsLanguagesCounts &counts)
 {
     const qint64 p = counts.profiles;

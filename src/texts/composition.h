@@ -84,6 +84,9 @@ QString recipientGroupHeading(RecipientGroup group);
 // that file (in the platform's notation).
 QString fileInUseMessage(const QString &file);
 
+// A reason put at the start of a sentence of a notice: its first letter in upper case.
+QString sentenceStart(const QString &reason);
+
 // ---- Start page ----
 
 // The values of the first statistics text (profiles, lists and languages).

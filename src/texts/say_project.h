@@ -144,6 +144,16 @@
     X(WindowNotificationFileInUseMessage,                                                                    \
       "The file %1 is one of the files the program itself works with while it runs, so it cannot "           \
       "be chosen. Nothing has been read or written; please choose another file or folder.")                  \
+    X(WindowNotificationFileChangeRefusedMessage,                                                            \
+      "The file %1 is one of the files the program itself works with while it runs, so it has been neither "  \
+      "deleted, renamed nor moved.")                                                                         \
+    X(WindowNotificationFolderInUseHeadline, "This folder holds files in use by the program !")              \
+    X(WindowNotificationFolderChangeRefusedMessage,                                                          \
+      "The folder %1 holds %2, one of the files the program itself works with while it runs, so the "         \
+      "folder has been neither deleted, renamed nor moved.")                                                 \
+    X(WindowNotificationFileNameInUseMessage,                                                                \
+      "No file can take the name %1: it is one of the files the program itself works with while it runs. "   \
+      "Nothing has been renamed or moved.")                                                                  \
     X(WindowNotificationLinkValidationHeadline, "Validation of hyperlinks")                                  \
     X(WindowNotificationNoLinksFoundMessage,                                                                 \
       "This task cannot be performed, because no hyperlinks where found.")                                   \

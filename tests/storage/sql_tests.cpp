@@ -114,9 +114,11 @@ TEST_F(SqlTest, fileIsEncryptedAndOpensOnlyWithItsKey)
         EXPECT_FALSE(connection.isOpen());
         EXPECT_EQ(connection.errorCode(), row.code);
         EXPECT_FALSE(connection.errorMessage().isEmpty());
-        EXPECT_FALSE(connection.errorMessage().toUtf8().contains(kKey));
+        // The message names the file; apart from its path it holds nothing of either key.
+        const QByteArray message = connection.errorMessage().remove(dbPath()).toUtf8();
+        EXPECT_FALSE(message.contains(kKey));
         if (!row.key.isEmpty()) {
-            EXPECT_FALSE(connection.errorMessage().toUtf8().contains(row.key));
+            EXPECT_FALSE(message.contains(row.key));
         }
     }
 

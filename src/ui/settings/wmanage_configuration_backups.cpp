@@ -8,6 +8,7 @@
 #include "storage/backup.h"
 #include "storage/databases.h"
 #include "storage/restore.h"
+#include "texts/composition.h"
 #include "texts/say1.h"
 #include "texts/say_project.h"
 #include "ui/settings/wmanage_configuration_shared.h"
@@ -126,7 +127,7 @@ bool WManageConfiguration::RestoreBackup(int generation)
                             QStringLiteral("; nothing has been changed."),
                         false);
         oneButton(this, SayProject::WindowNotificationRestoreRefusedHeadline(),
-                  SayProject::WindowNotificationRestoreRefusedMessage().arg(error), Say1::Cancel());
+                  SayProject::WindowNotificationRestoreRefusedMessage().arg(zelt::texts::sentenceStart(error)), Say1::Cancel());
         return false;
     }
     if (outcome == zelt::storage::RestoreOutcome::Unfinished) {
@@ -135,7 +136,7 @@ bool WManageConfiguration::RestoreBackup(int generation)
                             QStringLiteral("; the next start completes the restore."),
                         false);
         oneButton(this, SayProject::WindowNotificationRestoreUnfinishedHeadline(),
-                  SayProject::WindowNotificationRestoreUnfinishedMessage().arg(error), Say1::QuitAppNow());
+                  SayProject::WindowNotificationRestoreUnfinishedMessage().arg(zelt::texts::sentenceStart(error)), Say1::QuitAppNow());
         App::DataExchange().set(QStringLiteral("ForcedQuit"), true);
         App::Quit(0);
         return true;

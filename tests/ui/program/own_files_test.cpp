@@ -47,6 +47,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1157,16 +1158,32 @@ TEST_P(FileChanges, takingOneOfTheProgramsOwnFilesAlongIsRefusedWithANotice)
             << "notices: " << owner.notices().join(u"\n"_s).toStdString();
         EXPECT_EQ(owner.fileDialogs(), 1);
         if (c.refusedFor) {
+            // The notice tells what was refused: a change of the program's own file, of a folder holding
+            // one (any of them), or a name that is one.
             const QString named = base.filePath(QString::fromLatin1(c.refusedFor));
+            const auto shown = [](const QString &file) { return QDir::toNativeSeparators(file); };
             QStringList expected;
             for (const QString &live : zelt::storage::liveFilePaths()) {
-                if (live == named || (QFileInfo(named).isDir() && live.startsWith(named + u"/"_s)))
+                if (QFileInfo(named).isDir() && live.startsWith(named + u"/"_s))
+                    expected.append(SayProject::WindowNotificationFolderInUseHeadline() + u" | "_s +
+                                    SayProject::WindowNotificationFolderChangeRefusedMessage().arg(
+                                        shown(path), shown(live)));
+                else if (live == named && named != path)
                     expected.append(SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
-                                    zelt::texts::fileInUseMessage(live));
+                                    SayProject::WindowNotificationFileNameInUseMessage().arg(shown(live)));
+                else if (live == named)
+                    expected.append(SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+                                    SayProject::WindowNotificationFileChangeRefusedMessage().arg(shown(live)));
             }
             EXPECT_EQ(owner.notices().size(), 1);
             EXPECT_TRUE(expected.contains(owner.notices().value(0)))
                 << "notices: " << owner.notices().join(u"\n"_s).toStdString();
+            // So does the log's warning.
+            const QString logged = QFileInfo(named).isDir() ? u"FileDialog.Change: "_s + path + u" is a folder holding"_s
+                                   : named != path ? u"FileDialog.NewName: no file may be given the name "_s
+                                                   : u"FileDialog.Change: "_s + path + u" is the program's own file "_s;
+            EXPECT_EQ(zelt::test::logEntries().filter(logged).size(), 1)
+                << zelt::test::logEntries().join(u"\n"_s).toStdString();
             EXPECT_EQ(filesState(path), before);
             EXPECT_EQ(filesState(renamed), beforeRenamed);
         } else {
@@ -1203,5 +1220,274 @@ INSTANTIATE_TEST_SUITE_P(
         FileChangeCase{&kLogSaving, false, kPlainFile, Change::DeleteFromMenu},
         FileChangeCase{&kRecipientListPrint, true, kPlainFile, Change::DeleteKey},
         FileChangeCase{&kDataExport, false, kPlainFile, Change::RenameFromMenu}));
+
+// ---- a refused renaming chooses nothing -------------------------------------------------------------
+
+// How the owner ends the editing of a name.
+enum class EditingEnd
+{
+    Return,       // the Return key in the name's editor
+    Enter,        // the keypad's Enter key in the name's editor
+    AcceptButton, // a click on the dialog's own "Open" or "Save" button
+};
+
+// A file dialog of the program, the view it shows, how the owner ends the renaming, and whether a refused
+// renaming of one of the program's own files came first in the same dialog.
+struct RefusedRenameCase
+{
+    const DialogWay *way;
+    QFileDialog::ViewMode view;
+    EditingEnd end;
+    bool afterRefusedEditor;
+};
+
+std::ostream &operator<<(std::ostream &out, const RefusedRenameCase &c)
+{
+    static const char *const ends[] = {"Return", "Enter", "a click on the dialog's button"};
+    return out << c.way->dialog << (c.view == QFileDialog::List ? " (list)" : " (details)") << ", ended by "
+               << ends[static_cast<int>(c.end)] << (c.afterRefusedEditor ? ", after a refused F2" : "");
+}
+
+// Acts in a file dialog as the owner does at the keyboard, each key sent to the widget that has the focus:
+// goes to the databases' folder, optionally first presses F2 on one of the program's own files there,
+// then selects the plain file by typing its name into the view, presses F2, types the name of one of the
+// program's own files and ends the editing as the case says. Once the refusal's notice has come and gone,
+// it notes what the dialog holds and cancels it.
+class RenameAsOwner
+{
+public:
+    RenameAsOwner(const RefusedRenameCase &c, QString plainFile) : m_state(std::make_shared<State>())
+    {
+        m_state->c = c;
+        m_state->plainFile = std::move(plainFile);
+    }
+    // The owner whose notices tell when a refusal has been shown.
+    void seeNoticesOf(const Owner &owner) { m_state->owner = &owner; }
+    bool done() const { return m_state->done; }
+    bool accepted() const { return m_state->accepted; }
+    // The dialog's name field and selected rows once the refusal was shown: "name: …; selected: …".
+    QString choice() const { return m_state->choice; }
+
+    void operator()(QFileDialog &dialog) const
+    {
+        State &state = *m_state;
+        QFileSystemModel *model = modelOf(dialog);
+        if (!model)
+            return;
+        const QString folder = zelt::storage::databaseFolder();
+        if (state.dialog != &dialog) {
+            state.dialog = &dialog;
+            QObject::connect(&dialog, &QDialog::accepted, [shared = m_state] { shared->accepted = true; });
+            whenListed(*model, dialog, folder, [shared = m_state] { shared->listed = true; });
+            dialog.setViewMode(state.c.view);
+            dialog.setDirectory(folder);
+            return;
+        }
+        QAbstractItemView *view = shownView(dialog, *model);
+        if (state.done || !state.listed || !view)
+            return;
+        // After a notice the dialog is the active window again, as the window system makes it, and the
+        // owner types into its list.
+        QWidget *focus = QApplication::focusWidget();
+        const bool inList = state.step == Step::RefusedEditor || state.step == Step::Select;
+        if (!focus || focus->window() != &dialog || (inList && focus != view)) {
+            dialog.activateWindow();
+            view->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        const int notices = int(state.owner->notices().size());
+        const auto current = [&] { return view->currentIndex().siblingAtColumn(0).data(QFileSystemModel::FilePathRole).toString(); };
+        const QString ownFile = zelt::storage::databaseFilePath(zelt::storage::DatabaseFile::UserProfiles);
+        switch (state.step) {
+        case Step::RefusedEditor:
+            state.noticesBefore = notices;
+            state.step = Step::Select;
+            if (state.c.afterRefusedEditor) {
+                typeIntoList(*view, QFileInfo(ownFile).fileName());
+                EXPECT_EQ(current(), ownFile);
+                QTest::keyClick(focus, Qt::Key_F2);
+            }
+            break;
+        case Step::Select:
+            if (state.c.afterRefusedEditor && notices == state.noticesBefore)
+                return; // the first refusal's notice is still to come
+            state.noticesBefore = notices;
+            typeIntoList(*view, QFileInfo(state.plainFile).fileName());
+            EXPECT_EQ(current(), state.plainFile);
+            QTest::keyClick(focus, Qt::Key_F2);
+            state.step = Step::Name;
+            break;
+        case Step::Name:
+            if (!qobject_cast<QLineEdit *>(focus) || !view->isAncestorOf(focus))
+                return;
+            QTest::keyClicks(focus, u"UserProfiles.db-journal"_s);
+            switch (state.c.end) {
+            case EditingEnd::Return:
+                QTest::keyClick(focus, Qt::Key_Return);
+                break;
+            case EditingEnd::Enter:
+                QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+                break;
+            case EditingEnd::AcceptButton:
+                QTest::mouseClick(acceptButton(dialog), Qt::LeftButton);
+                break;
+            }
+            state.step = Step::Refused;
+            break;
+        case Step::Refused:
+            if (notices == state.noticesBefore)
+                return;
+            // Nothing of the dialog's own acts on the refused file afterwards either.
+            QTest::mouseClick(acceptButton(dialog), Qt::LeftButton);
+            QTest::keyClick(focus, Qt::Key_Return);
+            state.step = Step::Settled;
+            break;
+        case Step::Settled: {
+            QStringList selected;
+            for (const QModelIndex &row : view->selectionModel()->selectedRows())
+                selected.append(row.data().toString());
+            auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+            state.choice = u"name: "_s + (name ? name->text() : u"(no field)"_s) + u"; selected: "_s +
+                           selected.join(u", "_s);
+            state.done = true;
+            dialog.reject();
+            break;
+        }
+        }
+    }
+
+private:
+    // Types a file's name into the list, which selects the file of that name. A list takes keys typed in
+    // quick succession as one name: this one starts afresh, as after the owner's pause.
+    static void typeIntoList(QAbstractItemView &view, const QString &name)
+    {
+        view.keyboardSearch(QString());
+        QTest::keyClicks(&view, name);
+    }
+    static QAbstractItemView *shownView(QFileDialog &dialog, const QFileSystemModel &model)
+    {
+        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
+            if (view->model() == &model && view->isVisible() && !qobject_cast<QHeaderView *>(view))
+                return view;
+        }
+        return nullptr;
+    }
+    static QAbstractButton *acceptButton(QFileDialog &dialog)
+    {
+        auto *box = dialog.findChild<QDialogButtonBox *>();
+        for (QAbstractButton *button : box ? box->buttons() : QList<QAbstractButton *>()) {
+            if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                return button;
+        }
+        ADD_FAILURE() << "the file dialog has no button that accepts it";
+        return nullptr;
+    }
+
+    enum class Step
+    {
+        RefusedEditor,
+        Select,
+        Name,
+        Refused,
+        Settled,
+    };
+    struct State
+    {
+        RefusedRenameCase c;
+        QString plainFile;
+        const Owner *owner = nullptr;
+        QPointer<QFileDialog> dialog;
+        bool listed = false;
+        Step step = Step::RefusedEditor;
+        int noticesBefore = 0;
+        bool accepted = false;
+        bool done = false;
+        QString choice;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// Qt's warnings that a view was handed another view's editor, noted while it lives.
+class ForeignEditorWarnings
+{
+public:
+    ForeignEditorWarnings()
+    {
+        s_noted.clear();
+        s_previous = qInstallMessageHandler(&ForeignEditorWarnings::handle);
+    }
+    ~ForeignEditorWarnings() { qInstallMessageHandler(s_previous); }
+    QStringList noted() const { return s_noted; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(u"does not belong to this view"_s))
+            s_noted.append(message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_noted;
+};
+
+class RefusedRenames : public OwnFiles, public ::testing::WithParamInterface<RefusedRenameCase>
+{
+};
+
+// A renaming in a file dialog that would give a plain file of the owner's the name of one of the program's
+// own files is refused with the notice naming that file, and it leaves the dialog open with nothing chosen,
+// whatever ends the editing and whatever came before it: the plain file keeps its name and content, and
+// no import, attachment, export or save goes on with it; neither the dialog's button nor the Return key
+// afterwards chooses it; no view of the dialog is handed another view's editor.
+TEST_P(RefusedRenames, leaveTheDialogOpenWithNothingChosen)
+{
+    const RefusedRenameCase &c = GetParam();
+    const QString plain = QDir(zelt::storage::databaseFolder()).filePath(u"oldcontacts.txt"_s);
+    const QByteArray content = "ann.import@zelt.test\nbob.import@zelt.test\n";
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+    const qint64 profiles = App::DBUserProfiles().count(u"SELECT COUNT(*) FROM UserProfiles"_s);
+    ForeignEditorWarnings warnings;
+    {
+        RenameAsOwner rename(c, plain);
+        Owner acting(rename);
+        rename.seeNoticesOf(acting);
+        c.way->open(*this);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (rename.done() || rename.accepted()) && !dataExchangeRunning() &&
+                       !QApplication::activeModalWidget();
+            },
+            zelt::test::kStateWaitMs))
+            << "notices: " << acting.notices().join(u"\n"_s).toStdString();
+        EXPECT_FALSE(rename.accepted());
+        EXPECT_EQ(rename.choice(), u"name: ; selected: "_s);
+        const QString refusal = SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+                                SayProject::WindowNotificationFileNameInUseMessage().arg(QDir::toNativeSeparators(
+                                    zelt::storage::databaseFilePath(zelt::storage::DatabaseFile::UserProfiles) +
+                                    u"-journal"_s));
+        EXPECT_EQ(acting.notices().filter(refusal).size(), 1) << acting.notices().join(u"\n"_s).toStdString();
+        EXPECT_EQ(acting.notices().size(), c.afterRefusedEditor ? 2 : 1)
+            << acting.notices().join(u"\n"_s).toStdString();
+    }
+    EXPECT_EQ(zelt::test::fileBytes(plain), content);
+    EXPECT_EQ(App::DBUserProfiles().count(u"SELECT COUNT(*) FROM UserProfiles"_s), profiles);
+    EXPECT_EQ(warnings.noted(), QStringList());
+    expectDatabasesWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEnd, RefusedRenames,
+    ::testing::Values(RefusedRenameCase{&kDataImport, QFileDialog::Detail, EditingEnd::Return, false},
+                      RefusedRenameCase{&kDataImport, QFileDialog::List, EditingEnd::AcceptButton, true},
+                      RefusedRenameCase{&kMailingAttachment, QFileDialog::Detail, EditingEnd::AcceptButton, false},
+                      RefusedRenameCase{&kMailingAttachment, QFileDialog::List, EditingEnd::Enter, true},
+                      RefusedRenameCase{&kDataExport, QFileDialog::Detail, EditingEnd::AcceptButton, false},
+                      RefusedRenameCase{&kRecipientList, QFileDialog::List, EditingEnd::Return, true},
+                      RefusedRenameCase{&kLogSaving, QFileDialog::Detail, EditingEnd::AcceptButton, true}));
 
 } // namespace
