@@ -265,11 +265,18 @@ bool StartupTasks(StartRefusal *refusal)
     // A restore or a backup that a crash cut short is made whole before anything opens the files or
     // creates a missing one; when that cannot be done now, the start ends without touching them.
     QString problem;
-    if (!Databases::RecoverInterruptedRestoreAndBackup(&problem)) {
+    QStringList changed;
+    if (!Databases::RecoverInterruptedRestoreAndBackup(&problem, &changed)) {
         hooks().databasesReady = false;
+        QStringList sentences;
+        for (const QString &change : std::as_const(changed))
+            sentences.append(zelt::texts::sentenceStart(change));
         if (refusal)
             *refusal = {SayProject::WindowNotificationCannotStartHeadline(),
-                        SayProject::WindowNotificationRestoreCannotFinishMessage().arg(problem)};
+                        changed.isEmpty()
+                            ? SayProject::WindowNotificationRestoreCannotFinishMessage().arg(problem)
+                            : SayProject::WindowNotificationRestoreCannotFinishAfterChangesMessage().arg(
+                                  problem, sentences.join(u' '))};
         return false;
     }
     hooks().databasesReady = Databases::Create();

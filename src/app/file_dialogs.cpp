@@ -245,7 +245,8 @@ public:
             view->viewport()->installEventFilter(this);
             // The views that edit names (the list and the detailed list; not a header or a completer's
             // list) each get a guard of their own.
-            if (view->editTriggers() != QAbstractItemView::NoEditTriggers && !qobject_cast<QHeaderView *>(view))
+            if (view->editTriggers() != QAbstractItemView::NoEditTriggers &&
+                !qobject_cast<QHeaderView *>(view))
                 view->setItemDelegate(new RenameGuard(view));
         }
         if (!takeOverDeletion(qtDeletion))

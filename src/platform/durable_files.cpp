@@ -67,13 +67,19 @@ bool syncFolder(const QString &path, QString *error)
     return synced;
 }
 
+QString keptName(const QString &path, const QString &word)
+{
+    const QString stem = path + u'.' + word + u'-' +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString candidate = stem;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = stem + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
 QString unreadableName(const QString &path)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    QString candidate = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
-    return candidate;
+    return keptName(path, QStringLiteral("unreadable"));
 }
 
 } // namespace zelt::platform

@@ -20,8 +20,10 @@ bool renameReplacing(const QString &from, const QString &to, QString *error);
 // *error.
 bool removeFileDurably(const QString &path, QString *error);
 
-// A free name beside path for keeping a file that cannot be used instead of deleting it: path +
-// ".unreadable-" + the date and time (and a number when that name is taken).
+// A free name beside path for keeping a file instead of deleting it: path + "." + word + "-" + the date
+// and time (and a number when that name is taken).
+QString keptName(const QString &path, const QString &word);
+// keptName() for a file that cannot be used: path + ".unreadable-" + the date and time.
 QString unreadableName(const QString &path);
 
 // Flushes a folder's entries (new, renamed and removed files) to disk. False with the reason in *error.

@@ -452,7 +452,7 @@ bool Backup(const std::function<bool()> &saveConfiguration, const WorkRunner &ru
     return saved;
 }
 
-bool RecoverInterruptedRestoreAndBackup(QString *problem)
+bool RecoverInterruptedRestoreAndBackup(QString *problem, QStringList *changed)
 {
     const QString routine = QStringLiteral("Databases.RecoverInterruptedRestoreAndBackup: ");
     QStringList done;
@@ -462,11 +462,16 @@ bool RecoverInterruptedRestoreAndBackup(QString *problem)
     for (const QString &line : done)
         MyLog::AddEntry(kWarning, routine + line, false);
     if (!restoreWhole) {
-        MyLog::AddEntry(
-            kError,
-            routine + *problem +
-                QStringLiteral(". The database files have been left as they are; the start ends here."),
-            false);
+        MyLog::AddEntry(kError,
+                        routine + *problem +
+                            (done.isEmpty() ? QStringLiteral(". The database files have been left as they "
+                                                             "are; the start ends here.")
+                                            : QStringLiteral(". Apart from the changes logged before, the "
+                                                             "database files have been left as they are; the "
+                                                             "start ends here.")),
+                        false);
+        if (changed)
+            *changed = done;
         return false;
     }
     if (!backupWhole)

@@ -81,8 +81,9 @@ bool Backup(const std::function<bool()> &saveConfiguration, const WorkRunner &ru
 // Start-up, before the six files are created or connected: finishes or undoes a restore and finishes a
 // rotation of the backup generations that a crash cut short, and removes what a cut backup or restore
 // left; each thing done is logged. False when the six files cannot be made whole now: *problem then names
-// the file and the reason, nothing more has been changed, and the start must end.
-bool RecoverInterruptedRestoreAndBackup(QString *problem);
+// the file, the reason and what the owner can do, *changed (when given) tells what this start changed
+// before it stopped (empty when nothing), and the start must end.
+bool RecoverInterruptedRestoreAndBackup(QString *problem, QStringList *changed = nullptr);
 
 // A new record identifier: eight decimal digits, unique within this process.
 QString CreateIdentifierField();

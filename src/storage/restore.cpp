@@ -143,10 +143,11 @@ bool openAndLock(Incoming &incoming, bool createMissing, QString *error)
     return true;
 }
 
-// Copies the private copy into its locked live file in one transaction; part of total after finished.
-bool copyIn(Incoming &incoming, const WorkProgress &progress, qint64 finished, qint64 total, QString *error)
+// Copies the private copy into its locked live file in one transaction; its progress is share of total,
+// after finished.
+bool copyIn(Incoming &incoming, const WorkProgress &progress, qint64 finished, qint64 share, qint64 total,
+            QString *error)
 {
-    const qint64 share = total / qint64(backupOrder().size());
     const auto fileProgress = [&](qint64 done, qint64 pages) {
         if (progress)
             progress(finished + (pages > 0 ? done * share / pages : share), total);
@@ -237,9 +238,9 @@ public:
     // Copies every copy into its live file, in order; false with the reason at the first that fails.
     bool copyAllIn(const WorkProgress &progress, QString *error)
     {
+        const qint64 share = m_files.empty() ? 0 : kProgressTotal / qint64(m_files.size());
         for (std::size_t i = 0; i < m_files.size(); ++i) {
-            if (!copyIn(*m_files[i], progress, qint64(i) * kProgressTotal / qint64(m_files.size()),
-                        kProgressTotal, error))
+            if (!copyIn(*m_files[i], progress, qint64(i) * share, share, kProgressTotal, error))
                 return false;
         }
         return true;
@@ -261,17 +262,6 @@ QString asidePath(DatabaseFile file)
     return databaseFilePath(file) + QStringLiteral(".restore-old");
 }
 
-// Moves a database file with its side files over the one at to; every part that exists must move. A part
-// of to without a counterpart stays: it belongs to the file being moved back (it was not moved yet).
-bool moveDatabaseFile(const QString &from, const QString &to, QString *error)
-{
-    for (const QString &ending : QStringList{QString()} + databaseSideFileEndings()) {
-        if (QFileInfo::exists(from + ending) && !platform::renameReplacing(from + ending, to + ending, error))
-            return false;
-    }
-    return true;
-}
-
 bool isWhole(const QString &path, DatabaseFile file, QString *reason = nullptr)
 {
     QString why;
@@ -289,123 +279,251 @@ QString namesOf(const QStringList &paths)
     return names.join(QStringLiteral(", "));
 }
 
+// Moves and removals of the files that restore left, each told in the start's log (*done) as it is made,
+// so that a start that fails later can tell what it changed before.
+class Changes
+{
+public:
+    explicit Changes(QStringList *done) : m_done(done) {}
+
+    // Moves a database file with its side files to to. The side files of a file that stands at to belong
+    // to it, which is replaced, and go first; where nothing stands at to, a side file there belongs to the
+    // file being moved (that restore moved a file part by part) and stays unless replaced. False with the
+    // reason in *error.
+    bool move(const QString &from, const QString &to, const QString &why, QString *error)
+    {
+        const QStringList sides = databaseSideFileEndings();
+        if (QFileInfo::exists(to)) {
+            for (const QString &ending : sides) {
+                if (!QFileInfo::exists(from + ending) && QFileInfo::exists(to + ending) &&
+                    !platform::removeFileDurably(to + ending, error))
+                    return false;
+            }
+        }
+        for (const QString &ending : QStringList{QString()} + sides) {
+            if (QFileInfo::exists(from + ending) &&
+                !platform::renameReplacing(from + ending, to + ending, error))
+                return false;
+        }
+        if (!platform::syncFolder(databaseFolder(), error))
+            return false;
+        note(QFileInfo(from).fileName() + QStringLiteral(" was moved to ") + QFileInfo(to).fileName() +
+             QStringLiteral(" (") + why + u')');
+        return true;
+    }
+
+    // Removes a database file with its side files.
+    void remove(const QString &path, const QString &why)
+    {
+        removeDatabaseFile(path);
+        note(QFileInfo(path).fileName() + QStringLiteral(" was removed (") + why + u')');
+    }
+
+private:
+    void note(const QString &change)
+    {
+        m_done->append(QStringLiteral("an interrupted restore: ") + change + u'.');
+    }
+
+    QStringList *m_done;
+};
+
+// That restore's files of one database.
+struct EarlierFiles
+{
+    DatabaseFile file = DatabaseFile::UserProfiles;
+    bool aside = false; // its content from before the restore, set aside
+    bool copy = false;  // the restored copy, still waiting to be renamed in
+    bool live = false;
+
+    QString livePath() const { return databaseFilePath(file); }
+    // A live file that the restore did not put there: its file was set aside and its copy still waits.
+    bool liveOfUnknownOrigin() const { return aside && copy && live; }
+};
+
+// Every file that restore left (set aside, copies, with their side files).
+QStringList leftoversOf(const QList<EarlierFiles> &all)
+{
+    QStringList left;
+    for (const EarlierFiles &files : all) {
+        for (const QString &leftover : {asidePath(files.file), restoreCopyPath(files.file)}) {
+            for (const QString &ending : QStringList{QString()} + databaseSideFileEndings()) {
+                if (QFileInfo::exists(leftover + ending))
+                    left.append(leftover + ending);
+            }
+        }
+    }
+    return left;
+}
+
+// Why that restore can be neither undone nor completed, with what the owner can do: once the files it
+// left are gone, a start takes the database files as it finds them.
+QString leftoversRefusal(const QString &why, const QList<EarlierFiles> &all)
+{
+    return why +
+           QStringLiteral("; to start with a backup of your own, put its six files in place of the database "
+                          "files in ") +
+           databaseFolder() + QStringLiteral(" (the six files of one generation in ") + backupFolder() +
+           QStringLiteral(", each renamed to its database file's name, will do) and move the files that "
+                          "restore left (") +
+           namesOf(leftoversOf(all)) + QStringLiteral(") out of that folder, then start again");
+}
+
+// The name under which a live file that a file set aside replaces is kept.
+QString keptLiveName(const EarlierFiles &files)
+{
+    return platform::keptName(files.livePath(), QStringLiteral("kept"));
+}
+
 // That restore renamed each live file aside and its checked copy in, file by file, and removed the files
-// set aside once all six were in. Its work is undone while copies are left and every file set aside is
-// whole, completed from the copies left when one set aside is not; with no copy left, a file set aside
-// goes only where its live file is whole, and comes back where the live file is missing or not whole.
+// set aside once all six were in. While copies are left, its work is undone when every file set aside is
+// whole, completed from the copies when they and the live files they need are whole, and otherwise left
+// as it is, with nothing changed. Then each file set aside goes where its live file is whole, and comes
+// back where the live file is missing (whole or not: it is the only copy of that database then) or not
+// whole. Nothing that may be the only copy of a database's content is removed or written over: a live
+// file that the restore did not put there, a damaged live file a file set aside replaces, and a file set
+// aside that is no whole database but holds something are kept under names of their own.
 bool settleEarlierRestore(QStringList *done, QString *problem)
 {
-    QList<DatabaseFile> setAside;
-    QList<DatabaseFile> copied;
+    QList<EarlierFiles> all;
+    bool anyAside = false;
+    bool anyCopy = false;
     for (DatabaseFile file : backupOrder()) {
-        if (QFileInfo::exists(asidePath(file)))
-            setAside.append(file);
-        if (QFileInfo::exists(restoreCopyPath(file)))
-            copied.append(file);
+        EarlierFiles files;
+        files.file = file;
+        files.aside = QFileInfo::exists(asidePath(file));
+        files.copy = QFileInfo::exists(restoreCopyPath(file));
+        files.live = QFileInfo::exists(databaseFilePath(file));
+        anyAside = anyAside || files.aside;
+        anyCopy = anyCopy || files.copy;
+        all.append(files);
     }
-    if (setAside.isEmpty())
+    if (!anyAside)
         return true;
-    QStringList asides;
-    for (DatabaseFile file : setAside)
-        asides.append(asidePath(file));
 
-    if (!copied.isEmpty()) {
+    Changes changes(done);
+    QString reason;
+    const auto cannot = [&](const char *what) {
+        *problem = QStringLiteral("an interrupted restore cannot be ") + QLatin1String(what) +
+                   QStringLiteral(": ") + reason +
+                   QStringLiteral("; give the program permission to change the files in ") +
+                   databaseFolder() + QStringLiteral(", then start again");
+        return false;
+    };
+
+    if (anyCopy) {
         // Some files still waited to be swapped.
-        QString reason;
-        DatabaseFile notWhole = setAside.first();
-        bool undoable = true;
-        for (DatabaseFile file : setAside) {
-            if (!isWhole(asidePath(file), file, &reason)) {
-                notWhole = file;
-                undoable = false;
+        QString asideReason;
+        const EarlierFiles *notWhole = nullptr;
+        for (const EarlierFiles &files : all) {
+            if (files.aside && !isWhole(asidePath(files.file), files.file, &asideReason)) {
+                notWhole = &files;
                 break;
             }
         }
-        if (undoable) {
-            for (DatabaseFile file : setAside) {
-                if (!moveDatabaseFile(asidePath(file), databaseFilePath(file), &reason)) {
-                    *problem = QStringLiteral("an interrupted restore cannot be undone: ") + reason;
-                    return false;
-                }
+        if (!notWhole) {
+            for (const EarlierFiles &files : all) {
+                if (!files.aside)
+                    continue;
+                if (files.liveOfUnknownOrigin() &&
+                    !changes.move(files.livePath(), keptLiveName(files),
+                                  QStringLiteral("kept: the restore did not put it there"), &reason))
+                    return cannot("undone");
+                if (!changes.move(asidePath(files.file), files.livePath(),
+                                  QStringLiteral("its content from before the restore"), &reason))
+                    return cannot("undone");
             }
             discardPreparedRestore();
-            done->append(
-                QStringLiteral("an interrupted restore was undone: the database files set aside before "
-                               "it were put back (") +
-                namesOf(asides) + QStringLiteral("), so the databases are as they were before the restore."));
+            done->append(QStringLiteral("an interrupted restore was undone: the database files set aside "
+                                        "before it were put back, so the databases are as they were before "
+                                        "the restore."));
             return true;
         }
-        // The earlier content of one file is lost, so the restore is completed from the copies left; every
-        // file without one was swapped in already.
-        const QString cannot = QStringLiteral("an interrupted restore can neither be undone, since ") +
-                               asidePath(notWhole) + QStringLiteral(" is no whole database (") + reason +
-                               QStringLiteral("), nor completed, since ");
-        for (DatabaseFile file : backupOrder()) {
-            const QString needed = copied.contains(file) ? restoreCopyPath(file) : databaseFilePath(file);
-            if (!isWhole(needed, file, &reason)) {
-                *problem =
-                    cannot + needed + QStringLiteral(" is no whole database (") + reason +
-                    QStringLiteral("); put a backup of your own in place of the files, then try again");
+        // The earlier content of one file is lost, so the restore is completed from the copies left, beside
+        // the files that restore had swapped in already.
+        for (const EarlierFiles &files : all) {
+            const QString needed = files.copy ? restoreCopyPath(files.file) : files.livePath();
+            if (!isWhole(needed, files.file, &reason)) {
+                *problem = leftoversRefusal(QStringLiteral("an interrupted restore can neither be undone, "
+                                                           "since ") +
+                                                asidePath(notWhole->file) +
+                                                QStringLiteral(" is no whole database (") + asideReason +
+                                                QStringLiteral("), nor completed, since ") + needed +
+                                                QStringLiteral(" is no whole database (") + reason + u')',
+                                            all);
                 return false;
             }
         }
-        LockedFiles files(copied);
-        if (!files.lock(true, problem) || !files.copyAllIn({}, problem))
+        QList<DatabaseFile> copied;
+        for (const EarlierFiles &files : all) {
+            if (!files.copy)
+                continue;
+            copied.append(files.file);
+            if (files.liveOfUnknownOrigin() &&
+                !changes.move(files.livePath(), keptLiveName(files),
+                              QStringLiteral("kept: the restore did not put it there"), &reason))
+                return cannot("completed");
+        }
+        LockedFiles locked(copied);
+        if (!locked.lock(true, problem) || !locked.copyAllIn({}, problem))
             return false;
-        files.release();
+        locked.release();
         discardPreparedRestore();
-        for (DatabaseFile file : setAside)
-            removeDatabaseFile(asidePath(file));
-        done->append(
-            QStringLiteral("an interrupted restore was completed, since ") + asidePath(notWhole) +
-            QStringLiteral(" set aside before it was no whole database (") + reason +
-            QStringLiteral("): the six database files hold the restored backup, and the files set aside "
-                           "were removed (") +
-            namesOf(asides) + QStringLiteral(")."));
-        return true;
+        done->append(QStringLiteral("an interrupted restore was completed, since ") +
+                     asidePath(notWhole->file) +
+                     QStringLiteral(" set aside before it was no whole database (") + asideReason +
+                     QStringLiteral("): the six database files hold the restored backup."));
     }
 
-    // Every copy had been swapped in; the removal of the files set aside was cut short.
-    QStringList removed;
-    QStringList putBack;
-    QStringList kept;
-    for (DatabaseFile file : setAside) {
-        const QString live = databaseFilePath(file);
-        QString reason;
-        if (isWhole(live, file)) {
-            removeDatabaseFile(asidePath(file));
-            removed.append(asidePath(file));
-        } else if (isWhole(asidePath(file), file)) {
-            // The file set aside is the only whole copy of that file's data.
-            if (QFileInfo::exists(live) && !moveDatabaseFile(live, platform::unreadableName(live), &reason)) {
-                *problem = QStringLiteral("an interrupted restore cannot be completed: ") + reason;
-                return false;
+    // Each database holds its restored content, or that restore's copies are gone: the files set aside
+    // are settled one by one.
+    bool completed = false;
+    for (const EarlierFiles &files : all) {
+        if (!files.aside)
+            continue;
+        const QString live = files.livePath();
+        const QString aside = asidePath(files.file);
+        const bool asideEmpty = QFileInfo(aside).size() == 0;
+        QString asideReason;
+        const bool asideWhole = !asideEmpty && isWhole(aside, files.file, &asideReason);
+        const auto keepAside = [&](const QString &why) {
+            return changes.move(aside, platform::unreadableName(live),
+                                QStringLiteral("kept: it is no whole database (") + asideReason +
+                                    QStringLiteral("), ") + why,
+                                &reason);
+        };
+        if (isWhole(live, files.file)) {
+            if (asideWhole || asideEmpty) {
+                changes.remove(aside, QStringLiteral("the restored file in its place is whole"));
+                completed = true;
+            } else if (!keepAside(QStringLiteral("but may hold content from before the restore"))) {
+                return cannot("settled");
             }
-            if (!moveDatabaseFile(asidePath(file), live, &reason)) {
-                *problem = QStringLiteral("an interrupted restore cannot be completed: ") + reason;
-                return false;
-            }
-            putBack.append(live);
-        } else {
-            kept.append(asidePath(file));
+        } else if (!QFileInfo::exists(live)) {
+            // The file set aside is the only copy of that database, whole or not.
+            if (!changes.move(aside, live,
+                              QStringLiteral("its content from before the restore: the restored file was "
+                                             "missing"),
+                              &reason))
+                return cannot("settled");
+        } else if (asideWhole) {
+            if (!changes.move(live, platform::unreadableName(live),
+                              QStringLiteral("kept: the restored file is no whole database"), &reason) ||
+                !changes.move(aside, live,
+                              QStringLiteral("its content from before the restore, in place of the restored "
+                                             "file that is no whole database"),
+                              &reason))
+                return cannot("settled");
+        } else if (asideEmpty) {
+            changes.remove(aside, QStringLiteral("it was empty"));
+        } else if (!keepAside(QStringLiteral("beside a restored file that is no whole database either"))) {
+            return cannot("settled");
         }
     }
-    if (!removed.isEmpty())
+    if (completed && !anyCopy)
         done->append(
-            QStringLiteral("an interrupted restore was completed: the database files it had restored are "
-                           "whole, and the files set aside before it were removed (") +
-            namesOf(removed) + QStringLiteral(")."));
-    if (!putBack.isEmpty())
-        done->append(
-            QStringLiteral("an interrupted restore had left ") + namesOf(putBack) +
-            QStringLiteral(" missing or damaged; its content from before the restore was put back (a "
-                           "damaged file was kept beside it as .unreadable-…), while the other files "
-                           "hold the restored backup."));
-    if (!kept.isEmpty())
-        done->append(
-            QStringLiteral("an interrupted restore left files set aside that are no whole database, "
-                           "beside live files that are not whole either; both were left as they are (") +
-            namesOf(kept) + QStringLiteral(")."));
+            QStringLiteral("an interrupted restore was completed: the database files it had restored "
+                           "are whole."));
     return true;
 }
 

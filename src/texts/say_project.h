@@ -145,11 +145,11 @@
       "The file %1 is one of the files the program itself works with while it runs, so it cannot "           \
       "be chosen. Nothing has been read or written; please choose another file or folder.")                  \
     X(WindowNotificationFileChangeRefusedMessage,                                                            \
-      "The file %1 is one of the files the program itself works with while it runs, so it has been neither "  \
+      "The file %1 is one of the files the program itself works with while it runs, so it has been neither " \
       "deleted, renamed nor moved.")                                                                         \
     X(WindowNotificationFolderInUseHeadline, "This folder holds files in use by the program !")              \
     X(WindowNotificationFolderChangeRefusedMessage,                                                          \
-      "The folder %1 holds %2, one of the files the program itself works with while it runs, so the "         \
+      "The folder %1 holds %2, one of the files the program itself works with while it runs, so the "        \
       "folder has been neither deleted, renamed nor moved.")                                                 \
     X(WindowNotificationFileNameInUseMessage,                                                                \
       "No file can take the name %1: it is one of the files the program itself works with while it runs. "   \
@@ -196,6 +196,9 @@
     X(WindowNotificationRestoreCannotFinishMessage,                                                          \
       "A restore of the databases was interrupted and cannot be completed now: %1. The database files "      \
       "have been left as they are and this start has been ended.")                                           \
+    X(WindowNotificationRestoreCannotFinishAfterChangesMessage,                                              \
+      "A restore of the databases was interrupted and cannot be completed now: %1. Before it stopped, this " \
+      "start changed only this: %2 This start has been ended.")                                              \
     X(WindowNotificationBackupFailedHeadline, "The databases could not be backed up !")                      \
     X(WindowNotificationBackupFailedMessage,                                                                 \
       "No backup was made at this quit: %1. The earlier backups are unchanged; the next quit tries "         \

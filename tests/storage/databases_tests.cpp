@@ -840,6 +840,10 @@ TEST_F(BackupTest, aFileIsAWholeDatabaseOnlyWhenEveryPageReadsAndItsTablesAreThe
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.resize(size));
     };
+    const auto cut = [&](int extraBytes) {
+        ASSERT_GT(zelt::test::cutShort(scratch, zelt::platform::databaseKey(), extraBytes), 0)
+            << "a file of several pages, cut";
+    };
     const struct
     {
         const char *name;
@@ -848,11 +852,18 @@ TEST_F(BackupTest, aFileIsAWholeDatabaseOnlyWhenEveryPageReadsAndItsTablesAreThe
     } cases[] = {
         {"whole", [] {}, nullptr},
         {"empty", [&] { truncateTo(0); }, "it is empty"},
-        {"cut at a page boundary", [&] { truncateTo(QFileInfo(scratch).size() / 2048 * 1024); }, ""},
-        {"a free page damaged",
+        {"cut at a page boundary", [&] { cut(0); }, ""},
+        {"cut within a page", [&] { cut(517); }, ""},
+        {"the last page, a free one, damaged",
          [&] {
              ASSERT_NE(zelt::test::damageAFreePage(scratch, zelt::platform::databaseKey()), 0)
                  << "a damaged page that the quick check passes";
+         },
+         "a page of it does not read"},
+        {"an inner free page damaged",
+         [&] {
+             ASSERT_NE(zelt::test::damageAnInnerFreePage(scratch, zelt::platform::databaseKey()), 0)
+                 << "a damaged free page below the last that the quick check passes";
          },
          "a page of it does not read"},
         {"a table missing",

@@ -1,5 +1,7 @@
 #include "disk_damage.h"
 
+#include "waiting.h"
+
 #include "storage/sql/connection.h"
 
 #include <QDir>
@@ -40,6 +42,26 @@ QString quickCheck(const QString &path, const QByteArray &key)
     return connection.hasError() ? connection.errorMessage() : rows.field(rows.columns().value(0));
 }
 
+namespace {
+
+// Damages the first page, counting from first towards last (either way), whose damage the quick check
+// passes: one that no b-tree and no list of free pages reaches. Its number; 0 when there is none.
+qint64 damageAnUncheckedPage(const QString &path, const QByteArray &key, int pageSize, qint64 first,
+                             qint64 last)
+{
+    const qint64 step = first <= last ? 1 : -1;
+    for (qint64 page = first; page != last + step; page += step) {
+        if (!damagePage(path, page, pageSize))
+            return 0;
+        if (quickCheck(path, key) == QStringLiteral("ok"))
+            return page;
+        damagePage(path, page, pageSize); // the same change again undoes it
+    }
+    return 0;
+}
+
+} // namespace
+
 qint64 damageAFreePage(const QString &path, const QByteArray &key)
 {
     int pageSize = 0;
@@ -61,26 +83,34 @@ qint64 damageAFreePage(const QString &path, const QByteArray &key)
     QFile::remove(path + QStringLiteral("-shm"));
     if (pageSize <= 0)
         return 0;
-    // A page the quick check still passes is one that no b-tree and no list of free pages reaches.
-    for (qint64 page = QFileInfo(path).size() / pageSize; page > 1; --page) {
-        if (!damagePage(path, page, pageSize))
-            return 0;
-        if (quickCheck(path, key) == QStringLiteral("ok"))
-            return page;
-        damagePage(path, page, pageSize); // the same change again undoes it
-    }
-    return 0;
+    return damageAnUncheckedPage(path, key, pageSize, QFileInfo(path).size() / pageSize, 2);
 }
 
 namespace {
+
+// The first column of the first row of a statement's result as a number; -1 when it fails.
+qint64 numberOf(sql::Connection &connection, const QString &statement)
+{
+    sql::RecordSet rows = connection.select(statement);
+    return connection.hasError() || rows.eof() ? -1 : rows.field(rows.columns().value(0)).toLongLong();
+}
 
 int pageSizeOf(const QString &path, const QByteArray &key)
 {
     sql::Connection connection;
     if (!connection.open(path, key, sql::OpenMode::MustExist))
         return 0;
-    sql::RecordSet rows = connection.select(QStringLiteral("PRAGMA page_size"));
-    return rows.eof() ? 0 : rows.field(rows.columns().value(0)).toInt();
+    return int(numberOf(connection, QStringLiteral("PRAGMA page_size")));
+}
+
+// Fills a new table with blobs over many pages.
+bool fillTable(sql::Connection &connection, const QString &table, int rows)
+{
+    bool filled = connection.execute(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (Bytes)"));
+    for (int i = 0; filled && i < rows; ++i)
+        filled = connection.execute(QStringLiteral("INSERT INTO ") + table +
+                                    QStringLiteral(" VALUES (randomblob(3000))"));
+    return filled && connection.commit();
 }
 
 bool schemaReads(const QString &path, const QByteArray &key)
@@ -90,6 +120,65 @@ bool schemaReads(const QString &path, const QByteArray &key)
 }
 
 } // namespace
+
+qint64 damageAnInnerFreePage(const QString &path, const QByteArray &key)
+{
+    qint64 firstFreed = 0;
+    qint64 lastFreed = 0;
+    qint64 pages = 0;
+    int pageSize = 0;
+    {
+        sql::Connection connection;
+        if (!connection.open(path, key, sql::OpenMode::MustExist))
+            return 0;
+        firstFreed = numberOf(connection, QStringLiteral("PRAGMA page_count")) + 1;
+        if (!fillTable(connection, QStringLiteral("Freed"), 40))
+            return 0;
+        lastFreed = numberOf(connection, QStringLiteral("PRAGMA page_count"));
+        if (!fillTable(connection, QStringLiteral("Kept"), 20) ||
+            !connection.execute(QStringLiteral("DROP TABLE Freed")) || !connection.commit() ||
+            numberOf(connection, QStringLiteral("PRAGMA freelist_count")) < lastFreed - firstFreed ||
+            !connection.executeOutsideTransaction(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            return 0;
+        pages = numberOf(connection, QStringLiteral("PRAGMA page_count"));
+        pageSize = int(numberOf(connection, QStringLiteral("PRAGMA page_size")));
+    }
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (pageSize <= 0 || firstFreed <= 1 || lastFreed >= pages)
+        return 0;
+    // The freed pages lie below the kept table's. The page that lists them is read by the quick check;
+    // the others no check but a read of every page reaches.
+    return damageAnUncheckedPage(path, key, pageSize, (firstFreed + lastFreed) / 2, lastFreed);
+}
+
+qint64 cutShort(const QString &path, const QByteArray &key, int extraBytes)
+{
+    qint64 pages = 0;
+    int pageSize = 0;
+    {
+        sql::Connection connection;
+        if (!connection.open(path, key, sql::OpenMode::MustExist))
+            return 0;
+        pageSize = int(numberOf(connection, QStringLiteral("PRAGMA page_size")));
+        // Every page in the file itself: a reader of the program's (a window's page filling itself) may
+        // keep the log from being folded in for a moment.
+        const bool folded = waitUntil([&] {
+            sql::RecordSet result = connection.select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            pages = numberOf(connection, QStringLiteral("PRAGMA page_count"));
+            return !connection.hasError() && !result.eof() &&
+                   result.field(result.columns().value(0)).toInt() == 0 && pageSize > 0 &&
+                   QFileInfo(path).size() == pages * pageSize;
+        });
+        if (!folded)
+            return 0;
+    }
+    const qint64 kept = pages * 3 / 5;
+    if (kept < 2 || extraBytes >= pageSize)
+        return 0;
+    return ::truncate(QFile::encodeName(path).constData(), off_t(kept * pageSize + extraBytes)) == 0 ? pages
+                                                                                                     : 0;
+}
 
 qint64 damageASchemaPage(const QString &path, const QByteArray &key)
 {

@@ -20,6 +20,18 @@ QString quickCheck(const QString &path, const QByteArray &key);
 // one that no query and not the quick check reads. The number of that page; 0 when there is none.
 qint64 damageAFreePage(const QString &path, const QByteArray &key);
 
+// Frees pages in the middle of the encrypted database at path (which nothing else may have open): a table
+// filled, another filled after it and the first dropped. Then damages one of the freed pages that no
+// query and not the quick check reads (not the page that lists the free pages), below the last page.
+// The number of that page; 0 when there is none.
+qint64 damageAnInnerFreePage(const QString &path, const QByteArray &key);
+
+// Cuts the encrypted database at path short, as a crash or a full disk can leave it: with its write-ahead
+// log folded in first, it keeps three fifths of its pages and extraBytes of the next one, while its header
+// still promises them all. The file is cut by its name (no descriptor of it is opened), so the program's
+// locks on it stay. The number of pages the header promises; 0 when the file could not be cut.
+qint64 cutShort(const QString &path, const QByteArray &key, int extraBytes);
+
 // Damages a page of the encrypted database at path (which nothing else may have open) that holds part of
 // its schema, but not the first: the file then no longer opens with its schema read, while its first page
 // is whole. The number of that page; 0 when the schema lies on the first page alone.

@@ -279,6 +279,11 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
     // SQLCipher decrypts only when a page is read, so a wrong key or a foreign file shows up here.
     RecordSet rows;
     if (mode == OpenMode::Overwrite) {
+        // A file shorter than its header says (cut short) is refused at every transaction unless the
+        // connection takes the pages that are there as the whole file; a page that is cut through then
+        // does not read, like a damaged one. Nothing here reads or writes the schema as records.
+        if (!run(QStringLiteral("PRAGMA writable_schema=ON"), {}, nullptr))
+            return abandon();
         // The schema cookie lies on the first page; reading it loads no schema.
         if (!run(QStringLiteral("PRAGMA schema_version"), {}, &rows))
             return abandon();

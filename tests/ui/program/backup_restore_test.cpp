@@ -441,6 +441,46 @@ protected:
         setMarks(u"live"_s);
     }
 
+    // 300 profiles, enough for a table of many pages, in the backup and in the live file, where each is
+    // changed afterwards.
+    static void profilesBackedUpAndChanged()
+    {
+        zelt::sql::Connection &profiles = App::DBUserProfiles();
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(
+                profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"p%1@zelt.test"_s.arg(i)},
+                                                          {u"FirstName"_s, QString(40, u'n')}}));
+        ASSERT_TRUE(profiles.commit());
+        backUp();
+        ASSERT_TRUE(profiles.execute(u"UPDATE UserProfiles SET FirstName = 'changed'"_s));
+        ASSERT_TRUE(profiles.commit());
+    }
+
+    // The restore through the settings window (asked: what it asked) brought the backup into the six live
+    // files, the profiles' file included, which is whole; the program started again opens the restored
+    // files without a database error.
+    void expectTheBackupRestored(const QStringList &asked)
+    {
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked.at(1).startsWith(u"Backup successfully restored - restart now !"_s))
+            << asked.join(u'\n').toStdString();
+        const QString live = path(DatabaseFile::UserProfiles);
+        EXPECT_EQ(marks(), QStringList(6, u"backup"_s));
+        EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles WHERE FirstName = 'changed'"_s), u"0"_s);
+        EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress LIKE 'p%'"_s),
+                  u"300"_s);
+        EXPECT_EQ(zelt::test::quickCheck(live, zelt::platform::databaseKey()), u"ok"_s);
+        EXPECT_FALSE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
+
+        const qsizetype linesBefore = logEntries().size();
+        const QString timeline = home.filePath(u"Timeline.txt"_s);
+        QProcess program;
+        ASSERT_EQ(startUntilShown(program, timeline), QString());
+        zelt::test::killProgram(program);
+        const QStringList lines = logEntries().mid(linesBefore);
+        EXPECT_EQ(lines.filter(u"Error |"_s), QStringList()) << lines.join(u'\n').toStdString();
+    }
+
     static void setMarks(const QString &mark)
     {
         for (DatabaseFile file : zelt::storage::backupOrder()) {
@@ -483,16 +523,9 @@ protected:
 // of the other files open, and the next start of the program shows the restored data.
 TEST_F(DamagedRestore, aLiveFileDamagedOnAnInnerPageTakesTheBackup)
 {
-    // Enough profiles for a table of many pages, in the backup and in the live file, whose last page is
-    // one of them; the copy into the live file overwrites it.
+    // The copy into the live file overwrites its last page, one of the profiles' table.
+    profilesBackedUpAndChanged();
     zelt::sql::Connection &profiles = App::DBUserProfiles();
-    for (int i = 0; i < 300; ++i)
-        ASSERT_TRUE(profiles.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"p%1@zelt.test"_s.arg(i)},
-                                                              {u"FirstName"_s, QString(40, u'n')}}));
-    ASSERT_TRUE(profiles.commit());
-    backUp();
-    ASSERT_TRUE(profiles.execute(u"UPDATE UserProfiles SET FirstName = 'changed'"_s));
-    ASSERT_TRUE(profiles.commit());
     zelt::sql::RecordSet layout = profiles.select(u"PRAGMA page_size"_s);
     const int pageSize = layout.field(layout.columns().value(0)).toInt();
     ASSERT_GT(pageSize, 0);
@@ -505,28 +538,31 @@ TEST_F(DamagedRestore, aLiveFileDamagedOnAnInnerPageTakesTheBackup)
     zelt::test::HeldConnections other({path(DatabaseFile::MailArchive)}, zelt::platform::databaseKey(),
                                       zelt::test::HeldConnections::ReadTransaction);
     ASSERT_TRUE(other.held());
-    const QStringList asked = restoreThroughTheSettingsWindow();
-    ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
-    EXPECT_TRUE(asked.at(1).startsWith(u"Backup successfully restored - restart now !"_s))
-        << asked.join(u'\n').toStdString();
+    expectTheBackupRestored(restoreThroughTheSettingsWindow());
     EXPECT_TRUE(logLineHas(u"Warning | Databases.Restore: UserProfiles.db had pages that no longer read"_s,
                            u"it was emptied before the backup was written into it"_s));
-    EXPECT_EQ(marks(), QStringList(6, u"backup"_s));
-    EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles WHERE FirstName = 'changed'"_s), u"0"_s);
-    EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles WHERE EMailAddress LIKE 'p%'"_s), u"300"_s);
-    EXPECT_EQ(zelt::test::quickCheck(live, zelt::platform::databaseKey()), u"ok"_s);
-    EXPECT_FALSE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
-
-    // The program started again opens the restored files without a database error.
-    const qsizetype linesBefore = logEntries().size();
-    const QString timeline = home.filePath(u"Timeline.txt"_s);
-    QProcess program;
-    ASSERT_EQ(startUntilShown(program, timeline), QString());
-    zelt::test::killProgram(program);
-    const QStringList lines = logEntries().mid(linesBefore);
-    EXPECT_EQ(lines.filter(u"Error |"_s), QStringList()) << lines.join(u'\n').toStdString();
     other.release();
 }
+
+// A live file cut short (its header promises more pages than it has, as a crash or a full disk can leave
+// it), at a page boundary or within a page, is damage like a page that does not read: it takes the backup
+// through the settings window all the same, and the next start of the program shows the restored data.
+class CutLiveFile : public DamagedRestore, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(CutLiveFile, takesTheBackup)
+{
+    profilesBackedUpAndChanged();
+    const QString live = path(DatabaseFile::UserProfiles);
+    ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), GetParam()), 4);
+    ASSERT_NE(zelt::test::quickCheck(live, zelt::platform::databaseKey()), u"ok"_s);
+    expectTheBackupRestored(restoreThroughTheSettingsWindow());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutLiveFile, ::testing::Values(0, 517), [](const auto &info) {
+    return info.param == 0 ? std::string("AtAPageBoundary") : std::string("WithinAPage");
+});
 
 // A backup file that is no whole database of the program refuses the restore with a notice naming it,
 // and the six live files stay as they were: the check reads every page the restore would, also those
@@ -563,7 +599,7 @@ TEST_F(DamagedRestore, aBackupFileThatIsNoWholeDatabaseIsRefusedAndChangesNothin
 
         const QStringList asked = restoreThroughTheSettingsWindow();
         ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
-        EXPECT_TRUE(asked.at(1).startsWith(u"The backup cannot be restored now ! | the backup file "_s +
+        EXPECT_TRUE(asked.at(1).startsWith(u"The backup cannot be restored now ! | The backup file "_s +
                                            backup + u" is no whole database"_s))
             << asked.at(1).toStdString();
         EXPECT_TRUE(asked.at(1).contains(u"choose another one. Nothing has been changed"_s))
@@ -985,12 +1021,64 @@ void swappedTheOldWay(int files, bool nextMovedAside)
     }
 }
 
+// The files of the databases folder with their sizes, their engine's side files aside.
+QStringList databaseFolderState()
+{
+    QStringList state;
+    for (const QFileInfo &file :
+         QDir(zelt::storage::databaseFolder()).entryInfoList(QDir::Files, QDir::Name)) {
+        if (!file.fileName().endsWith(u"-wal"_s) && !file.fileName().endsWith(u"-shm"_s))
+            state.append(file.fileName() + u' ' + QString::number(file.size()));
+    }
+    return state;
+}
+
+// The file of the databases folder whose name begins with start (its engine's side files aside); empty
+// when there is none or more than one.
+QString fileNamed(const QString &start)
+{
+    QStringList found;
+    for (const QString &state : databaseFolderState()) {
+        if (state.startsWith(start))
+            found.append(state.section(u' ', 0, 0));
+    }
+    return found.size() == 1 ? QDir(zelt::storage::databaseFolder()).filePath(found.first()) : QString();
+}
+
+QString asideOf(DatabaseFile file)
+{
+    return path(file) + kAside;
+}
+
+// A whole database of the program at file's live path that the restore did not put there, marked mark:
+// a copy of the file set aside, marked anew.
+void anotherFileInPlaceOf(DatabaseFile file, const QString &mark)
+{
+    ASSERT_TRUE(QFile::copy(asideOf(file), path(file)));
+    zelt::sql::Connection connection;
+    ASSERT_TRUE(zelt::storage::openDatabaseFile(connection, file));
+    ASSERT_TRUE(connection.execute(u"UPDATE Mark SET v = ?"_s, {mark}));
+    ASSERT_TRUE(connection.commit());
+}
+
+// Checks that exactly one file whose name begins with start is kept in the databases folder, holding mark.
+std::function<void()> keptWith(const QString &start, const QString &mark)
+{
+    return [start, mark] {
+        const QString kept = fileNamed(start);
+        ASSERT_FALSE(kept.isEmpty()) << start.toStdString() << " in "
+                                     << databaseFolderState().join(u", "_s).toStdString();
+        EXPECT_EQ(valueIn(kept, u"SELECT v FROM Mark"_s), mark);
+    };
+}
+
 struct CutCase
 {
     const char *name;
     std::function<void()> cut;
     QStringList expected; // the marks of the six live files after the next start; empty: the start ends
     const char *logged;   // what the start's log line (or its notice when it ends) says
+    std::function<void()> keptBeside = {}; // checks a file kept beside the live files
 };
 
 void PrintTo(const CutCase &c, std::ostream *out)
@@ -1014,6 +1102,9 @@ TEST_P(RestoreCut, theNextStartFindsTheSixFilesAllAsTheyWereOrAllRestored)
 {
     const CutCase &c = GetParam();
     c.cut();
+    if (HasFatalFailure())
+        return;
+    const QStringList filesBefore = databaseFolderState();
     const QStringList before = marks();
     const bool markerBefore = QFileInfo::exists(zelt::storage::restoreMarkerPath());
     App::StartRefusal refusal;
@@ -1023,8 +1114,11 @@ TEST_P(RestoreCut, theNextStartFindsTheSixFilesAllAsTheyWereOrAllRestored)
         EXPECT_FALSE(App::DatabasesReady());
         EXPECT_EQ(refusal.headline, u"The program cannot start !"_s);
         EXPECT_TRUE(refusal.message.contains(QLatin1String(c.logged))) << refusal.message.toStdString();
+        EXPECT_TRUE(refusal.message.contains(u"have been left as they are"_s))
+            << refusal.message.toStdString();
         EXPECT_TRUE(logHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "_s));
         EXPECT_EQ(marks(), before);
+        EXPECT_EQ(databaseFolderState(), filesBefore);
         EXPECT_EQ(QFileInfo::exists(zelt::storage::restoreMarkerPath()), markerBefore);
         return;
     }
@@ -1039,6 +1133,16 @@ TEST_P(RestoreCut, theNextStartFindsTheSixFilesAllAsTheyWereOrAllRestored)
     for (DatabaseFile file : zelt::storage::backupOrder()) {
         EXPECT_FALSE(QFileInfo::exists(path(file) + u".restore-new-wal"_s));
     }
+    if (c.keptBeside)
+        c.keptBeside();
+    // What the start made of the files stands: the start after it finds nothing to settle and keeps them.
+    const QStringList settled = databaseFolderState();
+    const qsizetype linesBefore = logEntries().size();
+    EXPECT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    Databases::Disconnect();
+    EXPECT_EQ(marks(), c.expected);
+    EXPECT_EQ(databaseFolderState(), settled);
+    EXPECT_EQ(logEntries().mid(linesBefore).filter(u"RecoverInterruptedRestoreAndBackup"_s), QStringList());
 }
 
 const QStringList kOld = QStringList(6, u"old"_s);
@@ -1089,6 +1193,23 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 kNew, kCompleted},
         // ... and when that cannot be done, the notice names the missing file and what can be done.
+        // A live file cut short is damage like a page that does not read: it takes its copy as well.
+        CutCase{"CommittedALiveFileCutAtAPageBoundary",
+                [] {
+                    committed(1);
+                    ASSERT_GT(zelt::test::cutShort(path(DatabaseFile::MailArchive),
+                                                   zelt::platform::databaseKey(), 0),
+                              0);
+                },
+                kNew, kCompleted},
+        CutCase{"CommittedALiveFileCutWithinAPage",
+                [] {
+                    committed(1);
+                    ASSERT_GT(zelt::test::cutShort(path(DatabaseFile::Scheduler),
+                                                   zelt::platform::databaseKey(), 517),
+                              0);
+                },
+                kNew, kCompleted},
         CutCase{"CommittedACopyAndItsBackupGone",
                 [] {
                     committed(2);
@@ -1134,15 +1255,162 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {},
                 "can neither be undone"},
-        // The only copy of a file's data is never deleted.
-        CutCase{"EarlierVersionAllSwappedALiveFileMissing",
+        // ... and the advice names the files that restore left.
+        CutCase{
+            "EarlierVersionOneSetAsideEmptyAndACopyDamaged",
+            [] {
+                swappedTheOldWay(3, false);
+                overwrite(asideOf(DatabaseFile::UserProfiles), {});
+                overwrite(zelt::storage::restoreCopyPath(DatabaseFile::Scheduler), QByteArray(4096, 'x'));
+            },
+            {},
+            "move the files that restore left (UserProfiles.db.restore-old, MailingLists.db.restore-old, "
+            "MailArchive.db.restore-old, MailingLanguages.db.restore-new, MailingTemplates.db.restore-new, "
+            "Scheduler.db.restore-new) out of that folder"},
+        // The only copy of a file's data is never deleted nor written over, and no empty database is made
+        // in its place: a file set aside goes back where its live file is missing, whole or not.
+        CutCase{
+            "EarlierVersionAllSwappedALiveFileMissing",
+            [] {
+                swappedTheOldWay(6, false);
+                zelt::storage::removeDatabaseFile(path(DatabaseFile::MailArchive));
+            },
+            {u"new"_s, u"new"_s, u"old"_s, u"new"_s, u"new"_s, u"new"_s},
+            "MailArchive.db.restore-old was moved to MailArchive.db (its content from before the restore"},
+        CutCase{
+            "EarlierVersionAllSwappedALiveFileMissingItsSetAsideDamaged",
+            [] {
+                swappedTheOldWay(6, false);
+                ASSERT_NE(zelt::test::damageAFreePage(asideOf(DatabaseFile::UserProfiles),
+                                                      zelt::platform::databaseKey()),
+                          0);
+                zelt::storage::removeDatabaseFile(path(DatabaseFile::UserProfiles));
+            },
+            {u"old"_s, u"new"_s, u"new"_s, u"new"_s, u"new"_s, u"new"_s},
+            "UserProfiles.db.restore-old was moved to UserProfiles.db (its content from before the restore"},
+        // A file set aside that is no whole database is kept beside a restored file, damaged or not.
+        CutCase{"EarlierVersionAllSwappedASetAsideDamaged",
                 [] {
                     swappedTheOldWay(6, false);
-                    zelt::storage::removeDatabaseFile(path(DatabaseFile::MailArchive));
+                    ASSERT_NE(zelt::test::damageAFreePage(asideOf(DatabaseFile::MailingLists),
+                                                          zelt::platform::databaseKey()),
+                              0);
                 },
-                {u"new"_s, u"new"_s, u"old"_s, u"new"_s, u"new"_s, u"new"_s},
-                "its content from before the restore was put back"}),
+                kNew, "MailingLists.db.restore-old was moved to MailingLists.db.unreadable-",
+                keptWith(u"MailingLists.db.unreadable-"_s, u"old"_s)},
+        CutCase{"EarlierVersionAllSwappedASetAsideAndItsLiveFileDamaged",
+                [] {
+                    swappedTheOldWay(6, false);
+                    for (const QString &damaged :
+                         {asideOf(DatabaseFile::MailingTemplates), path(DatabaseFile::MailingTemplates)})
+                        ASSERT_NE(zelt::test::damageAFreePage(damaged, zelt::platform::databaseKey()), 0);
+                },
+                kNew, "MailingTemplates.db.restore-old was moved to MailingTemplates.db.unreadable-",
+                keptWith(u"MailingTemplates.db.unreadable-"_s, u"old"_s)},
+        // A live file that the restore did not put there (its file set aside, its copy still waiting) is
+        // kept under a name of its own, whether the restore is undone or completed.
+        CutCase{"EarlierVersionFourthMovedAsideAnotherFileInItsPlace",
+                [] {
+                    swappedTheOldWay(3, true);
+                    anotherFileInPlaceOf(DatabaseFile::MailingLanguages, u"found"_s);
+                },
+                kOld, "MailingLanguages.db was moved to MailingLanguages.db.kept-",
+                keptWith(u"MailingLanguages.db.kept-"_s, u"found"_s)},
+        CutCase{"EarlierVersionFourthMovedAsideAnotherFileInItsPlaceAndOneSetAsideEmpty",
+                [] {
+                    swappedTheOldWay(3, true);
+                    anotherFileInPlaceOf(DatabaseFile::MailingLanguages, u"found"_s);
+                    overwrite(asideOf(DatabaseFile::MailingLists), {});
+                },
+                kNew, "MailingLanguages.db was moved to MailingLanguages.db.kept-",
+                keptWith(u"MailingLanguages.db.kept-"_s, u"found"_s)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A file set aside by an earlier version's restore that is cut short, while its live file is missing, is
+// the only copy of that database: the start puts it back as it is (so the engine's error about it comes up
+// and the owner can restore a backup or move it away), never makes an empty database in its place, and no
+// later start removes it.
+TEST_F(CutBase, aCutFileSetAsideThatIsTheOnlyCopyOfItsDatabaseIsKept)
+{
+    swappedTheOldWay(6, false);
+    const QString aside = asideOf(DatabaseFile::UserProfiles);
+    ASSERT_GT(zelt::test::cutShort(aside, zelt::platform::databaseKey(), 0), 0);
+    zelt::storage::removeDatabaseFile(path(DatabaseFile::UserProfiles));
+    const QByteArray only = zelt::test::fileBytes(aside);
+    const qsizetype linesBefore = logEntries().size();
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        App::Event_Open();
+        Databases::Disconnect();
+        EXPECT_EQ(zelt::test::fileBytes(path(DatabaseFile::UserProfiles)), only);
+        EXPECT_FALSE(QFileInfo::exists(aside));
+    }
+    EXPECT_TRUE(
+        logHas(u"UserProfiles.db.restore-old was moved to UserProfiles.db (its content from before the "
+               u"restore"_s))
+        << logEntries().join(u'\n').toStdString();
+    const QStringList lines = logEntries().mid(linesBefore);
+    EXPECT_EQ(lines.filter(u"Databases.Create: UserProfiles.db created"_s), QStringList())
+        << lines.join(u'\n').toStdString();
+}
+
+// A start that changed files before it had to stop says so in its notice, instead of telling that the
+// files were left as they are: here the files set aside by an earlier version's restore are settled, and
+// then the copy that a later restore's marker needs can be made neither from its copy nor from its backup.
+TEST_F(CutBase, aStartThatStopsAfterChangingFilesSaysWhatItChanged)
+{
+    swappedTheOldWay(6, false);
+    QString error;
+    ASSERT_TRUE(zelt::platform::writeFileDurably(zelt::storage::restoreMarkerPath(), "restore 1\n", &error));
+    QFile::remove(zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1));
+
+    App::StartRefusal refusal;
+    EXPECT_FALSE(App::Event_Open(&refusal));
+    EXPECT_TRUE(refusal.message.contains(u"Scheduler.db.backup1 is missing"_s))
+        << refusal.message.toStdString();
+    EXPECT_TRUE(
+        refusal.message.contains(u"Before it stopped, this start changed only this: An interrupted restore: "
+                                 u"UserProfiles.db.restore-old was removed"_s))
+        << refusal.message.toStdString();
+    EXPECT_FALSE(refusal.message.contains(u"left as they are"_s)) << refusal.message.toStdString();
+    EXPECT_EQ(leftovers({kAside}), QStringList());
+}
+
+// When an earlier version's restore can be neither undone nor completed, the start's notice names the
+// files it left; the owner who does what it says (the six files of a backup generation put in place of the
+// database files, the files named moved out of the folder) starts the program with that backup.
+TEST_F(CutBase, theAdviceOfARefusedStartWorksWhenFollowed)
+{
+    swappedTheOldWay(3, true);
+    overwrite(asideOf(DatabaseFile::MailingLists), {});
+    overwrite(zelt::storage::restoreCopyPath(DatabaseFile::MailingTemplates), QByteArray(4096, 'x'));
+
+    App::StartRefusal refusal;
+    ASSERT_FALSE(App::Event_Open(&refusal));
+    const QString opening = u"move the files that restore left ("_s;
+    const qsizetype from = refusal.message.indexOf(opening);
+    const qsizetype to = refusal.message.indexOf(u") out of that folder"_s, from);
+    ASSERT_TRUE(from >= 0 && to > from) << refusal.message.toStdString();
+    const QStringList named =
+        refusal.message.mid(from + opening.size(), to - from - opening.size()).split(u", "_s);
+
+    for (DatabaseFile file : zelt::storage::backupOrder()) {
+        zelt::storage::removeDatabaseFile(path(file));
+        ASSERT_TRUE(QFile::copy(zelt::storage::backupFilePath(file, 1), path(file)));
+        QFile(path(file)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QDir away(home.filePath(u"moved-away"_s));
+    ASSERT_TRUE(away.mkpath(u"."_s));
+    for (const QString &name : named)
+        ASSERT_TRUE(QFile::rename(QDir(zelt::storage::databaseFolder()).filePath(name), away.filePath(name)))
+            << name.toStdString();
+
+    ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    Databases::Disconnect();
+    EXPECT_EQ(marks(), kNew);
+    EXPECT_EQ(leftovers({u".restore-new"_s, kAside, u".pending"_s}), QStringList());
+}
 
 // A start that completes a restore takes the write locks of all six files before it writes any: when
 // another program holds one, the start ends with every file as it was; once it lets go, the next start

@@ -1172,16 +1172,18 @@ TEST_P(FileChanges, takingOneOfTheProgramsOwnFilesAlongIsRefusedWithANotice)
                     expected.append(SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
                                     SayProject::WindowNotificationFileNameInUseMessage().arg(shown(live)));
                 else if (live == named)
-                    expected.append(SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
-                                    SayProject::WindowNotificationFileChangeRefusedMessage().arg(shown(live)));
+                    expected.append(
+                        SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+                        SayProject::WindowNotificationFileChangeRefusedMessage().arg(shown(live)));
             }
             EXPECT_EQ(owner.notices().size(), 1);
             EXPECT_TRUE(expected.contains(owner.notices().value(0)))
                 << "notices: " << owner.notices().join(u"\n"_s).toStdString();
             // So does the log's warning.
-            const QString logged = QFileInfo(named).isDir() ? u"FileDialog.Change: "_s + path + u" is a folder holding"_s
-                                   : named != path ? u"FileDialog.NewName: no file may be given the name "_s
-                                                   : u"FileDialog.Change: "_s + path + u" is the program's own file "_s;
+            const QString logged =
+                QFileInfo(named).isDir() ? u"FileDialog.Change: "_s + path + u" is a folder holding"_s
+                : named != path          ? u"FileDialog.NewName: no file may be given the name "_s
+                                         : u"FileDialog.Change: "_s + path + u" is the program's own file "_s;
             EXPECT_EQ(zelt::test::logEntries().filter(logged).size(), 1)
                 << zelt::test::logEntries().join(u"\n"_s).toStdString();
             EXPECT_EQ(filesState(path), before);
@@ -1296,7 +1298,9 @@ public:
             return;
         }
         const int notices = int(state.owner->notices().size());
-        const auto current = [&] { return view->currentIndex().siblingAtColumn(0).data(QFileSystemModel::FilePathRole).toString(); };
+        const auto current = [&] {
+            return view->currentIndex().siblingAtColumn(0).data(QFileSystemModel::FilePathRole).toString();
+        };
         const QString ownFile = zelt::storage::databaseFilePath(zelt::storage::DatabaseFile::UserProfiles);
         switch (state.step) {
         case Step::RefusedEditor:
@@ -1466,10 +1470,10 @@ TEST_P(RefusedRenames, leaveTheDialogOpenWithNothingChosen)
             << "notices: " << acting.notices().join(u"\n"_s).toStdString();
         EXPECT_FALSE(rename.accepted());
         EXPECT_EQ(rename.choice(), u"name: ; selected: "_s);
-        const QString refusal = SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
-                                SayProject::WindowNotificationFileNameInUseMessage().arg(QDir::toNativeSeparators(
-                                    zelt::storage::databaseFilePath(zelt::storage::DatabaseFile::UserProfiles) +
-                                    u"-journal"_s));
+        const QString refusal =
+            SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+            SayProject::WindowNotificationFileNameInUseMessage().arg(QDir::toNativeSeparators(
+                zelt::storage::databaseFilePath(zelt::storage::DatabaseFile::UserProfiles) + u"-journal"_s));
         EXPECT_EQ(acting.notices().filter(refusal).size(), 1) << acting.notices().join(u"\n"_s).toStdString();
         EXPECT_EQ(acting.notices().size(), c.afterRefusedEditor ? 2 : 1)
             << acting.notices().join(u"\n"_s).toStdString();
@@ -1484,7 +1488,8 @@ INSTANTIATE_TEST_SUITE_P(
     EveryEnd, RefusedRenames,
     ::testing::Values(RefusedRenameCase{&kDataImport, QFileDialog::Detail, EditingEnd::Return, false},
                       RefusedRenameCase{&kDataImport, QFileDialog::List, EditingEnd::AcceptButton, true},
-                      RefusedRenameCase{&kMailingAttachment, QFileDialog::Detail, EditingEnd::AcceptButton, false},
+                      RefusedRenameCase{&kMailingAttachment, QFileDialog::Detail, EditingEnd::AcceptButton,
+                                        false},
                       RefusedRenameCase{&kMailingAttachment, QFileDialog::List, EditingEnd::Enter, true},
                       RefusedRenameCase{&kDataExport, QFileDialog::Detail, EditingEnd::AcceptButton, false},
                       RefusedRenameCase{&kRecipientList, QFileDialog::List, EditingEnd::Return, true},
