@@ -364,12 +364,12 @@ QString leftoversRefusal(const QString &why, const QList<EarlierFiles> &all)
            QStringLiteral("; to start with a backup of your own, put its six files in place of the database "
                           "files in ") +
            databaseFolder() + QStringLiteral(" (the six files of one generation in ") + backupFolder() +
-           QStringLiteral(", each renamed to its database file's name, will do) and move the files that "
-                          "restore left (") +
+           QStringLiteral(", each renamed to its database file's name, will do; no -wal or -shm file of the "
+                          "old ones may stay beside them) and move the files that restore left (") +
            namesOf(leftoversOf(all)) + QStringLiteral(") out of that folder, then start again");
 }
 
-// The name under which a live file that a file set aside replaces is kept.
+// The name under which a live file that the restore did not put there is kept.
 QString keptLiveName(const EarlierFiles &files)
 {
     return platform::keptName(files.livePath(), QStringLiteral("kept"));
