@@ -362,7 +362,11 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    // Every object of the process passes through here, the HTML preview's web engine's own too, and
+    // the engine builds its classes without type information: the sanitizer's vptr check cannot tell
+    // such an object from a stray pointer and would end the program. The objects come from Qt, and
+    // the only casts here are qobject_casts, so that check has nothing of ours to find in this filter.
+    __attribute__((no_sanitize("vptr"))) bool eventFilter(QObject *watched, QEvent *event) override
     {
         // A model lists a folder on the event loop: its gatherer thread reads the folder and hands the
         // files over in a queued call to the model, which names each file's type as it takes them in. So
