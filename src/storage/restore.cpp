@@ -92,6 +92,7 @@ struct Incoming
     QString copyPath;
     sql::Connection copy;
     sql::Connection live;
+    bool created = false;                      // the live file was missing and its open made it
     std::unique_ptr<sql::ContentCopy> copying; // declared last: ends before the connections close
 };
 
@@ -126,6 +127,7 @@ bool openAndLock(Incoming &incoming, bool createMissing, QString *error)
     const QString live = databaseFilePath(incoming.file);
     incoming.live.setBusyTimeout(kCopyBusyWaitMs);
     const bool missing = createMissing && !QFileInfo::exists(live);
+    incoming.created = missing;
     if (!incoming.live.open(live, platform::databaseKey(),
                             missing ? sql::OpenMode::CreateIfMissing : sql::OpenMode::Overwrite) ||
         (missing && !incoming.live.executeOutsideTransaction(QStringLiteral("PRAGMA synchronous=FULL")))) {
@@ -144,16 +146,19 @@ bool openAndLock(Incoming &incoming, bool createMissing, QString *error)
 }
 
 // Copies the private copy into its locked live file in one transaction; its progress is share of total,
-// after finished.
+// after finished. What it changed in the live file is noted in *changed.
 bool copyIn(Incoming &incoming, const WorkProgress &progress, qint64 finished, qint64 share, qint64 total,
-            QString *error)
+            QStringList *changed, QString *error)
 {
+    const QString name = databaseFileName(incoming.file);
     const auto fileProgress = [&](qint64 done, qint64 pages) {
         if (progress)
             progress(finished + (pages > 0 ? done * share / pages : share), total);
     };
-    if (incoming.copying->run(fileProgress, kCopyBusyWaitMs))
+    if (incoming.copying->run(fileProgress, kCopyBusyWaitMs)) {
+        changed->append(name + QStringLiteral(" was written with the backup"));
         return true;
+    }
     QString reason = incoming.copying->error();
     if (sql::isUnreadablePageError(incoming.copying->errorCode())) {
         // The copy reads each page of the live file that it overwrites, and a damaged one (the usual reason
@@ -166,8 +171,11 @@ bool copyIn(Incoming &incoming, const WorkProgress &progress, qint64 finished, q
                                 incoming.copying->error() +
                                 QStringLiteral("); it was emptied before the backup was written into it."),
                             false);
-            if (incoming.copying->run(fileProgress, kCopyBusyWaitMs))
+            if (incoming.copying->run(fileProgress, kCopyBusyWaitMs)) {
+                changed->append(name + QStringLiteral(" was emptied and written with the backup"));
                 return true;
+            }
+            changed->append(name + QStringLiteral(" was emptied (its pages no longer read)"));
             reason = incoming.copying->error();
         }
     }
@@ -213,7 +221,7 @@ public:
     {
         for (const std::unique_ptr<Incoming> &incoming : m_files) {
             if (!openAndLock(*incoming, createMissing, error)) {
-                release();
+                releaseRefused();
                 return false;
             }
         }
@@ -223,7 +231,7 @@ public:
         const qint64 needed = bytesToWrite(files);
         const qint64 available = QStorageInfo(databaseFolder()).bytesAvailable();
         if (available >= 0 && available < needed) {
-            release();
+            releaseRefused();
             *error =
                 QStringLiteral("the disk of ") + databaseFolder() +
                 QStringLiteral(" has too little free space for the restore (about %1 MB needed, %2 MB free); "
@@ -235,21 +243,40 @@ public:
         return true;
     }
 
-    // Copies every copy into its live file, in order; false with the reason at the first that fails.
-    bool copyAllIn(const WorkProgress &progress, QString *error)
+    // Copies every copy into its live file, in order; false with the reason at the first that fails, and
+    // what was written before it noted in *changed (when given), each file as a sentence of its own.
+    bool copyAllIn(const WorkProgress &progress, QString *error, QStringList *changed = nullptr)
     {
+        QStringList written;
         const qint64 share = m_files.empty() ? 0 : kProgressTotal / qint64(m_files.size());
-        for (std::size_t i = 0; i < m_files.size(); ++i) {
-            if (!copyIn(*m_files[i], progress, qint64(i) * share, share, kProgressTotal, error))
-                return false;
+        bool copied = true;
+        for (std::size_t i = 0; copied && i < m_files.size(); ++i)
+            copied = copyIn(*m_files[i], progress, qint64(i) * share, share, kProgressTotal, &written, error);
+        if (changed && !copied) {
+            for (const QString &file : std::as_const(written))
+                changed->append(QStringLiteral("an interrupted restore: ") + file + u'.');
         }
-        return true;
+        return copied;
     }
 
     // Lets go of every lock and connection.
     void release() { m_files.clear(); }
 
 private:
+    // Lets go of everything after a refusal, which changes nothing: a live file that the open made (it
+    // was missing) goes again.
+    void releaseRefused()
+    {
+        QStringList created;
+        for (const std::unique_ptr<Incoming> &incoming : m_files) {
+            if (incoming->created)
+                created.append(databaseFilePath(incoming->file));
+        }
+        release();
+        for (const QString &path : std::as_const(created))
+            removeDatabaseFile(path);
+    }
+
     std::vector<std::unique_ptr<Incoming>> m_files;
 };
 
@@ -279,6 +306,19 @@ QString namesOf(const QStringList &paths)
     return names.join(QStringLiteral(", "));
 }
 
+// Folds the write-ahead log (or a journal) of the database file at path into it, where the engine can open
+// the file, so that the file can move alone.
+void foldLog(const QString &path)
+{
+    if (!QFileInfo::exists(path + QStringLiteral("-wal")) &&
+        !QFileInfo::exists(path + QStringLiteral("-journal")))
+        return;
+    sql::Connection connection;
+    if (connection.open(path, platform::databaseKey(), sql::OpenMode::Overwrite))
+        connection.executeOutsideTransaction(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // Closing the last connection removes the emptied log.
+}
+
 // Moves and removals of the files that restore left, each told in the start's log (*done) as it is made,
 // so that a start that fails later can tell what it changed before.
 class Changes
@@ -286,12 +326,15 @@ class Changes
 public:
     explicit Changes(QStringList *done) : m_done(done) {}
 
-    // Moves a database file with its side files to to. The side files of a file that stands at to belong
+    // Moves a database file with its side files to to. Its log is folded into it first where the engine
+    // can, and side files that are still there move before the file itself: a crash in between never
+    // leaves a log of its where another file will stand. The side files of a file that stands at to belong
     // to it, which is replaced, and go first; where nothing stands at to, a side file there belongs to the
     // file being moved (that restore moved a file part by part) and stays unless replaced. False with the
     // reason in *error.
     bool move(const QString &from, const QString &to, const QString &why, QString *error)
     {
+        foldLog(from);
         const QStringList sides = databaseSideFileEndings();
         if (QFileInfo::exists(to)) {
             for (const QString &ending : sides) {
@@ -300,7 +343,7 @@ public:
                     return false;
             }
         }
-        for (const QString &ending : QStringList{QString()} + sides) {
+        for (const QString &ending : sides + QStringList{QString()}) {
             if (QFileInfo::exists(from + ending) &&
                 !platform::renameReplacing(from + ending, to + ending, error))
                 return false;
@@ -312,11 +355,16 @@ public:
         return true;
     }
 
-    // Removes a database file with its side files.
-    void remove(const QString &path, const QString &why)
+    // Removes a database file with its side files. False with the reason in *error.
+    bool remove(const QString &path, const QString &why, QString *error)
     {
         removeDatabaseFile(path);
+        if (QFileInfo::exists(path)) {
+            *error = QStringLiteral("cannot remove ") + path;
+            return false;
+        }
         note(QFileInfo(path).fileName() + QStringLiteral(" was removed (") + why + u')');
+        return true;
     }
 
 private:
@@ -327,6 +375,34 @@ private:
 
     QStringList *m_done;
 };
+
+// A live file whose first page does not read (damaged, or cut within it) cannot take its copy in place;
+// once the copies it needs are whole its content is not needed, so it is kept under a name of its own and
+// the copy makes the file anew. A file another program holds or the program may not write is left to the
+// locks, which tell so. False with the reason in *error.
+bool keepLiveFilesThatDoNotOpen(const QList<DatabaseFile> &files, Changes &changes, QString *error)
+{
+    for (DatabaseFile file : files) {
+        const QString live = databaseFilePath(file);
+        if (!QFileInfo::exists(live))
+            continue;
+        QString why;
+        {
+            sql::Connection probe;
+            probe.setBusyTimeout(kCopyBusyWaitMs);
+            if (probe.open(live, platform::databaseKey(), sql::OpenMode::Overwrite) ||
+                sql::isBusyError(probe.errorCode()) || sql::isNotWritableError(probe.errorCode()))
+                continue;
+            why = engineError(probe);
+        }
+        if (!changes.move(live, platform::unreadableName(live),
+                          QStringLiteral("kept: its first page does not read (DB engine error... ") + why +
+                              QStringLiteral("), so the restore makes the file anew"),
+                          error))
+            return false;
+    }
+    return true;
+}
 
 // That restore's files of one database.
 struct EarlierFiles
@@ -344,7 +420,10 @@ struct EarlierFiles
 // Every file that restore left (set aside, copies, with their side files).
 QStringList leftoversOf(const QList<EarlierFiles> &all)
 {
+    // A marker beside them belongs to no restore that can be completed either.
     QStringList left;
+    if (QFileInfo::exists(restoreMarkerPath()))
+        left.append(restoreMarkerPath());
     for (const EarlierFiles &files : all) {
         for (const QString &leftover : {asidePath(files.file), restoreCopyPath(files.file)}) {
             for (const QString &ending : QStringList{QString()} + databaseSideFileEndings()) {
@@ -364,8 +443,9 @@ QString leftoversRefusal(const QString &why, const QList<EarlierFiles> &all)
            QStringLiteral("; to start with a backup of your own, put its six files in place of the database "
                           "files in ") +
            databaseFolder() + QStringLiteral(" (the six files of one generation in ") + backupFolder() +
-           QStringLiteral(", each renamed to its database file's name, will do; no -wal or -shm file of the "
-                          "old ones may stay beside them) and move the files that restore left (") +
+           QStringLiteral(
+               ", each renamed to its database file's name, will do; no -wal, -shm or -journal file "
+               "of the old ones may stay beside them) and move the files that restore left (") +
            namesOf(leftoversOf(all)) + QStringLiteral(") out of that folder, then start again");
 }
 
@@ -464,8 +544,10 @@ bool settleEarlierRestore(QStringList *done, QString *problem)
                               QStringLiteral("kept: the restore did not put it there"), &reason))
                 return cannot("completed");
         }
+        if (!keepLiveFilesThatDoNotOpen(copied, changes, &reason))
+            return cannot("completed");
         LockedFiles locked(copied);
-        if (!locked.lock(true, problem) || !locked.copyAllIn({}, problem))
+        if (!locked.lock(true, problem) || !locked.copyAllIn({}, problem, done))
             return false;
         locked.release();
         discardPreparedRestore();
@@ -483,6 +565,11 @@ bool settleEarlierRestore(QStringList *done, QString *problem)
             continue;
         const QString live = files.livePath();
         const QString aside = asidePath(files.file);
+        // An empty live file holds nothing (that restore's rename of a copy not yet on disk, cut by a power
+        // loss, leaves one): its file set aside takes its place as where it is missing.
+        if (QFileInfo::exists(live) && QFileInfo(live).size() == 0 &&
+            !changes.remove(live, QStringLiteral("it was empty"), &reason))
+            return cannot("settled");
         const bool asideEmpty = QFileInfo(aside).size() == 0;
         QString asideReason;
         const bool asideWhole = !asideEmpty && isWhole(aside, files.file, &asideReason);
@@ -494,7 +581,9 @@ bool settleEarlierRestore(QStringList *done, QString *problem)
         };
         if (isWhole(live, files.file)) {
             if (asideWhole || asideEmpty) {
-                changes.remove(aside, QStringLiteral("the restored file in its place is whole"));
+                if (!changes.remove(aside, QStringLiteral("the restored file in its place is whole"),
+                                    &reason))
+                    return cannot("settled");
                 completed = true;
             } else if (!keepAside(QStringLiteral("but may hold content from before the restore"))) {
                 return cannot("settled");
@@ -515,7 +604,8 @@ bool settleEarlierRestore(QStringList *done, QString *problem)
                               &reason))
                 return cannot("settled");
         } else if (asideEmpty) {
-            changes.remove(aside, QStringLiteral("it was empty"));
+            if (!changes.remove(aside, QStringLiteral("it was empty"), &reason))
+                return cannot("settled");
         } else if (!keepAside(QStringLiteral("beside a restored file that is no whole database either"))) {
             return cannot("settled");
         }
@@ -620,39 +710,58 @@ bool finishInterruptedRestore(QStringList *done, QString *problem)
         return true;
     }
     // Committed to but unfinished: every copy must be whole before any live file is written again; one
-    // that is not is made again from the generation the marker names.
+    // that is not is made again from the generation the marker names, once every backup file needed for
+    // that is known to be there.
     const int generation = markedGeneration();
-    QStringList madeAgain;
+    const QString keepAsTheyAre =
+        QStringLiteral("keep the databases as they are now, remove the marker ") + restoreMarkerPath() +
+        QStringLiteral(": each file then holds either the backup, its content from before the restore or, "
+                       "where that content no longer read, nothing");
+    QList<DatabaseFile> notWhole;
+    QStringList reasons;
     for (DatabaseFile file : backupOrder()) {
         QString reason;
         if (isWhole(restoreCopyPath(file), file, &reason))
             continue;
         const QString copy = restoreCopyPath(file);
         if (generation == 0) {
-            *problem =
-                QStringLiteral("the restored copy ") + copy + QStringLiteral(" is no whole database (") +
-                reason + QStringLiteral("), and the marker ") + restoreMarkerPath() +
-                QStringLiteral(" does not name the backup it came from. To keep the databases as they are "
-                               "now, remove that marker: each file then holds either the backup or its "
-                               "content from before the restore");
+            *problem = QStringLiteral("the restored copy ") + copy +
+                       QStringLiteral(" is no whole database (") + reason +
+                       QStringLiteral("), and the marker does not name the backup it came from. To ") +
+                       keepAsTheyAre;
             return false;
         }
-        QString remade;
-        if (!makeCopy(file, generation, &remade)) {
+        if (!QFileInfo(backupFilePath(file, generation)).isFile()) {
             *problem =
                 QStringLiteral("the restored copy ") + copy + QStringLiteral(" is no whole database (") +
-                reason + QStringLiteral(") and cannot be made again: ") + remade +
-                QStringLiteral(". Put that backup file back in place, then start again; or, to keep the "
-                               "databases as they are now, remove the marker ") +
-                restoreMarkerPath() +
-                QStringLiteral(": each file then holds either the backup or its content from before the "
-                               "restore");
+                reason + QStringLiteral(") and cannot be made again: the backup file ") +
+                backupFilePath(file, generation) +
+                QStringLiteral(" is missing. Put that backup file back in place, then start again; or, to ") +
+                keepAsTheyAre;
+            return false;
+        }
+        notWhole.append(file);
+        reasons.append(reason);
+    }
+    QStringList madeAgain;
+    for (qsizetype i = 0; i < notWhole.size(); ++i) {
+        const QString copy = restoreCopyPath(notWhole.at(i));
+        QString remade;
+        if (!makeCopy(notWhole.at(i), generation, &remade)) {
+            *problem = QStringLiteral("the restored copy ") + copy +
+                       QStringLiteral(" is no whole database (") + reasons.at(i) +
+                       QStringLiteral(") and cannot be made again: ") + remade +
+                       QStringLiteral(". Put a whole backup file in its place, then start again; or, to ") +
+                       keepAsTheyAre;
             return false;
         }
         madeAgain.append(copy);
     }
+    Changes changes(done);
+    if (!keepLiveFilesThatDoNotOpen(backupOrder(), changes, problem))
+        return false;
     LockedFiles files(backupOrder());
-    if (!files.lock(true, problem) || !files.copyAllIn({}, problem))
+    if (!files.lock(true, problem) || !files.copyAllIn({}, problem, done))
         return false;
     files.release();
     if (!platform::removeFileDurably(restoreMarkerPath(), problem))

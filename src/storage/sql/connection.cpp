@@ -280,8 +280,9 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
     RecordSet rows;
     if (mode == OpenMode::Overwrite) {
         // A file shorter than its header says (cut short) is refused at every transaction unless the
-        // connection takes the pages that are there as the whole file; a page that is cut through then
-        // does not read, like a damaged one. Nothing here reads or writes the schema as records.
+        // connection skips that check; the pages past its end then come as missing, and a page cut
+        // through does not read, like a damaged one. The header's page count stays, so nothing but a
+        // copy into the file (which writes its own count) belongs on this connection.
         if (!run(QStringLiteral("PRAGMA writable_schema=ON"), {}, nullptr))
             return abandon();
         // The schema cookie lies on the first page; reading it loads no schema.

@@ -19,7 +19,7 @@ enum class OpenMode
     // An existing file whose whole content is about to be replaced by a copy: only its first page is
     // read (to check the key), not its schema, which may be damaged; its journal mode stays as the file
     // has it, and every commit reaches the disk (the engine's default, FULL). A file cut short opens
-    // with the pages it has; one cut through a page has that page unreadable.
+    // too: the pages past its end are missing, and a page cut through does not read.
     Overwrite,
 };
 

@@ -58,12 +58,12 @@ QString askOther(const QString &file, const QString &query)
     return zelt::test::askAnotherProgram(file, zelt::platform::databaseKey(), query);
 }
 
-// The first column of the query's first row in the file, read through a connection of this process; the
-// engine's reason when it cannot be read.
+// The first column of the query's first row in the file, read through a connection of this process that
+// writes nothing to it; the engine's reason when it cannot be read.
 QString valueIn(const QString &file, const QString &query)
 {
     zelt::sql::Connection connection;
-    if (!connection.open(file, zelt::platform::databaseKey(), zelt::sql::OpenMode::MustExist))
+    if (!connection.open(file, zelt::platform::databaseKey(), zelt::sql::OpenMode::ReadOnly))
         return u"(does not open: "_s + connection.errorMessage() + u')';
     zelt::sql::RecordSet rows = connection.select(query);
     if (connection.hasError())
@@ -558,6 +558,10 @@ TEST_P(CutLiveFile, takesTheBackup)
     ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), GetParam()), 4);
     ASSERT_NE(zelt::test::quickCheck(live, zelt::platform::databaseKey()), u"ok"_s);
     expectTheBackupRestored(restoreThroughTheSettingsWindow());
+    // A page cut through does not read: the file was emptied first.
+    EXPECT_EQ(logLineHas(u"Warning | Databases.Restore: UserProfiles.db had pages that no longer read"_s,
+                         u"it was emptied before the backup was written into it"_s),
+              GetParam() != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, CutLiveFile, ::testing::Values(0, 517), [](const auto &info) {
@@ -1210,6 +1214,24 @@ INSTANTIATE_TEST_SUITE_P(
                               0);
                 },
                 kNew, kCompleted},
+        // A live file whose first page does not read cannot take its copy in place: it is kept, and the
+        // copy makes the file anew.
+        CutCase{"CommittedALiveFileWhoseFirstPageDoesNotRead",
+                [] {
+                    committed(1);
+                    ASSERT_TRUE(zelt::test::damagePage(path(DatabaseFile::MailingTemplates), 1, 1024));
+                },
+                kNew, "MailingTemplates.db was moved to MailingTemplates.db.unreadable-",
+                [] { EXPECT_NE(fileNamed(u"MailingTemplates.db.unreadable-"_s), QString()); }},
+        // A copy that cannot be made again is left as it is.
+        CutCase{"CommittedACopyDamagedAndItsBackupGone",
+                [] {
+                    committed(2);
+                    overwrite(zelt::storage::restoreCopyPath(DatabaseFile::Scheduler), QByteArray(4096, 'x'));
+                    QFile::remove(zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1));
+                },
+                {},
+                "Scheduler.db.backup1 is missing. Put that backup file back in place"},
         CutCase{"CommittedACopyAndItsBackupGone",
                 [] {
                     committed(2);
@@ -1277,6 +1299,28 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {u"new"_s, u"new"_s, u"old"_s, u"new"_s, u"new"_s, u"new"_s},
             "MailArchive.db.restore-old was moved to MailArchive.db (its content from before the restore"},
+        CutCase{
+            "EarlierVersionAllSwappedALiveFileEmptyItsSetAsideDamaged",
+            [] {
+                swappedTheOldWay(6, false);
+                ASSERT_NE(zelt::test::damageAFreePage(asideOf(DatabaseFile::MailingLists),
+                                                      zelt::platform::databaseKey()),
+                          0);
+                overwrite(path(DatabaseFile::MailingLists), {});
+            },
+            {u"new"_s, u"old"_s, u"new"_s, u"new"_s, u"new"_s, u"new"_s},
+            "MailingLists.db.restore-old was moved to MailingLists.db (its content from before the restore"},
+        CutCase{
+            "EarlierVersionAllSwappedALiveFileDamaged",
+            [] {
+                swappedTheOldWay(6, false);
+                ASSERT_NE(zelt::test::damageAFreePage(path(DatabaseFile::MailingLists),
+                                                      zelt::platform::databaseKey()),
+                          0);
+            },
+            {u"new"_s, u"old"_s, u"new"_s, u"new"_s, u"new"_s, u"new"_s},
+            "MailingLists.db.restore-old was moved to MailingLists.db (its content from before the restore",
+            keptWith(u"MailingLists.db.unreadable-"_s, u"new"_s)},
         CutCase{
             "EarlierVersionAllSwappedALiveFileMissingItsSetAsideDamaged",
             [] {
@@ -1418,6 +1462,9 @@ TEST_F(CutBase, theAdviceOfARefusedStartWorksWhenFollowed)
 TEST_F(CutBase, aStartThatCompletesARestoreBesideAHeldFileChangesNoFile)
 {
     committed(0);
+    // A live file that is missing is made by the copy: not before all six are locked.
+    zelt::storage::removeDatabaseFile(path(DatabaseFile::MailingLists));
+    const QStringList before = databaseFolderState();
     {
         zelt::test::HeldConnections other({path(DatabaseFile::MailArchive)}, zelt::platform::databaseKey(),
                                           zelt::test::HeldConnections::WriteTransaction);
@@ -1426,7 +1473,7 @@ TEST_F(CutBase, aStartThatCompletesARestoreBesideAHeldFileChangesNoFile)
         EXPECT_FALSE(App::Event_Open(&refusal));
         EXPECT_TRUE(refusal.message.contains(u"MailArchive.db is held by another program"_s))
             << refusal.message.toStdString();
-        EXPECT_EQ(marks(), kOld);
+        EXPECT_EQ(databaseFolderState(), before);
     }
     ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
     Databases::Disconnect();
