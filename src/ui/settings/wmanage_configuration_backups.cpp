@@ -126,8 +126,10 @@ bool WManageConfiguration::RestoreBackup(int generation)
                         QStringLiteral("WManageConfiguration.RestoreBackup: ") + error +
                             QStringLiteral("; nothing has been changed."),
                         false);
-        oneButton(this, SayProject::WindowNotificationRestoreRefusedHeadline(),
-                  SayProject::WindowNotificationRestoreRefusedMessage().arg(zelt::texts::sentenceStart(error)), Say1::Cancel());
+        oneButton(
+            this, SayProject::WindowNotificationRestoreRefusedHeadline(),
+            SayProject::WindowNotificationRestoreRefusedMessage().arg(zelt::texts::sentenceStart(error)),
+            Say1::Cancel());
         return false;
     }
     if (outcome == zelt::storage::RestoreOutcome::Unfinished) {
@@ -135,8 +137,10 @@ bool WManageConfiguration::RestoreBackup(int generation)
                         QStringLiteral("WManageConfiguration.RestoreBackup: ") + error +
                             QStringLiteral("; the next start completes the restore."),
                         false);
-        oneButton(this, SayProject::WindowNotificationRestoreUnfinishedHeadline(),
-                  SayProject::WindowNotificationRestoreUnfinishedMessage().arg(zelt::texts::sentenceStart(error)), Say1::QuitAppNow());
+        oneButton(
+            this, SayProject::WindowNotificationRestoreUnfinishedHeadline(),
+            SayProject::WindowNotificationRestoreUnfinishedMessage().arg(zelt::texts::sentenceStart(error)),
+            Say1::QuitAppNow());
         App::DataExchange().set(QStringLiteral("ForcedQuit"), true);
         App::Quit(0);
         return true;

@@ -1196,7 +1196,6 @@ INSTANTIATE_TEST_SUITE_P(
                               0);
                 },
                 kNew, kCompleted},
-        // ... and when that cannot be done, the notice names the missing file and what can be done.
         // A live file cut short is damage like a page that does not read: it takes its copy as well.
         CutCase{"CommittedALiveFileCutAtAPageBoundary",
                 [] {
@@ -1223,7 +1222,8 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 kNew, "MailingTemplates.db was moved to MailingTemplates.db.unreadable-",
                 [] { EXPECT_NE(fileNamed(u"MailingTemplates.db.unreadable-"_s), QString()); }},
-        // A copy that cannot be made again is left as it is.
+        // A copy that cannot be made again is left as it is, and the notice names the missing file and
+        // what can be done.
         CutCase{"CommittedACopyDamagedAndItsBackupGone",
                 [] {
                     committed(2);
