@@ -325,4 +325,55 @@ std::optional<DatabaseFile> missingBackupFile(int generation)
     return std::nullopt;
 }
 
+QString restoreByHandAdvice(DatabaseFile file)
+{
+    const QString name = databaseFileName(file);
+    const QString live = databaseFilePath(file);
+    QStringList whole;
+    QStringList notWhole;
+    QString newestWhole;
+    for (int generation = 1; generation <= 3; ++generation) {
+        const QString backup = backupFilePath(file, generation);
+        if (!QFileInfo(backup).isFile())
+            continue;
+        QString reason;
+        if (checkWholeDatabase(backup, file, &reason)) {
+            whole.append(QStringLiteral("generation %1, made %2: %3")
+                             .arg(generation)
+                             .arg(sqlDateTime(QFileInfo(backup).lastModified()), backup));
+            if (newestWhole.isEmpty())
+                newestWhole = backup;
+        } else {
+            notWhole.append(
+                QStringLiteral("generation %1 is no whole database (%2)").arg(generation).arg(reason));
+        }
+    }
+    // The damaged file is moved away, never replaced in place: what is left of it may still be wanted.
+    const QString moveAway = QStringLiteral("with the program ended, move ") + name +
+                             QStringLiteral(" and, where they are, ") + name + QStringLiteral("-wal and ") +
+                             name + QStringLiteral("-shm out of the folder ") + databaseFolder() +
+                             QStringLiteral(" (keep them: they hold what is left of the file)");
+    const QString unusable =
+        notWhole.isEmpty() ? QString() : QStringLiteral(" (") + notWhole.join(QStringLiteral("; ")) + u')';
+    if (whole.isEmpty())
+        return QStringLiteral("No backup of ") + name + QStringLiteral(" in ") + backupFolder() +
+               QStringLiteral(" is a whole database") + unusable + QStringLiteral(". To start without it, ") +
+               moveAway + QStringLiteral(", then start the program: it makes ") + name +
+               QStringLiteral(
+                   " anew and empty. When the file was made with another key, set that key instead "
+                   "(ZELT_DATABASE_KEY, or a DatabaseKey= line in System/zelt.conf).");
+    return QStringLiteral("Whole backups of it: ") + whole.join(QStringLiteral("; ")) + unusable +
+           QStringLiteral(". To get its content back, ") + moveAway + QStringLiteral(". Then either copy ") +
+           newestWhole + QStringLiteral(" to ") + live + QStringLiteral(" and start the program: ") + name +
+           QStringLiteral(
+               " then holds what it held at that backup (another generation's file listed above will "
+               "do as well), and the other databases stay as they are. Or start the program, which "
+               "makes ") +
+           name +
+           QStringLiteral(
+               " anew and empty, and restore a backup generation in the settings window (\"Global "
+               "Preferences\", \"Restore Databases From Available Backups\"): all six databases then "
+               "hold what they held at that backup.");
+}
+
 } // namespace zelt::storage

@@ -60,6 +60,13 @@ QString rotationMarkerPath();
 // opens it (an open would write a header into it). False with the reason in *error.
 bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error);
 
+// What the owner can do by hand about the live file of file when it cannot be used because it is damaged
+// or cut short (or was made with another key): which backup generations of it are whole databases, with
+// the time each was made, and, with the program ended, the live file moved out of the databases folder,
+// either a whole generation's file put in its place or the program started (it makes the database anew and
+// empty) and a generation restored from the settings window. Reads every page of each backup of file.
+QString restoreByHandAdvice(DatabaseFile file);
+
 // The first file of the six whose backup of that generation is missing, in backup order; nothing when
 // the generation is complete.
 std::optional<DatabaseFile> missingBackupFile(int generation);

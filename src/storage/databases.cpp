@@ -211,6 +211,19 @@ int archiveKeepDays(qint64 setting)
     }
 }
 
+// What the owner can do about a database file that exists but does not open (the engine's code): a file
+// that is damaged or cut short, or does not open with the key, can be replaced by a backup by hand; any
+// other reason (another program holds it, no permission, the disk) passes once it is dealt with.
+QString unopenedFileAdvice(DatabaseFile file, int code)
+{
+    if (zelt::sql::isFileContentError(code))
+        return QStringLiteral(
+                   "The file is damaged or cut short, or it was made with another key; it was left "
+                   "untouched. ") +
+               restoreByHandAdvice(file);
+    return QStringLiteral("The file was left untouched; restore a backup or move it away.");
+}
+
 } // namespace
 
 namespace Databases {
@@ -236,11 +249,10 @@ bool Create()
         }
         Connection connection;
         if (!openDatabaseFile(connection, file, &reason)) {
-            MyLog::AddEntry(
-                kError,
-                QStringLiteral("Databases.Create: ") + reason +
-                    QStringLiteral(" The file was left untouched; restore a backup or move it away."),
-                true);
+            MyLog::AddEntry(kError,
+                            QStringLiteral("Databases.Create: ") + reason + u' ' +
+                                unopenedFileAdvice(file, connection.errorCode()),
+                            true);
             ok = false;
             continue;
         }
@@ -390,14 +402,11 @@ bool MailArchiveCleanup()
     const int days = archiveKeepDays(App::ConfigDetails().integer(QStringLiteral("MailArchiveCleanup"), 0));
     if (days == 0)
         return true;
+    // Not connected, the archive holds nothing of this run to clean up: the start did not open it, or a
+    // restore has just written it anew.
     Connection &archive = App::DBMailArchive();
-    if (!archive.isOpen()) {
-        MyLog::AddEntry(
-            kWarning,
-            QStringLiteral("Databases.MailArchiveCleanup: the archive is not connected; nothing removed."),
-            false);
-        return false;
-    }
+    if (!archive.isOpen())
+        return true;
     // Only finished mailings go: paused or active ones still have recipients waiting.
     archive.execute(QStringLiteral("DELETE FROM Archive WHERE RedidazAtatus = ? AND AdditionDate < ?"),
                     {QStringLiteral("OK"), sqlDateTime(QDateTime::currentDateTime().addDays(-days))});
@@ -456,11 +465,14 @@ bool RecoverInterruptedRestoreAndBackup(QString *problem, QStringList *changed)
 {
     const QString routine = QStringLiteral("Databases.RecoverInterruptedRestoreAndBackup: ");
     QStringList done;
-    const bool restoreWhole = finishInterruptedRestore(&done, problem);
+    QStringList damaged;
+    const bool restoreWhole = finishInterruptedRestore(&done, &damaged, problem);
     QString backupError;
     const bool backupWhole = restoreWhole && finishInterruptedBackup(&done, &backupError);
     for (const QString &line : done)
         MyLog::AddEntry(kWarning, routine + line, false);
+    for (const QString &line : damaged)
+        MyLog::AddEntry(kError, routine + line, true);
     if (!restoreWhole) {
         MyLog::AddEntry(kError,
                         routine + *problem +

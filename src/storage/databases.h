@@ -62,7 +62,8 @@ bool UserProfilesCleanup();
 // The same on another thread's profiles connection.
 bool UserProfilesCleanup(zelt::sql::Connection &profiles);
 
-// Shut-down: deletes finished archive rows older than the configured period (MailArchiveCleanup 1-4).
+// Shut-down: deletes finished archive rows older than the configured period (MailArchiveCleanup 1-4); an
+// archive that is not connected has nothing of this run to clean up.
 bool MailArchiveCleanup();
 
 // A piece of work that opens its own connections on the thread it runs on and reports its progress.

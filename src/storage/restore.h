@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/backup.h"
+#include "storage/restore_steps.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,7 @@ namespace zelt::storage {
 // names the file; the live files were never touched. Needs no connection of the program, so it may run
 // on any thread.
 bool prepareRestore(int generation, const WorkProgress &progress, QString *error);
-// Removes what prepareRestore() left.
-void discardPreparedRestore();
+// What prepareRestore() left is removed by discardPreparedRestore() (storage/restore_steps).
 
 enum class RestoreOutcome
 {
@@ -45,14 +45,11 @@ RestoreOutcome restorePreparedFiles(int generation, const WorkProgress &progress
 // the generation the marker names, then all six live files are locked before any is written. Without
 // it, copies left by a restore that never committed are removed. Files set aside by an earlier version's
 // restore are put back or removed, each only where the result is a whole database and the owner's only
-// copy of a file is kept. Each thing done is described in *done. False when the six files cannot be made
-// whole now (a file the restore needs is gone, another program holds a file): then *problem names the
-// file, the reason and what the owner can do, and nothing has been changed.
-bool finishInterruptedRestore(QStringList *done, QString *problem);
-
-// Workspace/Databases/Restore.pending: while it exists, a restore has been committed to and is unfinished.
-QString restoreMarkerPath();
-// The private copy of a file that a restore brings in: the live file's path + ".restore-new".
-QString restoreCopyPath(DatabaseFile file);
+// copy of a file is kept (storage/earlier_restore). Each thing done is described in *done; a file put back
+// although it is no whole database (it was the only copy of its database) is told in *damaged, with what
+// the owner can do. False when the six files cannot be made whole now (a file the restore needs is gone,
+// another program holds a file): then *problem names the file, the reason and what the owner can do, and
+// nothing has been changed but what *done tells.
+bool finishInterruptedRestore(QStringList *done, QStringList *damaged, QString *problem);
 
 } // namespace zelt::storage

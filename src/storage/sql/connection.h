@@ -141,6 +141,7 @@ private:
     friend class ContentCopy;
     friend bool readEveryPage(Connection &, const std::function<void(qint64, qint64)> &, QString *);
     friend bool emptyContent(Connection &, Connection &, int, QString *);
+    friend bool isCutShort(Connection &);
     std::shared_ptr<detail::ConnectionImpl> d;
 };
 

@@ -4,6 +4,7 @@
 #include "storage/sql/connection_p.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
 #include <cstring>
 #include <mutex>
@@ -387,6 +388,22 @@ bool readEveryPage(Connection &source, const CopyProgress &progress, QString *er
         return true;
     *error = QString::number(rc) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc));
     return false;
+}
+
+bool isCutShort(Connection &connection)
+{
+    sqlite3 *db = connection.d->db();
+    if (!db || connection.inTransaction())
+        return false;
+    const int size = pageSize(db);
+    if (size > 0 && QFileInfo(connection.path()).size() % size != 0)
+        return true;
+    // The engine refuses a file with fewer pages than its header counts at the start of every transaction,
+    // unless the connection skips that check, as one opened to be overwritten does.
+    sqlite3_exec(db, "PRAGMA writable_schema=OFF", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    return (rc & 0xff) == SQLITE_CORRUPT;
 }
 
 bool emptyContent(Connection &layoutOf, Connection &target, int busyWaitMs, QString *error)

@@ -64,6 +64,11 @@ bool isUnreadablePageError(int code);
 // header says fails. False with the engine's reason in *error.
 bool readEveryPage(Connection &source, const CopyProgress &progress, QString *error);
 
+// Whether the file that connection, opened to be overwritten (OpenMode::Overwrite), has open is shorter
+// than its header says, as a crash or a full disk can leave it: it ends within a page, or holds fewer pages
+// than its first page counts (a write-ahead log's pages count as the file's). Reads the first page only.
+bool isCutShort(Connection &connection);
+
 // Replaces target's content by an empty database with layoutOf's page layout, in one transaction that
 // reads no page of target but the first. A copy reads every target page it overwrites, so a target with
 // pages that no longer read takes a copy only once it is emptied; other programs see an empty database

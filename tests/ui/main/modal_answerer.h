@@ -8,6 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 namespace zelt::test {
 
 // While it lives, answers every modal window that comes up with its cancelling button ("BBCancel", else
@@ -50,24 +54,41 @@ private:
 };
 
 // Answers the questions that come up, in order, by the named buttons ("BBAction1" goes ahead,
-// "BBAction2" cancels) and notes each headline; a question beyond the list is cancelled.
+// "BBAction2" cancels) and notes each headline. A progress window is no question and is let be. A question
+// beyond the list, or one without the named button, is cancelled; where the test expects none such
+// (Unexpected::Fail), it also fails the test at once, naming the question, so that a test meeting a notice
+// it does not expect ends with that notice named instead of waiting for its time to run out.
 class Answers
 {
 public:
-    explicit Answers(QStringList buttons) : m_buttons(std::move(buttons))
+    enum class Unexpected
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        Cancel,
+        Fail,
+    };
+
+    explicit Answers(QStringList buttons, Unexpected unexpected = Unexpected::Cancel)
+        : m_buttons(std::move(buttons))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, unexpected] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
+            if (!modal || !modal->isVisible() || modal->objectName() == QLatin1String("WWorkProgress"))
                 return;
-            const QString name = m_buttons.isEmpty() ? QStringLiteral("BBAction2") : m_buttons.takeFirst();
-            auto *button = modal->findChild<QAbstractButton *>(name);
             const auto *headline = modal->findChild<QLabel *>(QStringLiteral("LHeadline"));
             const auto *message = modal->findChild<QLabel *>(QStringLiteral("LMessage"));
             m_asked.append(headline ? headline->text() : modal->objectName());
             m_messages.append(message ? message->text() : QString());
-            if (button)
+            const QString name = m_buttons.isEmpty() ? QString() : m_buttons.takeFirst();
+            if (auto *button = name.isEmpty() ? nullptr : modal->findChild<QAbstractButton *>(name)) {
                 button->click();
+                return;
+            }
+            if (unexpected == Unexpected::Fail)
+                ADD_FAILURE() << "a question the test does not expect"
+                              << (name.isEmpty() ? std::string() : " (no button " + name.toStdString() + ")")
+                              << ": " << m_asked.last().toStdString() << " | "
+                              << m_messages.last().toStdString();
+            cancel(modal);
         });
         m_timer.start(10);
     }
@@ -76,6 +97,19 @@ public:
     QStringList messages() const { return m_messages; }
 
 private:
+    // Cancels the question: its cancelling button, else its only one, else the dialog is rejected.
+    static void cancel(QWidget *modal)
+    {
+        for (const char *name : {"BBAction2", "BBCancel", "BBAction"}) {
+            if (auto *button = modal->findChild<QAbstractButton *>(QLatin1String(name))) {
+                button->click();
+                return;
+            }
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    }
+
     QTimer m_timer;
     QStringList m_buttons;
     QStringList m_asked;

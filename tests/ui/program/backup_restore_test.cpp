@@ -9,12 +9,14 @@
 #include "program_fixture.h"
 
 #include "app/app.h"
+#include "app/generic_dialogues.h"
 #include "platform/durable_files.h"
 #include "platform/paths.h"
 #include "platform/secret_keys.h"
 #include "storage/backup.h"
 #include "storage/database_set.h"
 #include "storage/databases.h"
+#include "storage/date_time.h"
 #include "storage/restore.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/content_copy.h"
@@ -31,6 +33,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTabBar>
 #include <QTimer>
@@ -40,6 +43,8 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+
+#include <gtest/gtest-spi.h>
 
 using namespace Qt::StringLiterals;
 using zelt::storage::DatabaseFile;
@@ -311,7 +316,7 @@ TEST_F(Program, aRestoreBesideAnotherProgramReachesTheFilesItHoldsOpen)
     auto *restore = settings->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s);
     ASSERT_NE(restore, nullptr);
     {
-        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s}, zelt::test::Answers::Unexpected::Fail);
         restore->click();
         EXPECT_EQ(answers.asked(), (QStringList{u"Do you want to restore the database backups ?"_s,
                                                 u"Backup successfully restored - restart now !"_s}));
@@ -373,7 +378,7 @@ TEST_F(Program, aRestoreWhileThePagesAreStillFilledTellsOfNoDatabaseError)
     release.start(1);
     const qsizetype linesBefore = logEntries().size();
     {
-        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s}, zelt::test::Answers::Unexpected::Fail);
         restore->click();
         EXPECT_EQ(answers.asked(), (QStringList{u"Do you want to restore the database backups ?"_s,
                                                 u"Backup successfully restored - restart now !"_s}));
@@ -428,6 +433,8 @@ protected:
         if (HasFatalFailure())
             return;
         App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+        // The archive's clean-up is due at every quit, also the one that ends a restore.
+        App::ConfigDetails().set(u"MailArchiveCleanup"_s, 1);
         backUp();
     }
 
@@ -471,6 +478,8 @@ protected:
                   u"300"_s);
         EXPECT_EQ(zelt::test::quickCheck(live, zelt::platform::databaseKey()), u"ok"_s);
         EXPECT_FALSE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
+        // The quit that ends the restore has nothing of this run to clean up, and warns of nothing.
+        EXPECT_EQ(logEntries().filter(u"Warning |"_s).filter(u"MailArchiveCleanup"_s), QStringList());
 
         const qsizetype linesBefore = logEntries().size();
         const QString timeline = home.filePath(u"Timeline.txt"_s);
@@ -509,7 +518,7 @@ protected:
             shownWindow(u"WManageConfiguration"_s)->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s);
         if (!restore)
             return {u"(no restore button)"_s};
-        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s});
+        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s}, zelt::test::Answers::Unexpected::Fail);
         restore->click();
         QStringList asked;
         for (qsizetype i = 0; i < answers.asked().size(); ++i)
@@ -562,6 +571,10 @@ TEST_P(CutLiveFile, takesTheBackup)
     EXPECT_EQ(logLineHas(u"Warning | Databases.Restore: UserProfiles.db had pages that no longer read"_s,
                          u"it was emptied before the backup was written into it"_s),
               GetParam() != 0);
+    // Either way the log tells that the file was cut short and written anew.
+    EXPECT_TRUE(logLineHas(u"Warning | Databases.Restore: UserProfiles.db was cut short"_s,
+                           u"the backup is written into it anew"_s))
+        << logEntries().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, CutLiveFile, ::testing::Values(0, 517), [](const auto &info) {
@@ -615,6 +628,164 @@ TEST_F(DamagedRestore, aBackupFileThatIsNoWholeDatabaseIsRefusedAndChangesNothin
         overwrite(backup, whole);
     }
 }
+
+// A restore test that meets a question it does not expect (one beyond its answers, or one without the
+// button it means to click) fails at once, naming the question, and the question is cancelled, so the test
+// goes on to its end instead of waiting for its time to run out.
+TEST_F(Program, aQuestionARestoreTestDoesNotExpectFailsItAtOnceNamingTheQuestion)
+{
+    const struct
+    {
+        QStringList answers;
+        const char *failure;
+    } cases[] = {
+        {{}, "a question the test does not expect: Not expected | Its message"},
+        {{u"BBAction1"_s},
+         "a question the test does not expect (no button BBAction1): Not expected | Its message"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failure);
+        zelt::test::Answers answers(c.answers, zelt::test::Answers::Unexpected::Fail);
+        EXPECT_NONFATAL_FAILURE(
+            WGenericOneButtonDialogue::ShowMe(nullptr, u"Not expected"_s, u"Its message"_s, u"Okay"_s),
+            c.failure);
+        EXPECT_EQ(answers.asked(), QStringList{u"Not expected"_s});
+    }
+}
+
+// ---- a database file that does not open at the start -------------------------------------------------
+
+// How the owner gets the profiles back, as the start's notice says.
+enum class Advice
+{
+    CopyTheBackup,      // the backup's file copied in place of the file moved away
+    RestoreInTheWindow, // the program started with the file made anew, a generation restored in its window
+    StartWithoutIt,     // no backup is whole: the program started with the file made anew
+};
+
+struct UnusableCase
+{
+    const char *name;
+    std::function<void(const QString &live)> damage;
+    Advice advice;
+};
+
+void PrintTo(const UnusableCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class UnusableAtTheStart : public DamagedRestore, public ::testing::WithParamInterface<UnusableCase>
+{
+};
+
+// The profiles' file is cut short or damaged while the program is stopped: the start leaves it untouched
+// and its notice names the whole backups of it, with their dates, and what to do by hand. The owner who
+// does word for word what it says starts the program again with the backup's content where it says so.
+TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
+{
+    const UnusableCase &c = GetParam();
+    const QString live = path(DatabaseFile::UserProfiles);
+    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
+    Databases::Disconnect();
+    c.damage(live);
+    if (c.advice == Advice::StartWithoutIt)
+        overwrite(backup, QByteArray(4096, 'x'));
+    const QByteArray damaged = zelt::test::fileBytes(live);
+
+    const qsizetype linesBefore = logEntries().size();
+    App::Event_Open();
+    EXPECT_FALSE(App::DatabasesReady());
+    const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
+    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    // The advice the owner reads is the error window's.
+    ASSERT_TRUE(zelt::test::waitFor([this] { return shownWindow(u"WLogMessage"_s) != nullptr; }));
+    const auto *message = shownWindow(u"WLogMessage"_s)->findChild<QLabel *>(u"LMessage"_s);
+    ASSERT_NE(message, nullptr);
+    const QString notice = message->text();
+    EXPECT_TRUE(notice.startsWith(u"Databases.Create: UserProfiles.db cannot be opened"_s))
+        << notice.toStdString();
+    EXPECT_EQ(zelt::test::fileBytes(live), damaged);
+    const QString made = zelt::storage::sqlDateTime(QFileInfo(backup).lastModified());
+    if (c.advice == Advice::StartWithoutIt) {
+        EXPECT_TRUE(notice.contains(u"generation 1 is no whole database"_s)) << notice.toStdString();
+    } else {
+        EXPECT_TRUE(notice.contains(u"Whole backups of it: generation 1, made "_s + made + u": "_s + backup))
+            << notice.toStdString();
+    }
+    closeOtherWindows();
+
+    // With the program ended, the files named are moved out of the folder named.
+    const QRegularExpressionMatch moving =
+        QRegularExpression(uR"(move (\S+) and, where they are, (\S+) and (\S+) out of the folder (\S+) \()"_s)
+            .match(notice);
+    ASSERT_TRUE(moving.hasMatch()) << notice.toStdString();
+    const QDir folder(moving.captured(4));
+    const QDir away(home.filePath(u"moved-away"_s));
+    ASSERT_TRUE(away.mkpath(u"."_s));
+    for (int name = 1; name <= 3; ++name) {
+        const QString file = moving.captured(name);
+        if (QFileInfo::exists(folder.filePath(file))) {
+            ASSERT_TRUE(QFile::rename(folder.filePath(file), away.filePath(file))) << file.toStdString();
+        }
+    }
+    if (c.advice == Advice::CopyTheBackup) {
+        const QRegularExpressionMatch copying =
+            QRegularExpression(uR"(Then either copy (\S+) to (\S+) and start the program)"_s).match(notice);
+        ASSERT_TRUE(copying.hasMatch()) << notice.toStdString();
+        ASSERT_TRUE(QFile::copy(copying.captured(1), copying.captured(2)));
+    }
+
+    ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    ASSERT_TRUE(App::DatabasesReady());
+    EXPECT_EQ(zelt::test::fileBytes(away.filePath(u"UserProfiles.db"_s)), damaged);
+    QStringList expected = QStringList(6, u"live"_s);
+    switch (c.advice) {
+    case Advice::CopyTheBackup:
+        // That database holds the backup, the other five are as they were.
+        expected[0] = u"backup"_s;
+        EXPECT_EQ(marks(), expected);
+        break;
+    case Advice::RestoreInTheWindow: {
+        EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles"_s), u"0"_s);
+        const QStringList asked = restoreThroughTheSettingsWindow();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked.at(1).startsWith(u"Backup successfully restored - restart now !"_s))
+            << asked.join(u'\n').toStdString();
+        EXPECT_EQ(marks(), QStringList(6, u"backup"_s));
+        break;
+    }
+    case Advice::StartWithoutIt:
+        EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles"_s), u"0"_s);
+        expected[0] = askOther(live, u"SELECT v FROM Mark"_s);
+        EXPECT_TRUE(expected[0].contains(u"no such table"_s)) << expected[0].toStdString();
+        EXPECT_EQ(marks(), expected);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, UnusableAtTheStart,
+    ::testing::Values(
+        UnusableCase{"CutAtAPageBoundary",
+                     [](const QString &live) {
+                         ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 0), 4);
+                     },
+                     Advice::CopyTheBackup},
+        UnusableCase{"CutWithinAPage",
+                     [](const QString &live) {
+                         ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 517), 4);
+                     },
+                     Advice::RestoreInTheWindow},
+        UnusableCase{"FirstPageDamaged",
+                     [](const QString &live) { ASSERT_TRUE(zelt::test::damagePage(live, 1, 1024)); },
+                     Advice::CopyTheBackup},
+        UnusableCase{"CutWithNoWholeBackup",
+                     [](const QString &live) {
+                         ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 0), 4);
+                     },
+                     Advice::StartWithoutIt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The databases folder on a disk of its own, mounted before the program starts.
 class RestoreOnASmallDisk : public DamagedRestore
@@ -676,6 +847,47 @@ TEST_F(RestoreOnASmallDisk, aDiskWithoutRoomRefusesTheRestoreAndChangesNothing)
         closeOtherWindows();
         QFile::remove(QDir(zelt::storage::databaseFolder()).filePath(u"filler"_s));
     }
+}
+
+// The files of the databases folder, with their sizes.
+QStringList filesWithSizes()
+{
+    QStringList state;
+    for (const QFileInfo &file : QDir(zelt::storage::databaseFolder()).entryInfoList(QDir::Files, QDir::Name))
+        state.append(file.fileName() + u' ' + QString::number(file.size()));
+    return state;
+}
+
+// With less than a megabyte left on the disk once the restore's copies are made, a restore over a live file
+// cut short, and a start that completes such a restore, are refused naming the disk's room as the cause,
+// before any live file is opened: nothing changes, and no file of the engine's is left beside them.
+TEST_F(RestoreOnASmallDisk, halfAMegabyteLeftRefusesTheRestoreNamingTheCause)
+{
+    Databases::Disconnect();
+    ASSERT_GT(zelt::test::cutShort(path(DatabaseFile::UserProfiles), zelt::platform::databaseKey(), 0), 4);
+    QString error;
+    ASSERT_TRUE(zelt::storage::prepareRestore(1, {}, &error)) << error.toStdString();
+    ASSERT_TRUE(m_disk->leaveFree(512 * 1024));
+    const QStringList before = filesWithSizes();
+
+    EXPECT_EQ(zelt::storage::restorePreparedFiles(1, {}, &error),
+              zelt::storage::RestoreOutcome::NothingChanged);
+    EXPECT_TRUE(error.contains(u"has too little free space for the restore"_s)) << error.toStdString();
+    QStringList withoutCopies = before;
+    withoutCopies.removeIf([](const QString &file) { return file.contains(u".restore-new"_s); });
+    EXPECT_EQ(filesWithSizes(), withoutCopies);
+
+    // The same restore committed to and cut short before it wrote anything: the next start refuses too.
+    QFile::remove(QDir(zelt::storage::databaseFolder()).filePath(u"filler"_s));
+    ASSERT_TRUE(zelt::storage::prepareRestore(1, {}, &error)) << error.toStdString();
+    ASSERT_TRUE(zelt::platform::writeFileDurably(zelt::storage::restoreMarkerPath(), "restore 1\n", &error));
+    ASSERT_TRUE(m_disk->leaveFree(512 * 1024));
+    const QStringList committed = filesWithSizes();
+    App::StartRefusal refusal;
+    EXPECT_FALSE(App::Event_Open(&refusal));
+    EXPECT_TRUE(refusal.message.contains(u"has too little free space for the restore"_s))
+        << refusal.message.toStdString();
+    EXPECT_EQ(filesWithSizes(), committed);
 }
 
 // ---- the windows while a restore has the databases closed --------------------------------------------
@@ -1076,6 +1288,20 @@ std::function<void()> keptWith(const QString &start, const QString &mark)
     };
 }
 
+// Checks that the owner was told that the file set aside put back for file is no whole database, with the
+// whole backup that can take its place and what to do.
+std::function<void()> toldDamaged(DatabaseFile file)
+{
+    return [file] {
+        const QString name = zelt::storage::databaseFileName(file);
+        EXPECT_TRUE(logLineHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "_s + name +
+                                   u" was put back from "_s + name + kAside +
+                                   u", the only copy of that database, but it is no whole database"_s,
+                               u"Whole backups of it: generation 1, made "_s))
+            << logEntries().join(u'\n').toStdString();
+    };
+}
+
 struct CutCase
 {
     const char *name;
@@ -1241,6 +1467,17 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {},
                 "Scheduler.db.backup1 is missing. Put that backup file back in place"},
+        // Every backup file needed is read before any copy is made: a refusal leaves no copy behind.
+        CutCase{"CommittedNoCopyLeftAndABackupDamaged",
+                [] {
+                    committed(0);
+                    zelt::storage::discardPreparedRestore();
+                    const QString backup = zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1);
+                    QFile(backup).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+                    ASSERT_NE(zelt::test::damageAFreePage(backup, zelt::platform::databaseKey()), 0);
+                },
+                {},
+                "Scheduler.db.backup1 is no whole database"},
         CutCase{"CommittedByAnEarlierVersionACopyMissing",
                 [] {
                     committed(2, "restore\n");
@@ -1309,7 +1546,9 @@ INSTANTIATE_TEST_SUITE_P(
                 overwrite(path(DatabaseFile::MailingLists), {});
             },
             {u"new"_s, u"old"_s, u"new"_s, u"new"_s, u"new"_s, u"new"_s},
-            "MailingLists.db.restore-old was moved to MailingLists.db (its content from before the restore"},
+            "MailingLists.db.restore-old was moved to MailingLists.db (its content from before the restore: "
+            "the restored file was empty)",
+            toldDamaged(DatabaseFile::MailingLists)},
         CutCase{
             "EarlierVersionAllSwappedALiveFileDamaged",
             [] {
@@ -1331,7 +1570,9 @@ INSTANTIATE_TEST_SUITE_P(
                 zelt::storage::removeDatabaseFile(path(DatabaseFile::UserProfiles));
             },
             {u"old"_s, u"new"_s, u"new"_s, u"new"_s, u"new"_s, u"new"_s},
-            "UserProfiles.db.restore-old was moved to UserProfiles.db (its content from before the restore"},
+            "UserProfiles.db.restore-old was moved to UserProfiles.db (its content from before the restore: "
+            "the restored file was missing)",
+            toldDamaged(DatabaseFile::UserProfiles)},
         // A file set aside that is no whole database is kept beside a restored file, damaged or not.
         CutCase{"EarlierVersionAllSwappedASetAsideDamaged",
                 [] {
