@@ -194,7 +194,15 @@ bool settleSetAside(const EarlierFiles &files, Changes &changes, bool *completed
                                 QStringLiteral("), ") + why,
                             &reason);
     };
-    if (isWhole(live, files.file)) {
+    QString liveReason;
+    // A live file that stays although it is no whole database is told to the owner as well.
+    const auto tellLiveDamaged = [&] {
+        damaged->append(databaseFileName(files.file) +
+                        QStringLiteral(" stays as that restore left it, but it is no whole database (") +
+                        liveReason + QStringLiteral("), and nothing whole was set aside for it. ") +
+                        restoreByHandAdvice(files.file));
+    };
+    if (isWhole(live, files.file, &liveReason)) {
         if (asideWhole || asideEmpty) {
             if (!changes.remove(aside, QStringLiteral("the restored file in its place is whole"), &reason))
                 return cannot("settled", reason, problem);
@@ -227,8 +235,11 @@ bool settleSetAside(const EarlierFiles &files, Changes &changes, bool *completed
     } else if (asideEmpty) {
         if (!changes.remove(aside, QStringLiteral("it was empty"), &reason))
             return cannot("settled", reason, problem);
+        tellLiveDamaged();
     } else if (!keepAside(QStringLiteral("beside a restored file that is no whole database either"))) {
         return cannot("settled", reason, problem);
+    } else {
+        tellLiveDamaged();
     }
     return true;
 }

@@ -1591,7 +1591,15 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_NE(zelt::test::damageAFreePage(damaged, zelt::platform::databaseKey()), 0);
                 },
                 kNew, "MailingTemplates.db.restore-old was moved to MailingTemplates.db.unreadable-",
-                keptWith(u"MailingTemplates.db.unreadable-"_s, u"old"_s)},
+                [] {
+                    keptWith(u"MailingTemplates.db.unreadable-"_s, u"old"_s)();
+                    // The damaged restored file stays: the owner is told, with the backup to take its place.
+                    EXPECT_TRUE(logLineHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "
+                                           u"MailingTemplates.db stays as that restore left it, but it is no "
+                                           u"whole database"_s,
+                                           u"Whole backups of it: generation 1, made "_s))
+                        << logEntries().join(u'\n').toStdString();
+                }},
         // A live file that the restore did not put there (its file set aside, its copy still waiting) is
         // kept under a name of its own, whether the restore is undone or completed.
         CutCase{"EarlierVersionFourthMovedAsideAnotherFileInItsPlace",
