@@ -858,36 +858,45 @@ QStringList filesWithSizes()
     return state;
 }
 
-// With less than a megabyte left on the disk once the restore's copies are made, a restore over a live file
-// cut short, and a start that completes such a restore, are refused naming the disk's room as the cause,
-// before any live file is opened: nothing changes, and no file of the engine's is left beside them.
-TEST_F(RestoreOnASmallDisk, halfAMegabyteLeftRefusesTheRestoreNamingTheCause)
+// With only a few hundred kilobytes left on the disk once the restore's copies are made (too little for the
+// engine's side files beside the copies and the live files), a restore over a live file cut short, and a
+// start that completes such a restore, are refused naming the disk's room as the cause, before any file is
+// opened: nothing changes, and no file of the engine's is left beside them.
+TEST_F(RestoreOnASmallDisk, aFewHundredKilobytesLeftRefuseTheRestoreNamingTheCause)
 {
     Databases::Disconnect();
     ASSERT_GT(zelt::test::cutShort(path(DatabaseFile::UserProfiles), zelt::platform::databaseKey(), 0), 4);
-    QString error;
-    ASSERT_TRUE(zelt::storage::prepareRestore(1, {}, &error)) << error.toStdString();
-    ASSERT_TRUE(m_disk->leaveFree(512 * 1024));
-    const QStringList before = filesWithSizes();
+    const QString filler = QDir(zelt::storage::databaseFolder()).filePath(u"filler"_s);
+    for (const qint64 kilobytes : {128, 300}) {
+        SCOPED_TRACE(kilobytes);
+        QString error;
+        ASSERT_TRUE(zelt::storage::prepareRestore(1, {}, &error)) << error.toStdString();
+        ASSERT_TRUE(m_disk->leaveFree(kilobytes * 1024));
+        QStringList withoutCopies = filesWithSizes();
+        withoutCopies.removeIf([](const QString &file) { return file.contains(u".restore-new"_s); });
 
-    EXPECT_EQ(zelt::storage::restorePreparedFiles(1, {}, &error),
-              zelt::storage::RestoreOutcome::NothingChanged);
-    EXPECT_TRUE(error.contains(u"has too little free space for the restore"_s)) << error.toStdString();
-    QStringList withoutCopies = before;
-    withoutCopies.removeIf([](const QString &file) { return file.contains(u".restore-new"_s); });
-    EXPECT_EQ(filesWithSizes(), withoutCopies);
+        EXPECT_EQ(zelt::storage::restorePreparedFiles(1, {}, &error),
+                  zelt::storage::RestoreOutcome::NothingChanged);
+        EXPECT_TRUE(error.contains(u"has too little free space for the restore"_s)) << error.toStdString();
+        EXPECT_EQ(filesWithSizes(), withoutCopies);
 
-    // The same restore committed to and cut short before it wrote anything: the next start refuses too.
-    QFile::remove(QDir(zelt::storage::databaseFolder()).filePath(u"filler"_s));
-    ASSERT_TRUE(zelt::storage::prepareRestore(1, {}, &error)) << error.toStdString();
-    ASSERT_TRUE(zelt::platform::writeFileDurably(zelt::storage::restoreMarkerPath(), "restore 1\n", &error));
-    ASSERT_TRUE(m_disk->leaveFree(512 * 1024));
-    const QStringList committed = filesWithSizes();
-    App::StartRefusal refusal;
-    EXPECT_FALSE(App::Event_Open(&refusal));
-    EXPECT_TRUE(refusal.message.contains(u"has too little free space for the restore"_s))
-        << refusal.message.toStdString();
-    EXPECT_EQ(filesWithSizes(), committed);
+        // The same restore committed to and cut short before it wrote anything: the next start refuses too.
+        QFile::remove(filler);
+        ASSERT_TRUE(zelt::storage::prepareRestore(1, {}, &error)) << error.toStdString();
+        ASSERT_TRUE(
+            zelt::platform::writeFileDurably(zelt::storage::restoreMarkerPath(), "restore 1\n", &error));
+        ASSERT_TRUE(m_disk->leaveFree(kilobytes * 1024));
+        const QStringList committed = filesWithSizes();
+        App::StartRefusal refusal;
+        EXPECT_FALSE(App::Event_Open(&refusal));
+        EXPECT_TRUE(refusal.message.contains(u"has too little free space for the restore"_s))
+            << refusal.message.toStdString();
+        EXPECT_EQ(filesWithSizes(), committed);
+
+        QFile::remove(zelt::storage::restoreMarkerPath());
+        zelt::storage::discardPreparedRestore();
+        QFile::remove(filler);
+    }
 }
 
 // ---- the windows while a restore has the databases closed --------------------------------------------
