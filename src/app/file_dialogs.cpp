@@ -11,6 +11,7 @@
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QEvent>
@@ -25,6 +26,8 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace zelt::app {
 
@@ -88,14 +91,6 @@ struct Refusal
     void show(QWidget *parent) const
     {
         WGenericOneButtonDialogue::ShowMe(parent, headline, message, Say1::Okay());
-    }
-    // Shown once the event loop is back, for a refusal inside a view's editing or a drop, which must not
-    // run a dialog of its own in their midst.
-    void showLater(QWidget *parent) const
-    {
-        QMetaObject::invokeMethod(
-            qApp, [parent = QPointer<QWidget>(parent), refusal = *this] { refusal.show(parent); },
-            Qt::QueuedConnection);
     }
 };
 
@@ -164,15 +159,31 @@ void chooseNothing(QWidget *inDialog)
     clearSelection();
 }
 
+// Shows refusal over the file dialog that inWidget lies in once the event loop is back, for a refusal inside
+// a view's editing, which must not run a dialog of its own in its midst; the dialog accepts nothing until
+// the owner has answered it. Defined with the dialog's guard below.
+void refuseLater(QWidget *inDialog, const Refusal &refusal);
+
 // A file dialog's in-place editing of a name in one of its views (its "Rename", its key for editing, a
 // new folder's name): no editor opens on a file that takes one of the program's own along, and no name
 // is given that is one of them; a refusal leaves nothing chosen. Every editing of the view goes through
 // here, whatever starts it. Each view has a guard of its own: a delegate shared between views hands
 // either view the other's editor.
+//
+// It also knows whether a name is being edited, from the moment an editor opens until the view closes
+// it, whatever the view's own state says: a view forgets that it is editing whenever its model removes a
+// row (another program's file going from the folder shown, a database's journal the program ends), and
+// then the key that ends the editing goes on to the view as if it chose the file being renamed.
 class RenameGuard : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool editing() const
+    {
+        return std::any_of(m_editors.cbegin(), m_editors.cend(),
+                           [](const QPointer<QWidget> &editor) { return !editor.isNull(); });
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
@@ -180,10 +191,20 @@ public:
         const Refusal refusal = changeRefusal(index.data(QFileSystemModel::FilePathRole).toString());
         if (refusal.refused()) {
             chooseNothing(parent);
-            refusal.showLater(parent->window());
+            refuseLater(parent, refusal);
             return nullptr;
         }
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editors.removeAll(nullptr);
+        if (editor)
+            m_editors.append(editor);
+        return editor;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        m_editors.removeAll(editor);
+        QStyledItemDelegate::destroyEditor(editor, index);
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
@@ -196,12 +217,16 @@ public:
                 refusal = nameRefusal(QFileInfo(path).absolutePath(), newName);
             if (refusal.refused()) {
                 chooseNothing(editor);
-                refusal.showLater(editor->window());
+                refuseLater(editor, refusal);
                 return;
             }
         }
         QStyledItemDelegate::setModelData(editor, model, index);
     }
+
+private:
+    // The editors it made that the view has not closed yet (the view deletes them later).
+    mutable QList<QPointer<QWidget>> m_editors;
 };
 
 // Whether view shows model, itself or through proxies.
@@ -219,10 +244,19 @@ bool shows(const QAbstractItemView &view, const QFileSystemModel &model)
 //
 // Qt's dialog deletes the files selected in its views through one private slot, reached from its
 // context menu's "Delete" and from the Delete key in either view; the guard takes those triggers over
-// and hands a deletion that takes no live file along back to that slot. Without that slot (another
-// version of Qt) the dialog is made read-only: nothing can be deleted, renamed or moved in it then.
-// Renaming goes through the views' editing, which the dialog's item delegate decides; moving goes
-// through a drop in a view.
+// and hands a deletion that takes no live file along back to that slot. Renaming goes through the views'
+// editing, which the dialog's item delegate decides; moving goes through a drop in a view.
+//
+// The dialog accepts through its own button box, the Return key in its name field and a view's
+// activation of a file (a double click, the Return key in a view), which Qt's private slot turns into an
+// accept or into entering a folder; the guard takes those over too. While a name is being edited in one
+// of the views, and until the notice of a refusal made there has been answered, none of them does
+// anything: the key or click that ends the editing reaches them before the editing is done, however
+// quickly the program keeps up. Nor does the dialog accept one of the program's own files: the notice
+// that it is in use comes instead, before any question whether to replace it.
+//
+// Where Qt's private slots are not there (another version of Qt) the dialog is made read-only: nothing
+// can be deleted, renamed or moved in it then.
 class LiveFileGuard : public QObject
 {
 public:
@@ -230,7 +264,8 @@ public:
     // told from other objects by its type).
     static constexpr char kName[] = "zelt_live_file_guard";
 
-    LiveFileGuard(QFileDialog &dialog, const char *qtDeletion) : QObject(&dialog), m_dialog(dialog)
+    LiveFileGuard(QFileDialog &dialog, const char *qtDeletion, const char *qtActivation)
+        : QObject(&dialog), m_dialog(dialog)
     {
         setObjectName(QLatin1String(kName));
         auto *model = dialog.findChild<QFileSystemModel *>(QString(), Qt::FindDirectChildrenOnly);
@@ -246,11 +281,41 @@ public:
             // The views that edit names (the list and the detailed list; not a header or a completer's
             // list) each get a guard of their own.
             if (view->editTriggers() != QAbstractItemView::NoEditTriggers &&
-                !qobject_cast<QHeaderView *>(view))
-                view->setItemDelegate(new RenameGuard(view));
+                !qobject_cast<QHeaderView *>(view)) {
+                auto *renaming = new RenameGuard(view);
+                view->setItemDelegate(renaming);
+                m_renaming.append(renaming);
+            }
         }
-        if (!takeOverDeletion(qtDeletion))
+        const bool deletion = takeOverDeletion(qtDeletion);
+        if (!takeOverAccepting(qtActivation) || !deletion)
             dialog.setOption(QFileDialog::ReadOnly);
+    }
+
+    // The guard of the file dialog that inDialog lies in; none outside one.
+    static LiveFileGuard *of(QWidget *inDialog)
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(inDialog ? inDialog->window() : nullptr);
+        if (!dialog)
+            return nullptr;
+        return static_cast<LiveFileGuard *>(
+            dialog->findChild<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+
+    // Shows refusal once the event loop is back; until the owner has answered it the dialog accepts
+    // nothing.
+    void refuseLater(const Refusal &refusal)
+    {
+        ++m_unanswered;
+        QMetaObject::invokeMethod(
+            this,
+            [this, refusal] {
+                const QPointer<LiveFileGuard> self(this);
+                refusal.show(&m_dialog);
+                if (self)
+                    --m_unanswered;
+            },
+            Qt::QueuedConnection);
     }
 
 protected:
@@ -264,11 +329,82 @@ protected:
             return false;
         drop->setDropAction(Qt::IgnoreAction);
         drop->accept();
-        refusal.showLater(&m_dialog);
+        refuseLater(refusal);
         return true;
     }
 
 private:
+    // Moves every connection from a sender of type Sender, by signal, to the dialog's method named
+    // qtMethod over to taken; false when the method is not there or no sender reaches it.
+    template <typename Sender, typename Signal, typename Taken>
+    bool takeOver(Signal signal, const char *qtMethod, Taken taken)
+    {
+        const int index = m_dialog.metaObject()->indexOfMethod(QMetaObject::normalizedSignature(qtMethod));
+        if (index < 0)
+            return false;
+        const QMetaMethod method = m_dialog.metaObject()->method(index);
+        bool found = false;
+        for (Sender *sender : m_dialog.findChildren<Sender *>()) {
+            if (QObject::disconnect(sender, QMetaMethod::fromSignal(signal), &m_dialog, method)) {
+                connect(sender, signal, this, taken);
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    // Moves the dialog's ways to accept (its button box, its name field, its views' activation) to the
+    // guard; false when one of them is not found.
+    bool takeOverAccepting(const char *qtActivation)
+    {
+        const int activation =
+            m_dialog.metaObject()->indexOfMethod(QMetaObject::normalizedSignature(qtActivation));
+        if (activation < 0)
+            return false;
+        m_qtActivation = m_dialog.metaObject()->method(activation);
+        const bool buttons =
+            takeOver<QDialogButtonBox>(&QDialogButtonBox::accepted, "accept()", &LiveFileGuard::accept);
+        const bool name = takeOver<QLineEdit>(&QLineEdit::returnPressed, "accept()", &LiveFileGuard::accept);
+        const bool views = takeOver<QAbstractItemView>(&QAbstractItemView::activated, qtActivation,
+                                                       &LiveFileGuard::activate);
+        return buttons && name && views;
+    }
+
+    // Whether the dialog may act on what it holds now: no name is being edited in one of its views, and
+    // no refusal made there waits for the owner's answer.
+    bool free() const
+    {
+        return m_unanswered == 0 && std::none_of(m_renaming.cbegin(), m_renaming.cend(),
+                                                 [](const QPointer<RenameGuard> &renaming) {
+                                                     return renaming && renaming->editing();
+                                                 });
+    }
+
+    // Whether one of paths is one of the program's own files: then the notice that it is in use is shown,
+    // and the dialog stays as it is.
+    bool refusesOwnFile(const QStringList &paths)
+    {
+        return std::any_of(paths.cbegin(), paths.cend(),
+                           [this](const QString &path) { return refuseLiveFile(&m_dialog, path); });
+    }
+
+    void accept()
+    {
+        if (free() && !refusesOwnFile(m_dialog.selectedFiles()))
+            static_cast<QDialog &>(m_dialog).accept(); // QFileDialog::accept(), public through QDialog
+    }
+
+    // A view's activation of index: Qt's own enters a folder or accepts a file.
+    void activate(const QModelIndex &index)
+    {
+        if (!free())
+            return;
+        const QFileInfo file(index.data(QFileSystemModel::FilePathRole).toString());
+        if (!file.isDir() && refusesOwnFile({file.absoluteFilePath()}))
+            return;
+        m_qtActivation.invoke(&m_dialog, Q_ARG(QModelIndex, index));
+    }
+
     // Moves every trigger of Qt's deletion slot (its actions' and its shortcuts') to deleteSelection();
     // false when the slot is not there or nothing reaches it.
     bool takeOverDeletion(const char *qtDeletion)
@@ -350,8 +486,17 @@ private:
 
     QFileDialog &m_dialog;
     QPointer<QFileSystemModel> m_model;
+    QList<QPointer<RenameGuard>> m_renaming;
     QMetaMethod m_qtDeletion;
+    QMetaMethod m_qtActivation;
+    int m_unanswered = 0;
 };
+
+void refuseLater(QWidget *inDialog, const Refusal &refusal)
+{
+    if (LiveFileGuard *guard = LiveFileGuard::of(inDialog))
+        guard->refuseLater(refusal);
+}
 
 // Watches the whole application for file system models and file dialogs, also those that Qt's own
 // dialogs make where the program cannot reach them: the model behind the completer of the print dialog's
@@ -410,10 +555,10 @@ void watchFileDialogs()
 
 namespace detail {
 
-void guardLiveFiles(QFileDialog &dialog, const char *qtDeletion)
+void guardLiveFiles(QFileDialog &dialog, const char *qtDeletion, const char *qtActivation)
 {
     if (!dialog.findChild<QObject *>(QLatin1String(LiveFileGuard::kName), Qt::FindDirectChildrenOnly))
-        new LiveFileGuard(dialog, qtDeletion);
+        new LiveFileGuard(dialog, qtDeletion, qtActivation);
 }
 
 } // namespace detail

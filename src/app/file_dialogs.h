@@ -23,8 +23,9 @@ class QWidget;
 // No file dialog deletes, renames or moves one of the program's own files in use, or a folder holding
 // one, nor gives a file the name of one (by its context menu, its keys, editing a name in place or a
 // drop): the attempt shows a notice that names what was refused (the file, the folder and the file it
-// holds, or the name) and changes nothing. A refused renaming also leaves the dialog with nothing chosen,
-// so that whatever ended the editing accepts nothing.
+// holds, or the name) and changes nothing. While a name is being edited, and until a refusal's notice
+// has been answered, the dialog accepts nothing, and a refused renaming leaves it with nothing chosen.
+// Nor does a dialog accept one of the program's own files: it shows the notice and stays open.
 namespace zelt::app {
 
 // From now on, for the whole process: every file dialog, also one Qt makes by itself, is Qt's own,
@@ -38,12 +39,17 @@ namespace detail {
 
 // The private slot of Qt's file dialog that deletes the files selected in its views (Qt 6.4).
 inline constexpr char kQtDeletionSlot[] = "_q_deleteCurrent()";
+// The private slot of Qt's file dialog that a view's activation reaches: it enters a folder or accepts a
+// file (Qt 6.4).
+inline constexpr char kQtActivationSlot[] = "_q_enterDirectory(QModelIndex)";
 
-// Keeps dialog from deleting, renaming or moving the program's own files; qtDeletion names Qt's private
-// slot of the deletion, whose triggers are taken over. A dialog without that slot is made read-only, so
+// Keeps dialog from deleting, renaming or moving the program's own files, and from accepting while a
+// name is being edited; qtDeletion and qtActivation name Qt's private slots of the deletion and of a
+// view's activation, whose triggers are taken over. A dialog without either slot is made read-only, so
 // that nothing is deleted, renamed or moved in it. Done once per dialog; newFileDialog() and
 // watchFileDialogs() call it.
-void guardLiveFiles(QFileDialog &dialog, const char *qtDeletion = kQtDeletionSlot);
+void guardLiveFiles(QFileDialog &dialog, const char *qtDeletion = kQtDeletionSlot,
+                    const char *qtActivation = kQtActivationSlot);
 
 } // namespace detail
 

@@ -1,6 +1,6 @@
 // Where the program puts its own checks before the private slots of Qt's dialogs, a Qt without such a
 // slot (another version) keeps the safe side: the print dialog keeps Qt's own checks of its output file
-// at its Print button, and a file dialog whose deletion cannot be taken over deletes nothing.
+// at its Print button, and a file dialog whose deletion or accepting cannot be taken over deletes nothing.
 
 #include "app_test_support.h"
 
@@ -115,13 +115,27 @@ TEST_P(PrintDialogChecks, qtsQuestionBeforeReplacingAFileStays)
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutQtsSlot, PrintDialogChecks,
                          ::testing::Values(zelt::app::detail::kQtChecksSlot, kMissingSlot));
 
-class FileDialogDeletion : public zelt::test::AppTest
+// Which of Qt's private slots of a file dialog the program does not find.
+struct MissingFileDialogSlot
+{
+    const char *deletion;
+    const char *activation;
+};
+
+std::ostream &operator<<(std::ostream &out, const MissingFileDialogSlot &c)
+{
+    return out << (c.deletion == kMissingSlot ? "deletion" : "activation") << " slot missing";
+}
+
+class FileDialogDeletion : public zelt::test::AppTest,
+                           public ::testing::WithParamInterface<MissingFileDialogSlot>
 {
 };
 
-// Qt's deletion in a file dialog whose deletion slot the program does not find (the dialog is
-// read-only then): the selected file is not deleted, also when Qt's question would be answered "Yes".
-TEST_F(FileDialogDeletion, notFoundDeletesNothing)
+// Qt's deletion in a file dialog whose deletion or activation slot the program does not find (the
+// dialog is read-only then, so that no name can be edited while the dialog could accept): the selected
+// file is not deleted, also when Qt's question would be answered "Yes".
+TEST_P(FileDialogDeletion, notFoundDeletesNothing)
 {
     QTemporaryDir folder;
     const QString plain = QDir(folder.path()).filePath(u"plain.txt"_s);
@@ -129,7 +143,8 @@ TEST_F(FileDialogDeletion, notFoundDeletesNothing)
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setDirectory(folder.path());
-    zelt::app::detail::guardLiveFiles(dialog, kMissingSlot);
+    zelt::app::detail::guardLiveFiles(dialog, GetParam().deletion, GetParam().activation);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::ReadOnly));
     dialog.selectFile(plain);
 
     bool deleting = false;
@@ -150,5 +165,10 @@ TEST_F(FileDialogDeletion, notFoundDeletesNothing)
     EXPECT_EQ(answers.questions(), QStringList());
     EXPECT_EQ(zelt::test::fileBytes(plain), "kept");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EitherSlot, FileDialogDeletion,
+    ::testing::Values(MissingFileDialogSlot{kMissingSlot, zelt::app::detail::kQtActivationSlot},
+                      MissingFileDialogSlot{zelt::app::detail::kQtDeletionSlot, kMissingSlot}));
 
 } // namespace

@@ -109,8 +109,8 @@ std::string filesState(const QString &path)
 
 // Acts as the owner on the modal windows that come up while it lives: a file dialog is handed to
 // fileDialog and a print dialog to printDialog on every tick while it is open; the question whether an
-// existing file is to be replaced is answered "Yes", a question of the program's two-button dialogue and
-// the choice of a mailing's part to print with their first (going-ahead) button; a notice of the
+// existing file is to be replaced is noted and answered "Yes", a question of the program's two-button
+// dialogue and the choice of a mailing's part to print with their first (going-ahead) button; a notice of the
 // one-button dialogue is noted ("headline | message") and closed.
 class Owner
 {
@@ -135,6 +135,7 @@ public:
                 else
                     print->reject();
             } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                m_questions.append(box->text());
                 if (QAbstractButton *yes = box->button(QMessageBox::Yes))
                     yes->click();
             } else if (modal->objectName() == u"WGenericTwoButtonDialogue"_s ||
@@ -150,6 +151,8 @@ public:
     }
     int fileDialogs() const { return m_fileDialogs; }
     QStringList notices() const { return m_notices; }
+    // Qt's questions, each answered "Yes".
+    QStringList questions() const { return m_questions; }
 
 private:
     std::function<void(QFileDialog &)> m_fileDialog;
@@ -158,6 +161,7 @@ private:
     QPointer<QFileDialog> m_lastDialog;
     int m_fileDialogs = 0;
     QStringList m_notices;
+    QStringList m_questions;
 };
 
 // Whether model has named the type of each of files in folder that it shows (a model for folders, or
@@ -1233,41 +1237,65 @@ enum class EditingEnd
     AcceptButton, // a click on the dialog's own "Open" or "Save" button
 };
 
-// A file dialog of the program, the view it shows, how the owner ends the renaming, and whether a refused
-// renaming of one of the program's own files came first in the same dialog.
+// What the owner renames.
+enum class Renamed
+{
+    PlainFile, // a plain file of the owner's, selected and then F2
+    NewFolder, // the folder the dialog's "Create New Folder" makes, its name edited at once
+};
+
+// A file dialog of the program, the view it shows, what is renamed, how the owner ends the renaming,
+// whether a refused renaming of one of the program's own files came first in the same dialog, and
+// whether another file leaves the folder while the name is edited (as a database's journal does when
+// the program ends a write, or another program's file): the view then forgets that it is editing, and
+// the key that ends the editing goes on to the view as a choice of the file being renamed.
 struct RefusedRenameCase
 {
     const DialogWay *way;
     QFileDialog::ViewMode view;
     EditingEnd end;
     bool afterRefusedEditor;
+    bool aFileGoes = false;
+    Renamed renamed = Renamed::PlainFile;
 };
 
 std::ostream &operator<<(std::ostream &out, const RefusedRenameCase &c)
 {
     static const char *const ends[] = {"Return", "Enter", "a click on the dialog's button"};
-    return out << c.way->dialog << (c.view == QFileDialog::List ? " (list)" : " (details)") << ", ended by "
-               << ends[static_cast<int>(c.end)] << (c.afterRefusedEditor ? ", after a refused F2" : "");
+    return out << c.way->dialog << (c.view == QFileDialog::List ? " (list)" : " (details)")
+               << (c.renamed == Renamed::NewFolder ? ", a new folder" : "") << ", ended by "
+               << ends[static_cast<int>(c.end)] << (c.afterRefusedEditor ? ", after a refused F2" : "")
+               << (c.aFileGoes ? ", a file going meanwhile" : "");
+}
+
+// The name of one of the program's own files that a case's renaming tries to give.
+QString ownNameFor(const RefusedRenameCase &c)
+{
+    return c.renamed == Renamed::NewFolder ? u"Scheduler.db-journal"_s : u"UserProfiles.db-journal"_s;
 }
 
 // Acts in a file dialog as the owner does at the keyboard, each key sent to the widget that has the focus:
 // goes to the databases' folder, optionally first presses F2 on one of the program's own files there,
-// then selects the plain file by typing its name into the view, presses F2, types the name of one of the
-// program's own files and ends the editing as the case says. Once the refusal's notice has come and gone,
-// it notes what the dialog holds and cancels it.
+// then selects the plain file by typing its name into the view and presses F2 (or clicks the dialog's
+// "Create New Folder"), types the name of one of the program's own files, optionally removes goingFile
+// and waits for the view to drop it, and ends the editing as the case says. Once the refusal's notice has
+// come and gone, it notes what the dialog holds and cancels it.
 class RenameAsOwner
 {
 public:
-    RenameAsOwner(const RefusedRenameCase &c, QString plainFile) : m_state(std::make_shared<State>())
+    RenameAsOwner(const RefusedRenameCase &c, QString plainFile, QString goingFile)
+        : m_state(std::make_shared<State>())
     {
         m_state->c = c;
         m_state->plainFile = std::move(plainFile);
+        m_state->goingFile = std::move(goingFile);
     }
     // The owner whose notices tell when a refusal has been shown.
     void seeNoticesOf(const Owner &owner) { m_state->owner = &owner; }
     bool done() const { return m_state->done; }
     bool accepted() const { return m_state->accepted; }
-    // The dialog's name field and selected rows once the refusal was shown: "name: …; selected: …".
+    // The dialog's name field and selected rows once the refusal was shown, and its folder when the
+    // notice had been answered: "name: …; selected: …; folder: …".
     QString choice() const { return m_state->choice; }
 
     void operator()(QFileDialog &dialog) const
@@ -1281,6 +1309,8 @@ public:
             state.dialog = &dialog;
             QObject::connect(&dialog, &QDialog::accepted, [shared = m_state] { shared->accepted = true; });
             whenListed(*model, dialog, folder, [shared = m_state] { shared->listed = true; });
+            QObject::connect(model, &QFileSystemModel::rowsRemoved, &dialog,
+                             [shared = m_state] { shared->rowsRemoved = true; });
             dialog.setViewMode(state.c.view);
             dialog.setDirectory(folder);
             return;
@@ -1316,32 +1346,42 @@ public:
             if (state.c.afterRefusedEditor && notices == state.noticesBefore)
                 return; // the first refusal's notice is still to come
             state.noticesBefore = notices;
-            typeIntoList(*view, QFileInfo(state.plainFile).fileName());
-            EXPECT_EQ(current(), state.plainFile);
-            QTest::keyClick(focus, Qt::Key_F2);
+            if (state.c.renamed == Renamed::NewFolder) {
+                auto *newFolder = dialog.findChild<QAbstractButton *>(u"newFolderButton"_s);
+                ASSERT_NE(newFolder, nullptr);
+                QTest::mouseClick(newFolder, Qt::LeftButton);
+            } else {
+                typeIntoList(*view, QFileInfo(state.plainFile).fileName());
+                EXPECT_EQ(current(), state.plainFile);
+                QTest::keyClick(focus, Qt::Key_F2);
+            }
             state.step = Step::Name;
             break;
         case Step::Name:
             if (!qobject_cast<QLineEdit *>(focus) || !view->isAncestorOf(focus))
                 return;
-            QTest::keyClicks(focus, u"UserProfiles.db-journal"_s);
-            switch (state.c.end) {
-            case EditingEnd::Return:
-                QTest::keyClick(focus, Qt::Key_Return);
-                break;
-            case EditingEnd::Enter:
-                QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
-                break;
-            case EditingEnd::AcceptButton:
-                QTest::mouseClick(acceptButton(dialog), Qt::LeftButton);
-                break;
+            QTest::keyClicks(focus, ownNameFor(state.c));
+            if (state.c.aFileGoes) {
+                state.rowsRemoved = false;
+                EXPECT_TRUE(QFile::remove(state.goingFile));
+                state.step = Step::FileGoing;
+                return;
             }
+            endEditing(dialog, *focus);
+            state.step = Step::Refused;
+            break;
+        case Step::FileGoing:
+            if (!state.rowsRemoved)
+                return;
+            endEditing(dialog, *focus);
             state.step = Step::Refused;
             break;
         case Step::Refused:
             if (notices == state.noticesBefore)
                 return;
-            // Nothing of the dialog's own acts on the refused file afterwards either.
+            state.folder = dialog.directory().absolutePath();
+            // Nothing of the dialog's own acts on the refused file afterwards either (Return on a new
+            // folder still enters it, as on any folder).
             QTest::mouseClick(acceptButton(dialog), Qt::LeftButton);
             QTest::keyClick(focus, Qt::Key_Return);
             state.step = Step::Settled;
@@ -1352,7 +1392,7 @@ public:
                 selected.append(row.data().toString());
             auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
             state.choice = u"name: "_s + (name ? name->text() : u"(no field)"_s) + u"; selected: "_s +
-                           selected.join(u", "_s);
+                           selected.join(u", "_s) + u"; folder: "_s + state.folder;
             state.done = true;
             dialog.reject();
             break;
@@ -1361,6 +1401,21 @@ public:
     }
 
 private:
+    // Ends the editing of the name in editor as the case says.
+    void endEditing(QFileDialog &dialog, QWidget &editor) const
+    {
+        switch (m_state->c.end) {
+        case EditingEnd::Return:
+            QTest::keyClick(&editor, Qt::Key_Return);
+            break;
+        case EditingEnd::Enter:
+            QTest::keyClick(&editor, Qt::Key_Enter, Qt::KeypadModifier);
+            break;
+        case EditingEnd::AcceptButton:
+            QTest::mouseClick(acceptButton(dialog), Qt::LeftButton);
+            break;
+        }
+    }
     // Types a file's name into the list, which selects the file of that name. A list takes keys typed in
     // quick succession as one name: this one starts afresh, as after the owner's pause.
     static void typeIntoList(QAbstractItemView &view, const QString &name)
@@ -1392,6 +1447,7 @@ private:
         RefusedEditor,
         Select,
         Name,
+        FileGoing,
         Refused,
         Settled,
     };
@@ -1399,9 +1455,12 @@ private:
     {
         RefusedRenameCase c;
         QString plainFile;
+        QString goingFile;
         const Owner *owner = nullptr;
         QPointer<QFileDialog> dialog;
         bool listed = false;
+        bool rowsRemoved = false;
+        QString folder;
         Step step = Step::RefusedEditor;
         int noticesBefore = 0;
         bool accepted = false;
@@ -1439,45 +1498,48 @@ class RefusedRenames : public OwnFiles, public ::testing::WithParamInterface<Ref
 {
 };
 
-// A renaming in a file dialog that would give a plain file of the owner's the name of one of the program's
-// own files is refused with the notice naming that file, and it leaves the dialog open with nothing chosen,
-// whatever ends the editing and whatever came before it: the plain file keeps its name and content, and
-// no import, attachment, export or save goes on with it; neither the dialog's button nor the Return key
-// afterwards chooses it; no view of the dialog is handed another view's editor.
+// A renaming in a file dialog that would give a plain file of the owner's, or a new folder, the name of
+// one of the program's own files is refused with the notice naming that file, and it leaves the dialog
+// open in its folder with nothing chosen, whatever ends the editing, whatever came before it and whatever
+// the folder's other files do meanwhile: the plain file keeps its name and content, and no import,
+// attachment, export or save goes on with it; Qt asks nothing; neither the dialog's button nor the
+// Return key afterwards chooses it; no view of the dialog is handed another view's editor.
 TEST_P(RefusedRenames, leaveTheDialogOpenWithNothingChosen)
 {
     const RefusedRenameCase &c = GetParam();
-    const QString plain = QDir(zelt::storage::databaseFolder()).filePath(u"oldcontacts.txt"_s);
+    const QDir folder(zelt::storage::databaseFolder());
+    const QString plain = folder.filePath(u"oldcontacts.txt"_s);
+    const QString going = folder.filePath(u"another-program.tmp"_s);
     const QByteArray content = "ann.import@zelt.test\nbob.import@zelt.test\n";
-    {
-        QFile file(plain);
+    for (const QString &path : {plain, going}) {
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(content), content.size());
     }
     const qint64 profiles = App::DBUserProfiles().count(u"SELECT COUNT(*) FROM UserProfiles"_s);
     ForeignEditorWarnings warnings;
-    {
-        RenameAsOwner rename(c, plain);
-        Owner acting(rename);
-        rename.seeNoticesOf(acting);
-        c.way->open(*this);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return (rename.done() || rename.accepted()) && !dataExchangeRunning() &&
-                       !QApplication::activeModalWidget();
-            },
-            zelt::test::kStateWaitMs))
-            << "notices: " << acting.notices().join(u"\n"_s).toStdString();
-        EXPECT_FALSE(rename.accepted());
-        EXPECT_EQ(rename.choice(), u"name: ; selected: "_s);
-        const QString refusal =
-            SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
-            SayProject::WindowNotificationFileNameInUseMessage().arg(QDir::toNativeSeparators(
-                zelt::storage::databaseFilePath(zelt::storage::DatabaseFile::UserProfiles) + u"-journal"_s));
-        EXPECT_EQ(acting.notices().filter(refusal).size(), 1) << acting.notices().join(u"\n"_s).toStdString();
-        EXPECT_EQ(acting.notices().size(), c.afterRefusedEditor ? 2 : 1)
-            << acting.notices().join(u"\n"_s).toStdString();
-    }
+    // The owner stays at work to the end: a dialog that accepted in spite of the refusal still has its
+    // notice to come.
+    RenameAsOwner rename(c, plain, going);
+    Owner acting(rename);
+    rename.seeNoticesOf(acting);
+    const int notices = c.afterRefusedEditor ? 2 : 1;
+    c.way->open(*this);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (rename.done() || (rename.accepted() && acting.notices().size() >= notices)) &&
+                   !dataExchangeRunning() && !QApplication::activeModalWidget();
+        },
+        zelt::test::kStateWaitMs))
+        << "notices: " << acting.notices().join(u"\n"_s).toStdString();
+    EXPECT_FALSE(rename.accepted());
+    EXPECT_EQ(rename.choice(), u"name: ; selected: ; folder: "_s + folder.absolutePath());
+    EXPECT_EQ(acting.questions(), QStringList());
+    const QString refusal = SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+                            SayProject::WindowNotificationFileNameInUseMessage().arg(
+                                QDir::toNativeSeparators(folder.filePath(ownNameFor(c))));
+    EXPECT_EQ(acting.notices().filter(refusal).size(), 1) << acting.notices().join(u"\n"_s).toStdString();
+    EXPECT_EQ(acting.notices().size(), notices) << acting.notices().join(u"\n"_s).toStdString();
     EXPECT_EQ(zelt::test::fileBytes(plain), content);
     EXPECT_EQ(App::DBUserProfiles().count(u"SELECT COUNT(*) FROM UserProfiles"_s), profiles);
     EXPECT_EQ(warnings.noted(), QStringList());
@@ -1486,13 +1548,86 @@ TEST_P(RefusedRenames, leaveTheDialogOpenWithNothingChosen)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryEnd, RefusedRenames,
-    ::testing::Values(RefusedRenameCase{&kDataImport, QFileDialog::Detail, EditingEnd::Return, false},
-                      RefusedRenameCase{&kDataImport, QFileDialog::List, EditingEnd::AcceptButton, true},
-                      RefusedRenameCase{&kMailingAttachment, QFileDialog::Detail, EditingEnd::AcceptButton,
-                                        false},
-                      RefusedRenameCase{&kMailingAttachment, QFileDialog::List, EditingEnd::Enter, true},
-                      RefusedRenameCase{&kDataExport, QFileDialog::Detail, EditingEnd::AcceptButton, false},
-                      RefusedRenameCase{&kRecipientList, QFileDialog::List, EditingEnd::Return, true},
-                      RefusedRenameCase{&kLogSaving, QFileDialog::Detail, EditingEnd::AcceptButton, true}));
+    ::testing::Values(
+        RefusedRenameCase{&kDataImport, QFileDialog::Detail, EditingEnd::Return, false},
+        RefusedRenameCase{&kDataImport, QFileDialog::List, EditingEnd::AcceptButton, true},
+        RefusedRenameCase{&kMailingAttachment, QFileDialog::Detail, EditingEnd::AcceptButton, false},
+        RefusedRenameCase{&kMailingAttachment, QFileDialog::List, EditingEnd::Enter, true},
+        RefusedRenameCase{&kDataExport, QFileDialog::Detail, EditingEnd::AcceptButton, false},
+        RefusedRenameCase{&kRecipientList, QFileDialog::List, EditingEnd::Return, true},
+        RefusedRenameCase{&kLogSaving, QFileDialog::Detail, EditingEnd::AcceptButton, true},
+        RefusedRenameCase{&kMailingAttachment, QFileDialog::Detail, EditingEnd::Return, false, true},
+        RefusedRenameCase{&kMailingAttachment, QFileDialog::List, EditingEnd::Enter, false, true},
+        RefusedRenameCase{&kDataExport, QFileDialog::List, EditingEnd::Return, false, true},
+        RefusedRenameCase{&kDataExport, QFileDialog::Detail, EditingEnd::Enter, true, true},
+        RefusedRenameCase{&kLogSaving, QFileDialog::Detail, EditingEnd::Return, false, true},
+        RefusedRenameCase{&kLogSaving, QFileDialog::List, EditingEnd::AcceptButton, false, true},
+        RefusedRenameCase{&kDataImport, QFileDialog::List, EditingEnd::Return, false, true},
+        RefusedRenameCase{&kDataImport, QFileDialog::List, EditingEnd::Return, false, true,
+                          Renamed::NewFolder},
+        RefusedRenameCase{&kDataExport, QFileDialog::Detail, EditingEnd::Enter, false, true,
+                          Renamed::NewFolder}));
+
+// The name of one of the program's own files typed into a save dialog's name field, ended with the
+// Return key, is refused with the notice naming that file before Qt asks whether to replace it: the
+// dialog stays open, and the file is not touched.
+class OwnFileNamesTyped : public OwnFiles, public ::testing::WithParamInterface<DialogWay>
+{
+};
+
+TEST_P(OwnFileNamesTyped, areRefusedBeforeAnyQuestion)
+{
+    const QString ownFile = zelt::storage::databaseFilePath(zelt::storage::DatabaseFile::MailArchive);
+    const std::string before = filesState(ownFile);
+    bool accepted = false;
+    bool listed = false;
+    bool typed = false;
+    bool openAfterNotice = false;
+    const Owner *acting = nullptr;
+    QPointer<QFileDialog> seen;
+    Owner owner([&](QFileDialog &dialog) {
+        QFileSystemModel *model = modelOf(dialog);
+        if (!model)
+            return;
+        if (seen != &dialog) {
+            seen = &dialog;
+            QObject::connect(&dialog, &QDialog::accepted, [&accepted] { accepted = true; });
+            whenListed(*model, dialog, zelt::storage::databaseFolder(), [&listed] { listed = true; });
+            dialog.setDirectory(zelt::storage::databaseFolder());
+            return;
+        }
+        auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+        if (!listed || !name)
+            return;
+        if (!typed) {
+            dialog.activateWindow();
+            name->setFocus(Qt::MouseFocusReason);
+            name->clear();
+            QTest::keyClicks(name, QFileInfo(ownFile).fileName());
+            // After this tick, so that the notice it brings is answered at a later one.
+            QMetaObject::invokeMethod(
+                name, [name] { QTest::keyClick(name, Qt::Key_Return); }, Qt::QueuedConnection);
+            typed = true;
+        } else if (!acting->notices().isEmpty()) {
+            openAfterNotice = dialog.isVisible();
+            dialog.reject();
+        }
+    });
+    acting = &owner;
+    GetParam().open(*this);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed && !QApplication::activeModalWidget(); },
+                                zelt::test::kStateWaitMs));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(owner.questions(), QStringList());
+    EXPECT_EQ(owner.notices().join(u"\n"_s).toStdString(),
+              (SayProject::WindowNotificationFileInUseHeadline() + u" | "_s +
+               zelt::texts::fileInUseMessage(ownFile))
+                  .toStdString());
+    EXPECT_TRUE(openAfterNotice);
+    EXPECT_EQ(filesState(ownFile), before);
+    expectDatabasesWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySaveDialog, OwnFileNamesTyped, ::testing::Values(kLogSaving, kDataExport));
 
 } // namespace
