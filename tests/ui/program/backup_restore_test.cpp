@@ -21,6 +21,7 @@
 #include "storage/sql/connection.h"
 #include "storage/sql/content_copy.h"
 #include "ui/common/controls.h"
+#include "ui/preview/preview_loader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -1018,6 +1020,28 @@ void openNewProfileDialog(WMain &window)
     ASSERT_TRUE(dialog->findChild<QWidget *>(u"BBAddRecord"_s)->isEnabled());
 }
 
+// The HTML preview opened from the mailing page, its page shown and the keyboard's focus in it.
+void openHtmlPreview(WMain &window)
+{
+    // The executable finds the preview library beside itself; this test's program is elsewhere.
+    zelt::ui::RegisterPreviewWindowOnDemand(QStringLiteral(ZELT_PREVIEW_LIBRARY));
+    window.TPContents()->setValue(1);
+    window.control<zelt::ui::TabPanel>(u"Tab2TPMailBodies"_s)->setValue(1);
+    window.control<QLineEdit>(u"Tab2TFSubject"_s)->setText(u"Spring"_s);
+    window.control<QPlainTextEdit>(u"Tab2TAMessageBodyHTML"_s)->setPlainText(u"<p>Dear [[FirstName]]</p>"_s);
+    clickAsUser(window.control(u"Tab2BBPreviewHTML"_s));
+    QWidget *preview = Program::shownWindow(u"WPreviewHTML"_s);
+    ASSERT_NE(preview, nullptr);
+    auto *page = preview->findChild<QWidget *>(u"HTMLContents"_s);
+    ASSERT_NE(page, nullptr);
+    // The engine's own widget, which takes the page's keys, stands in for the view once the page is shown
+    // (only compared here: the engine's classes carry no type information for the sanitizers' checks).
+    ASSERT_TRUE(zelt::test::waitFor([page] { return page->focusProxy() != nullptr; }));
+    preview->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preview, zelt::test::kStateWaitMs));
+    page->setFocus(Qt::MouseFocusReason);
+}
+
 // What the owner does in the program's windows while the restore's last notice is up.
 struct InputWhileRestoring
 {
@@ -1047,6 +1071,12 @@ const InputWhileRestoring kInputWhileRestoring[] = {
      [](WMain &window, QWidget *) { clickAsUser(window.control(u"Tab3BBAddRecord"_s)); }},
     {"TheMenusShortcutForANewProfilePressedInTheMainWindow", true, nullptr,
      [](WMain &window, QWidget *) { pressInWindow(&window, Qt::Key_P, Qt::ControlModifier); }},
+    {"TheMenusShortcutForANewProfilePressedInTheOpenHTMLPreview", true, openHtmlPreview,
+     [](WMain &, QWidget *) {
+         QWidget *preview = Program::shownWindow(u"WPreviewHTML"_s);
+         ASSERT_NE(preview, nullptr);
+         pressInWindow(preview, Qt::Key_P, Qt::ControlModifier);
+     }},
     {"TheSaveButtonOfANewProfileDialogLeftOpen", true, openNewProfileDialog,
      [](WMain &, QWidget *) {
          clickAsUser(Program::shownWindow(u"WAddUserProfile"_s)->findChild<QWidget *>(u"BBAddRecord"_s));
