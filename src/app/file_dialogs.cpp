@@ -334,15 +334,20 @@ protected:
     }
 
 private:
-    // Moves every connection from a sender of type Sender, by signal, to the dialog's method named
-    // qtMethod over to taken; false when the method is not there or no sender reaches it.
-    template <typename Sender, typename Signal, typename Taken>
-    bool takeOver(Signal signal, const char *qtMethod, Taken taken)
+    // The dialog's method of the given signature (one of Qt's private slots); invalid when it has none.
+    QMetaMethod dialogMethod(const char *signature) const
     {
-        const int index = m_dialog.metaObject()->indexOfMethod(QMetaObject::normalizedSignature(qtMethod));
-        if (index < 0)
+        const int index = m_dialog.metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature));
+        return index < 0 ? QMetaMethod() : m_dialog.metaObject()->method(index);
+    }
+
+    // Moves every connection from a sender of type Sender, by signal, to the dialog's method over to taken;
+    // false when the method is not there or no sender reaches it.
+    template <typename Sender, typename Signal, typename Taken>
+    bool takeOver(Signal signal, const QMetaMethod &method, Taken taken)
+    {
+        if (!method.isValid())
             return false;
-        const QMetaMethod method = m_dialog.metaObject()->method(index);
         bool found = false;
         for (Sender *sender : m_dialog.findChildren<Sender *>()) {
             if (QObject::disconnect(sender, QMetaMethod::fromSignal(signal), &m_dialog, method)) {
@@ -357,15 +362,12 @@ private:
     // guard; false when one of them is not found.
     bool takeOverAccepting(const char *qtActivation)
     {
-        const int activation =
-            m_dialog.metaObject()->indexOfMethod(QMetaObject::normalizedSignature(qtActivation));
-        if (activation < 0)
-            return false;
-        m_qtActivation = m_dialog.metaObject()->method(activation);
+        m_qtActivation = dialogMethod(qtActivation);
+        const QMetaMethod qtAccept = dialogMethod("accept()");
         const bool buttons =
-            takeOver<QDialogButtonBox>(&QDialogButtonBox::accepted, "accept()", &LiveFileGuard::accept);
-        const bool name = takeOver<QLineEdit>(&QLineEdit::returnPressed, "accept()", &LiveFileGuard::accept);
-        const bool views = takeOver<QAbstractItemView>(&QAbstractItemView::activated, qtActivation,
+            takeOver<QDialogButtonBox>(&QDialogButtonBox::accepted, qtAccept, &LiveFileGuard::accept);
+        const bool name = takeOver<QLineEdit>(&QLineEdit::returnPressed, qtAccept, &LiveFileGuard::accept);
+        const bool views = takeOver<QAbstractItemView>(&QAbstractItemView::activated, m_qtActivation,
                                                        &LiveFileGuard::activate);
         return buttons && name && views;
     }
@@ -409,26 +411,12 @@ private:
     // false when the slot is not there or nothing reaches it.
     bool takeOverDeletion(const char *qtDeletion)
     {
-        const int slot = m_dialog.metaObject()->indexOfSlot(QMetaObject::normalizedSignature(qtDeletion));
-        if (slot < 0)
-            return false;
-        m_qtDeletion = m_dialog.metaObject()->method(slot);
-        bool taken = false;
-        for (QAction *action : m_dialog.findChildren<QAction *>()) {
-            if (QObject::disconnect(action, QMetaMethod::fromSignal(&QAction::triggered), &m_dialog,
-                                    m_qtDeletion)) {
-                connect(action, &QAction::triggered, this, &LiveFileGuard::deleteSelection);
-                taken = true;
-            }
-        }
-        for (QShortcut *shortcut : m_dialog.findChildren<QShortcut *>()) {
-            if (QObject::disconnect(shortcut, QMetaMethod::fromSignal(&QShortcut::activated), &m_dialog,
-                                    m_qtDeletion)) {
-                connect(shortcut, &QShortcut::activated, this, &LiveFileGuard::deleteSelection);
-                taken = true;
-            }
-        }
-        return taken;
+        m_qtDeletion = dialogMethod(qtDeletion);
+        const bool actions =
+            takeOver<QAction>(&QAction::triggered, m_qtDeletion, &LiveFileGuard::deleteSelection);
+        const bool shortcuts =
+            takeOver<QShortcut>(&QShortcut::activated, m_qtDeletion, &LiveFileGuard::deleteSelection);
+        return actions || shortcuts;
     }
 
     // The paths of the files selected in the dialog's views, which Qt's deletion removes.
