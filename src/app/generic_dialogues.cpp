@@ -1,5 +1,6 @@
 #include "app/generic_dialogues.h"
 
+#include "app/message_keys.h"
 #include "app/window_registry.h"
 #include "texts/say1.h"
 
@@ -40,7 +41,7 @@ NoticeParts buildNotice(QDialog *dialog)
     auto *message = new QLabel(dialog);
     message->setObjectName(QStringLiteral("LMessage"));
     message->setWordWrap(true);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    App::makeMessageCopyable(dialog, message);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
 

@@ -6,7 +6,7 @@
 #include "platform/secret_keys.h"
 #include "storage/database_set.h"
 #include "storage/date_time.h"
-#include "storage/schema.h"
+#include "storage/file_checks.h"
 #include "storage/sql/content_copy.h"
 #include "storage/sql/engine_files.h"
 
@@ -130,27 +130,8 @@ bool rotateFrom(int step, QString *error)
 
 } // namespace
 
-const QList<DatabaseFile> &backupOrder()
-{
-    static const QList<DatabaseFile> order = {DatabaseFile::UserProfiles,     DatabaseFile::MailingLists,
-                                              DatabaseFile::MailArchive,      DatabaseFile::MailingLanguages,
-                                              DatabaseFile::MailingTemplates, DatabaseFile::Scheduler};
-    return order;
-}
 
-const QStringList &databaseSideFileEndings()
-{
-    static const QStringList endings = {QStringLiteral("-wal"), QStringLiteral("-shm"),
-                                        QStringLiteral("-journal")};
-    return endings;
-}
 
-void removeDatabaseFile(const QString &path)
-{
-    QFile::remove(path);
-    for (const QString &ending : databaseSideFileEndings())
-        QFile::remove(path + ending);
-}
 
 QString rotationMarkerPath()
 {
@@ -272,108 +253,5 @@ bool finishInterruptedBackup(QStringList *done, QString *error)
     return true;
 }
 
-bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error)
-{
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        *error = QStringLiteral("it is missing");
-        return false;
-    }
-    if (info.size() == 0) {
-        *error = QStringLiteral("it is empty");
-        return false;
-    }
-    sql::Connection copy;
-    if (!copy.open(path, platform::databaseKey(), sql::OpenMode::MustExist)) {
-        *error = QStringLiteral("it does not open... DB engine error... ") + engineError(copy);
-        return false;
-    }
-    QString reason;
-    if (!sql::readEveryPage(copy, {}, &reason)) {
-        *error = QStringLiteral("a page of it does not read... DB engine error... ") + reason;
-        return false;
-    }
-    sql::RecordSet check = copy.select(QStringLiteral("PRAGMA quick_check"));
-    const QString verdict = check.eof() ? QString() : check.field(check.columns().value(0));
-    if (copy.hasError() || verdict != QStringLiteral("ok")) {
-        *error = QStringLiteral("it fails its check... ") + (copy.hasError() ? engineError(copy) : verdict);
-        return false;
-    }
-    QStringList tables;
-    copy.selectTexts(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {},
-                     [&tables](const QString *columns) { tables.append(columns[0]); });
-    if (copy.hasError()) {
-        *error = QStringLiteral("its tables cannot be read... DB engine error... ") + engineError(copy);
-        return false;
-    }
-    for (const QString &table : firstLayoutTables(file)) {
-        if (!tables.contains(table, Qt::CaseInsensitive)) {
-            *error = QStringLiteral("its table ") + table + QStringLiteral(" is missing");
-            return false;
-        }
-    }
-    copy.close();
-    return true;
-}
-
-std::optional<DatabaseFile> missingBackupFile(int generation)
-{
-    for (DatabaseFile file : backupOrder()) {
-        if (!QFileInfo(backupFilePath(file, generation)).isFile())
-            return file;
-    }
-    return std::nullopt;
-}
-
-QString restoreByHandAdvice(DatabaseFile file)
-{
-    const QString name = databaseFileName(file);
-    const QString live = databaseFilePath(file);
-    QStringList whole;
-    QStringList notWhole;
-    QString newestWhole;
-    for (int generation = 1; generation <= 3; ++generation) {
-        const QString backup = backupFilePath(file, generation);
-        if (!QFileInfo(backup).isFile())
-            continue;
-        QString reason;
-        if (checkWholeDatabase(backup, file, &reason)) {
-            whole.append(QStringLiteral("generation %1, made %2: %3")
-                             .arg(generation)
-                             .arg(sqlDateTime(QFileInfo(backup).lastModified()), backup));
-            if (newestWhole.isEmpty())
-                newestWhole = backup;
-        } else {
-            notWhole.append(
-                QStringLiteral("generation %1 is no whole database (%2)").arg(generation).arg(reason));
-        }
-    }
-    // The damaged file is moved away, never replaced in place: what is left of it may still be wanted.
-    const QString moveAway = QStringLiteral("with the program ended, move ") + name +
-                             QStringLiteral(" and, where they are, ") + name + QStringLiteral("-wal and ") +
-                             name + QStringLiteral("-shm out of the folder ") + databaseFolder() +
-                             QStringLiteral(" (keep them: they hold what is left of the file)");
-    const QString unusable =
-        notWhole.isEmpty() ? QString() : QStringLiteral(" (") + notWhole.join(QStringLiteral("; ")) + u')';
-    if (whole.isEmpty())
-        return QStringLiteral("No backup of ") + name + QStringLiteral(" in ") + backupFolder() +
-               QStringLiteral(" is a whole database") + unusable + QStringLiteral(". To start without it, ") +
-               moveAway + QStringLiteral(", then start the program: it makes ") + name +
-               QStringLiteral(
-                   " anew and empty. When the file was made with another key, set that key instead "
-                   "(ZELT_DATABASE_KEY, or a DatabaseKey= line in System/zelt.conf).");
-    return QStringLiteral("Whole backups of it: ") + whole.join(QStringLiteral("; ")) + unusable +
-           QStringLiteral(". To get its content back, ") + moveAway + QStringLiteral(". Then either copy ") +
-           newestWhole + QStringLiteral(" to ") + live + QStringLiteral(" and start the program: ") + name +
-           QStringLiteral(
-               " then holds what it held at that backup (another generation's file listed above will "
-               "do as well), and the other databases stay as they are. Or start the program, which "
-               "makes ") +
-           name +
-           QStringLiteral(
-               " anew and empty, and restore a backup generation in the settings window (\"Global "
-               "Preferences\", \"Restore Databases From Available Backups\"): all six databases then "
-               "hold what they held at that backup.");
-}
 
 } // namespace zelt::storage

@@ -22,10 +22,6 @@ std::optional<int> backupIntervalDays(qint64 interval);
 // interval. A missing or unreadable last date counts as due.
 bool isBackupDue(qint64 interval, const QString &lastBackup, const QDateTime &now);
 
-// The order in which the six files are backed up and restored: UserProfiles, MailingLists, MailArchive,
-// MailingLanguages, MailingTemplates, Scheduler.
-const QList<DatabaseFile> &backupOrder();
-
 // How far a long piece of work has come: done out of total, called on the thread that does the work.
 using WorkProgress = std::function<void(qint64 done, qint64 total)>;
 
@@ -52,29 +48,5 @@ bool finishInterruptedBackup(QStringList *done, QString *error);
 
 // The marker of a rotation under way: Workspace/Databases/Backups/Rotation.pending.
 QString rotationMarkerPath();
-
-// Whether a file that no connection of the program has open (a backup, a restore's copy, a leftover set
-// aside, a live file at the start) is a whole database of the program as file: not empty, it opens with the
-// database key, every page reads and authenticates (also those no query reaches), the engine's quick check
-// passes and every table it has had since its first layout is there. An empty file is refused before anything
-// opens it (an open would write a header into it). False with the reason in *error.
-bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error);
-
-// What the owner can do by hand about the live file of file when it cannot be used because it is damaged
-// or cut short (or was made with another key): which backup generations of it are whole databases, with
-// the time each was made, and, with the program ended, the live file moved out of the databases folder,
-// either a whole generation's file put in its place or the program started (it makes the database anew and
-// empty) and a generation restored from the settings window. Reads every page of each backup of file.
-QString restoreByHandAdvice(DatabaseFile file);
-
-// The first file of the six whose backup of that generation is missing, in backup order; nothing when
-// the generation is complete.
-std::optional<DatabaseFile> missingBackupFile(int generation);
-
-// Removes a database file together with the journal files the engine may keep beside it.
-void removeDatabaseFile(const QString &path);
-
-// The endings of the journal files the engine may keep beside a database file: -wal, -shm, -journal.
-const QStringList &databaseSideFileEndings();
 
 } // namespace zelt::storage

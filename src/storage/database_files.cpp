@@ -3,6 +3,8 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace zelt::storage {
 
@@ -53,6 +55,37 @@ QString backupFilePath(DatabaseFile file, int generation)
 {
     return QDir(backupFolder())
         .filePath(databaseFileName(file) + QStringLiteral(".backup") + QString::number(generation));
+}
+
+const QList<DatabaseFile> &backupOrder()
+{
+    static const QList<DatabaseFile> order = {DatabaseFile::UserProfiles,     DatabaseFile::MailingLists,
+                                              DatabaseFile::MailArchive,      DatabaseFile::MailingLanguages,
+                                              DatabaseFile::MailingTemplates, DatabaseFile::Scheduler};
+    return order;
+}
+
+const QStringList &databaseSideFileEndings()
+{
+    static const QStringList endings = {QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                        QStringLiteral("-journal")};
+    return endings;
+}
+
+void removeDatabaseFile(const QString &path)
+{
+    QFile::remove(path);
+    for (const QString &ending : databaseSideFileEndings())
+        QFile::remove(path + ending);
+}
+
+std::optional<DatabaseFile> missingBackupFile(int generation)
+{
+    for (DatabaseFile file : backupOrder()) {
+        if (!QFileInfo(backupFilePath(file, generation)).isFile())
+            return file;
+    }
+    return std::nullopt;
 }
 
 } // namespace zelt::storage

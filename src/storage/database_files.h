@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The six encrypted database files and where they and their backups live.
 namespace zelt::storage {
@@ -28,5 +31,19 @@ QString backupFolder();
 QString databaseFilePath(DatabaseFile file);
 // Absolute path of backup generation n (1 newest to 3 oldest): the file name + ".backup" + n.
 QString backupFilePath(DatabaseFile file, int generation);
+
+// The order in which the six files are backed up and restored: UserProfiles, MailingLists, MailArchive,
+// MailingLanguages, MailingTemplates, Scheduler.
+const QList<DatabaseFile> &backupOrder();
+
+// The first file of the six whose backup of that generation is missing, in backup order; nothing when
+// the generation is complete.
+std::optional<DatabaseFile> missingBackupFile(int generation);
+
+// Removes a database file together with the journal files the engine may keep beside it.
+void removeDatabaseFile(const QString &path);
+
+// The endings of the journal files the engine may keep beside a database file: -wal, -shm, -journal.
+const QStringList &databaseSideFileEndings();
 
 } // namespace zelt::storage

@@ -1,6 +1,7 @@
 #include "storage/database_set.h"
 
 #include "platform/secret_keys.h"
+#include "storage/disk_room.h"
 
 namespace zelt::storage {
 
@@ -9,8 +10,13 @@ bool openDatabaseFile(sql::Connection &connection, DatabaseFile file, QString *e
     if (connection.open(databaseFilePath(file), platform::databaseKey(), sql::OpenMode::MustExist))
         return true;
     if (error) {
-        *error = databaseFileName(file) + QStringLiteral(" cannot be opened... ") +
-                 QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
+        const QString engine = QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
+        *error = isLackOfRoom(connection.errorCode(), databaseFolder())
+                     ? databaseFileName(file) + QStringLiteral(" cannot be opened: ") + lackOfRoom(databaseFolder()) +
+                           QStringLiteral(" for the files the database engine keeps beside it; free some space (DB "
+                                          "engine error... ") +
+                           engine + u')'
+                     : databaseFileName(file) + QStringLiteral(" cannot be opened... ") + engine;
     }
     return false;
 }

@@ -7,6 +7,8 @@
 #include "storage/backup.h"
 #include "storage/database_set.h"
 #include "storage/date_time.h"
+#include "storage/disk_room.h"
+#include "storage/file_checks.h"
 #include "storage/identifier.h"
 #include "storage/recipient_journal.h"
 #include "storage/restore.h"
@@ -63,12 +65,25 @@ void logDatabaseError(const QString &routine, Connection &connection, bool show)
     connection.rollback();
 }
 
-// Brings an existing file of an older layout up to date; a newer layout is left alone.
-bool upgradeFile(Connection &connection, DatabaseFile file)
+// Why a write to a database file failed: the disk's room where that is the cause, else the engine's error.
+QString writeFailure(const Connection &connection)
+{
+    const QString engine = QStringLiteral("DB engine error... ") + engineError(connection);
+    if (isLackOfRoom(connection.errorCode(), databaseFolder()))
+        return lackOfRoom(databaseFolder()) +
+               QStringLiteral("; free some space, then start the program again (") + engine + u')';
+    return engine;
+}
+
+// Brings an existing file of an older layout up to date; a newer layout is left alone. False with the
+// reason in *error.
+bool upgradeFile(Connection &connection, DatabaseFile file, QString *error)
 {
     const int version = recordedSchemaVersion(connection);
     if (version < 0) {
-        logDatabaseError(QStringLiteral("Create"), connection, true);
+        *error = databaseFileName(file) + QStringLiteral(": its layout cannot be read... ") +
+                 writeFailure(connection);
+        connection.rollback();
         return false;
     }
     if (version > kSchemaVersion) {
@@ -84,7 +99,9 @@ bool upgradeFile(Connection &connection, DatabaseFile file)
     const bool applied = applySchema(connection, fileSchema(file)) &&
                          (file != DatabaseFile::Scheduler || ensureStatisticsRow(connection));
     if (!applied || !connection.commit()) {
-        logDatabaseError(QStringLiteral("Create"), connection, true);
+        *error = databaseFileName(file) + QStringLiteral(" could not be brought up to date... ") +
+                 writeFailure(connection);
+        connection.rollback();
         return false;
     }
     MyLog::AddEntry(kInfo,
@@ -94,9 +111,31 @@ bool upgradeFile(Connection &connection, DatabaseFile file)
     return true;
 }
 
+// The side files of the database file at path that are there now.
+QStringList sideFilesOf(const QString &path)
+{
+    QStringList there;
+    for (const QString &ending : databaseSideFileEndings()) {
+        if (QFileInfo::exists(path + ending))
+            there.append(path + ending);
+    }
+    return there;
+}
+
+// Removes the side files of the database file at path that an open which failed made (those not in
+// before): they hold nothing, and a start that stops leaves the folder as it found it.
+void removeSideFilesMadeSince(const QString &path, const QStringList &before)
+{
+    for (const QString &side : sideFilesOf(path)) {
+        if (!before.contains(side))
+            QFile::remove(side);
+    }
+}
+
 // Creates a missing file with its layout and starter rows in one transaction; a failed creation leaves
-// no half-made file behind to be mistaken for a real one on the next start.
-bool createFile(DatabaseFile file)
+// no half-made file behind to be mistaken for a real one on the next start. False with the reason in
+// *error.
+bool createFile(DatabaseFile file, QString *error)
 {
     const QString path = databaseFilePath(file);
     // Journal files without their database belong to no file; SQLite must not read them into the new one.
@@ -108,11 +147,7 @@ bool createFile(DatabaseFile file)
         connection.begin() && applySchema(connection, fileSchema(file)) &&
         insertSampleRows(connection, file, sqlDateTimeNow()) && connection.commit();
     if (!created) {
-        MyLog::AddEntry(kError,
-                        QStringLiteral("Databases.Create: ") + databaseFileName(file) +
-                            QStringLiteral(" could not be created... DB engine error... ") +
-                            engineError(connection),
-                        true);
+        *error = databaseFileName(file) + QStringLiteral(" could not be created... ") + writeFailure(connection);
         connection.close();
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(path + suffix);
@@ -211,17 +246,44 @@ int archiveKeepDays(qint64 setting)
     }
 }
 
-// What the owner can do about a database file that exists but does not open (the engine's code): a file
-// that is damaged or cut short, or does not open with the key, can be replaced by a backup by hand; any
-// other reason (another program holds it, no permission, the disk) passes once it is dealt with.
-QString unopenedFileAdvice(DatabaseFile file, int code)
+// Why the start leaves an existing live file as it is, with what the owner can do about it; empty when the
+// start goes on with it. A file that cannot be read for want of room on the disk goes to *noRoom instead.
+QString leftAsItIs(DatabaseFile file, const LiveFileFinding &finding, QStringList *noRoom)
 {
-    if (zelt::sql::isFileContentError(code))
-        return QStringLiteral(
-                   "The file is damaged or cut short, or it was made with another key; it was left "
-                   "untouched. ") +
+    const QString name = databaseFileName(file);
+    const QString untouched = QStringLiteral(" it and the files beside it were left untouched. ");
+    switch (finding.state) {
+    case LiveFileState::Missing:
+    case LiveFileState::Whole:
+        return {};
+    case LiveFileState::Empty: {
+        // What a first start cut short leaves is made up to date as a first start makes it, unless a backup
+        // shows that the file held a database: then it was emptied, and an empty database in its place
+        // would be backed up over a generation that holds its content.
+        const QList<BackupOfFile> backups = backupsOf(file);
+        if (!anyWhole(backups))
+            return {};
+        return name + QStringLiteral(" holds nothing (") + finding.reason +
+               QStringLiteral("), although whole backups of it exist: it was emptied. No empty database is "
+                              "made in its place;") +
+               untouched + restoreByHandAdvice(file, backups);
+    }
+    case LiveFileState::Foreign:
+        return name + QStringLiteral(" is no database of its kind: ") + finding.reason + u';' + untouched +
                restoreByHandAdvice(file);
-    return QStringLiteral("The file was left untouched; restore a backup or move it away.");
+    case LiveFileState::Unreadable:
+        return name + QStringLiteral(" cannot be opened... ") + finding.reason +
+               QStringLiteral(". The file is damaged or cut short, or it was made with another key;") +
+               untouched + restoreByHandAdvice(file);
+    case LiveFileState::Unreachable:
+        if (isLackOfRoom(finding.code, databaseFolder())) {
+            noRoom->append(name);
+            return {};
+        }
+        return name + QStringLiteral(" cannot be opened... ") + finding.reason +
+               QStringLiteral(". The file was left untouched; restore a backup or move it away.");
+    }
+    return {};
 }
 
 } // namespace
@@ -238,31 +300,57 @@ bool Create()
                         true);
         return false;
     }
-    // Every existing file must open before anything is written: a damaged file or one under another key
-    // is never replaced, so its owner can still restore a backup.
-    bool ok = true;
+    // Every existing file is looked at, writing nothing, before anything is written: a file that is
+    // damaged, cut short, emptied, another database's or under another key is never replaced or written
+    // into, so its owner can still get its content back. What is wrong is told in one notice, so that no
+    // problem hides another.
+    QStringList problems;
+    QStringList noRoom;
     QList<DatabaseFile> missing;
     for (DatabaseFile file : allDatabaseFiles()) {
-        if (!QFileInfo::exists(databaseFilePath(file))) {
+        const LiveFileFinding finding = lookAtLiveFile(file);
+        if (finding.state == LiveFileState::Missing) {
             missing.append(file);
             continue;
         }
-        Connection connection;
-        if (!openDatabaseFile(connection, file, &reason)) {
-            MyLog::AddEntry(kError,
-                            QStringLiteral("Databases.Create: ") + reason + u' ' +
-                                unopenedFileAdvice(file, connection.errorCode()),
-                            true);
-            ok = false;
+        if (const QString problem = leftAsItIs(file, finding, &noRoom); !problem.isEmpty()) {
+            problems.append(problem);
             continue;
         }
-        ok = upgradeFile(connection, file) && ok;
+        if (finding.state == LiveFileState::Unreachable)
+            continue; // for want of room: told below
+        const QString path = databaseFilePath(file);
+        const QStringList sidesBefore = sideFilesOf(path);
+        Connection connection;
+        if (!openDatabaseFile(connection, file, &reason)) {
+            const int code = connection.errorCode();
+            connection.close();
+            removeSideFilesMadeSince(path, sidesBefore);
+            if (isLackOfRoom(code, databaseFolder()))
+                noRoom.append(databaseFileName(file));
+            else
+                problems.append(reason +
+                                QStringLiteral(". The file was left untouched; restore a backup or move it away."));
+            continue;
+        }
+        if (!upgradeFile(connection, file, &reason))
+            problems.append(reason);
     }
-    if (!ok)
-        return false;
-    for (DatabaseFile file : missing)
-        ok = createFile(file) && ok;
-    return ok;
+    if (problems.isEmpty() && noRoom.isEmpty()) {
+        for (DatabaseFile file : missing) {
+            if (!createFile(file, &reason))
+                problems.append(reason);
+        }
+    }
+    if (!noRoom.isEmpty())
+        problems.prepend(noRoom.join(QStringLiteral(", ")) + QStringLiteral(" cannot be opened: ") +
+                         lackOfRoom(databaseFolder()) +
+                         QStringLiteral(" for the files the database engine keeps beside them; free some space, "
+                                        "then start the program again. They were left untouched."));
+    if (problems.isEmpty())
+        return true;
+    MyLog::AddEntry(kError, QStringLiteral("Databases.Create: ") + problems.join(u' '), true);
+    return false;
 }
 
 bool Connect()
@@ -437,8 +525,9 @@ bool Backup(const std::function<bool()> &saveConfiguration, const WorkRunner &ru
     // restore has just replaced them and closed the connections) there is nothing to save, and rotating
     // would push out the generation the owner may still need.
     if (!guiDatabases().isOpen()) {
-        MyLog::AddEntry(kWarning,
-                        QStringLiteral("Databases.Backup: the databases are not connected; no backup made."),
+        MyLog::AddEntry(kInfo,
+                        QStringLiteral("Databases.Backup: no backup made: the databases are not connected (a "
+                                       "restore has written them anew, or the start did not open them)."),
                         false);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/durable_files.h"
 #include "storage/backup.h"
+#include "storage/file_checks.h"
 #include "storage/restore_steps.h"
 
 #include <QFileInfo>

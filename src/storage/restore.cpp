@@ -2,6 +2,7 @@
 
 #include "platform/durable_files.h"
 #include "storage/earlier_restore.h"
+#include "storage/file_checks.h"
 #include "storage/sql/engine_files.h"
 
 #include <QFile>

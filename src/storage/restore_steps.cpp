@@ -3,6 +3,7 @@
 #include "platform/durable_files.h"
 #include "platform/log.h"
 #include "platform/secret_keys.h"
+#include "storage/file_checks.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/content_copy.h"
 

@@ -550,6 +550,12 @@ QString monthName(int month)
     return months[month - 1](QString());
 }
 
+QString backupGenerationCaption(const QDate &made)
+{
+    return lookup("WManageConfiguration", "WManageConfiguration.SayRestoreBackup", "Backup from") + u' ' +
+           QLocale().toString(made, QLocale::ShortFormat);
+}
+
 QString dateRuleText(const QString &timeCode)
 {
     // A yearly date is the first day-and-month anywhere in the rule; the day stays as stored and the month

@@ -336,6 +336,11 @@ QString monthName(int month);
 // 1-12 is shown as stored.
 QString dateRuleText(const QString &timeCode);
 
+// The caption of a backup generation's restore button in the settings window:
+// WManageConfiguration.SayRestoreBackup ("Backup from"), a blank and the day the generation was made in the
+// locale's short date form. The start's advice names the generations by it too.
+QString backupGenerationCaption(const QDate &made);
+
 // ---- Link checks and engine reports ----
 
 // The result line of an image or link check that got no answer: "Timeout !", a line end and the

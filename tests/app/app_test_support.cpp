@@ -7,13 +7,19 @@
 #include "ui/aux/error_windows.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <signal.h>
 
@@ -94,6 +100,44 @@ QString labelText(QWidget *window, const QString &labelName)
 {
     auto *label = window->findChild<QLabel *>(labelName);
     return label ? label->text() : QStringLiteral("<no label %1>").arg(labelName);
+}
+
+void expectMessageReadableAndCopyable(QWidget *window)
+{
+    auto *label = window->findChild<QLabel *>(QStringLiteral("LMessage"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(waitFor([window] { return window->isVisible(); }));
+    const QString text = label->text();
+    // All of the text is laid out in the label.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    QWidget *shownIn = label->parentWidget();
+    auto *area = shownIn ? qobject_cast<QAbstractScrollArea *>(shownIn->parentWidget()) : nullptr;
+    if (!area) {
+        EXPECT_LE(label->mapTo(window, QPoint(0, label->height())).y(), window->height());
+    } else {
+        QScrollBar *bar = area->verticalScrollBar();
+        const int hidden = label->height() - area->viewport()->height();
+        EXPECT_EQ(bar->maximum(), std::max(0, hidden));
+        EXPECT_LE(area->mapTo(window, QPoint(0, area->height())).y(), window->height());
+        if (hidden > 0) {
+            bar->setValue(0);
+            // The wheel's turn over the text, where the label (which takes no wheel) hands it on.
+            const QPointF at(label->width() / 2.0, 10);
+            QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area->viewport(), &wheel);
+            EXPECT_GT(bar->value(), 0) << "the mouse wheel over the text scrolls it";
+            bar->setValue(bar->maximum());
+            EXPECT_LE(label->mapTo(area->viewport(), QPoint(0, label->height())).y(), area->viewport()->height())
+                << "its end scrolls into view";
+        }
+    }
+    QGuiApplication::clipboard()->clear();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kStateWaitMs));
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
 QByteArray fileBytes(const QString &path)

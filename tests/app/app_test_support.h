@@ -31,6 +31,12 @@ void clickButton(QWidget *window, const QString &buttonName);
 // The text of the label of that object name inside window.
 QString labelText(QWidget *window, const QString &labelName);
 
+// Checks the message of a notice window as the owner meets it: the whole text of its label LMessage is laid
+// out, and what the window does not show at once scrolls into view within the window's size (by its scroll
+// bar and by the mouse wheel over the text); Select All and Copy pressed as keys in the window put the whole
+// text on the clipboard, whatever control has the focus.
+void expectMessageReadableAndCopyable(QWidget *window);
+
 // The active log file's lines.
 QStringList logLines();
 // The message part of each log line ("<date> | <level> | <message>" -> "<level> | <message>").

@@ -6,6 +6,7 @@
 #include "storage/databases.h"
 #include "storage/mail_address.h"
 #include "storage/date_time.h"
+#include "storage/file_checks.h"
 #include "storage/schema.h"
 #include "storage/sql/connection.h"
 #include "storage/subscriptions.h"

@@ -1,4 +1,5 @@
 #include "storage/sql/connection.h"
+#include "storage/sql/content_copy.h"
 #include "storage/sql/sql_text.h"
 
 #include "temp_home.h"
@@ -10,6 +11,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 
 #include <functional>
@@ -739,6 +741,138 @@ TEST_F(SqlTest, columnLookupIgnoresCaseAndFollowsSchemaChanges)
     EXPECT_EQ(after.field(u"EXTRA"_s), u"added"_s);
     EXPECT_EQ(after.field(u"note"_s), u"first"_s);
     EXPECT_TRUE(c.commit());
+}
+
+// ---- a look at a file as it stands ----------------------------------------------------------------
+
+// The files of the test's folder with their bytes.
+QMap<QString, QByteArray> folderState(const QString &folder)
+{
+    QMap<QString, QByteArray> state;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        state.insert(name, SqlTest::contents(QDir(folder).filePath(name)));
+    return state;
+}
+
+// A database file at name left with a write-ahead log that holds its last rows, as a crash leaves it: the
+// file holds `rows` rows, the log `logged` more. Made from copies taken while a connection has them open.
+void fileWithItsLog(SqlTest &test, const QString &name, int rows, int logged)
+{
+    const QString source = test.dbPath(name + u".source"_s);
+    {
+        Connection connection;
+        ASSERT_TRUE(connection.open(source, kKey));
+        test.createSchema(connection, {u"CREATE TABLE t (v TEXT)"_s});
+        for (int i = 0; i < rows; ++i)
+            ASSERT_TRUE(connection.execute(u"INSERT INTO t (v) VALUES (?)"_s, {u"row %1 "_s.arg(i).repeated(10)}));
+        ASSERT_TRUE(connection.commit());
+        ASSERT_TRUE(connection.executeOutsideTransaction(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+        ASSERT_TRUE(connection.executeOutsideTransaction(u"PRAGMA wal_autocheckpoint=0"_s));
+        for (int i = 0; i < logged; ++i)
+            ASSERT_TRUE(connection.execute(u"INSERT INTO t (v) VALUES (?)"_s, {u"logged %1"_s.arg(i)}));
+        ASSERT_TRUE(connection.commit());
+        ASSERT_TRUE(QFile::copy(source, test.dbPath(name)));
+        ASSERT_TRUE(QFile::copy(source + u"-wal"_s, test.dbPath(name) + u"-wal"_s));
+    }
+    for (const QString &ending : {QString(), u"-wal"_s, u"-shm"_s})
+        QFile::remove(source + ending);
+}
+
+void cutTo(const QString &path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.resize(size));
+}
+
+// A look at a database file reads it as it stands with its log, and writes nothing: neither the file nor
+// a side file changes, none is made or removed, whether the file is whole or cut short, and whether the log
+// beside it is its own or another file's. Where a page lies neither in the file nor in its log, the file
+// is found cut short; where the file and its log are whole, an ordinary open afterwards finds what the
+// look found.
+TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(SqlTest &test)> prepare;
+        bool opens;
+        bool whole;
+        qint64 rows; // what the look counts, where it opens and is whole
+    } cases[] = {
+        {"a whole file whose last rows are in its log",
+         [](SqlTest &test) { fileWithItsLog(test, u"look.db"_s, 500, 40); }, true, true, 540},
+        {"a whole file without a log", [](SqlTest &test) { test.makeDatabase(u"look.db"_s, 300); }, true,
+         true, 300},
+        {"an empty file", [](SqlTest &test) { QFile(test.dbPath(u"look.db"_s)).open(QIODevice::WriteOnly); },
+         true, true, -1},
+        {"a file cut at a page boundary, with its own log",
+         [](SqlTest &test) {
+             fileWithItsLog(test, u"look.db"_s, 2000, 3);
+             cutTo(test.dbPath(u"look.db"_s), contents(test.dbPath(u"look.db"_s)).size() / 1024 * 3 / 5 * 1024);
+         },
+         true, false, 0},
+        {"a file cut within a page, with its own log",
+         [](SqlTest &test) {
+             fileWithItsLog(test, u"look.db"_s, 2000, 3);
+             cutTo(test.dbPath(u"look.db"_s), contents(test.dbPath(u"look.db"_s)).size() / 2 + 517);
+         },
+         true, false, 0},
+        {"a file cut at a page boundary, without a log",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 2000);
+             cutTo(test.dbPath(u"look.db"_s), contents(test.dbPath(u"look.db"_s)).size() / 1024 / 2 * 1024);
+         },
+         false, false, 0},
+        {"a whole file with another file's log",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 2000);
+             fileWithItsLog(test, u"other.db"_s, 30, 200);
+             ASSERT_TRUE(QFile::rename(test.dbPath(u"other.db-wal"_s), test.dbPath(u"look.db-wal"_s)));
+             QFile::remove(test.dbPath(u"other.db"_s));
+         },
+         false, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &name : QDir(m_home.path()).entryList(QDir::Files))
+            QFile::remove(m_home.filePath(name));
+        c.prepare(*this);
+        const QMap<QString, QByteArray> before = folderState(m_home.path());
+        ASSERT_TRUE(before.contains(u"look.db"_s));
+
+        bool opened = false;
+        bool whole = false;
+        qint64 rows = -1;
+        {
+            Connection look;
+            opened = look.open(dbPath(u"look.db"_s), kKey, OpenMode::Look);
+            if (opened) {
+                QString reason;
+                whole = zelt::sql::holdsEveryPage(look, &reason);
+                EXPECT_EQ(reason.contains(u"cut short"_s), !whole) << reason.toStdString();
+                // A foreign log's pages do not read with this file's key.
+                if (whole && look.exists(u"SELECT name FROM sqlite_master WHERE name = 't' LIMIT 1"_s))
+                    rows = look.count(u"SELECT COUNT(*) FROM t"_s);
+            } else {
+                EXPECT_TRUE(zelt::sql::isFileContentError(look.errorCode())) << look.errorMessage().toStdString();
+            }
+        }
+        EXPECT_EQ(folderState(m_home.path()), before);
+        EXPECT_EQ(opened && whole, c.opens && c.whole);
+        if (c.opens) {
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(whole, c.whole);
+        }
+        if (c.whole && c.rows >= 0) {
+            EXPECT_EQ(rows, c.rows);
+        }
+        if (c.whole && c.rows > 0) {
+            // The ordinary open folds the log into the file as it always has.
+            Connection connection;
+            openDb(connection, u"look.db"_s);
+            EXPECT_EQ(connection.count(u"SELECT COUNT(*) FROM t"_s), c.rows);
+        }
+    }
 }
 
 class EditTest : public SqlTest

@@ -180,6 +180,47 @@ qint64 cutShort(const QString &path, const QByteArray &key, int extraBytes)
                                                                                                      : 0;
 }
 
+namespace {
+
+// Makes a change to the encrypted database at path and copies the database and the write-ahead log that
+// holds the change to copy and its -wal, before the connection's end folds the log in. False when it fails.
+bool copyWithALog(const QString &path, const QByteArray &key, const QString &copy)
+{
+    sql::Connection connection;
+    if (!connection.open(path, key, sql::OpenMode::MustExist) ||
+        !connection.executeOutsideTransaction(QStringLiteral("PRAGMA wal_autocheckpoint=0")) ||
+        !connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS LoggedChange (v)")) ||
+        !connection.execute(QStringLiteral("INSERT INTO LoggedChange VALUES (?)"), {QString(3000, u'c')}) ||
+        !connection.commit())
+        return false;
+    QFile::remove(copy);
+    QFile::remove(copy + QStringLiteral("-wal"));
+    return QFile::copy(path, copy) && QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+}
+
+} // namespace
+
+qint64 cutShortWithALog(const QString &path, const QByteArray &key, int extraBytes, const QString &logOf)
+{
+    const QString copy = path + QStringLiteral(".with-log");
+    if (logOf.isEmpty()) {
+        // The file as it was before the change, whose log stays aside while it is cut: the log's change
+        // comes after every page that is kept, so the cut loses pages the log lacks.
+        if (!copyWithALog(path, key, copy) || !QFile::remove(path) || !QFile::rename(copy, path))
+            return 0;
+        const qint64 pages = cutShort(path, key, extraBytes);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        return pages > 0 && QFile::rename(copy + QStringLiteral("-wal"), path + QStringLiteral("-wal")) ? pages : 0;
+    }
+    const qint64 pages = cutShort(path, key, extraBytes);
+    if (pages == 0 || !copyWithALog(logOf, key, copy))
+        return 0;
+    QFile::remove(copy);
+    QFile::remove(path + QStringLiteral("-shm"));
+    return QFile::rename(copy + QStringLiteral("-wal"), path + QStringLiteral("-wal")) ? pages : 0;
+}
+
 qint64 damageASchemaPage(const QString &path, const QByteArray &key)
 {
     const int pageSize = pageSizeOf(path, key);

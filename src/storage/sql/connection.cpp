@@ -2,6 +2,7 @@
 
 #include "storage/sql/connection_p.h"
 #include "storage/sql/engine_files.h"
+#include "storage/sql/look_files.h"
 #include "storage/sql/sql_text.h"
 
 #include <QCryptographicHash>
@@ -252,7 +253,8 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle, flags, nullptr);
+    const char *layer = mode == OpenMode::Look ? lookFileLayer() : nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle, flags, layer);
     if (rc != SQLITE_OK) {
         const QString reason = handle ? fromUtf8(sqlite3_errmsg(handle)) : fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(handle);
@@ -293,7 +295,7 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
     }
     if (!run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &rows))
         return abandon();
-    if (mode == OpenMode::ReadOnly) {
+    if (mode == OpenMode::ReadOnly || mode == OpenMode::Look) {
         path = filePath;
         return true;
     }
@@ -809,6 +811,16 @@ bool isNotWritableError(int code)
 {
     const int primary = code & 0xff;
     return primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN;
+}
+
+bool isDiskFullError(int code)
+{
+    return (code & 0xff) == SQLITE_FULL;
+}
+
+bool isInputOutputError(int code)
+{
+    return (code & 0xff) == SQLITE_IOERR;
 }
 
 quint64 failuresOnThisThread()

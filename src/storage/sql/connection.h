@@ -41,6 +41,13 @@ bool isBusyError(int code);
 // without permission for the program.
 bool isNotWritableError(int code);
 
+// Whether an error code says that the disk is full.
+bool isDiskFullError(int code);
+
+// Whether an error code says that an input or output operation on the file or its side files failed
+// (a full disk often shows only so).
+bool isInputOutputError(int code);
+
 // How many times a read, a write or an open has failed on connections of the calling thread since the
 // thread began; a piece of work compares two readings to learn whether any of its statements failed,
 // whatever the code that met the failure did with it.
@@ -142,6 +149,7 @@ private:
     friend bool readEveryPage(Connection &, const std::function<void(qint64, qint64)> &, QString *);
     friend bool emptyContent(Connection &, Connection &, int, QString *);
     friend bool isCutShort(Connection &);
+    friend bool holdsEveryPage(Connection &, QString *, int *);
     std::shared_ptr<detail::ConnectionImpl> d;
 };
 

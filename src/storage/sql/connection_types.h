@@ -21,6 +21,11 @@ enum class OpenMode
     // has it, and every commit reaches the disk (the engine's default, FULL). A file cut short opens
     // too: the pages past its end are missing, and a page cut through does not read.
     Overwrite,
+    // An existing file looked at as it stands, with its write-ahead log or journal, while nothing is
+    // written to the disk: neither the file nor a side file is written, made or removed, and no lock
+    // reaches the disk. What the engine would write to read the file (a log folded in, a journal rolled
+    // back) stays in memory and is forgotten when the connection closes. Statements only read.
+    Look,
 };
 
 // The texts of one row of a query, handed over column by column in the SELECT's order (NULL as an empty

@@ -2,6 +2,7 @@
 
 #include "storage/sql/connection.h"
 #include "storage/sql/connection_p.h"
+#include "storage/sql/look_files.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -404,6 +405,44 @@ bool isCutShort(Connection &connection)
     const int rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
     return (rc & 0xff) == SQLITE_CORRUPT;
+}
+
+bool holdsEveryPage(Connection &look, QString *error, int *code)
+{
+    sqlite3 *db = look.d->db();
+    const auto fail = [&](int rc, const QString &why) {
+        if (code)
+            *code = rc;
+        *error = why;
+        return false;
+    };
+    if (!db || look.inTransaction())
+        return fail(SQLITE_MISUSE, QStringLiteral("the look needs the connection open and idle"));
+    // The log's pages are written into the file within the look: whichever the log holds is there then.
+    int rc = sqlite3_exec(db, "PRAGMA wal_checkpoint", nullptr, nullptr, nullptr);
+    const int size = rc == SQLITE_OK ? pageSize(db) : 0;
+    qint64 pages = 0;
+    sqlite3_stmt *statement = nullptr;
+    if (rc == SQLITE_OK && size > 0) {
+        rc = sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &statement, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            pages = sqlite3_column_int64(statement, 0);
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(statement);
+    }
+    if (rc != SQLITE_OK || size <= 0)
+        return fail(rc == SQLITE_OK ? SQLITE_ERROR : rc,
+                    QString::number(rc) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    const char *name = sqlite3_db_filename(db, "main");
+    if (detail::lookHolds(name, pages * size, size))
+        return true;
+    return fail(SQLITE_CORRUPT,
+                QStringLiteral("it is cut short: it ends after %1 bytes, while its header and log count %2 "
+                               "pages of %3 bytes")
+                    .arg(detail::lookedAtSize(name))
+                    .arg(pages)
+                    .arg(size));
 }
 
 bool emptyContent(Connection &layoutOf, Connection &target, int busyWaitMs, QString *error)

@@ -69,6 +69,13 @@ bool readEveryPage(Connection &source, const CopyProgress &progress, QString *er
 // than its first page counts (a write-ahead log's pages count as the file's). Reads the first page only.
 bool isCutShort(Connection &connection);
 
+// Whether the file that look (opened with OpenMode::Look) has open holds every page its header counts,
+// with its write-ahead log or journal: a page that lies whole neither in the file nor in its log is
+// missing, as a crash or a full disk can leave a file cut short. The log is folded in within the look
+// only. Reads no page but the first. False with the reason in *error when a page is missing or the look
+// fails (the engine's code then in *code, when given).
+bool holdsEveryPage(Connection &look, QString *error, int *code = nullptr);
+
 // Replaces target's content by an empty database with layoutOf's page layout, in one transaction that
 // reads no page of target but the first. A copy reads every target page it overwrites, so a target with
 // pages that no longer read takes a copy only once it is emptied; other programs see an empty database

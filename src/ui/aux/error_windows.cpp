@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/menu_bar_main.h"
+#include "app/message_keys.h"
 #include "platform/app_state.h"
 #include "platform/log.h"
 #include "texts/say1.h"
@@ -13,6 +14,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,15 +32,16 @@ struct Placement
 constexpr int kWindowWidth = 540;
 constexpr int kWindowHeight = 230;
 
+// The message label LMessage fills LMessageArea, which scrolls it when its text is longer than the area.
 constexpr Placement kLogMessageLayout[] = {
-    {"LHeadline", 18, 13, 502, 20}, {"Line1", 18, 34, 502, 1},       {"LMessage", 18, 46, 502, 130},
-    {"BBQuit", 18, 188, 350, 22},   {"BBCancel", 380, 188, 140, 22},
+    {"LHeadline", 18, 13, 502, 20},     {"Line1", 18, 34, 502, 1},       {"LMessageArea", 18, 46, 502, 130},
+    {"BBQuit", 18, 188, 350, 22},       {"BBCancel", 380, 188, 140, 22},
 };
 
 constexpr Placement kLogQuitAppMessageLayout[] = {
     {"LHeadline", 18, 13, 502, 20},
     {"Line1", 18, 34, 502, 1},
-    {"LMessage", 18, 46, 502, 130},
+    {"LMessageArea", 18, 46, 502, 130},
     {"BBQuit", 18, 188, 502, 22},
 };
 
@@ -83,15 +89,41 @@ QWidget *buildFrame(QDialog *window, const QString &title, const QString &headli
     QPalette linePalette = line->palette();
     linePalette.setColor(QPalette::Window, QColor(160, 160, 160));
     line->setPalette(linePalette);
-    auto *label = new QLabel(content);
+    // A message that fits shows as the label of its place; a longer one (the advice over a damaged file)
+    // scrolls in that place, by its scroll bar, the mouse wheel or the keys, so that all of it can be read.
+    auto *area = new QScrollArea(content);
+    area->setObjectName(QStringLiteral("LMessageArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(false);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *label = new QLabel;
     label->setObjectName(QStringLiteral("LMessage"));
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    area->setWidget(label);
+    App::makeMessageCopyable(window, label);
     *message = label;
 
     MenuBarMain::instance().installOn(window);
     return content;
+}
+
+// Sizes the message label to its whole text at the width of its area, less the scroll bar when the text is
+// taller than the area; the area then scrolls it.
+void fitMessage(QLabel *label)
+{
+    auto *area = qobject_cast<QScrollArea *>(label->parentWidget() ? label->parentWidget()->parentWidget() : nullptr);
+    if (!area)
+        return;
+    int width = area->width();
+    int height = label->heightForWidth(width);
+    if (height > area->height()) {
+        width -= area->verticalScrollBar()->sizeHint().width();
+        height = label->heightForWidth(width);
+    }
+    label->resize(width, std::max(height, area->height()));
 }
 
 // The dialog placement: centred across, its top at 15 % of the main screen's height.
@@ -161,7 +193,9 @@ WLogMessage::WLogMessage()
     QPushButton *quit = makeButton(content, QStringLiteral("BBQuit"), Say1::QuitAppNow());
     QPushButton *cancel = makeButton(content, QStringLiteral("BBCancel"), Say1::Cancel());
     applyLayout(content, kLogMessageLayout);
+    // The buttons come first in keyboard order; the message's area after them, for its keys to scroll it.
     setTabOrder(cancel, quit);
+    setTabOrder(quit, content->findChild<QScrollArea *>(QStringLiteral("LMessageArea")));
     // Quitting from here is an ordinary quit request, with all its questions.
     connect(quit, &QPushButton::clicked, this, [] { App::Quit(0); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
@@ -186,6 +220,7 @@ bool WLogMessage::isOpen()
 void WLogMessage::ShowMe(const QString &message)
 {
     m_message->setText(message + QStringLiteral("\n\n") + SayMessageFooter());
+    fitMessage(m_message);
 }
 
 QString WLogQuitAppMessage::SayWindowHeadline(const QString &language)
@@ -225,6 +260,8 @@ WLogQuitAppMessage::WLogQuitAppMessage()
     bold.setBold(true);
     quit->setFont(bold);
     applyLayout(content, kLogQuitAppMessageLayout);
+    fitMessage(message);
+    setTabOrder(quit, content->findChild<QScrollArea *>(QStringLiteral("LMessageArea")));
     connect(quit, &QPushButton::clicked, this, [] {
         // The flag comes first: the quit sequence must ask nothing.
         App::DataExchange().set(QStringLiteral("ForcedQuit"), true);

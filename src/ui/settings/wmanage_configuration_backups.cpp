@@ -46,8 +46,7 @@ bool WManageConfiguration::SetBackupControls()
             continue;
         const QFileInfo backup(zelt::storage::backupFilePath(zelt::storage::DatabaseFile::UserProfiles, generation));
         if (backup.isFile()) {
-            button->setText(SayRestoreBackup() + QLatin1Char(' ') +
-                            QLocale().toString(backup.lastModified().date(), QLocale::ShortFormat));
+            button->setText(zelt::texts::backupGenerationCaption(backup.lastModified().date()));
             button->setEnabled(true);
         } else {
             button->setText(SayNoBackupFound());

@@ -17,20 +17,24 @@
 #include "storage/database_set.h"
 #include "storage/databases.h"
 #include "storage/date_time.h"
+#include "storage/file_checks.h"
 #include "storage/restore.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/content_copy.h"
+#include "texts/composition.h"
 #include "ui/common/controls.h"
 #include "ui/preview/preview_loader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -480,8 +484,10 @@ protected:
                   u"300"_s);
         EXPECT_EQ(zelt::test::quickCheck(live, zelt::platform::databaseKey()), u"ok"_s);
         EXPECT_FALSE(QFileInfo::exists(zelt::storage::restoreMarkerPath()));
-        // The quit that ends the restore has nothing of this run to clean up, and warns of nothing.
+        // The quit that ends the restore has nothing of this run to clean up or to back up, and warns of
+        // nothing.
         EXPECT_EQ(logEntries().filter(u"Warning |"_s).filter(u"MailArchiveCleanup"_s), QStringList());
+        EXPECT_EQ(logEntries().filter(u"Warning | Databases.Backup"_s), QStringList());
 
         const qsizetype linesBefore = logEntries().size();
         const QString timeline = home.filePath(u"Timeline.txt"_s);
@@ -670,6 +676,7 @@ struct UnusableCase
     const char *name;
     std::function<void(const QString &live)> damage;
     Advice advice;
+    const char *notice; // how the notice goes on after "Databases.Create: "
 };
 
 void PrintTo(const UnusableCase &c, std::ostream *out)
@@ -677,65 +684,108 @@ void PrintTo(const UnusableCase &c, std::ostream *out)
     *out << c.name;
 }
 
+// The files of the databases folder with their bytes.
+QMap<QString, QByteArray> databaseFolderBytes()
+{
+    QMap<QString, QByteArray> state;
+    const QDir folder(zelt::storage::databaseFolder());
+    for (const QString &name : folder.entryList(QDir::Files))
+        state.insert(name, zelt::test::fileBytes(folder.filePath(name)));
+    return state;
+}
+
+QMap<QString, QByteArray> backupFolderBytes()
+{
+    QMap<QString, QByteArray> state;
+    const QDir folder(zelt::storage::backupFolder());
+    for (const QString &name : folder.entryList(QDir::Files))
+        state.insert(name, zelt::test::fileBytes(folder.filePath(name)));
+    return state;
+}
+
 class UnusableAtTheStart : public DamagedRestore, public ::testing::WithParamInterface<UnusableCase>
 {
 };
 
-// The profiles' file is cut short or damaged while the program is stopped: the start leaves it untouched
-// and its notice names the whole backups of it, with their dates, and what to do by hand. The owner who
-// does word for word what it says starts the program again with the backup's content where it says so.
+// The profiles' file is cut short, damaged, emptied or replaced by another database's file while the program
+// is stopped: the start writes nothing into the folder, and its notice, readable and copyable in the error
+// window, names the whole backups of the file with their dates and restore buttons and what to do by hand.
+// The quit's backup then pushes out no generation. The owner who does word for word what the notice says
+// starts the program again with the backup's content where it says so.
 TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
 {
     const UnusableCase &c = GetParam();
     const QString live = path(DatabaseFile::UserProfiles);
     const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
+    // Two generations of one day: only the place of their buttons tells them apart.
+    backUp();
     Databases::Disconnect();
     c.damage(live);
-    if (c.advice == Advice::StartWithoutIt)
+    if (c.advice == Advice::StartWithoutIt) {
         overwrite(backup, QByteArray(4096, 'x'));
+        overwrite(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 2), {});
+    }
     const QByteArray damaged = zelt::test::fileBytes(live);
+    const QMap<QString, QByteArray> folderBefore = databaseFolderBytes();
 
     const qsizetype linesBefore = logEntries().size();
     App::Event_Open();
     EXPECT_FALSE(App::DatabasesReady());
     const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
     EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-    // The advice the owner reads is the error window's.
+    EXPECT_EQ(databaseFolderBytes(), folderBefore) << "the start wrote into the databases folder";
+    // The quit's backup has nothing to save and keeps every generation.
+    const QMap<QString, QByteArray> backupsBefore = backupFolderBytes();
+    App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+    EXPECT_TRUE(Databases::Backup({}));
+    EXPECT_EQ(backupFolderBytes(), backupsBefore);
+
+    // The advice the owner reads is the error window's, all of it.
     ASSERT_TRUE(zelt::test::waitFor([this] { return shownWindow(u"WLogMessage"_s) != nullptr; }));
-    const auto *message = shownWindow(u"WLogMessage"_s)->findChild<QLabel *>(u"LMessage"_s);
-    ASSERT_NE(message, nullptr);
-    const QString notice = message->text();
-    EXPECT_TRUE(notice.startsWith(u"Databases.Create: UserProfiles.db cannot be opened"_s))
-        << notice.toStdString();
-    EXPECT_EQ(zelt::test::fileBytes(live), damaged);
-    const QString made = zelt::storage::sqlDateTime(QFileInfo(backup).lastModified());
+    QWidget *window = shownWindow(u"WLogMessage"_s);
+    zelt::test::expectMessageReadableAndCopyable(window);
+    const QString notice = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(notice.startsWith(u"Databases.Create: "_s + QLatin1String(c.notice))) << notice.toStdString();
     if (c.advice == Advice::StartWithoutIt) {
-        EXPECT_TRUE(notice.contains(u"generation 1 is no whole database"_s)) << notice.toStdString();
-    } else {
-        EXPECT_TRUE(notice.contains(u"Whole backups of it: generation 1, made "_s + made + u": "_s + backup))
+        EXPECT_TRUE(notice.contains(u"No backup of UserProfiles.db is a whole database"_s)) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(u"Backups/UserProfiles.db.backup1 is no whole database"_s))
             << notice.toStdString();
+    } else {
+        // Each whole generation by its time and by its button in the settings window.
+        for (int generation : {1, 2}) {
+            const QFileInfo made(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, generation));
+            const QString button = generation == 1 ? u"the first restore button"_s : u"the second restore button"_s;
+            EXPECT_TRUE(notice.contains(u"Backups/UserProfiles.db.backup"_s + QString::number(generation) +
+                                        u", made "_s + zelt::storage::sqlDateTime(made.lastModified()) + u", "_s +
+                                        button + u", \""_s +
+                                        zelt::texts::backupGenerationCaption(made.lastModified().date()) + u'"'))
+                << notice.toStdString();
+        }
     }
     closeOtherWindows();
 
-    // With the program ended, the files named are moved out of the folder named.
+    // With the program ended, the files named are moved out of the folder named: all of the file's there.
     const QRegularExpressionMatch moving =
-        QRegularExpression(uR"(move (\S+) and, where they are, (\S+) and (\S+) out of the folder (\S+) \()"_s)
-            .match(notice);
+        QRegularExpression(uR"(move (.+?) out of the folder (\S+) into a folder of your own)"_s).match(notice);
     ASSERT_TRUE(moving.hasMatch()) << notice.toStdString();
-    const QDir folder(moving.captured(4));
+    const QDir folder(moving.captured(2));
+    QStringList named = moving.captured(1).split(QRegularExpression(u", | and "_s));
+    QStringList there = QDir(zelt::storage::databaseFolder()).entryList({u"UserProfiles.db*"_s}, QDir::Files);
+    named.sort();
+    there.sort();
+    EXPECT_EQ(named, there);
     const QDir away(home.filePath(u"moved-away"_s));
     ASSERT_TRUE(away.mkpath(u"."_s));
-    for (int name = 1; name <= 3; ++name) {
-        const QString file = moving.captured(name);
-        if (QFileInfo::exists(folder.filePath(file))) {
-            ASSERT_TRUE(QFile::rename(folder.filePath(file), away.filePath(file))) << file.toStdString();
-        }
+    for (const QString &file : std::as_const(named)) {
+        ASSERT_TRUE(QFile::rename(folder.filePath(file), away.filePath(file))) << file.toStdString();
     }
     if (c.advice == Advice::CopyTheBackup) {
         const QRegularExpressionMatch copying =
-            QRegularExpression(uR"(Then either copy (\S+) to (\S+) and start the program)"_s).match(notice);
+            QRegularExpression(
+                uR"(Then either copy (\S+) \(the newest whole backup; any listed below will do\) to (\S+) in that folder and start the program)"_s)
+                .match(notice);
         ASSERT_TRUE(copying.hasMatch()) << notice.toStdString();
-        ASSERT_TRUE(QFile::copy(copying.captured(1), copying.captured(2)));
+        ASSERT_TRUE(QFile::copy(folder.filePath(copying.captured(1)), folder.filePath(copying.captured(2))));
     }
 
     ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
@@ -750,6 +800,13 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
         break;
     case Advice::RestoreInTheWindow: {
         EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles"_s), u"0"_s);
+        // The button the notice names reads as the notice says.
+        ASSERT_TRUE(App::ShowWindow(u"WManageConfiguration"_s));
+        const auto *button =
+            shownWindow(u"WManageConfiguration"_s)->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(notice.contains(u"the first restore button, \""_s + button->text() + u'"'))
+            << button->text().toStdString();
         const QStringList asked = restoreThroughTheSettingsWindow();
         ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
         EXPECT_TRUE(asked.at(1).startsWith(u"Backup successfully restored - restart now !"_s))
@@ -766,6 +823,8 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
     }
 }
 
+const char *const kCannotBeOpened = "UserProfiles.db cannot be opened... ";
+
 INSTANTIATE_TEST_SUITE_P(
     Damage, UnusableAtTheStart,
     ::testing::Values(
@@ -773,21 +832,60 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const QString &live) {
                          ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 0), 4);
                      },
-                     Advice::CopyTheBackup},
+                     Advice::CopyTheBackup, kCannotBeOpened},
         UnusableCase{"CutWithinAPage",
                      [](const QString &live) {
                          ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 517), 4);
                      },
-                     Advice::RestoreInTheWindow},
+                     Advice::RestoreInTheWindow, kCannotBeOpened},
         UnusableCase{"FirstPageDamaged",
                      [](const QString &live) { ASSERT_TRUE(zelt::test::damagePage(live, 1, 1024)); },
-                     Advice::CopyTheBackup},
+                     Advice::CopyTheBackup, kCannotBeOpened},
         UnusableCase{"CutWithNoWholeBackup",
                      [](const QString &live) {
                          ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 0), 4);
                      },
-                     Advice::StartWithoutIt}),
+                     Advice::StartWithoutIt, kCannotBeOpened},
+        UnusableCase{"CutWithItsOwnLog",
+                     [](const QString &live) {
+                         ASSERT_GT(zelt::test::cutShortWithALog(live, zelt::platform::databaseKey(), 0), 4);
+                     },
+                     Advice::RestoreInTheWindow, kCannotBeOpened},
+        UnusableCase{"CutWithAnotherFilesLog",
+                     [](const QString &live) {
+                         ASSERT_GT(zelt::test::cutShortWithALog(live, zelt::platform::databaseKey(), 517,
+                                                                path(DatabaseFile::MailingLists)),
+                                   4);
+                     },
+                     Advice::CopyTheBackup, kCannotBeOpened},
+        UnusableCase{"Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
+                     "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist"},
+        UnusableCase{"AnotherDatabasesFile",
+                     [](const QString &live) {
+                         overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
+                     },
+                     Advice::RestoreInTheWindow,
+                     "UserProfiles.db is no database of its kind: it holds no table UserProfiles"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A profiles' file left empty with no whole backup of it (a first start cut short leaves one) is made up as
+// a first start makes it, with or without a damaged backup beside it: the program starts.
+TEST_F(DamagedRestore, anEmptyFileWithoutAWholeBackupIsMadeUpAsAtAFirstStart)
+{
+    const QString live = path(DatabaseFile::UserProfiles);
+    for (const bool damagedBackup : {false, true}) {
+        SCOPED_TRACE(damagedBackup ? "a damaged backup" : "no backup");
+        for (int generation = 1; generation <= 3; ++generation)
+            QFile::remove(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, generation));
+        if (damagedBackup)
+            overwrite(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1), QByteArray(4096, 'x'));
+        Databases::Disconnect();
+        overwrite(live, {});
+        ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+        EXPECT_TRUE(App::DatabasesReady());
+        EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles"_s), u"0"_s);
+    }
+}
 
 // The databases folder on a disk of its own, mounted before the program starts.
 class RestoreOnASmallDisk : public DamagedRestore

@@ -9,6 +9,7 @@
 #include "storage/backup.h"
 #include "storage/database_files.h"
 #include "storage/database_set.h"
+#include "storage/file_checks.h"
 #include "ui/settings/wmanage_configuration.h"
 
 #include <QAbstractButton>

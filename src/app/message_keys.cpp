@@ -1,0 +1,60 @@
+#include "app/message_keys.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPointer>
+
+namespace {
+
+// Sees the keys that no control of the window took: a key event goes from the focused control up to its
+// window, and a shortcut's override too, before any shortcut of the menu is looked up.
+class MessageKeys : public QObject
+{
+public:
+    MessageKeys(QWidget *window, QLabel *message) : QObject(window), m_message(message) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool selectAll = key->matches(QKeySequence::SelectAll);
+        const bool copy = key->matches(QKeySequence::Copy);
+        if ((!selectAll && !copy) || !m_message)
+            return QObject::eventFilter(watched, event);
+        // Taken here, the key comes as a key press instead of running the menu's entry.
+        key->accept();
+        if (event->type() == QEvent::ShortcutOverride)
+            return true;
+        if (selectAll) {
+            m_message->setFocus(Qt::ShortcutFocusReason);
+            m_message->setSelection(0, int(m_message->text().size()));
+        } else {
+            QGuiApplication::clipboard()->setText(m_message->hasSelectedText() ? m_message->selectedText()
+                                                                              : m_message->text());
+        }
+        return true;
+    }
+
+private:
+    QPointer<QLabel> m_message;
+};
+
+} // namespace
+
+namespace App {
+
+void makeMessageCopyable(QWidget *window, QLabel *message)
+{
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The message takes the focus by a click or by Select All, never by the tab key: the window's
+    // keyboard order stays its buttons'.
+    message->setFocusPolicy(Qt::ClickFocus);
+    window->installEventFilter(new MessageKeys(window, message));
+}
+
+} // namespace App

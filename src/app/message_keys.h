@@ -1,0 +1,15 @@
+#pragma once
+
+class QLabel;
+class QWidget;
+
+// A notice's message read and copied with the keyboard as with the mouse.
+namespace App {
+
+// Lets the owner copy the message of a notice window with the keyboard, whatever control of the window has
+// the focus: Select All (Ctrl+A) selects the whole message, Copy (Ctrl+C) copies what is selected of it,
+// or all of it when nothing is. Within the window these keys go to the message rather than to the menu's
+// Edit entries, which act on the focused control (a button here). The mouse selects as before.
+void makeMessageCopyable(QWidget *window, QLabel *message);
+
+} // namespace App
