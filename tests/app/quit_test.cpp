@@ -180,8 +180,8 @@ TEST_F(QuitSequence, endsTheProgramThreadsAndNamesOneStillAtWorkBeforeTheFarewel
         released = true;
     }
     changed.notify_all();
-    EXPECT_TRUE(zelt::test::waitUntil(
-        [] { return zelt::platform::runningProgramThreads(QStringLiteral("DoesNotListen")) == 0; }));
+    // Neither outlives what it waits on, also when the quit left one running.
+    EXPECT_EQ(zelt::platform::endProgramThreads(zelt::test::kStateWaitMs), QStringList());
 }
 
 } // namespace
