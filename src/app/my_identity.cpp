@@ -290,9 +290,8 @@ std::optional<QVariant> typedValue(const QVariant &defaultValue, const QString &
     }
 }
 
-// WriteSettingsFile() with the write lock held.
-// Writes rows into a new file and puts it in the place of path in one step. A stop asked before that step
-// abandons the write: the new file goes, the file at path stays as it was.
+// WriteSettingsFile() with the write lock held. A stop asked before the new file takes the place of the
+// file at path abandons the write: the new file goes, and the file at path stays as it was.
 bool writeSettingsFileLocked(const QString &path, const SettingsRows &rows, QString *error,
                              std::stop_token stop = {})
 {
@@ -503,8 +502,8 @@ bool StoreLastUpdateSearchDate(const QString &sqlDateTime, std::stop_token stop)
             stored = writeSettingsFileLocked(SettingsDatabasePath(), *rows, &error, stop);
         }
     }
-    // Stopped before the file was written: the date goes into the configuration neither, as the next save of
-    // the configuration would store it after all.
+    // Stopped before the file took the date: the configuration keeps its own date too, or its next save
+    // would store the new one after all.
     if (!stored && stop.stop_requested())
         return false;
     App::ConfigDetails().set(label, sqlDateTime);
