@@ -265,7 +265,7 @@ TEST_F(UpdatesOverHttps, aStopAskedAsAStepBeginsEndsTheCheckThere)
     const QString earlier = u"2000-01-01 00:00:00"_s;
     const QString searching = u" | Info | Searching for new software releases."_s;
     server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {.silent = true});
-    // Nothing: the stop was asked before the check began.
+    // No step: the stop was asked before the check began.
     QList<std::optional<Step>> stops = {std::nullopt};
     for (const Step step : steps)
         stops.append(step);
@@ -296,13 +296,15 @@ TEST_F(UpdatesOverHttps, aStopAskedAsAStepBeginsEndsTheCheckThere)
         QStringList lines = logText().mid(logged - 1);
         lines.removeAll(QString());
         EXPECT_EQ(lines.size(), stopAt ? 1 : 0) << lines.join(u'\n').toStdString();
-        EXPECT_TRUE(lines.isEmpty() || lines.constFirst().endsWith(searching)) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.isEmpty() || lines.constFirst().endsWith(searching))
+            << lines.join(u'\n').toStdString();
         if (!stopAt || *stopAt < Step::WaitForReply) {
             EXPECT_EQ(server->totalRequests(), 0);
         }
         const bool stored = stopAt && *stopAt > Step::StoreDate;
         EXPECT_EQ(App::ConfigDetails().text(u"LastUpdateSearchDate"_s) != earlier, stored);
-        const std::optional<MyIdentity::SettingsRows> rows = MyIdentity::ReadSettingsFile(MyIdentity::SettingsDatabasePath());
+        const std::optional<MyIdentity::SettingsRows> rows =
+            MyIdentity::ReadSettingsFile(MyIdentity::SettingsDatabasePath());
         ASSERT_TRUE(rows);
         EXPECT_EQ(rows->value(u"LastUpdateSearchDate"_s) != earlier, stored);
     }
