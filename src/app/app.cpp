@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -70,6 +71,8 @@ struct Hooks
     bool asking = false;         // the quit questions are on screen
     bool closed = false;         // the close tasks have run
     int exitCode = 0;            // the code the quit ended the event loop with
+    // The program threads the log has named as still at work when the program ended them.
+    QStringList threadsNamed;
     // The settings database is usable, the six database files exist and are connected.
     bool databasesReady = false;
 };
@@ -78,6 +81,26 @@ Hooks &hooks()
 {
     static Hooks instance;
     return instance;
+}
+
+// Asks every thread the program started and that still runs to stop and waits for them, at most boundMs;
+// names in the log those still at work after it that it has not named before. Returns those still at work.
+QStringList endThreads(int boundMs)
+{
+    Hooks &h = hooks();
+    const QStringList running = zelt::platform::endProgramThreads(boundMs);
+    QStringList unnamed = running;
+    for (const QString &name : std::as_const(h.threadsNamed))
+        unnamed.removeOne(name);
+    if (!unnamed.isEmpty())
+        MyLog::AddEntry(QStringLiteral("Warning"),
+                        QStringLiteral("App.EndProgramThreads: Still at work after ") +
+                            QString::number(ProgramThreadsEndMs() / 1000.0) + QStringLiteral(" seconds: ") +
+                            unnamed.join(QStringLiteral(", ")) +
+                            QStringLiteral(". The program ends without waiting for them."),
+                        false);
+    h.threadsNamed = running;
+    return running;
 }
 
 // Creates a folder below the base folder when missing, with the Info line the start-up writes for it.
@@ -220,6 +243,7 @@ bool Event_Open(StartRefusal *refusal)
     hooks().closed = false;
     hooks().asking = false;
     hooks().databasesReady = false;
+    hooks().threadsNamed.clear();
     // No window may read the six databases while their connections are closed (a restore).
     WatchConnectionsForInput();
     // Passwords, the confirmation secret and the keys live in System/: for its owner's eyes only, also
@@ -416,20 +440,27 @@ void Event_Close()
                                           SayProject::WindowNotificationBackupFailedMessage().arg(failure),
                                           Say1::Okay());
     Databases::Disconnect();
+    // The threads end before the farewell, so that the log names one still at work before it.
+    endThreads(ProgramThreadsEndMs());
     MyLog::AddEntry(kInfo, QStringLiteral("Goodbye."), false);
+}
+
+int &ProgramThreadsEndMs()
+{
+    static int bound = zelt::platform::kProgramThreadsEndMs;
+    return bound;
 }
 
 void EndProgramThreads()
 {
-    const QStringList running = zelt::platform::endProgramThreads(zelt::platform::kProgramThreadsEndMs);
-    if (running.isEmpty())
+    // While one that the close tasks found still at work runs, the process ends without its teardown
+    // anyway: the end's bound has passed for it, and nothing more is waited for.
+    const QStringList &named = hooks().threadsNamed;
+    const bool givenUp = std::any_of(named.cbegin(), named.cend(), [](const QString &name) {
+        return zelt::platform::runningProgramThreads(name) > 0;
+    });
+    if (endThreads(givenUp ? 0 : ProgramThreadsEndMs()).isEmpty())
         return;
-    MyLog::AddEntry(QStringLiteral("Warning"),
-                    QStringLiteral("App.EndProgramThreads: Still at work after ") +
-                        QString::number(zelt::platform::kProgramThreadsEndMs / 1000) +
-                        QStringLiteral(" seconds: ") + running.join(QStringLiteral(", ")) +
-                        QStringLiteral(". The program ends without waiting for them."),
-                    false);
     // Tearing down Qt and the TLS library under a thread at work would crash the process.
     std::fflush(nullptr);
     std::_Exit(hooks().exitCode);

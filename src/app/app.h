@@ -70,12 +70,18 @@ bool CancelCloseTasks();
 // event loop with exitCode.
 void Quit(int exitCode = 0);
 // The close tasks: archive clean-up and backup when due (its progress shown when it takes long, and a
-// backup that cannot be made told in a notice), the connections closed, "Goodbye.".
+// backup that cannot be made told in a notice), the connections closed, the threads the program started
+// ended (every one still running asked to stop and waited for within ProgramThreadsEndMs(), the log naming
+// those still at work after it), "Goodbye.".
 void Event_Close();
+// How long the end of the program waits for its threads, in all (zelt::platform::kProgramThreadsEndMs; a
+// test shortens it to see a thread outlast it).
+int &ProgramThreadsEndMs();
 // The program's last step, once its event loop has ended (the application object's end): asks every
-// thread the program started and that still runs to stop, and waits for them within a bound. When one is
-// still at work after it, the log names it and the process ends at once with the quit's exit code, without
-// tearing down the libraries under it.
+// thread the program started and that still runs to stop, and waits for them within the bound; threads
+// that the close tasks already found still at work are not waited for again. When one is still at work
+// after it, the log names it (unless the close tasks did) and the process ends at once with the quit's
+// exit code, without tearing down the libraries under it.
 void EndProgramThreads();
 
 // Handles an error that escaped an event handler or a worker: opens the fatal-error window and logs

@@ -290,8 +290,10 @@ std::optional<QVariant> typedValue(const QVariant &defaultValue, const QString &
     }
 }
 
-// WriteSettingsFile() with the write lock held.
-bool writeSettingsFileLocked(const QString &path, const SettingsRows &rows, QString *error)
+// WriteSettingsFile() with the write lock held. A stop asked before the new file takes the place of the
+// file at path abandons the write: the new file goes, and the file at path stays as it was.
+bool writeSettingsFileLocked(const QString &path, const SettingsRows &rows, QString *error,
+                             std::stop_token stop = {})
 {
     const QString fresh = path + QStringLiteral(".new");
     QFile::remove(fresh);
@@ -321,6 +323,12 @@ bool writeSettingsFileLocked(const QString &path, const SettingsRows &rows, QStr
         return false;
     }
     connection.close();
+    if (stop.stop_requested()) {
+        *error = QStringLiteral("The settings file was not written: the work was stopped.");
+        QFile::remove(fresh);
+        removeJournals(fresh);
+        return false;
+    }
     // A journal left beside the old file would be taken for one of the new file.
     removeJournals(path);
     if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
@@ -475,20 +483,32 @@ bool ConfigReset()
     return true;
 }
 
-bool StoreLastUpdateSearchDate(const QString &sqlDateTime)
+bool StoreLastUpdateSearchDate(const QString &sqlDateTime, std::stop_token stop)
 {
     const QString routine = QStringLiteral("MyIdentity.StoreLastUpdateSearchDate");
     const QString label = QStringLiteral("LastUpdateSearchDate");
-    App::ConfigDetails().set(label, sqlDateTime);
-    // Only this row changes: edits of the settings not saved yet stay out of the file.
-    const std::lock_guard lock(settingsWriteMutex());
-    std::optional<SettingsRows> rows = ReadSettingsFile(SettingsDatabasePath());
+    if (stop.stop_requested())
+        return false;
+    // Reading and writing the file each take long on a busy machine; a stop is looked for between them and
+    // before the written file takes the place of the old one.
+    bool stored = false;
     QString error = QStringLiteral("The settings database cannot be read.");
-    if (rows) {
-        rows->insert(label, sqlDateTime);
-        if (writeSettingsFileLocked(SettingsDatabasePath(), *rows, &error))
-            return true;
+    {
+        // Only this row changes: edits of the settings not saved yet stay out of the file.
+        const std::lock_guard lock(settingsWriteMutex());
+        std::optional<SettingsRows> rows = ReadSettingsFile(SettingsDatabasePath());
+        if (rows && !stop.stop_requested()) {
+            rows->insert(label, sqlDateTime);
+            stored = writeSettingsFileLocked(SettingsDatabasePath(), *rows, &error, stop);
+        }
     }
+    // Stopped before the file took the date: the configuration keeps its own date too, or its next save
+    // would store the new one after all.
+    if (!stored && stop.stop_requested())
+        return false;
+    App::ConfigDetails().set(label, sqlDateTime);
+    if (stored)
+        return true;
     MyLog::AddEntry(kError, routine + QStringLiteral(": ") + error, false);
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -94,8 +95,9 @@ bool ConfigLoad();
 bool ConfigReset();
 
 // The stored dates kept with the settings: writes LastUpdateSearchDate (SQL date-time text) into the
-// configuration and into its stored row. False, logged, on a database error.
-bool StoreLastUpdateSearchDate(const QString &sqlDateTime);
+// configuration and into its stored row. False, logged, on a database error. A stop asked through stop
+// before the new row is in place leaves both as they were: false, nothing logged.
+bool StoreLastUpdateSearchDate(const QString &sqlDateTime, std::stop_token stop = {});
 
 // ---- Releases and the update check ----
 
@@ -116,12 +118,28 @@ QString PackageUrl(const QString &downloadFile);
 // first identifier on the page is compared with the installed one by its number. Writes the log lines.
 QVariantMap UpdatesCheckResult(bool networkError, int errorCode, int status, const QByteArray &body);
 
+// The steps of a check, in their order.
+enum class UpdatesCheckStep
+{
+    Announce,           // the log line of its start
+    StoreDate,          // LastUpdateSearchDate stored
+    SetUpTls,           // the TLS configuration of the request, with its certificates
+    MakeNetworkManager, // the network layer
+    SendRequest,        // the request for the product page goes out
+    WaitForReply,       // the wait for the complete reply
+};
+// Told as each step of a check begins, on the thread that checks.
+using UpdatesCheckSteps = std::function<void(UpdatesCheckStep step)>;
+
 // Runs one check: logs the start, stores LastUpdateSearchDate (a failure to store does not stop it),
 // fetches the product page (HTTPS, certificate and host checked, at most 1 MB read, timeoutMs without a
 // complete reply gives "Network") and returns UpdatesCheckResult(). Blocks the calling thread until the
 // request ends: call it from a worker thread, never from the GUI thread. A stop requested through stop
-// (before or while it waits) abandons the request: it returns an empty map and logs nothing more.
-QVariantMap UpdatesCheck(int timeoutMs = 60000, std::stop_token stop = {});
+// is seen before each step and abandons the step under way where it can be abandoned (storing the date,
+// loading the certificates, the wait): the check returns an empty map and logs nothing more, and a date
+// not yet in place when the stop came is not stored. beginning, when given, is told each step.
+QVariantMap UpdatesCheck(int timeoutMs = 60000, std::stop_token stop = {},
+                         const UpdatesCheckSteps &beginning = {});
 
 // Whether an automatic check is due: LastUpdateSearchDate plus days (overflowing into later months and
 // years, the time of day kept) is not later than now, and UpdateAutoSearch is on. A missing or unreadable

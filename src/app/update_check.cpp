@@ -13,10 +13,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
 #include <atomic>
+#include <optional>
 
 namespace MyIdentity {
 
@@ -95,17 +97,35 @@ QVariantMap UpdatesCheckResult(bool networkError, int errorCode, int status, con
     return result;
 }
 
-QVariantMap UpdatesCheck(int timeoutMs, std::stop_token stop)
+QVariantMap UpdatesCheck(int timeoutMs, std::stop_token stop, const UpdatesCheckSteps &beginning)
 {
-    if (stop.stop_requested())
+    // Every step before the wait may take long on a busy machine (the settings file, the TLS library and
+    // its certificates, the network layer), and the program's end waits for a check within a bound: so a
+    // stop is looked for before each step, and a step that can be abandoned is given the stop too.
+    const auto next = [&](UpdatesCheckStep step) {
+        if (stop.stop_requested())
+            return false;
+        if (beginning)
+            beginning(step);
+        return true;
+    };
+    if (!next(UpdatesCheckStep::Announce))
         return {};
     MyLog::AddEntry(kInfo, QStringLiteral("Searching for new software releases."), false);
-    StoreLastUpdateSearchDate(zelt::storage::sqlDateTimeNow());
-
+    if (!next(UpdatesCheckStep::StoreDate))
+        return {};
+    StoreLastUpdateSearchDate(zelt::storage::sqlDateTimeNow(), stop);
+    if (!next(UpdatesCheckStep::SetUpTls))
+        return {};
+    const std::optional<QSslConfiguration> tls = zelt::platform::httpTlsConfiguration(stop);
+    if (!tls || !next(UpdatesCheckStep::MakeNetworkManager))
+        return {};
     QNetworkAccessManager manager;
+    if (!next(UpdatesCheckStep::SendRequest))
+        return {};
     QNetworkRequest request{QUrl(ProductPageUrl())};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    zelt::platform::applyHttpTls(request);
+    request.setSslConfiguration(*tls);
     QNetworkReply *reply = manager.get(request);
     QByteArray body;
     bool cut = false;
@@ -122,7 +142,7 @@ QVariantMap UpdatesCheck(int timeoutMs, std::stop_token stop)
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
     limit.start(timeoutMs);
-    {
+    if (next(UpdatesCheckStep::WaitForReply)) {
         // A stop asked from another thread ends the wait at once: the loop lives on this thread, so ending
         // it is queued to it (also when the stop came before the loop began).
         const std::stop_callback abandon(

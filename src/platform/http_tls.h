@@ -2,6 +2,9 @@
 
 #include <QSslConfiguration>
 
+#include <optional>
+#include <stop_token>
+
 class QNetworkRequest;
 
 // The TLS rules of every HTTP request the program makes (product page, package download, the about
@@ -12,6 +15,9 @@ namespace zelt::platform {
 
 // The system CAs, plus the certificates of ZELT_HTTP_CA_FILE when it is set; peer verification on.
 QSslConfiguration httpTlsConfiguration();
+// The same for work that may be stopped: nothing once stop is asked. Its pieces (the TLS library, the
+// system CAs, the file's certificates) each load whole, so a stop asked while one loads is seen after it.
+std::optional<QSslConfiguration> httpTlsConfiguration(std::stop_token stop);
 
 // Applies httpTlsConfiguration() to request.
 void applyHttpTls(QNetworkRequest &request);

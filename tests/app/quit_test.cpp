@@ -2,12 +2,15 @@
 
 #include "app/app.h"
 #include "engines/engine_registry.h"
+#include "platform/program_threads.h"
 #include "platform/shared_dictionary.h"
 
 #include <QApplication>
 #include <QMetaObject>
 #include <QWidget>
 
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
 
 namespace {
@@ -142,6 +145,43 @@ TEST_F(QuitSequence, aForcedQuitAsksNothing)
     });
     EXPECT_EQ(zelt::test::runInMainLoop([] { App::Quit(0); }), 0);
     EXPECT_TRUE(saidGoodbye());
+}
+
+// The quit ends the threads the program started before its farewell: one that stops when asked has ended
+// when the quit is done, and one still at work after the bound is named in the log before "Goodbye.".
+TEST_F(QuitSequence, endsTheProgramThreadsAndNamesOneStillAtWorkBeforeTheFarewell)
+{
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool released = false;
+    zelt::platform::startProgramThread(QStringLiteral("StopsWhenAsked"), [&](std::stop_token stop) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, stop, [] { return false; });
+    });
+    zelt::platform::startProgramThread(QStringLiteral("DoesNotListen"), [&](std::stop_token) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return released; });
+    });
+    const int bound = App::ProgramThreadsEndMs();
+    App::ProgramThreadsEndMs() = 200;
+
+    EXPECT_EQ(zelt::test::runInMainLoop([] { App::Quit(0); }), 0);
+    App::ProgramThreadsEndMs() = bound;
+    EXPECT_EQ(zelt::platform::runningProgramThreads(QStringLiteral("StopsWhenAsked")), 0);
+    const QStringList entries = logEntries();
+    EXPECT_EQ(entries.mid(entries.size() - 2),
+              (QStringList{QStringLiteral("Warning | App.EndProgramThreads: Still at work after 0.2 seconds: "
+                                          "DoesNotListen. The program ends without waiting for them."),
+                           QStringLiteral("Info | Goodbye.")}))
+        << entries.join(u'\n').toStdString();
+
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    // Neither outlives what it waits on, also when the quit left one running.
+    EXPECT_EQ(zelt::platform::endProgramThreads(zelt::test::kStateWaitMs), QStringList());
 }
 
 } // namespace

@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <optional>
+#include <stop_token>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -249,6 +252,62 @@ TEST_F(UpdatesOverHttps, theCheckStoresItsDateAndNeedsATrustedServer)
     qunsetenv("ZELT_HTTP_CA_FILE");
     server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {200, "ZELT1978"});
     EXPECT_EQ(checkOnWorker(kStateWaitMs).value(u"Error"_s).toString(), u"Network"_s);
+}
+
+// The program's end asks a check to stop at whatever step it is. A stop asked as a step begins ends the
+// check there: no later step begins, it reports nothing and logs nothing more, no request goes out before
+// the wait, and the date is stored only when the stop came after that.
+TEST_F(UpdatesOverHttps, aStopAskedAsAStepBeginsEndsTheCheckThere)
+{
+    using Step = MyIdentity::UpdatesCheckStep;
+    const QList<Step> steps = {Step::Announce,           Step::StoreDate,   Step::SetUpTls,
+                               Step::MakeNetworkManager, Step::SendRequest, Step::WaitForReply};
+    const QString earlier = u"2000-01-01 00:00:00"_s;
+    const QString searching = u" | Info | Searching for new software releases."_s;
+    server->setReply("/BusinessSoftware/ORVIRedidazaStudioRuruzur/", {.silent = true});
+    // No step: the stop was asked before the check began.
+    QList<std::optional<Step>> stops = {std::nullopt};
+    for (const Step step : steps)
+        stops.append(step);
+    for (const std::optional<Step> stopAt : std::as_const(stops)) {
+        SCOPED_TRACE(stopAt ? int(*stopAt) : -1);
+        App::ConfigDetails().set(u"LastUpdateSearchDate"_s, earlier);
+        ASSERT_TRUE(MyIdentity::ConfigSave(true));
+        const qsizetype logged = logText().size();
+        std::stop_source stop;
+        if (!stopAt)
+            stop.request_stop();
+        QList<Step> begun;
+        QVariantMap result{{u"Error"_s, u"not returned"_s}};
+        // The check's own time-out is far beyond the wait: only a check that sees the stop ends in time.
+        QThread *worker = QThread::create([&] {
+            result = MyIdentity::UpdatesCheck(10 * kStateWaitMs, stop.get_token(), [&](Step step) {
+                begun.append(step);
+                if (step == stopAt)
+                    stop.request_stop();
+            });
+        });
+        worker->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }, kStateWaitMs));
+        delete worker;
+
+        EXPECT_TRUE(result.isEmpty()) << result.value(u"Error"_s).toString().toStdString();
+        EXPECT_EQ(begun, stopAt ? steps.mid(0, steps.indexOf(*stopAt) + 1) : QList<Step>());
+        QStringList lines = logText().mid(logged - 1);
+        lines.removeAll(QString());
+        EXPECT_EQ(lines.size(), stopAt ? 1 : 0) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.isEmpty() || lines.constFirst().endsWith(searching))
+            << lines.join(u'\n').toStdString();
+        if (!stopAt || *stopAt < Step::WaitForReply) {
+            EXPECT_EQ(server->totalRequests(), 0);
+        }
+        const bool stored = stopAt && *stopAt > Step::StoreDate;
+        EXPECT_EQ(App::ConfigDetails().text(u"LastUpdateSearchDate"_s) != earlier, stored);
+        const std::optional<MyIdentity::SettingsRows> rows =
+            MyIdentity::ReadSettingsFile(MyIdentity::SettingsDatabasePath());
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->value(u"LastUpdateSearchDate"_s) != earlier, stored);
+    }
 }
 
 TEST_F(UpdatesOverHttps, downloadsTheCompletePackageToAFreeDesktopName)
