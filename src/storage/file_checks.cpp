@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zelt::storage {
 namespace {
 
@@ -139,10 +141,16 @@ LiveFileFinding lookAtLiveFile(DatabaseFile file)
         return failed(look.errorCode(), engineError(look));
     if (tables.isEmpty())
         return {LiveFileState::Empty, QStringLiteral("it holds no table"), 0};
-    if (const QString missing = missingOwnTable(file, tables); !missing.isEmpty())
-        return {LiveFileState::Foreign, QStringLiteral("it holds no table ") + missing +
-                                            QStringLiteral(" but other tables: it is another database's file, or "
-                                                           "a damaged one"),
+    // A file of an older layout may lack a table that a later one brings (the start adds it); a file with
+    // none of the tables of its kind is another database.
+    const QStringList own = firstLayoutTables(file);
+    const bool none = std::none_of(own.cbegin(), own.cend(), [&tables](const QString &table) {
+        return tables.contains(table, Qt::CaseInsensitive);
+    });
+    if (none)
+        return {LiveFileState::Foreign,
+                QStringLiteral("it holds none of its tables (") + own.join(QStringLiteral(", ")) +
+                    QStringLiteral(") but others: it is another database's file, or a damaged one"),
                 0};
     return {LiveFileState::Whole, {}, 0};
 }

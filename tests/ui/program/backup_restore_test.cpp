@@ -865,7 +865,7 @@ INSTANTIATE_TEST_SUITE_P(
                          overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
                      },
                      Advice::RestoreInTheWindow,
-                     "UserProfiles.db is no database of its kind: it holds no table UserProfiles"}),
+                     "UserProfiles.db is no database of its kind: it holds none of its tables (UserProfiles)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A profiles' file left empty with no whole backup of it (a first start cut short leaves one) is made up as
@@ -967,7 +967,7 @@ TEST_F(RestoreOnASmallDisk, aFewHundredKilobytesLeftRefuseTheRestoreNamingTheCau
     Databases::Disconnect();
     ASSERT_GT(zelt::test::cutShort(path(DatabaseFile::UserProfiles), zelt::platform::databaseKey(), 0), 4);
     const QString filler = QDir(zelt::storage::databaseFolder()).filePath(u"filler"_s);
-    for (const qint64 kilobytes : {128, 300}) {
+    for (const qint64 kilobytes : {0, 24, 128, 300}) {
         SCOPED_TRACE(kilobytes);
         QString error;
         ASSERT_TRUE(zelt::storage::prepareRestore(1, {}, &error)) << error.toStdString();
@@ -995,6 +995,56 @@ TEST_F(RestoreOnASmallDisk, aFewHundredKilobytesLeftRefuseTheRestoreNamingTheCau
 
         QFile::remove(zelt::storage::restoreMarkerPath());
         zelt::storage::discardPreparedRestore();
+        QFile::remove(filler);
+    }
+}
+
+// A disk with room for the restore's copies of the backup and little more: the copies are checked without a
+// file of the engine's beside them, so no backup is called damaged for want of room; the restore is refused
+// naming the disk, and nothing changes.
+TEST_F(RestoreOnASmallDisk, roomForTheCopiesAloneRefusesTheRestoreNamingTheDisk)
+{
+    // The disk counts whole blocks of 4 KB.
+    qint64 copies = 0;
+    for (DatabaseFile file : zelt::storage::backupOrder())
+        copies += (QFileInfo(zelt::storage::backupFilePath(file, 1)).size() + 4095) / 4096 * 4096;
+    ASSERT_TRUE(m_disk->leaveFree(copies + 16 * 1024));
+    const QStringList asked = restoreThroughTheSettingsWindow();
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.at(1).startsWith(u"The backup cannot be restored now ! | "_s)) << asked.at(1).toStdString();
+    EXPECT_TRUE(asked.at(1).contains(u"has too little free space for the restore"_s)) << asked.at(1).toStdString();
+    EXPECT_FALSE(asked.at(1).contains(u"no whole database"_s)) << asked.at(1).toStdString();
+    EXPECT_EQ(marks(), QStringList(6, u"live"_s));
+    EXPECT_EQ(leftovers({u".restore-new"_s, u".restore-new-wal"_s, u".restore-new-shm"_s, u".pending"_s}),
+              QStringList());
+}
+
+// A start over a live file cut short on a nearly full disk: the cut file's advice comes all the same, the
+// other files that cannot be opened for want of room are named with the disk's room as the cause, in the
+// same notice, and the start leaves the folder as it found it (no file of the engine's is left).
+TEST_F(RestoreOnASmallDisk, aStartOverACutFileOnAFullDiskNamesTheDiskAndGivesTheAdvice)
+{
+    Databases::Disconnect();
+    ASSERT_GT(zelt::test::cutShort(path(DatabaseFile::UserProfiles), zelt::platform::databaseKey(), 0), 4);
+    const QString filler = QDir(zelt::storage::databaseFolder()).filePath(u"filler"_s);
+    for (const qint64 kilobytes : {0, 24}) {
+        SCOPED_TRACE(kilobytes);
+        ASSERT_TRUE(m_disk->leaveFree(kilobytes * 1024));
+        const QStringList before = filesWithSizes();
+        const qsizetype linesBefore = logEntries().size();
+        EXPECT_FALSE(App::Event_Open());
+        const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
+        ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+        const QString &notice = errors.first();
+        EXPECT_TRUE(notice.contains(u"MailingLists.db, MailingTemplates.db, Scheduler.db, MailingLanguages.db, "
+                                    u"MailArchive.db cannot be opened: the disk of "_s +
+                                    zelt::storage::databaseFolder() + u" has too little free space"_s))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains(u"UserProfiles.db cannot be opened... "_s)) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(u"To get its content back, end the program"_s)) << notice.toStdString();
+        EXPECT_FALSE(notice.contains(u"restore a backup or move it away"_s)) << notice.toStdString();
+        EXPECT_EQ(filesWithSizes(), before);
+        closeOtherWindows();
         QFile::remove(filler);
     }
 }
@@ -1434,7 +1484,8 @@ std::function<void()> toldDamaged(DatabaseFile file)
         EXPECT_TRUE(logLineHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "_s + name +
                                    u" was put back from "_s + name + kAside +
                                    u", the only copy of that database, but it is no whole database"_s,
-                               u"Whole backups of it: generation 1, made "_s))
+                               u"Whole backups of "_s + name + u", newest first: Backups/"_s + name +
+                                   u".backup1, made "_s))
             << logEntries().join(u'\n').toStdString();
     };
 }
@@ -1734,7 +1785,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(logLineHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "
                                            u"MailingTemplates.db stays as that restore left it, but it is no "
                                            u"whole database"_s,
-                                           u"Whole backups of it: generation 1, made "_s))
+                                           u"Whole backups of MailingTemplates.db, newest first: "
+                                           u"Backups/MailingTemplates.db.backup1, made "_s))
                         << logEntries().join(u'\n').toStdString();
                 }},
         // A live file that the restore did not put there (its file set aside, its copy still waiting) is
