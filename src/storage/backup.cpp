@@ -69,7 +69,7 @@ bool writeCopy(sql::Connection &live, DatabaseFile file, const QString &copyPath
         *error = QStringLiteral("the copy is no whole database: ") + reason;
         return false;
     }
-    // Checking may leave the engine's side files; they must not travel with the rename.
+    // The copy's connection may leave the engine's side files; they must not travel with the rename.
     QFile::remove(copyPath + QStringLiteral("-wal"));
     QFile::remove(copyPath + QStringLiteral("-shm"));
     return sql::syncDatabaseFile(copyPath, error);

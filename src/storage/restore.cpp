@@ -59,7 +59,7 @@ bool makeCopy(DatabaseFile file, int generation, QString *error, bool *unusable 
             *unusable = !QFileInfo(backup).isReadable();
         return false;
     }
-    // A copy keeps the backup's read-only mode; the engine writes beside it while reading.
+    // A copy keeps the backup's read-only mode; the restore's connection to it needs to write beside it.
     QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     if (!checkWholeDatabase(copy, file, &reason)) {
         removeDatabaseFile(copy);
@@ -69,9 +69,6 @@ bool makeCopy(DatabaseFile file, int generation, QString *error, bool *unusable 
     }
     if (unusable)
         *unusable = false;
-    // Checking leaves the engine's side files beside the copy; they hold nothing of it.
-    QFile::remove(copy + QStringLiteral("-wal"));
-    QFile::remove(copy + QStringLiteral("-shm"));
     return sql::syncDatabaseFile(copy, error);
 }
 

@@ -4,6 +4,8 @@
 #include "app/generic_dialogues.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -96,6 +98,24 @@ INSTANTIATE_TEST_SUITE_P(Buttons, GenericDialogue,
 class Dialogues : public zelt::test::AppTest
 {
 };
+
+// A notice's message, long as a refused start's advice can be, is read whole in the dialogue and copied
+// whole with the keyboard while its button has the focus.
+TEST_F(Dialogues, aLongMessageIsReadWholeAndCopiedWithTheKeyboard)
+{
+    const QString message =
+        QStringLiteral("The restore cannot be finished now. ") +
+        QStringLiteral("Put a whole backup file in its place, then start again; or keep the files as they are. ").repeated(12);
+    QString copied;
+    zelt::test::answerNextModal([&](QWidget *modal) {
+        zelt::test::expectMessageReadableAndCopyable(modal);
+        copied = QGuiApplication::clipboard()->text();
+        zelt::test::clickButton(modal, QStringLiteral("BBAction"));
+    });
+    EXPECT_EQ(WGenericOneButtonDialogue::ShowMe(nullptr, QStringLiteral("Headline"), message, QStringLiteral("Okay")),
+              QStringLiteral("1"));
+    EXPECT_EQ(copied, message);
+}
 
 TEST_F(Dialogues, withoutAParentTheDialogueIsApplicationModalAndStaysOneInstance)
 {

@@ -5,13 +5,16 @@
 #include "platform/log.h"
 #include "ui/aux/error_windows.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
 
 #include <stdexcept>
@@ -99,6 +102,39 @@ TEST_F(ErrorWindows, theNotificationIsPlacedAtAFifteenthOfTheScreenFromTheTopAnd
     EXPECT_EQ(window.findChild<QMenuBar *>(QStringLiteral("MenuBarMain"))->actions().size(), 6);
     EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("BBQuit"))->geometry(), QRect(18, 188, 350, 22));
     EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("BBCancel"))->geometry(), QRect(380, 188, 140, 22));
+}
+
+// The notification's message as the owner meets it: one that fits reads as the label of its place, without
+// a scroll bar; a long one (the advice over a damaged file) scrolls in that place. Either is copied whole
+// with the keyboard while a button has the focus, as when the window has just opened.
+TEST_F(ErrorWindows, theMessageIsReadWholeAndCopiedWithTheKeyboard)
+{
+    const struct
+    {
+        const char *name;
+        QString message;
+        bool scrolls;
+    } cases[] = {
+        {"one line", QStringLiteral("Databases.Test: DB engine error... 5: locked"), false},
+        {"a long advice",
+         QStringLiteral("Databases.Create: UserProfiles.db cannot be opened... ") +
+             QStringLiteral("Move the file out of the folder, then copy a whole backup in its place. ").repeated(25),
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WLogMessage &window = WLogMessage::instance();
+        window.ShowMe(c.message);
+        const auto *area = window.findChild<QAbstractScrollArea *>(QStringLiteral("LMessageArea"));
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->geometry(), QRect(18, 46, 502, 130));
+        EXPECT_TRUE(waitFor([&] { return area->verticalScrollBar()->isVisibleTo(&window) == c.scrolls; }));
+        window.findChild<QWidget *>(QStringLiteral("BBCancel"))->setFocus();
+        zelt::test::expectMessageReadableAndCopyable(&window);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.message + QStringLiteral("\n\n") + kFooter);
+        clickButton(&window, QStringLiteral("BBCancel"));
+        ASSERT_TRUE(waitFor([] { return !WLogMessage::isOpen(); }));
+    }
 }
 
 TEST_F(ErrorWindows, quitInTheNotificationAsksTheQuitQuestionsAndNoKeepsEverything)
