@@ -2,6 +2,7 @@
 
 #include "storage/sql/connection.h"
 #include "storage/sql/connection_p.h"
+#include "storage/sql/file_layers.h"
 #include "storage/sql/look_files.h"
 
 #include <QDeadlineTimer>
@@ -64,35 +65,15 @@ int truncate(sqlite3_file *, sqlite3_int64)
 {
     return SQLITE_OK;
 }
-int sync(sqlite3_file *, int)
-{
-    return SQLITE_OK;
-}
 int fileSize(sqlite3_file *, sqlite3_int64 *size)
 {
     *size = 0;
-    return SQLITE_OK;
-}
-int lock(sqlite3_file *, int)
-{
     return SQLITE_OK;
 }
 int checkReservedLock(sqlite3_file *, int *reserved)
 {
     *reserved = 0;
     return SQLITE_OK;
-}
-int fileControl(sqlite3_file *, int, void *)
-{
-    return SQLITE_NOTFOUND;
-}
-int sectorSize(sqlite3_file *)
-{
-    return 4096;
-}
-int deviceCharacteristics(sqlite3_file *)
-{
-    return 0;
 }
 
 // Version 1 of the methods: no shared memory (the sink keeps no write-ahead log) and no memory mapping.
@@ -104,23 +85,19 @@ sqlite3_io_methods methods()
     methods.xRead = read;
     methods.xWrite = write;
     methods.xTruncate = truncate;
-    methods.xSync = sync;
+    methods.xSync = detail::layers::syncNothing;
     methods.xFileSize = fileSize;
-    methods.xLock = lock;
-    methods.xUnlock = lock;
+    methods.xLock = detail::layers::lockWithin;
+    methods.xUnlock = detail::layers::lockWithin;
     methods.xCheckReservedLock = checkReservedLock;
-    methods.xFileControl = fileControl;
-    methods.xSectorSize = sectorSize;
-    methods.xDeviceCharacteristics = deviceCharacteristics;
+    methods.xFileControl = detail::layers::controlNothing;
+    methods.xSectorSize = detail::layers::pageSizedSectors;
+    methods.xDeviceCharacteristics = detail::layers::noCharacteristics;
     return methods;
 }
 
 const sqlite3_io_methods kMethods = methods();
 
-sqlite3_vfs *base()
-{
-    return sqlite3_vfs_find(nullptr);
-}
 int open(sqlite3_vfs *, const char *, sqlite3_file *file, int flags, int *outFlags)
 {
     file->pMethods = &kMethods;
@@ -142,18 +119,6 @@ int fullPathname(sqlite3_vfs *, const char *name, int size, char *out)
     sqlite3_snprintf(size, out, "%s", name);
     return SQLITE_OK;
 }
-int randomness(sqlite3_vfs *, int size, char *out)
-{
-    return base()->xRandomness(base(), size, out);
-}
-int sleep(sqlite3_vfs *, int microseconds)
-{
-    return base()->xSleep(base(), microseconds);
-}
-int currentTime(sqlite3_vfs *, double *now)
-{
-    return base()->xCurrentTime(base(), now);
-}
 
 constexpr const char *kName = "zelt-discard";
 
@@ -163,17 +128,11 @@ const char *registered()
     static std::once_flag once;
     static sqlite3_vfs vfs{};
     std::call_once(once, [] {
-        vfs.iVersion = 1;
-        vfs.szOsFile = int(sizeof(sqlite3_file));
-        vfs.mxPathname = base()->mxPathname;
-        vfs.zName = kName;
+        vfs = detail::layers::layerOverDefault(kName, int(sizeof(sqlite3_file)));
         vfs.xOpen = open;
         vfs.xDelete = remove;
         vfs.xAccess = access;
         vfs.xFullPathname = fullPathname;
-        vfs.xRandomness = randomness;
-        vfs.xSleep = sleep;
-        vfs.xCurrentTime = currentTime;
         sqlite3_vfs_register(&vfs, 0);
     });
     return kName;

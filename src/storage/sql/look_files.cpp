@@ -1,5 +1,7 @@
 #include "storage/sql/look_files.h"
 
+#include "storage/sql/file_layers.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QByteArray>
@@ -21,11 +23,6 @@ namespace {
 // What the engine writes in a look is kept in blocks of this size, each taken from the file as it stood
 // at the first write into it.
 constexpr qint64 kBlock = 4096;
-
-sqlite3_vfs *baseLayer()
-{
-    return sqlite3_vfs_find(nullptr);
-}
 
 // One file as a look sees it: the file on the disk (opened read-only, when one stood there) under what the
 // engine wrote in the look.
@@ -190,20 +187,9 @@ int lookTruncate(sqlite3_file *file, sqlite3_int64 size)
     return SQLITE_OK;
 }
 
-int lookSync(sqlite3_file *, int)
-{
-    return SQLITE_OK;
-}
-
 int lookFileSize(sqlite3_file *file, sqlite3_int64 *size)
 {
     *size = looked(file).size;
-    return SQLITE_OK;
-}
-
-// Locks stay within the look: it writes nothing that another program could read.
-int lookLock(sqlite3_file *, int)
-{
     return SQLITE_OK;
 }
 
@@ -213,22 +199,6 @@ int lookCheckReservedLock(sqlite3_file *file, int *reserved)
     const LookedFile &f = looked(file);
     *reserved = 0;
     return f.real ? f.real->pMethods->xCheckReservedLock(f.real, reserved) : SQLITE_OK;
-}
-
-// No control reaches the disk's file: a size hint there would grow it.
-int lookFileControl(sqlite3_file *, int, void *)
-{
-    return SQLITE_NOTFOUND;
-}
-
-int lookSectorSize(sqlite3_file *)
-{
-    return 4096;
-}
-
-int lookDeviceCharacteristics(sqlite3_file *)
-{
-    return 0;
 }
 
 int lookShmMap(sqlite3_file *file, int region, int regionSize, int extend, void volatile **into)
@@ -276,14 +246,16 @@ sqlite3_io_methods lookMethods()
     methods.xRead = lookRead;
     methods.xWrite = lookWrite;
     methods.xTruncate = lookTruncate;
-    methods.xSync = lookSync;
+    methods.xSync = layers::syncNothing;
     methods.xFileSize = lookFileSize;
-    methods.xLock = lookLock;
-    methods.xUnlock = lookLock;
+    // Locks stay within the look: it writes nothing that another program could read.
+    methods.xLock = layers::lockWithin;
+    methods.xUnlock = layers::lockWithin;
     methods.xCheckReservedLock = lookCheckReservedLock;
-    methods.xFileControl = lookFileControl;
-    methods.xSectorSize = lookSectorSize;
-    methods.xDeviceCharacteristics = lookDeviceCharacteristics;
+    // No control reaches the disk's file: a size hint there would grow it.
+    methods.xFileControl = layers::controlNothing;
+    methods.xSectorSize = layers::pageSizedSectors;
+    methods.xDeviceCharacteristics = layers::noCharacteristics;
     methods.xShmMap = lookShmMap;
     methods.xShmLock = lookShmLock;
     methods.xShmBarrier = lookShmBarrier;
@@ -296,7 +268,7 @@ const sqlite3_io_methods kLookMethods = lookMethods();
 // Opens the disk's file read-only for the look, when one stands there; its size is the look's start.
 int openReal(LookedFile &f, const char *name, int flags)
 {
-    sqlite3_vfs *base = baseLayer();
+    sqlite3_vfs *base = layers::defaultLayer();
     f.name.assign(name);
     f.name.append(2, '\0');
     // The layer's own test of existence counts an empty file as none; the look needs the file as it stands.
@@ -387,14 +359,14 @@ int lookAccess(sqlite3_vfs *, const char *name, int flags, int *result)
         *result = found->second->exists ? 1 : 0;
         return SQLITE_OK;
     }
-    sqlite3_vfs *base = baseLayer();
+    sqlite3_vfs *base = layers::defaultLayer();
     // Whatever exists may be written in the look.
     return base->xAccess(base, name, flags == SQLITE_ACCESS_READWRITE ? SQLITE_ACCESS_EXISTS : flags, result);
 }
 
 int lookFullPathname(sqlite3_vfs *, const char *name, int size, char *out)
 {
-    return baseLayer()->xFullPathname(baseLayer(), name, size, out);
+    return layers::defaultLayer()->xFullPathname(layers::defaultLayer(), name, size, out);
 }
 
 void *lookDlOpen(sqlite3_vfs *, const char *)
@@ -414,29 +386,14 @@ void (*lookDlSym(sqlite3_vfs *, void *, const char *))(void)
 
 void lookDlClose(sqlite3_vfs *, void *) {}
 
-int lookRandomness(sqlite3_vfs *, int size, char *out)
-{
-    return baseLayer()->xRandomness(baseLayer(), size, out);
-}
-
-int lookSleep(sqlite3_vfs *, int microseconds)
-{
-    return baseLayer()->xSleep(baseLayer(), microseconds);
-}
-
-int lookCurrentTime(sqlite3_vfs *, double *now)
-{
-    return baseLayer()->xCurrentTime(baseLayer(), now);
-}
-
 int lookGetLastError(sqlite3_vfs *, int size, char *out)
 {
-    return baseLayer()->xGetLastError ? baseLayer()->xGetLastError(baseLayer(), size, out) : 0;
+    return layers::defaultLayer()->xGetLastError ? layers::defaultLayer()->xGetLastError(layers::defaultLayer(), size, out) : 0;
 }
 
 int lookCurrentTimeInt64(sqlite3_vfs *, sqlite3_int64 *now)
 {
-    sqlite3_vfs *base = baseLayer();
+    sqlite3_vfs *base = layers::defaultLayer();
     if (base->iVersion >= 2 && base->xCurrentTimeInt64)
         return base->xCurrentTimeInt64(base, now);
     double days = 0;
@@ -454,10 +411,8 @@ const char *lookFileLayer()
     static std::once_flag once;
     static sqlite3_vfs vfs{};
     std::call_once(once, [] {
+        vfs = layers::layerOverDefault(kName, int(sizeof(LookFile)));
         vfs.iVersion = 2;
-        vfs.szOsFile = int(sizeof(LookFile));
-        vfs.mxPathname = baseLayer()->mxPathname;
-        vfs.zName = kName;
         vfs.xOpen = lookOpen;
         vfs.xDelete = lookDelete;
         vfs.xAccess = lookAccess;
@@ -466,9 +421,6 @@ const char *lookFileLayer()
         vfs.xDlError = lookDlError;
         vfs.xDlSym = lookDlSym;
         vfs.xDlClose = lookDlClose;
-        vfs.xRandomness = lookRandomness;
-        vfs.xSleep = lookSleep;
-        vfs.xCurrentTime = lookCurrentTime;
         vfs.xGetLastError = lookGetLastError;
         vfs.xCurrentTimeInt64 = lookCurrentTimeInt64;
         sqlite3_vfs_register(&vfs, 0);

@@ -684,20 +684,11 @@ void PrintTo(const UnusableCase &c, std::ostream *out)
     *out << c.name;
 }
 
-// The files of the databases folder with their bytes.
-QMap<QString, QByteArray> databaseFolderBytes()
+// The files of a folder with their bytes.
+QMap<QString, QByteArray> folderBytes(const QString &path)
 {
     QMap<QString, QByteArray> state;
-    const QDir folder(zelt::storage::databaseFolder());
-    for (const QString &name : folder.entryList(QDir::Files))
-        state.insert(name, zelt::test::fileBytes(folder.filePath(name)));
-    return state;
-}
-
-QMap<QString, QByteArray> backupFolderBytes()
-{
-    QMap<QString, QByteArray> state;
-    const QDir folder(zelt::storage::backupFolder());
+    const QDir folder(path);
     for (const QString &name : folder.entryList(QDir::Files))
         state.insert(name, zelt::test::fileBytes(folder.filePath(name)));
     return state;
@@ -726,19 +717,19 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
         overwrite(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 2), {});
     }
     const QByteArray damaged = zelt::test::fileBytes(live);
-    const QMap<QString, QByteArray> folderBefore = databaseFolderBytes();
+    const QMap<QString, QByteArray> folderBefore = folderBytes(zelt::storage::databaseFolder());
 
     const qsizetype linesBefore = logEntries().size();
     App::Event_Open();
     EXPECT_FALSE(App::DatabasesReady());
     const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
     EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-    EXPECT_EQ(databaseFolderBytes(), folderBefore) << "the start wrote into the databases folder";
+    EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore) << "the start wrote into the databases folder";
     // The quit's backup has nothing to save and keeps every generation.
-    const QMap<QString, QByteArray> backupsBefore = backupFolderBytes();
+    const QMap<QString, QByteArray> backupsBefore = folderBytes(zelt::storage::backupFolder());
     App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
     EXPECT_TRUE(Databases::Backup({}));
-    EXPECT_EQ(backupFolderBytes(), backupsBefore);
+    EXPECT_EQ(folderBytes(zelt::storage::backupFolder()), backupsBefore);
 
     // The advice the owner reads is the error window's, all of it.
     ASSERT_TRUE(zelt::test::waitFor([this] { return shownWindow(u"WLogMessage"_s) != nullptr; }));
