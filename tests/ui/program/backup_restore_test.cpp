@@ -849,6 +849,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    4);
                      },
                      Advice::CopyTheBackup, kCannotBeOpened},
+        UnusableCase{"CutWithAJournalBeside",
+                     [](const QString &live) {
+                         ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 0), 4);
+                         overwrite(live + u"-journal"_s, QByteArray(2048, 'j'));
+                     },
+                     Advice::CopyTheBackup, kCannotBeOpened},
         UnusableCase{"Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
                      "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist"},
         UnusableCase{"AnotherDatabasesFile",
