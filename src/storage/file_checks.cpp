@@ -123,7 +123,11 @@ LiveFileFinding lookAtLiveFile(DatabaseFile file)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return {};
-    if (info.isFile() && info.size() == 0)
+    if (!info.isFile())
+        return {LiveFileState::Unreachable, QStringLiteral("it is no file (a folder or another kind of entry stands "
+                                                           "in its place)"),
+                0};
+    if (info.size() == 0)
         return {LiveFileState::Empty, QStringLiteral("it is empty (0 bytes)"), 0};
     const auto failed = [](int code, const QString &reason) {
         return LiveFileFinding{sql::isFileContentError(code) ? LiveFileState::Unreadable : LiveFileState::Unreachable,
