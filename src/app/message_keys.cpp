@@ -35,7 +35,7 @@ public:
             m_message->setSelection(0, int(m_message->text().size()));
         } else {
             QGuiApplication::clipboard()->setText(m_message->hasSelectedText() ? m_message->selectedText()
-                                                                              : m_message->text());
+                                                                               : m_message->text());
         }
         return true;
     }

@@ -130,9 +130,6 @@ bool rotateFrom(int step, QString *error)
 
 } // namespace
 
-
-
-
 QString rotationMarkerPath()
 {
     return QDir(backupFolder()).filePath(QStringLiteral("Rotation.pending"));
@@ -252,6 +249,5 @@ bool finishInterruptedBackup(QStringList *done, QString *error)
             QStringLiteral("); the backup generations are as they were."));
     return true;
 }
-
 
 } // namespace zelt::storage

@@ -10,11 +10,14 @@ bool openDatabaseFile(sql::Connection &connection, DatabaseFile file, QString *e
     if (connection.open(databaseFilePath(file), platform::databaseKey(), sql::OpenMode::MustExist))
         return true;
     if (error) {
-        const QString engine = QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
+        const QString engine =
+            QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
         *error = isLackOfRoom(connection.errorCode(), databaseFolder())
-                     ? databaseFileName(file) + QStringLiteral(" cannot be opened: ") + lackOfRoom(databaseFolder()) +
-                           QStringLiteral(" for the files the database engine keeps beside it; free some space (DB "
-                                          "engine error... ") +
+                     ? databaseFileName(file) + QStringLiteral(" cannot be opened: ") +
+                           lackOfRoom(databaseFolder()) +
+                           QStringLiteral(
+                               " for the files the database engine keeps beside it; free some space (DB "
+                               "engine error... ") +
                            engine + u')'
                      : databaseFileName(file) + QStringLiteral(" cannot be opened... ") + engine;
     }

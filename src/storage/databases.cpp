@@ -147,7 +147,8 @@ bool createFile(DatabaseFile file, QString *error)
         connection.begin() && applySchema(connection, fileSchema(file)) &&
         insertSampleRows(connection, file, sqlDateTimeNow()) && connection.commit();
     if (!created) {
-        *error = databaseFileName(file) + QStringLiteral(" could not be created... ") + writeFailure(connection);
+        *error =
+            databaseFileName(file) + QStringLiteral(" could not be created... ") + writeFailure(connection);
         connection.close();
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(path + suffix);
@@ -329,8 +330,9 @@ bool Create()
             if (isLackOfRoom(code, databaseFolder()))
                 noRoom.append(databaseFileName(file));
             else
-                problems.append(reason +
-                                QStringLiteral(". The file was left untouched; restore a backup or move it away."));
+                problems.append(
+                    reason +
+                    QStringLiteral(". The file was left untouched; restore a backup or move it away."));
             continue;
         }
         if (!upgradeFile(connection, file, &reason))
@@ -343,10 +345,11 @@ bool Create()
         }
     }
     if (!noRoom.isEmpty())
-        problems.prepend(noRoom.join(QStringLiteral(", ")) + QStringLiteral(" cannot be opened: ") +
-                         lackOfRoom(databaseFolder()) +
-                         QStringLiteral(" for the files the database engine keeps beside them; free some space, "
-                                        "then start the program again. They were left untouched."));
+        problems.prepend(
+            noRoom.join(QStringLiteral(", ")) + QStringLiteral(" cannot be opened: ") +
+            lackOfRoom(databaseFolder()) +
+            QStringLiteral(" for the files the database engine keeps beside them; free some space, "
+                           "then start the program again. They were left untouched."));
     if (problems.isEmpty())
         return true;
     MyLog::AddEntry(kError, QStringLiteral("Databases.Create: ") + problems.join(u' '), true);

@@ -52,12 +52,13 @@ QString ordinal(int generation)
 }
 
 // How the settings window offers a generation: its restore button, named by place and caption (the button's
-// caption gives the day only, so two generations of one day differ by place), or why it offers none.
+// caption gives the day only, so two generations of one day differ by place), or why it cannot restore it.
 QString restoreButton(int generation)
 {
+    if (missingBackupFile(generation))
+        return QStringLiteral("the settings window cannot restore it: its generation lacks files");
+    // The window captions a generation by the day of its profiles' backup.
     const QFileInfo shown(backupFilePath(DatabaseFile::UserProfiles, generation));
-    if (missingBackupFile(generation) || !shown.isFile())
-        return QStringLiteral("no restore button in the settings window: the generation lacks files");
     return QStringLiteral("the ") + ordinal(generation) + QStringLiteral(" restore button, \"") +
            texts::backupGenerationCaption(shown.lastModified().date()) + u'"';
 }
@@ -124,13 +125,15 @@ LiveFileFinding lookAtLiveFile(DatabaseFile file)
     if (!info.exists() && !info.isSymLink())
         return {};
     if (!info.isFile())
-        return {LiveFileState::Unreachable, QStringLiteral("it is no file (a folder or another kind of entry stands "
-                                                           "in its place)"),
+        return {LiveFileState::Unreachable,
+                QStringLiteral("it is no file (a folder or another kind of entry stands "
+                               "in its place)"),
                 0};
     if (info.size() == 0)
         return {LiveFileState::Empty, QStringLiteral("it is empty (0 bytes)"), 0};
     const auto failed = [](int code, const QString &reason) {
-        return LiveFileFinding{sql::isFileContentError(code) ? LiveFileState::Unreadable : LiveFileState::Unreachable,
+        return LiveFileFinding{sql::isFileContentError(code) ? LiveFileState::Unreadable
+                                                             : LiveFileState::Unreachable,
                                reason, code};
     };
     sql::Connection look;
@@ -209,18 +212,21 @@ QString restoreByHandAdvice(DatabaseFile file, const QList<BackupOfFile> &backup
             newestWhole = relative;
     }
     // The damaged file is moved away, never replaced in place: what is left of it may still be wanted.
-    const QString moveAway = QStringLiteral("end the program, then move ") + filesToMove(file) +
-                             QStringLiteral(" out of the folder ") + databaseFolder() +
-                             QStringLiteral(" into a folder of your own (keep them: they hold what is left of "
-                                            "the file)");
-    const QString unusable = notWhole.isEmpty() ? QString()
-                                                : QStringLiteral(" Not usable: ") +
-                                                      notWhole.join(QStringLiteral("; ")) + u'.';
+    const QString moveAway =
+        QStringLiteral("end the program, then move ") + filesToMove(file) +
+        QStringLiteral(" out of the folder ") + databaseFolder() +
+        QStringLiteral(" into a folder of your own (keep them: they hold what is left of "
+                       "the file)");
+    const QString unusable =
+        notWhole.isEmpty() ? QString()
+                           : QStringLiteral(" Not usable: ") + notWhole.join(QStringLiteral("; ")) + u'.';
     if (whole.isEmpty())
-        return QStringLiteral("No backup of ") + name + QStringLiteral(" is a whole database. To start without it, ") +
-               moveAway + QStringLiteral(", then start the program: it makes ") + name +
-               QStringLiteral(" anew and empty. When the file was made with another key, set that key instead "
-                              "(ZELT_DATABASE_KEY, or a DatabaseKey= line in System/zelt.conf).") +
+        return QStringLiteral("No backup of ") + name +
+               QStringLiteral(" is a whole database. To start without it, ") + moveAway +
+               QStringLiteral(", then start the program: it makes ") + name +
+               QStringLiteral(
+                   " anew and empty. When the file was made with another key, set that key instead "
+                   "(ZELT_DATABASE_KEY, or a DatabaseKey= line in System/zelt.conf).") +
                unusable;
     return QStringLiteral("To get its content back, ") + moveAway + QStringLiteral(". Then either copy ") +
            newestWhole + QStringLiteral(" (the newest whole backup; any listed below will do) to ") + name +
@@ -228,9 +234,10 @@ QString restoreByHandAdvice(DatabaseFile file, const QList<BackupOfFile> &backup
            QStringLiteral(" then holds what it held at that backup, the other databases stay as they are. Or "
                           "start the program, which makes ") +
            name +
-           QStringLiteral(" anew and empty, and restore the backup in the settings window (\"Global "
-                          "Preferences\", \"Restore Databases From Available Backups\", then its button): all "
-                          "six databases then hold what they held at that backup. Whole backups of ") +
+           QStringLiteral(
+               " anew and empty, and restore the backup in the settings window (\"Global "
+               "Preferences\", \"Restore Databases From Available Backups\", then its button): all "
+               "six databases then hold what they held at that backup. Whole backups of ") +
            name + QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) + u'.' + unusable;
 }
 

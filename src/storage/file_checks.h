@@ -24,7 +24,7 @@ enum class LiveFileState
     Missing,     // there is none
     Whole,       // it opens with its log, every page its header counts is there, and so are its tables
     Empty,       // it is empty, or a database without any table (what a first start cut short leaves)
-    Foreign,     // a database of the key with none of the tables of its kind: another database's file, or damaged
+    Foreign,     // none of the tables of its kind: another database's file, or a damaged one
     Unreadable,  // damaged, cut short (with its log), or made with another key
     Unreachable, // it cannot be read now: no permission, an input or output error
 };

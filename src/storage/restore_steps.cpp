@@ -3,6 +3,7 @@
 #include "platform/durable_files.h"
 #include "platform/log.h"
 #include "platform/secret_keys.h"
+#include "storage/disk_room.h"
 #include "storage/file_checks.h"
 #include "storage/sql/connection.h"
 #include "storage/sql/content_copy.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace zelt::storage {
 
@@ -217,7 +217,7 @@ LockedFiles::~LockedFiles() = default;
 bool roomForCopies(const QList<DatabaseFile> &files, QString *error)
 {
     const qint64 needed = bytesToWrite(files);
-    const qint64 available = QStorageInfo(databaseFolder()).bytesAvailable();
+    const qint64 available = freeBytes(databaseFolder());
     if (available < 0 || available >= needed)
         return true;
     *error = QStringLiteral("the disk of ") + databaseFolder() +

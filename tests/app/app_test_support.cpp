@@ -12,12 +12,12 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -128,7 +128,8 @@ void expectMessageReadableAndCopyable(QWidget *window)
             QApplication::sendEvent(area->viewport(), &wheel);
             EXPECT_GT(bar->value(), 0) << "the mouse wheel over the text scrolls it";
             bar->setValue(bar->maximum());
-            EXPECT_LE(label->mapTo(area->viewport(), QPoint(0, label->height())).y(), area->viewport()->height())
+            EXPECT_LE(label->mapTo(area->viewport(), QPoint(0, label->height())).y(),
+                      area->viewport()->height())
                 << "its end scrolls into view";
         }
     }

@@ -105,14 +105,17 @@ TEST_F(Dialogues, aLongMessageIsReadWholeAndCopiedWithTheKeyboard)
 {
     const QString message =
         QStringLiteral("The restore cannot be finished now. ") +
-        QStringLiteral("Put a whole backup file in its place, then start again; or keep the files as they are. ").repeated(12);
+        QStringLiteral(
+            "Put a whole backup file in its place, then start again; or keep the files as they are. ")
+            .repeated(12);
     QString copied;
     zelt::test::answerNextModal([&](QWidget *modal) {
         zelt::test::expectMessageReadableAndCopyable(modal);
         copied = QGuiApplication::clipboard()->text();
         zelt::test::clickButton(modal, QStringLiteral("BBAction"));
     });
-    EXPECT_EQ(WGenericOneButtonDialogue::ShowMe(nullptr, QStringLiteral("Headline"), message, QStringLiteral("Okay")),
+    EXPECT_EQ(WGenericOneButtonDialogue::ShowMe(nullptr, QStringLiteral("Headline"), message,
+                                                QStringLiteral("Okay")),
               QStringLiteral("1"));
     EXPECT_EQ(copied, message);
 }

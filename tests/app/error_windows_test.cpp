@@ -118,7 +118,8 @@ TEST_F(ErrorWindows, theMessageIsReadWholeAndCopiedWithTheKeyboard)
         {"one line", QStringLiteral("Databases.Test: DB engine error... 5: locked"), false},
         {"a long advice",
          QStringLiteral("Databases.Create: UserProfiles.db cannot be opened... ") +
-             QStringLiteral("Move the file out of the folder, then copy a whole backup in its place. ").repeated(25),
+             QStringLiteral("Move the file out of the folder, then copy a whole backup in its place. ")
+                 .repeated(25),
          true},
     };
     for (const auto &c : cases) {

@@ -764,7 +764,8 @@ void fileWithItsLog(SqlTest &test, const QString &name, int rows, int logged)
         ASSERT_TRUE(connection.open(source, kKey));
         test.createSchema(connection, {u"CREATE TABLE t (v TEXT)"_s});
         for (int i = 0; i < rows; ++i)
-            ASSERT_TRUE(connection.execute(u"INSERT INTO t (v) VALUES (?)"_s, {u"row %1 "_s.arg(i).repeated(10)}));
+            ASSERT_TRUE(
+                connection.execute(u"INSERT INTO t (v) VALUES (?)"_s, {u"row %1 "_s.arg(i).repeated(10)}));
         ASSERT_TRUE(connection.commit());
         ASSERT_TRUE(connection.executeOutsideTransaction(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
         ASSERT_TRUE(connection.executeOutsideTransaction(u"PRAGMA wal_autocheckpoint=0"_s));
@@ -808,7 +809,8 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
         {"a file cut at a page boundary, with its own log",
          [](SqlTest &test) {
              fileWithItsLog(test, u"look.db"_s, 2000, 3);
-             cutTo(test.dbPath(u"look.db"_s), contents(test.dbPath(u"look.db"_s)).size() / 1024 * 3 / 5 * 1024);
+             cutTo(test.dbPath(u"look.db"_s),
+                   contents(test.dbPath(u"look.db"_s)).size() / 1024 * 3 / 5 * 1024);
          },
          true, false, 0},
         {"a file cut within a page, with its own log",
@@ -854,7 +856,8 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
                 if (whole && look.exists(u"SELECT name FROM sqlite_master WHERE name = 't' LIMIT 1"_s))
                     rows = look.count(u"SELECT COUNT(*) FROM t"_s);
             } else {
-                EXPECT_TRUE(zelt::sql::isFileContentError(look.errorCode())) << look.errorMessage().toStdString();
+                EXPECT_TRUE(zelt::sql::isFileContentError(look.errorCode()))
+                    << look.errorMessage().toStdString();
             }
         }
         EXPECT_EQ(folderState(m_home.path()), before);

@@ -195,7 +195,8 @@ bool copyWithALog(const QString &path, const QByteArray &key, const QString &cop
         return false;
     QFile::remove(copy);
     QFile::remove(copy + QStringLiteral("-wal"));
-    return QFile::copy(path, copy) && QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    return QFile::copy(path, copy) &&
+           QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
 }
 
 } // namespace
@@ -211,7 +212,9 @@ qint64 cutShortWithALog(const QString &path, const QByteArray &key, int extraByt
         const qint64 pages = cutShort(path, key, extraBytes);
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
-        return pages > 0 && QFile::rename(copy + QStringLiteral("-wal"), path + QStringLiteral("-wal")) ? pages : 0;
+        return pages > 0 && QFile::rename(copy + QStringLiteral("-wal"), path + QStringLiteral("-wal"))
+                   ? pages
+                   : 0;
     }
     const qint64 pages = cutShort(path, key, extraBytes);
     if (pages == 0 || !copyWithALog(logOf, key, copy))

@@ -34,9 +34,10 @@ qint64 cutShort(const QString &path, const QByteArray &key, int extraBytes);
 
 // Cuts the encrypted database at path short as cutShort() does and leaves a write-ahead log beside it, as a
 // crash can: the log of a change made to it just before it was cut (logOf empty), or the log of a change to
-// the database at logOf, another file of the same key. Neither file is open anywhere afterwards. The number of
-// pages the header promises; 0 when it could not be done.
-qint64 cutShortWithALog(const QString &path, const QByteArray &key, int extraBytes, const QString &logOf = {});
+// the database at logOf, another file of the same key. Neither file is open anywhere afterwards. The number
+// of pages the header promises; 0 when it could not be done.
+qint64 cutShortWithALog(const QString &path, const QByteArray &key, int extraBytes,
+                        const QString &logOf = {});
 
 // Damages a page of the encrypted database at path (which nothing else may have open) that holds part of
 // its schema, but not the first: the file then no longer opens with its schema read, while its first page

@@ -46,8 +46,8 @@ struct LookedFile
     qint64 realUntil = 0;
     bool exists = false;
     qint64 size = 0;
-    std::map<qint64, QByteArray> blocks;  // blocks written in the look, by their index
-    std::map<qint64, qint64> written;     // the byte ranges the engine wrote, begin -> end, merged
+    std::map<qint64, QByteArray> blocks;      // blocks written in the look, by their index
+    std::map<qint64, qint64> written;         // the byte ranges the engine wrote, begin -> end, merged
     std::vector<std::unique_ptr<char[]>> shm; // the shared memory of a database file's log, in regions
     int shmRegionSize = 0;
 
@@ -133,7 +133,8 @@ int lookRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
         const qint64 stop = std::min(end, (index + 1) * kBlock);
         const auto block = f.blocks.find(index);
         if (block != f.blocks.end()) {
-            std::memcpy(into + (at - offset), block->second.constData() + (at - index * kBlock), size_t(stop - at));
+            std::memcpy(into + (at - offset), block->second.constData() + (at - index * kBlock),
+                        size_t(stop - at));
         } else if (const int rc = f.readReal(into + (at - offset), at, stop - at); rc != SQLITE_OK) {
             return rc;
         }
@@ -388,7 +389,9 @@ void lookDlClose(sqlite3_vfs *, void *) {}
 
 int lookGetLastError(sqlite3_vfs *, int size, char *out)
 {
-    return layers::defaultLayer()->xGetLastError ? layers::defaultLayer()->xGetLastError(layers::defaultLayer(), size, out) : 0;
+    return layers::defaultLayer()->xGetLastError
+               ? layers::defaultLayer()->xGetLastError(layers::defaultLayer(), size, out)
+               : 0;
 }
 
 int lookCurrentTimeInt64(sqlite3_vfs *, sqlite3_int64 *now)

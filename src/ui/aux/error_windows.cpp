@@ -16,9 +16,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -34,8 +34,8 @@ constexpr int kWindowHeight = 230;
 
 // The message label LMessage fills LMessageArea, which scrolls it when its text is longer than the area.
 constexpr Placement kLogMessageLayout[] = {
-    {"LHeadline", 18, 13, 502, 20},     {"Line1", 18, 34, 502, 1},       {"LMessageArea", 18, 46, 502, 130},
-    {"BBQuit", 18, 188, 350, 22},       {"BBCancel", 380, 188, 140, 22},
+    {"LHeadline", 18, 13, 502, 20}, {"Line1", 18, 34, 502, 1},       {"LMessageArea", 18, 46, 502, 130},
+    {"BBQuit", 18, 188, 350, 22},   {"BBCancel", 380, 188, 140, 22},
 };
 
 constexpr Placement kLogQuitAppMessageLayout[] = {
@@ -114,7 +114,8 @@ QWidget *buildFrame(QDialog *window, const QString &title, const QString &headli
 // taller than the area; the area then scrolls it.
 void fitMessage(QLabel *label)
 {
-    auto *area = qobject_cast<QScrollArea *>(label->parentWidget() ? label->parentWidget()->parentWidget() : nullptr);
+    auto *area =
+        qobject_cast<QScrollArea *>(label->parentWidget() ? label->parentWidget()->parentWidget() : nullptr);
     if (!area)
         return;
     int width = area->width();

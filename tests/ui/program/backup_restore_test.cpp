@@ -724,7 +724,8 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
     EXPECT_FALSE(App::DatabasesReady());
     const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
     EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-    EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore) << "the start wrote into the databases folder";
+    EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore)
+        << "the start wrote into the databases folder";
     // The quit's backup has nothing to save and keeps every generation.
     const QMap<QString, QByteArray> backupsBefore = folderBytes(zelt::storage::backupFolder());
     App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
@@ -738,18 +739,20 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
     const QString notice = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(notice.startsWith(u"Databases.Create: "_s + QLatin1String(c.notice))) << notice.toStdString();
     if (c.advice == Advice::StartWithoutIt) {
-        EXPECT_TRUE(notice.contains(u"No backup of UserProfiles.db is a whole database"_s)) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(u"No backup of UserProfiles.db is a whole database"_s))
+            << notice.toStdString();
         EXPECT_TRUE(notice.contains(u"Backups/UserProfiles.db.backup1 is no whole database"_s))
             << notice.toStdString();
     } else {
         // Each whole generation by its time and by its button in the settings window.
         for (int generation : {1, 2}) {
             const QFileInfo made(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, generation));
-            const QString button = generation == 1 ? u"the first restore button"_s : u"the second restore button"_s;
-            EXPECT_TRUE(notice.contains(u"Backups/UserProfiles.db.backup"_s + QString::number(generation) +
-                                        u", made "_s + zelt::storage::sqlDateTime(made.lastModified()) + u", "_s +
-                                        button + u", \""_s +
-                                        zelt::texts::backupGenerationCaption(made.lastModified().date()) + u'"'))
+            const QString button =
+                generation == 1 ? u"the first restore button"_s : u"the second restore button"_s;
+            EXPECT_TRUE(notice.contains(
+                u"Backups/UserProfiles.db.backup"_s + QString::number(generation) + u", made "_s +
+                zelt::storage::sqlDateTime(made.lastModified()) + u", "_s + button + u", \""_s +
+                zelt::texts::backupGenerationCaption(made.lastModified().date()) + u'"'))
                 << notice.toStdString();
         }
     }
@@ -757,7 +760,8 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
 
     // With the program ended, the files named are moved out of the folder named: all of the file's there.
     const QRegularExpressionMatch moving =
-        QRegularExpression(uR"(move (.+?) out of the folder (\S+) into a folder of your own)"_s).match(notice);
+        QRegularExpression(uR"(move (.+?) out of the folder (\S+) into a folder of your own)"_s)
+            .match(notice);
     ASSERT_TRUE(moving.hasMatch()) << notice.toStdString();
     const QDir folder(moving.captured(2));
     QStringList named = moving.captured(1).split(QRegularExpression(u", | and "_s));
@@ -855,14 +859,16 @@ INSTANTIATE_TEST_SUITE_P(
                          overwrite(live + u"-journal"_s, QByteArray(2048, 'j'));
                      },
                      Advice::CopyTheBackup, kCannotBeOpened},
-        UnusableCase{"Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
-                     "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist"},
-        UnusableCase{"AnotherDatabasesFile",
-                     [](const QString &live) {
-                         overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
-                     },
-                     Advice::RestoreInTheWindow,
-                     "UserProfiles.db is no database of its kind: it holds none of its tables (UserProfiles)"}),
+        UnusableCase{
+            "Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
+            "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist"},
+        UnusableCase{
+            "AnotherDatabasesFile",
+            [](const QString &live) {
+                overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
+            },
+            Advice::RestoreInTheWindow,
+            "UserProfiles.db is no database of its kind: it holds none of its tables (UserProfiles)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A profiles' file left empty with no whole backup of it (a first start cut short leaves one) is made up as
@@ -1008,8 +1014,10 @@ TEST_F(RestoreOnASmallDisk, roomForTheCopiesAloneRefusesTheRestoreNamingTheDisk)
     ASSERT_TRUE(m_disk->leaveFree(copies + 16 * 1024));
     const QStringList asked = restoreThroughTheSettingsWindow();
     ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
-    EXPECT_TRUE(asked.at(1).startsWith(u"The backup cannot be restored now ! | "_s)) << asked.at(1).toStdString();
-    EXPECT_TRUE(asked.at(1).contains(u"has too little free space for the restore"_s)) << asked.at(1).toStdString();
+    EXPECT_TRUE(asked.at(1).startsWith(u"The backup cannot be restored now ! | "_s))
+        << asked.at(1).toStdString();
+    EXPECT_TRUE(asked.at(1).contains(u"has too little free space for the restore"_s))
+        << asked.at(1).toStdString();
     EXPECT_FALSE(asked.at(1).contains(u"no whole database"_s)) << asked.at(1).toStdString();
     EXPECT_EQ(marks(), QStringList(6, u"live"_s));
     EXPECT_EQ(leftovers({u".restore-new"_s, u".restore-new-wal"_s, u".restore-new-shm"_s, u".pending"_s}),
@@ -1033,9 +1041,10 @@ TEST_F(RestoreOnASmallDisk, aStartOverACutFileOnAFullDiskNamesTheDiskAndGivesThe
         const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
         ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
         const QString &notice = errors.first();
-        EXPECT_TRUE(notice.contains(u"MailingLists.db, MailingTemplates.db, Scheduler.db, MailingLanguages.db, "
-                                    u"MailArchive.db cannot be opened: the disk of "_s +
-                                    zelt::storage::databaseFolder() + u" has too little free space"_s))
+        EXPECT_TRUE(
+            notice.contains(u"MailingLists.db, MailingTemplates.db, Scheduler.db, MailingLanguages.db, "
+                            u"MailArchive.db cannot be opened: the disk of "_s +
+                            zelt::storage::databaseFolder() + u" has too little free space"_s))
             << notice.toStdString();
         EXPECT_TRUE(notice.contains(u"UserProfiles.db cannot be opened... "_s)) << notice.toStdString();
         EXPECT_TRUE(notice.contains(u"To get its content back, end the program"_s)) << notice.toStdString();
@@ -1478,11 +1487,10 @@ std::function<void()> toldDamaged(DatabaseFile file)
 {
     return [file] {
         const QString name = zelt::storage::databaseFileName(file);
-        EXPECT_TRUE(logLineHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "_s + name +
-                                   u" was put back from "_s + name + kAside +
-                                   u", the only copy of that database, but it is no whole database"_s,
-                               u"Whole backups of "_s + name + u", newest first: Backups/"_s + name +
-                                   u".backup1, made "_s))
+        EXPECT_TRUE(logLineHas(
+            u"Error | Databases.RecoverInterruptedRestoreAndBackup: "_s + name + u" was put back from "_s +
+                name + kAside + u", the only copy of that database, but it is no whole database"_s,
+            u"Whole backups of "_s + name + u", newest first: Backups/"_s + name + u".backup1, made "_s))
             << logEntries().join(u'\n').toStdString();
     };
 }

@@ -167,7 +167,8 @@ TEST_P(ProgramEnd, anUpdateCheckStillAtWorkIsAbandonedAndTheProgramEndsNormally)
         EXPECT_EQ(entries.value(entries.size() - 1), u"Info | Goodbye."_s)
             << entries.join(u'\n').toStdString();
         // No thread of the program outlasted the end's wait.
-        EXPECT_EQ(entries.filter(u"App.EndProgramThreads"_s), QStringList()) << entries.join(u'\n').toStdString();
+        EXPECT_EQ(entries.filter(u"App.EndProgramThreads"_s), QStringList())
+            << entries.join(u'\n').toStdString();
         if (HasFailure())
             return;
     }
