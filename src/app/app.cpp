@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/files_made_anew.h"
 #include "app/generic_dialogues.h"
 #include "app/input_shut.h"
 #include "app/menu_bar_main.h"
@@ -30,6 +31,7 @@
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -332,11 +334,16 @@ bool DatabasesReady()
 QWidget *OpenMainWindow()
 {
     Hooks &h = hooks();
-    if (!h.mainWindow)
+    const bool made = !h.mainWindow;
+    if (made)
         h.mainWindow = h.mainWindowFactory ? h.mainWindowFactory() : new StandInMainWindow;
     zelt::platform::startupMark("main window built");
     h.mainWindow->show();
     zelt::platform::startupMark("main window shown");
+    // A database file made anew while whole backups of it exist is the owner's to decide about, once the
+    // window is there to ask from; until then nothing acts on the data by itself.
+    if (made && !Databases::FilesMadeAnew().isEmpty())
+        QTimer::singleShot(0, h.mainWindow, [] { AskAboutFilesMadeAnew(MainWindow()); });
     return h.mainWindow;
 }
 

@@ -38,6 +38,39 @@ DatabaseSet &guiDatabases()
     return databases;
 }
 
+// The files of the GUI thread's connections that wait for their owner (Databases::FilesMadeAnew()).
+QList<DatabaseFile> &filesMadeAnew()
+{
+    static QList<DatabaseFile> files;
+    return files;
+}
+
+// The mark a start writes into a file it makes anew while whole backups of it exist: the header's
+// application number, which no table holds and which a backup's content copied in (by the restore, or by
+// hand) replaces with its own.
+constexpr int kMadeAnewMark = 0x4D414E57;
+
+bool writeMadeAnewMark(Connection &connection, bool mark)
+{
+    return connection.execute(QStringLiteral("PRAGMA application_id = ") +
+                              QString::number(mark ? kMadeAnewMark : 0));
+}
+
+// Whether the file open on connection carries the mark; false too when it cannot be read.
+bool carriesMadeAnewMark(Connection &connection)
+{
+    zelt::sql::RecordSet rows = connection.select(QStringLiteral("PRAGMA application_id"));
+    return !rows.eof() && rows.fieldAt(0).toLongLong() == kMadeAnewMark;
+}
+
+QString fileNames(const QList<DatabaseFile> &files)
+{
+    QStringList names;
+    for (DatabaseFile file : files)
+        names.append(databaseFileName(file));
+    return names.join(QStringLiteral(", "));
+}
+
 std::function<void(bool closed)> &connectionsWatcher()
 {
     static std::function<void(bool closed)> watcher;
@@ -133,9 +166,10 @@ void removeSideFilesMadeSince(const QString &path, const QStringList &before)
 }
 
 // Creates a missing file with its layout and starter rows in one transaction; a failed creation leaves
-// no half-made file behind to be mistaken for a real one on the next start. False with the reason in
-// *error.
-bool createFile(DatabaseFile file, QString *error)
+// no half-made file behind to be mistaken for a real one on the next start. A file made anew while whole
+// backups of it exist (madeAnew) carries the mark that keeps everything from acting on it by itself until
+// its owner has restored one or chosen to go on with it. False with the reason in *error.
+bool createFile(DatabaseFile file, bool madeAnew, QString *error)
 {
     const QString path = databaseFilePath(file);
     // Journal files without their database belong to no file; SQLite must not read them into the new one.
@@ -145,7 +179,8 @@ bool createFile(DatabaseFile file, QString *error)
     const bool created =
         connection.open(path, zelt::platform::databaseKey(), zelt::sql::OpenMode::CreateIfMissing) &&
         connection.begin() && applySchema(connection, fileSchema(file)) &&
-        insertSampleRows(connection, file, sqlDateTimeNow()) && connection.commit();
+        insertSampleRows(connection, file, sqlDateTimeNow()) &&
+        (!madeAnew || writeMadeAnewMark(connection, true)) && connection.commit();
     if (!created) {
         *error =
             databaseFileName(file) + QStringLiteral(" could not be created... ") + writeFailure(connection);
@@ -154,9 +189,19 @@ bool createFile(DatabaseFile file, QString *error)
             QFile::remove(path + suffix);
         return false;
     }
-    MyLog::AddEntry(
-        kInfo, QStringLiteral("Databases.Create: ") + databaseFileName(file) + QStringLiteral(" created."),
-        false);
+    if (madeAnew)
+        MyLog::AddEntry(kWarning,
+                        QStringLiteral("Databases.Create: ") + databaseFileName(file) +
+                            QStringLiteral(" was missing and has been made anew and empty, although whole "
+                                           "backups of it exist. Remote management, scheduled mailings and "
+                                           "the backup at the quit wait until a backup is restored or the "
+                                           "owner chooses to go on with the empty file."),
+                        false);
+    else
+        MyLog::AddEntry(kInfo,
+                        QStringLiteral("Databases.Create: ") + databaseFileName(file) +
+                            QStringLiteral(" created."),
+                        false);
     return true;
 }
 
@@ -340,7 +385,9 @@ bool Create()
     }
     if (problems.isEmpty() && noRoom.isEmpty()) {
         for (DatabaseFile file : missing) {
-            if (!createFile(file, &reason))
+            // A first start has no backup; a file missing while whole backups of it exist was moved or
+            // lost, and its owner decides what the empty one in its place is for.
+            if (!createFile(file, anyWhole(backupsOf(file)), &reason))
                 problems.append(reason);
         }
     }
@@ -370,6 +417,18 @@ bool Connect()
         guiDatabases()
             .connection(DatabaseFile::UserProfiles)
             .executeOutsideTransaction(QStringLiteral("PRAGMA cache_size=-32768"));
+        filesMadeAnew().clear();
+        for (DatabaseFile file : allDatabaseFiles()) {
+            if (carriesMadeAnewMark(guiDatabases().connection(file)))
+                filesMadeAnew().append(file);
+        }
+        if (!filesMadeAnew().isEmpty())
+            MyLog::AddEntry(kWarning,
+                            QStringLiteral("Databases.Connect: ") + fileNames(filesMadeAnew()) +
+                                QStringLiteral(" made anew and empty while whole backups exist; remote "
+                                               "management, scheduled mailings and the backup at the quit "
+                                               "wait for a restore or the owner's choice to go on with it."),
+                            false);
     } else {
         MyLog::AddEntry(kError, QStringLiteral("Databases.Connect: ") + reason, true);
     }
@@ -380,7 +439,34 @@ bool Connect()
 void Disconnect()
 {
     guiDatabases().close();
+    filesMadeAnew().clear();
     tellConnectionsWatcher(true);
+}
+
+QList<DatabaseFile> FilesMadeAnew()
+{
+    return filesMadeAnew();
+}
+
+bool GoOnWithFilesMadeAnew()
+{
+    const QList<DatabaseFile> files = filesMadeAnew();
+    for (DatabaseFile file : files) {
+        Connection &connection = guiDatabases().connection(file);
+        if (!writeMadeAnewMark(connection, false) || !connection.commit()) {
+            logDatabaseError(QStringLiteral("GoOnWithFilesMadeAnew"), connection, true);
+            return false;
+        }
+        filesMadeAnew().removeOne(file);
+    }
+    if (!files.isEmpty())
+        MyLog::AddEntry(kInfo,
+                        QStringLiteral("Databases.GoOnWithFilesMadeAnew: the owner goes on with ") +
+                            fileNames(files) +
+                            QStringLiteral(" as made anew; remote management, scheduled mailings and "
+                                           "backups act on it again."),
+                        false);
+    return true;
 }
 
 bool Connected()
@@ -531,6 +617,16 @@ bool Backup(const std::function<bool()> &saveConfiguration, const WorkRunner &ru
         MyLog::AddEntry(kInfo,
                         QStringLiteral("Databases.Backup: no backup made: the databases are not connected (a "
                                        "restore has written them anew, or the start did not open them)."),
+                        false);
+        return true;
+    }
+    // A file made anew that waits for its owner holds nothing of the data its backups hold: a backup now
+    // would push out the oldest generation that holds it.
+    if (!filesMadeAnew().isEmpty()) {
+        MyLog::AddEntry(kInfo,
+                        QStringLiteral("Databases.Backup: no backup made: ") + fileNames(filesMadeAnew()) +
+                            QStringLiteral(" was made anew and empty while whole backups of it exist, and "
+                                           "waits for a restore or the owner's choice to go on with it."),
                         false);
         return true;
     }

@@ -20,8 +20,20 @@ namespace Databases {
 // exists but cannot be opened is never touched: the error is logged and shown, and false returned.
 bool Create();
 
-// Opens the GUI thread's six connections (App::DB…()); false, logged and shown, on failure.
+// Opens the GUI thread's six connections (App::DB…()); false, logged and shown, on failure. Reads which
+// files wait for their owner (FilesMadeAnew()).
 bool Connect();
+
+// The live files that a start made anew and empty while whole backups of them existed, and whose owner
+// has neither restored a backup (which replaces the file, and with it the mark that the start wrote into
+// it) nor chosen to go on with the empty file. While there is one, nothing acts on the data by itself:
+// no remote-management run (which would answer and delete command mails and use up the day's scheduled
+// mailings on the empty file) and no backup at the quit (which would push out a generation that holds
+// the file's content). Read from the files by Connect(); empty while they are not connected.
+QList<zelt::storage::DatabaseFile> FilesMadeAnew();
+// The owner goes on with the files made anew as they are: their marks are taken out of them, so neither
+// this run nor a later one waits for a restore. False, logged and shown, when a file could not be written.
+bool GoOnWithFilesMadeAnew();
 
 // Closes the GUI thread's connections, rolling back anything left uncommitted.
 void Disconnect();

@@ -241,4 +241,21 @@ QString restoreByHandAdvice(DatabaseFile file, const QList<BackupOfFile> &backup
            name + QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) + u'.' + unusable;
 }
 
+QString madeAnewAdvice(const QList<DatabaseFile> &files)
+{
+    QStringList names;
+    for (DatabaseFile file : files)
+        names.append(databaseFileName(file));
+    QStringList paragraphs{
+        names.join(QStringLiteral(", ")) +
+        (files.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
+        QStringLiteral(" missing at a start and made anew and empty, although whole backups exist. Until you "
+                       "restore a backup or go on with the empty database, nothing acts on the data by "
+                       "itself: remote management does not run (the command mails stay in the system "
+                       "mailbox), no scheduled mailing is sent and no backup is made at the quit.")};
+    for (DatabaseFile file : files)
+        paragraphs.append(restoreByHandAdvice(file));
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
 } // namespace zelt::storage

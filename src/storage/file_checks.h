@@ -67,4 +67,9 @@ QString restoreByHandAdvice(DatabaseFile file, const QList<BackupOfFile> &backup
 // The same, with the backups read here.
 QString restoreByHandAdvice(DatabaseFile file);
 
+// What the owner is told about live files that the start made anew and empty while whole backups of them
+// exist (Databases::FilesMadeAnew()): which files, what waits until a backup is restored or the owner goes
+// on with them, and how to get their content back, with what each way brings back.
+QString madeAnewAdvice(const QList<DatabaseFile> &files);
+
 } // namespace zelt::storage

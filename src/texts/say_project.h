@@ -203,6 +203,12 @@
     X(WindowNotificationBackupFailedMessage,                                                                 \
       "No backup was made at this quit: %1. The earlier backups are unchanged; the next quit tries "         \
       "again.")                                                                                              \
+    X(WindowQuestionFilesMadeAnewHeadline, "A database has been made anew and is empty !")                   \
+    X(WindowQuestionFilesMadeAnewMessage,                                                                    \
+      "%1\n\nGo on with the empty database? Choose \"Wait for a restore\" to restore a backup first: until " \
+      "then this question comes again at each start.")                                                       \
+    X(ButtonGoOnWithEmptyDatabase, "Go on with it empty")                                                    \
+    X(ButtonWaitForRestore, "Wait for a restore")                                                            \
     X(WindowProgressBackup, "Backing up the databases. Please wait...")                                      \
     X(WindowProgressRestore, "Restoring the databases. Please wait...")                                      \
     /* Form status, set with the status sign of a form */                                                    \

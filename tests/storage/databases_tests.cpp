@@ -7,6 +7,7 @@
 #include "storage/date_time.h"
 #include "storage/file_checks.h"
 #include "storage/mail_address.h"
+#include "storage/restore.h"
 #include "storage/schema.h"
 #include "storage/sql/connection.h"
 #include "storage/subscriptions.h"
@@ -824,6 +825,103 @@ TEST_F(BackupTest, aFailedCopyLeavesTheEarlierGenerationsWhole)
     for (DatabaseFile file :
          {DatabaseFile::UserProfiles, DatabaseFile::MailingLists, DatabaseFile::MailArchive})
         EXPECT_FALSE(QFileInfo::exists(zelt::storage::backupFilePath(file, 1) + u"-new"_s));
+}
+
+// A database file missing at a start while whole backups of it exist (moved or lost) is made anew and
+// waits for its owner, at this start and later ones: the quit's backup pushes out no generation. It stops
+// waiting once a backup's content is in it (a restore, or a backup copied in by hand) or once the owner goes
+// on with it; a file made at a first start, with no backup, never waits.
+TEST_F(BackupTest, aFileMadeAnewWhileWholeBackupsExistWaitsUntilARestoreOrTheOwnersWord)
+{
+    EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty()) << "a first start waits for nothing";
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    mark(u"first"_s);
+    ASSERT_TRUE(backup());
+    const QString live = databaseFilePath(DatabaseFile::UserProfiles);
+    const QString backup1 = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
+    const auto moveAwayAndStart = [&] {
+        Databases::Disconnect();
+        for (const QString &ending : {QString(), u"-wal"_s, u"-shm"_s})
+            QFile::remove(live + ending);
+        ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+        ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+    };
+    const auto restart = [] {
+        Databases::Disconnect();
+        ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+        ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+    };
+    const QList<DatabaseFile> waiting{DatabaseFile::UserProfiles};
+
+    const struct
+    {
+        const char *way;
+        std::function<void()> end; // ends the wait; the connections are open before and after
+        QString profile;           // the marker profile the file holds afterwards; empty: none
+    } ways[] = {
+        {"the owner goes on with the empty file",
+         [] { ASSERT_TRUE(Databases::GoOnWithFilesMadeAnew()) << logText().toStdString(); }, QString()},
+        {"the backup copied in by hand",
+         [&] {
+             Databases::Disconnect();
+             ASSERT_TRUE(QFile::remove(live));
+             ASSERT_TRUE(QFile::copy(backup1, live));
+             ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+             ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+         },
+         u"first@x.org"_s},
+        {"the generation restored",
+         [&] {
+             Databases::Disconnect();
+             QString error;
+             ASSERT_TRUE(zelt::storage::prepareRestore(1, {}, &error)) << error.toStdString();
+             ASSERT_EQ(zelt::storage::restorePreparedFiles(1, {}, &error),
+                       zelt::storage::RestoreOutcome::Restored)
+                 << error.toStdString();
+             ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+             ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+         },
+         u"first@x.org"_s},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        moveAwayAndStart();
+        EXPECT_EQ(Databases::FilesMadeAnew(), waiting);
+        EXPECT_TRUE(
+            logText().contains(u"| Warning | Databases.Create: UserProfiles.db was missing and has been "
+                               u"made anew and empty, although whole backups of it exist."_s))
+            << logText().toStdString();
+
+        // The quit's backup keeps every generation as it is; so does a later start's.
+        const QByteArray generation = contents(backup1);
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, daysAgo(2));
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_TRUE(backup());
+            EXPECT_EQ(contents(backup1), generation);
+            EXPECT_FALSE(QFileInfo::exists(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 2)));
+            restart();
+            EXPECT_EQ(Databases::FilesMadeAnew(), waiting);
+        }
+
+        way.end();
+        EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
+        restart();
+        EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty()) << "a later start waits no more";
+        EXPECT_EQ(column(App::DBUserProfiles(), u"SELECT EMailAddress FROM UserProfiles"_s),
+                  way.profile.isEmpty() ? QStringList() : QStringList{way.profile});
+        // Backups are made again.
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, daysAgo(2));
+        EXPECT_TRUE(backup());
+        EXPECT_TRUE(QFileInfo::exists(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 2)));
+        // The next way starts again from one generation that holds the marker profile.
+        for (const QString &name : QDir(zelt::storage::backupFolder()).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(zelt::storage::backupFolder() + u'/' + name));
+        App::DBUserProfiles().execute(u"DELETE FROM UserProfiles"_s);
+        commit(App::DBUserProfiles());
+        mark(u"first"_s);
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, daysAgo(2));
+        ASSERT_TRUE(backup());
+    }
 }
 
 // A backup file, a restore's copy or a leftover counts as a database of the program only when it is whole:

@@ -29,6 +29,20 @@ inline void useSmtpPeer(const TestPeers &peers)
     config.set(QStringLiteral("SMTPConnectionMethod"), 0);
 }
 
+// The test peer's POP3 server (plain, STLS offered) as the system account's mailbox, with remote management
+// switched on.
+inline void usePop3Peer(const TestPeers &peers)
+{
+    platform::SharedDictionary &config = App::ConfigDetails();
+    config.set(QStringLiteral("POPServerAddress"), peers.host);
+    config.set(QStringLiteral("POPPort"), QString::number(peers.pop3Port));
+    config.set(QStringLiteral("POPConnectionMethod"), 0);
+    config.set(QStringLiteral("POPAuthenticationType"), 0);
+    config.set(QStringLiteral("POPUserName"), peers.user);
+    config.set(QStringLiteral("POPPassword"), peers.password);
+    config.set(QStringLiteral("RemoteManagementStatus"), QStringLiteral("True"));
+}
+
 // Deletes every progress window still open. Deleting one window can delete other top-level widgets of
 // the list (its menus), so the progress windows are picked out first.
 inline void closeProgressWindows()

@@ -3,6 +3,7 @@
 #include "engines/database_failures.h"
 #include "engines/engine_registry.h"
 #include "engines/remote_management/remote_management_keys.h"
+#include "storage/databases.h"
 
 #include <utility>
 
@@ -78,7 +79,9 @@ void RemoteManagementEngine::Cancel()
 
 bool RemoteManagementEngine::StartRun(RunOrigin origin, const std::function<bool()> &runThread)
 {
-    if (isRunInProgress())
+    // A database file made anew that waits for its owner would have the run take the command mails and
+    // the day's scheduled mailings on the empty file; whoever asks, no run starts then.
+    if (!Databases::FilesMadeAnew().isEmpty() || isRunInProgress())
         return false;
     joinWorker();
 

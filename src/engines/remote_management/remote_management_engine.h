@@ -39,8 +39,8 @@ public:
     // mailings and attachments start empty with it), the poller counted as enabled in the EngineRegistry
     // until the poller ends the run, then the worker: through runThread when given (the main window's
     // WMain.ThreadRemoteManagement, whose Run handler calls ThreadRemoteManagement_Run()), else on a
-    // thread of the engine's own. False, and nothing changed, while a run is in progress or when runThread
-    // does not start.
+    // thread of the engine's own. False, and nothing changed, while a run is in progress, while a database
+    // file made anew waits for its owner (Databases::FilesMadeAnew()) or when runThread does not start.
     bool StartRun(RunOrigin origin, const std::function<bool()> &runThread = {});
 
     // WMain.ThreadRemoteManagement_Run: carries the current run on the calling thread (for a run started

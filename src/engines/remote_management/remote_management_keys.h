@@ -55,6 +55,8 @@ inline const QString StatisticsPart4 = QStringLiteral("StatisticsPart4");
 // The scheduler dictionary.
 inline const QString RunNow = QStringLiteral("RunNow");
 inline const QString LastExecution = QStringLiteral("LastExecution");
+// Whether the log has said that a due run waits for the owner of a database file made anew.
+inline const QString WaitNoted = QStringLiteral("WaitNoted");
 } // namespace Key
 
 // The values of "Task": what the SMTP connection carries now.

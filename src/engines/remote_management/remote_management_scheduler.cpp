@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/network_status.h"
 #include "platform/ticks.h"
+#include "storage/databases.h"
 
 #include <QStringList>
 
@@ -97,6 +98,19 @@ SchedulerDecision TimerThreadRemoteManagementScheduler_Action(RemoteManagementEn
     }
     if (!scheduler.boolean(Key::RunNow))
         return SchedulerDecision::NotDue;
+    if (const QList<storage::DatabaseFile> madeAnew = Databases::FilesMadeAnew(); !madeAnew.isEmpty()) {
+        if (!scheduler.boolean(Key::WaitNoted)) {
+            MyLog::AddEntry(QStringLiteral("Info"),
+                            kRoutine + QStringLiteral(": Remote management waits: ") +
+                                storage::databaseFileName(madeAnew.first()) +
+                                QStringLiteral(" was made anew and empty while whole backups of it exist. It "
+                                               "runs once a backup is restored or the owner goes on with the "
+                                               "empty file."),
+                            false);
+            scheduler.set(Key::WaitNoted, true);
+        }
+        return SchedulerDecision::WaitingForOwner;
+    }
 
     // A thread that did not start leaves everything as it was; the next tick tries again.
     if (!engine.StartRun(RunOrigin::Scheduler, hooks.runThread))

@@ -53,6 +53,7 @@ enum class SchedulerDecision
     SettingsWindowOpen,
     UnsavedProfileEdits,
     NotDue,
+    WaitingForOwner, // a due run waits while a database file made anew waits for its owner (logged once)
     Started,
 };
 
@@ -62,9 +63,10 @@ enum class SchedulerDecision
 // tick); the network up (else its "Warning" line); no engine at work, by the busy test with the run
 // poller counted, so no run starts inside another; no visible settings window; no unsaved profile
 // edits. Then, with interval runs on, "RunNow" becomes true once LastExecution + RemoteManagementInterval
-// is strictly below the tick count. When "RunNow" is true an automatic run starts ("Status" 0,
-// "AutoExecutionFlag"; its record goes into the communication slot), then the poller is switched on,
-// the start button disabled, "RunNow" set false and the scheduler's timer disabled. (All of it happens
+// is strictly below the tick count. A due run waits, "RunNow" kept, while a database file that the start
+// made anew waits for its owner (Databases::FilesMadeAnew()). When "RunNow" is true an automatic run starts
+// ("Status" 0, "AutoExecutionFlag"; its record goes into the communication slot), then the poller is switched
+// on, the start button disabled, "RunNow" set false and the scheduler's timer disabled. (All of it happens
 // within the tick, so no other piece sees the steps in another order.)
 SchedulerDecision TimerThreadRemoteManagementScheduler_Action(RemoteManagementEngine &engine,
                                                               platform::SharedDictionary &scheduler,

@@ -295,15 +295,8 @@ protected:
         ResumeMailing::SetUp();
         if (HasFatalFailure())
             return;
-        zelt::platform::SharedDictionary &config = App::ConfigDetails();
-        config.set(u"POPServerAddress"_s, peers->host);
-        config.set(u"POPPort"_s, QString::number(peers->pop3Port));
-        config.set(u"POPConnectionMethod"_s, 0);
-        config.set(u"POPAuthenticationType"_s, 0);
-        config.set(u"POPUserName"_s, peers->user);
-        config.set(u"POPPassword"_s, peers->password);
-        config.set(u"RemoteManagementStatus"_s, u"True"_s);
-        config.set(u"ScheduledRedidazaStatus"_s, true);
+        zelt::test::usePop3Peer(*peers);
+        App::ConfigDetails().set(u"ScheduledRedidazaStatus"_s, true);
     }
 
     // A removal request from address to the system account, as a subscriber writes it.

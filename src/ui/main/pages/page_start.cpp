@@ -1,5 +1,6 @@
 #include "ui/main/pages/page_start.h"
 
+#include "app/files_made_anew.h"
 #include "engines/remote_management_start.h"
 #include "platform/app_state.h"
 #include "ui/common/controls.h"
@@ -56,6 +57,12 @@ void PageStart::Tab1BBRemoteListManagement_Action()
         return;
     }
     if (refuseWhileBusy(&window.widget(), engines::BusyTest::Standard)) {
+        button->setEnabled(true);
+        return;
+    }
+    // A run on a database file made anew would take the command mails and the day's scheduled mailings
+    // on the empty file: the owner decides first.
+    if (!App::AskAboutFilesMadeAnew(&window.widget())) {
         button->setEnabled(true);
         return;
     }

@@ -1,0 +1,217 @@
+// A database file that is gone while whole backups of it exist (moved away as the start's advice says, or
+// lost) is made anew and empty by the next start. In the program as the executable assembles it, against
+// the real mail peers of the test run: until its owner restores a backup or goes on with the empty file,
+// neither the remote-management run due at the start nor one started from the start page takes the
+// command mails waiting in the system mailbox, no scheduled mailing goes out and the quit's backup pushes
+// out no generation. With the backup copied back in, the next start's run does all of it.
+
+#include "modal_answerer.h"
+#include "sending_program_fixture.h"
+
+#include "message_headers.h"
+#include "smtp_peer_settings.h"
+
+#include "app/app.h"
+#include "app/my_identity.h"
+#include "storage/backup.h"
+#include "storage/database_files.h"
+#include "storage/databases.h"
+#include "storage/sql/connection.h"
+#include "ui/common/controls.h"
+#include "ui/main/background_members.h"
+#include "ui/main/engine_wiring.h"
+
+#include <QAbstractButton>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using zelt::storage::DatabaseFile;
+
+namespace {
+
+const QByteArray kMailingSubject = "Today's news";
+
+class FileMadeAnew : public zelt::test::SendingProgram
+{
+protected:
+    void SetUp() override
+    {
+        SendingProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        zelt::test::useSmtpPeer(*peers);
+        zelt::test::usePop3Peer(*peers);
+        // As an owner has it once remote management is set up: a run at each start, scheduled mailings
+        // and a backup at the quit.
+        zelt::platform::SharedDictionary &config = App::ConfigDetails();
+        config.set(u"RemoteManagementRunAtStartup"_s, u"True"_s);
+        config.set(u"ScheduledRedidazaStatus"_s, true);
+        config.set(u"DatabaseBackupInterval"_s, 1);
+        // Each start reads them from the settings database.
+        ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    }
+    void TearDown() override
+    {
+        zelt::test::closeProgressWindows();
+        SendingProgram::TearDown();
+    }
+
+    // A yearly scheduled mailing to the list "Newsletter" in English, due today (committed).
+    static void addMailingDueToday()
+    {
+        const QDate today = QDate::currentDate();
+        zelt::sql::Connection &scheduler = App::DBScheduler();
+        ASSERT_TRUE(scheduler.insertRecord(
+            u"Redidaza"_s,
+            {{u"Identifier"_s, u"R1"_s},
+             {u"TimeCode"_s, QString::number(today.day()) + u'.' + QString::number(today.month())},
+             {u"Subject"_s, QString::fromLatin1(kMailingSubject)},
+             {u"MessageBodyText"_s, u"Hello <.FirstName>"_s},
+             {u"MessageBodyHTML"_s, QString()},
+             {u"TargetList"_s, u"Newsletter"_s},
+             {u"Language"_s, u"English"_s},
+             {u"Attachments"_s, u"None"_s}}));
+        ASSERT_TRUE(scheduler.commit());
+    }
+
+    static QByteArray commandMail(const QString &from, const QString &action)
+    {
+        return "From: " + from.toUtf8() + "\r\nTo: list@zelt.test\r\nSubject: Action:*" + action.toUtf8() +
+               "**List:*Newsletter**Language:*English*\r\nMessage-ID: <" + action.toUtf8() + '-' +
+               from.toUtf8() +
+               ">\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nPlease.\r\n";
+    }
+
+    // The program started as the owner starts it: the main window opened, its pages filled.
+    void start()
+    {
+        ASSERT_TRUE(App::Event_Open()) << zelt::test::logEntries().join(u'\n').toStdString();
+        ASSERT_TRUE(App::DatabasesReady());
+        window = openFilledMainWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    // The quit as the menu's Quit asks it, its close tasks (the backup when due) included; the window goes.
+    void quit()
+    {
+        zelt::test::runInMainLoop([] { App::Quit(0); });
+        delete window;
+        window = nullptr;
+    }
+    // The scheduler's tick, as its timer gives it.
+    void schedulerTick() const
+    {
+        emit window->background().timer(u"TimerThreadRemoteManagementScheduler"_s)->action();
+    }
+    bool remoteRunEnded() const
+    {
+        const zelt::ui::PollTimer *poller = window->background().timer(u"TimerThreadRemoteManagement"_s);
+        return QTest::qWaitFor(
+            [this, poller] {
+                return !window->remoteManagementEngine().isRunInProgress() && !poller->isActive();
+            },
+            kDeadlineMs);
+    }
+    static QMap<QString, QByteArray> backups()
+    {
+        QMap<QString, QByteArray> files;
+        const QDir folder(zelt::storage::backupFolder());
+        for (const QString &name : folder.entryList(QDir::Files))
+            files.insert(name, zelt::test::fileBytes(folder.filePath(name)));
+        return files;
+    }
+    static QStringList subjects(const QList<QByteArray> &messages)
+    {
+        QStringList found;
+        for (const QByteArray &message : messages)
+            found.append(QString::fromUtf8(zelt::test::sourceHeader(message, "Subject")));
+        found.sort();
+        return found;
+    }
+};
+
+TEST_F(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
+{
+    addSubscriber(u"stays@zelt.test"_s, u"Stella"_s);
+    addSubscriber(u"leaves@zelt.test"_s, u"Leo"_s);
+    addMailingDueToday();
+    ASSERT_TRUE(Databases::Backup({})) << zelt::test::logEntries().join(u'\n').toStdString();
+    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
+    ASSERT_TRUE(QFile::exists(backup));
+    Databases::Disconnect();
+
+    // Mail waits for the system account: a subscription, and a removal from a subscribed profile.
+    const QList<QByteArray> commandMails{commandMail(u"new@zelt.test"_s, u"RequestSubscription"_s),
+                                         commandMail(u"leaves@zelt.test"_s, u"RequestRemoval"_s)};
+    for (const QByteArray &mail : commandMails)
+        ASSERT_FALSE(peers->deliver(mail).isEmpty());
+    // With the program ended the profiles' file is moved away.
+    const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
+    ASSERT_TRUE(QFile::rename(live, home.filePath(u"UserProfiles.db.moved"_s)));
+
+    {
+        zelt::test::Answers answers({u"BBAction2"_s, u"BBAction2"_s}, zelt::test::Answers::Unexpected::Fail);
+        start();
+        ASSERT_TRUE(zelt::test::waitFor([&] { return answers.asked().size() == 1; }));
+        EXPECT_EQ(answers.asked().first(), u"A database has been made anew and is empty !"_s);
+        EXPECT_TRUE(answers.messages().first().startsWith(u"UserProfiles.db was missing"_s))
+            << answers.messages().first().toStdString();
+        EXPECT_EQ(Databases::FilesMadeAnew(), QList<DatabaseFile>{DatabaseFile::UserProfiles});
+
+        // The run due at the start waits, and so does one the owner starts, who is asked first.
+        schedulerTick();
+        EXPECT_FALSE(window->remoteManagementEngine().isRunInProgress());
+        ASSERT_TRUE(control<QAbstractButton>("Tab1BBRemoteListManagement")->isEnabled());
+        QTest::mouseClick(control<QAbstractButton>("Tab1BBRemoteListManagement"), Qt::LeftButton);
+        ASSERT_TRUE(zelt::test::waitFor([&] { return answers.asked().size() == 2; }));
+        EXPECT_FALSE(window->remoteManagementEngine().isRunInProgress());
+        EXPECT_TRUE(control<QAbstractButton>("Tab1BBRemoteListManagement")->isEnabled());
+        schedulerTick();
+        EXPECT_FALSE(window->remoteManagementEngine().isRunInProgress());
+        EXPECT_EQ(zelt::test::logEntries().filter(u"Remote management waits: UserProfiles.db"_s).size(), 1)
+            << "the wait is logged once";
+
+        // The quit's backup, due, pushes out no generation.
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+        const QMap<QString, QByteArray> before = backups();
+        quit();
+        EXPECT_EQ(backups(), before);
+    }
+    EXPECT_EQ(peers->mailboxMessages(), commandMails) << "the command mails stay in the mailbox";
+    EXPECT_TRUE(peers->acceptedRecipients().isEmpty()) << "nothing was sent";
+
+    // The owner copies the backup back in, and starts the program.
+    ASSERT_TRUE(QFile::remove(live));
+    ASSERT_TRUE(QFile::copy(backup, live));
+    zelt::test::Answers none({}, zelt::test::Answers::Unexpected::Fail);
+    start();
+    EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
+    schedulerTick();
+    ASSERT_TRUE(window->remoteManagementEngine().isRunInProgress());
+    ASSERT_TRUE(remoteRunEnded()) << zelt::test::logEntries().join(u'\n').toStdString();
+    EXPECT_TRUE(none.asked().isEmpty());
+
+    // The command mails were taken and answered, and the day's mailing went to the one still subscribed.
+    QStringList recipients = peers->acceptedRecipients();
+    recipients.sort();
+    EXPECT_EQ(recipients, (QStringList{u"leaves@zelt.test"_s, u"new@zelt.test"_s, u"stays@zelt.test"_s}));
+    const QList<QByteArray> left = peers->mailboxMessages();
+    for (const QByteArray &mail : commandMails)
+        EXPECT_FALSE(left.contains(mail));
+    const QList<QByteArray> mailing = [&left] {
+        QList<QByteArray> found;
+        std::copy_if(left.cbegin(), left.cend(), std::back_inserter(found), [](const QByteArray &message) {
+            return zelt::test::sourceHeader(message, "Subject") == kMailingSubject;
+        });
+        return found;
+    }();
+    ASSERT_EQ(mailing.size(), 1) << subjects(left).join(u'\n').toStdString();
+    EXPECT_TRUE(zelt::test::sourceHeader(mailing.first(), "To").contains("stays@zelt.test"));
+}
+
+} // namespace
