@@ -246,34 +246,36 @@ bool leftAsItIs(DatabaseFile file, const LiveFileFinding &finding, QList<Unusabl
         const BackupsOfFile backups = backupsOf(file);
         if (backups.untold.isEmpty() && !anyWhole(backups))
             return false;
-        unusable->append({file,
-                          name + QStringLiteral(" holds nothing (") + finding.reason +
-                              (backups.untold.isEmpty()
-                                   ? QStringLiteral("), although whole backups of it exist: it was emptied.")
-                                   : QStringLiteral("), and whether whole backups of it exist cannot be told.")) +
-                              QStringLiteral(" No empty database is made in its place;") + untouched,
-                          backups});
+        unusable->append(
+            {file,
+             name + QStringLiteral(" holds nothing (") + finding.reason +
+                 (backups.untold.isEmpty()
+                      ? QStringLiteral("), although whole backups of it exist: it was emptied.")
+                      : QStringLiteral("), and whether whole backups of it exist cannot be told.")) +
+                 QStringLiteral(" No empty database is made in its place;") + untouched,
+             backups});
         return true;
     }
     case LiveFileState::Foreign:
-        unusable->append({file,
-                          name + QStringLiteral(" is no database of its kind: ") + finding.reason + u';' +
-                              untouched,
-                          backupsOf(file)});
+        unusable->append(
+            {file, name + QStringLiteral(" is no database of its kind: ") + finding.reason + u';' + untouched,
+             backupsOf(file)});
         return true;
     case LiveFileState::Unreadable:
-        unusable->append({file,
-                          name + QStringLiteral(" cannot be opened... ") + finding.reason +
-                              QStringLiteral(". The file is damaged or cut short, or it was made with another key;") +
-                              untouched,
-                          backupsOf(file)});
+        unusable->append(
+            {file,
+             name + QStringLiteral(" cannot be opened... ") + finding.reason +
+                 QStringLiteral(". The file is damaged or cut short, or it was made with another key;") +
+                 untouched,
+             backupsOf(file)});
         return true;
     case LiveFileState::Unreachable:
         if (isLackOfRoom(finding.code, databaseFolder()))
             noRoom->append(name);
         else
-            problems->append(name + QStringLiteral(" cannot be opened... ") + finding.reason +
-                             QStringLiteral(". The file was left untouched; restore a backup or move it away."));
+            problems->append(
+                name + QStringLiteral(" cannot be opened... ") + finding.reason +
+                QStringLiteral(". The file was left untouched; restore a backup or move it away."));
         return true;
     }
     return false;
@@ -286,15 +288,15 @@ QString noFileInPlaceOfASideFile(DatabaseFile file)
     const QStringList entries = sideEntriesThatAreNoFiles(file);
     if (entries.isEmpty())
         return {};
-    return entries.join(QStringLiteral(", ")) +
-           QStringLiteral(" in the folder ") + databaseFolder() +
+    return entries.join(QStringLiteral(", ")) + QStringLiteral(" in the folder ") + databaseFolder() +
            (entries.size() == 1 ? QStringLiteral(" is no file") : QStringLiteral(" are no files")) +
            QStringLiteral(" (a folder or another kind of entry stands where the database engine keeps a side "
                           "file of ") +
            databaseFileName(file) +
            QStringLiteral("), so the engine can neither open nor make that database. Move ") +
            (entries.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
-           QStringLiteral(" out of that folder, then start the program again. Everything was left untouched.");
+           QStringLiteral(
+               " out of that folder, then start the program again. Everything was left untouched.");
 }
 
 } // namespace
@@ -362,7 +364,8 @@ bool Create()
         problems.prepend(restoreByHandAdvice(unusable));
     if (problems.isEmpty())
         return true;
-    MyLog::AddEntry(kError, QStringLiteral("Databases.Create: ") + problems.join(QStringLiteral("\n\n")), true);
+    MyLog::AddEntry(kError, QStringLiteral("Databases.Create: ") + problems.join(QStringLiteral("\n\n")),
+                    true);
     return false;
 }
 

@@ -159,10 +159,11 @@ QString filesToMove(DatabaseFile file)
         keep = empty ? QStringLiteral("it holds nothing, so it need not be kept")
                      : QStringLiteral("keep it: it holds what is left of the database");
     else
-        keep = empty ? QStringLiteral("keep them: ") + names.first() +
-                           QStringLiteral(" holds nothing, but the files beside it may hold what is left of the "
-                                          "database")
-                     : QStringLiteral("keep them: they hold what is left of the database");
+        keep =
+            empty ? QStringLiteral("keep them: ") + names.first() +
+                        QStringLiteral(" holds nothing, but the files beside it may hold what is left of the "
+                                       "database")
+                  : QStringLiteral("keep them: they hold what is left of the database");
     return joinedWithAnd(names) + QStringLiteral(" out of the folder ") + databaseFolder() +
            QStringLiteral(" into a folder of your own (") + keep + u')';
 }
@@ -202,7 +203,8 @@ QString whatARestoreBringsBack(const QList<UnusableFile> &files)
     bool archive = false;
     qsizetype others = 0;
     for (DatabaseFile file : allDatabaseFiles()) {
-        if (std::any_of(files.cbegin(), files.cend(), [file](const UnusableFile &u) { return u.file == file; }))
+        if (std::any_of(files.cbegin(), files.cend(),
+                        [file](const UnusableFile &u) { return u.file == file; }))
             continue;
         ++others;
         if (file == DatabaseFile::MailArchive)
@@ -217,7 +219,8 @@ QString whatARestoreBringsBack(const QList<UnusableFile> &files)
         parts.append(QStringLiteral("the changes to ") + joinedWithAnd(lost));
     return QStringLiteral("this brings back all six databases as they were at that backup, so what changed "
                           "since then in the other ") +
-           QString::number(others) + QStringLiteral(" databases is lost: ") + parts.join(QStringLiteral(", and "));
+           QString::number(others) + QStringLiteral(" databases is lost: ") +
+           parts.join(QStringLiteral(", and "));
 }
 
 const QString kRestoreInTheWindow =
@@ -235,14 +238,14 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
             others.append(databaseFileName(other.file));
     }
     const QString moveAway = QStringLiteral("end the program, then move ") + filesToMove(file);
-    const QString othersToo = others.isEmpty() ? QString()
-                                               : QStringLiteral(" (the program starts once ") +
-                                                     joinedWithAnd(others) +
-                                                     (others.size() == 1 ? QStringLiteral(" is dealt with too)")
-                                                                         : QStringLiteral(" are dealt with too)"));
+    const QString othersToo = others.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (the program starts once ") + joinedWithAnd(others) +
+                                        (others.size() == 1 ? QStringLiteral(" is dealt with too)")
+                                                            : QStringLiteral(" are dealt with too)"));
     if (!unusable.backups.untold.isEmpty())
-        return QStringLiteral("Whether a whole backup of ") + name + QStringLiteral(" exists cannot be told: ") +
-               unusable.backups.untold +
+        return QStringLiteral("Whether a whole backup of ") + name +
+               QStringLiteral(" exists cannot be told: ") + unusable.backups.untold +
                QStringLiteral(". Give the program permission to read that folder, then start it again: its "
                               "notice then tells how to get the content back.");
     QStringList whole;
@@ -255,11 +258,12 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
             continue;
         }
         const QString refusal = generations.refusal(backup.generation);
-        whole.append(backupName + QStringLiteral(", made ") + sqlDateTime(backup.made) + QStringLiteral(", ") +
-                     (refusal.isEmpty() ? restoreButton(backup.generation)
-                                        : QStringLiteral("whose generation the settings window cannot restore, "
-                                                         "as ") +
-                                              refusal));
+        whole.append(
+            backupName + QStringLiteral(", made ") + sqlDateTime(backup.made) + QStringLiteral(", ") +
+            (refusal.isEmpty() ? restoreButton(backup.generation)
+                               : QStringLiteral("whose generation the settings window cannot restore, "
+                                                "as ") +
+                                     refusal));
         if (newestWhole.isEmpty())
             newestWhole = backup.path;
     }
@@ -267,8 +271,9 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
         notWhole.isEmpty() ? QString()
                            : QStringLiteral(" Not usable: ") + notWhole.join(QStringLiteral("; ")) + u'.';
     if (whole.isEmpty())
-        return QStringLiteral("No backup of ") + name + QStringLiteral(" is a whole database. To start without it, ") +
-               moveAway + QStringLiteral(", then start the program: it makes ") + name +
+        return QStringLiteral("No backup of ") + name +
+               QStringLiteral(" is a whole database. To start without it, ") + moveAway +
+               QStringLiteral(", then start the program: it makes ") + name +
                QStringLiteral(" anew and empty") + othersToo +
                QStringLiteral(". When the file was made with another key, set that key instead "
                               "(ZELT_DATABASE_KEY, or a DatabaseKey= line in System/zelt.conf).") +
@@ -276,24 +281,30 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
     const QList<int> restorable = generations.restorable();
     QString advice =
         QStringLiteral("To get its content back, ") + moveAway + QStringLiteral(". Then ") +
-        (restorable.isEmpty() ? QString() : QStringLiteral("either ")) + QStringLiteral("copy ") + newestWhole +
-        (whole.size() == 1 ? QStringLiteral(" (its whole backup)")
-                           : QStringLiteral(" (the newest whole backup of it; any whole one listed below will do)")) +
-        QStringLiteral(" to ") + databaseFilePath(file) + QStringLiteral(" and start the program: this brings back ") +
-        name + QStringLiteral(" alone, as it was at that backup, and the other databases stay as they are") +
+        (restorable.isEmpty() ? QString() : QStringLiteral("either ")) + QStringLiteral("copy ") +
+        newestWhole +
+        (whole.size() == 1
+             ? QStringLiteral(" (its whole backup)")
+             : QStringLiteral(" (the newest whole backup of it; any whole one listed below will do)")) +
+        QStringLiteral(" to ") + databaseFilePath(file) +
+        QStringLiteral(" and start the program: this brings back ") + name +
+        QStringLiteral(" alone, as it was at that backup, and the other databases stay as they are") +
         othersToo + u'.';
     if (restorable.isEmpty())
-        advice += QStringLiteral(" The settings window cannot restore a generation now (why is told with each "
-                                 "backup below).");
+        advice +=
+            QStringLiteral(" The settings window cannot restore a generation now (why is told with each "
+                           "backup below).");
     else if (others.isEmpty())
         advice += QStringLiteral(" Or start the program, which makes ") + name +
                   QStringLiteral(" anew and empty, and ") + kRestoreInTheWindow +
                   QStringLiteral("the button named below): ") + whatARestoreBringsBack(files) + u'.';
     else
-        advice += QStringLiteral(" Or bring ") + ofAll(files.size()) +
-                  QStringLiteral(" back with one restore in the settings window, as the last paragraph says.");
-    return advice + QStringLiteral(" Whole backups of ") + name + QStringLiteral(" in the folder ") + backupFolder() +
-           QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) + u'.' + unusableBackups;
+        advice +=
+            QStringLiteral(" Or bring ") + ofAll(files.size()) +
+            QStringLiteral(" back with one restore in the settings window, as the last paragraph says.");
+    return advice + QStringLiteral(" Whole backups of ") + name + QStringLiteral(" in the folder ") +
+           backupFolder() + QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) + u'.' +
+           unusableBackups;
 }
 
 // The one restore in the settings window that brings back every file of the notice.
@@ -307,7 +318,8 @@ QString oneRestoreForAll(const QList<UnusableFile> &files, const QList<int> &res
         buttons.append(restoreButton(generation));
     return QStringLiteral("One restore in the settings window serves ") + ofAll(files.size()) +
            QStringLiteral(": end the program, move each of them out of the folder ") + databaseFolder() +
-           QStringLiteral(" with the files beside it, as its paragraph says, then start the program, which makes ") +
+           QStringLiteral(
+               " with the files beside it, as its paragraph says, then start the program, which makes ") +
            joinedWithAnd(names) + QStringLiteral(" anew and empty, and ") + kRestoreInTheWindow +
            QStringLiteral("its button): ") + whatARestoreBringsBack(files) +
            QStringLiteral(". The settings window restores these generations, newest first: ") +
@@ -462,10 +474,10 @@ QString restoreByHandAdvice(const QList<UnusableFile> &files)
                           joinedWithAnd(names) +
                           QStringLiteral(". The program starts again only once each of them is dealt with as "
                                          "its paragraph below says") +
-                          (restorable.isEmpty() ? QStringLiteral(".")
-                                                : QStringLiteral("; one restore in the settings window serves ") +
-                                                      ofAll(files.size()) +
-                                                      QStringLiteral(", as the last paragraph says.")));
+                          (restorable.isEmpty()
+                               ? QStringLiteral(".")
+                               : QStringLiteral("; one restore in the settings window serves ") +
+                                     ofAll(files.size()) + QStringLiteral(", as the last paragraph says.")));
     for (const UnusableFile &unusable : files)
         paragraphs.append(unusable.finding + u' ' + fileAdvice(unusable, files, generations));
     if (!restorable.isEmpty())

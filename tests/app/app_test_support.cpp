@@ -155,7 +155,8 @@ QStringList logLines()
 
 QStringList logEntries()
 {
-    static const QRegularExpression entryStart(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| "));
+    static const QRegularExpression entryStart(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| "));
     QStringList entries;
     for (const QString &line : QString::fromUtf8(fileBytes(MyLog::logFilePath(0))).split(QLatin1Char('\n'))) {
         if (entryStart.match(line).hasMatch())

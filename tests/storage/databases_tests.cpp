@@ -394,8 +394,8 @@ TEST_F(DatabasesTest, anEntryThatIsNoFileInPlaceOfASideFileIsNamedAsTheCause)
             u"MailingLists.db"_s + QLatin1String(c.ending) + u" in the folder "_s +
             zelt::storage::databaseFolder() +
             u" is no file (a folder or another kind of entry stands where the database engine keeps a side "
-            u"file of MailingLists.db), so the engine can neither open nor make that database. Move it out of "
-            u"that folder, then start the program again."_s))
+            u"file of MailingLists.db), so the engine can neither open nor make that database. Move it "
+            u"out of that folder, then start the program again."_s))
             << logText().toStdString();
         EXPECT_TRUE(QFileInfo(entry).isDir());
         EXPECT_EQ(QFileInfo::exists(live), c.fileThere);
@@ -991,9 +991,9 @@ struct BesideCase
 };
 
 // A backups folder that cannot be read is no empty one: it may hold whole backups of a file found empty. So
-// the start writes nothing into that file and says that it cannot tell, naming the folder, whether the file is
-// the only one it refuses or another is refused too. (The test runs as root, for whom no mode keeps a folder
-// from being read: its thread goes without those rights while the program starts.)
+// the start writes nothing into that file and says that it cannot tell, naming the folder, whether the file
+// is the only one it refuses or another is refused too. (The test runs as root, for whom no mode keeps a
+// folder from being read: its thread goes without those rights while the program starts.)
 TEST_F(BackupTest, anEmptiedFileIsLeftUntouchedWhileTheBackupsFolderCannotBeRead)
 {
     App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
@@ -1022,11 +1022,10 @@ TEST_F(BackupTest, anEmptiedFileIsLeftUntouchedWhileTheBackupsFolderCannotBeRead
             zelt::test::WithoutRootsFileRights ordinary;
             ASSERT_TRUE(ordinary.without());
             // (Qt's look at a file may go through access(), which gives root its rights back.)
+            const QByteArray backupThere =
+                QFile::encodeName(zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1));
             struct stat status = {};
-            ASSERT_NE(::stat(QFile::encodeName(zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1)).constData(),
-                             &status),
-                      0)
-                << "the backups folder can still be read";
+            ASSERT_NE(::stat(backupThere.constData(), &status), 0) << "the backups folder can still be read";
             created = Databases::Create();
         }
         ASSERT_TRUE(QFile::setPermissions(backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -1038,8 +1037,9 @@ TEST_F(BackupTest, anEmptiedFileIsLeftUntouchedWhileTheBackupsFolderCannotBeRead
                                     u"backups of it exist cannot be told. No empty database is made in its "
                                     u"place; it and the files beside it were left untouched."_s))
             << logged.toStdString();
-        EXPECT_TRUE(logged.contains(u"Whether a whole backup of Scheduler.db exists cannot be told: the folder "_s +
-                                    backups + u" cannot be read ("_s))
+        EXPECT_TRUE(
+            logged.contains(u"Whether a whole backup of Scheduler.db exists cannot be told: the folder "_s +
+                            backups + u" cannot be read ("_s))
             << logged.toStdString();
         {
             QFile file(other);

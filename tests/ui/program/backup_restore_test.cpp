@@ -523,8 +523,9 @@ protected:
     {
         if (!App::ShowWindow(u"WManageConfiguration"_s) || !shownWindow(u"WManageConfiguration"_s))
             return {u"(no settings window)"_s};
-        auto *restore = shownWindow(u"WManageConfiguration"_s)
-                            ->findChild<QAbstractButton *>(u"BBRestoreBackup"_s + QString::number(generation));
+        auto *restore =
+            shownWindow(u"WManageConfiguration"_s)
+                ->findChild<QAbstractButton *>(u"BBRestoreBackup"_s + QString::number(generation));
         if (!restore)
             return {u"(no restore button)"_s};
         zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s}, zelt::test::Answers::Unexpected::Fail);
@@ -591,8 +592,8 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CutLiveFile, ::testing::Values(0, 517), [](const 
 });
 
 // A backup file that is no whole database of the program refuses the restore with a notice naming it (and
-// no other file), and the six live files stay as they were: the check reads every page the restore would, also those
-// the engine's quick check passes over, and needs the file's tables.
+// no other file), and the six live files stay as they were: the check reads every page the restore would,
+// also those the engine's quick check passes over, and needs the file's tables.
 TEST_F(DamagedRestore, aBackupFileThatIsNoWholeDatabaseIsRefusedAndChangesNothing)
 {
     const struct
@@ -730,7 +731,8 @@ QString paragraphStarting(const QString &notice, const QString &start)
 void moveAsTold(const QString &advice, DatabaseFile file, const QDir &away)
 {
     const QRegularExpressionMatch moving =
-        QRegularExpression(uR"(move (.+?) out of the folder (\S+) into a folder of your own)"_s).match(advice);
+        QRegularExpression(uR"(move (.+?) out of the folder (\S+) into a folder of your own)"_s)
+            .match(advice);
     ASSERT_TRUE(moving.hasMatch()) << advice.toStdString();
     const QDir folder(moving.captured(2));
     QStringList named = moving.captured(1).split(QRegularExpression(u", | and "_s));
@@ -762,6 +764,21 @@ void copyAsTold(const QString &advice)
 class UnusableAtTheStart : public DamagedRestore, public ::testing::WithParamInterface<UnusableCase>
 {
 protected:
+    // Starts the program over files that it cannot use: the start is refused, writes nothing into the
+    // databases folder and logs one error, whose message it returns.
+    static QString refusedStart()
+    {
+        const QMap<QString, QByteArray> folderBefore = folderBytes(zelt::storage::databaseFolder());
+        const qsizetype linesBefore = logEntries().size();
+        App::Event_Open();
+        EXPECT_FALSE(App::DatabasesReady());
+        const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
+        EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore)
+            << "the start wrote into the databases folder";
+        return errors.value(0).mid(QStringLiteral("Error | ").size());
+    }
+
     // Restores, through the settings window, the generation of the first restore button that the advice
     // names, once that button reads as the advice says; what was asked, as restoreThroughTheSettingsWindow().
     QStringList restoreAsTold(const QString &advice)
@@ -770,11 +787,13 @@ protected:
             QRegularExpression(uR"re(the (first|second|third) restore button, "([^"]+)")re"_s).match(advice);
         if (!named.hasMatch())
             return {u"(the advice names no restore button)"_s};
-        const int generation = QStringList{u"first"_s, u"second"_s, u"third"_s}.indexOf(named.captured(1)) + 1;
+        const int generation =
+            QStringList{u"first"_s, u"second"_s, u"third"_s}.indexOf(named.captured(1)) + 1;
         if (!App::ShowWindow(u"WManageConfiguration"_s) || !shownWindow(u"WManageConfiguration"_s))
             return {u"(no settings window)"_s};
-        const auto *button = shownWindow(u"WManageConfiguration"_s)
-                                 ->findChild<QAbstractButton *>(u"BBRestoreBackup"_s + QString::number(generation));
+        const auto *button =
+            shownWindow(u"WManageConfiguration"_s)
+                ->findChild<QAbstractButton *>(u"BBRestoreBackup"_s + QString::number(generation));
         if (!button || button->text() != named.captured(2))
             return {u"(the button reads otherwise: "_s + (button ? button->text() : QString()) + u')'};
         return restoreThroughTheSettingsWindow(generation);
@@ -791,10 +810,11 @@ protected:
     }
 };
 
-const QString kWhatARestoreOfAllSixBringsBack =
-    u"this brings back all six databases as they were at that backup, so what changed since then in the other "
-    u"5 databases is lost: the mailings sent and archived since then, and the changes to the mailing lists, the "
-    u"templates, the scheduled mailings and the languages."_s;
+const QString kWhatARestoreOfAllSixBringsBack = u"this brings back all six databases as they were at that "
+                                                u"backup, so what changed since then in the other "
+                                                u"5 databases is lost: the mailings sent and archived since "
+                                                u"then, and the changes to the mailing lists, the "
+                                                u"templates, the scheduled mailings and the languages."_s;
 
 // The profiles' file is cut short, damaged, emptied or replaced by another database's file while the program
 // is stopped: the start writes nothing into the folder, and its notice, readable and copyable in the error
@@ -816,20 +836,13 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
         overwrite(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 2), {});
     }
     if (c.incompleteGeneration > 0) {
-        const QString lists = zelt::storage::backupFilePath(DatabaseFile::MailingLists, c.incompleteGeneration);
+        const QString lists =
+            zelt::storage::backupFilePath(DatabaseFile::MailingLists, c.incompleteGeneration);
         QFile(lists).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         overwrite(lists, QByteArray(4096, 'x'));
     }
     const QByteArray damaged = zelt::test::fileBytes(live);
-    const QMap<QString, QByteArray> folderBefore = folderBytes(zelt::storage::databaseFolder());
-
-    const qsizetype linesBefore = logEntries().size();
-    App::Event_Open();
-    EXPECT_FALSE(App::DatabasesReady());
-    const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
-    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-    EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore)
-        << "the start wrote into the databases folder";
+    refusedStart();
     // The quit's backup has nothing to save and keeps every generation.
     const QMap<QString, QByteArray> backupsBefore = folderBytes(zelt::storage::backupFolder());
     App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
@@ -848,14 +861,16 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
             << notice.toStdString();
     } else {
         // What each way brings back, and what the restore of all six takes back in the other five.
-        EXPECT_TRUE(notice.contains(u" and start the program: this brings back UserProfiles.db alone, as it was "
-                                    u"at that backup, and the other databases stay as they are."_s))
+        EXPECT_TRUE(
+            notice.contains(u" and start the program: this brings back UserProfiles.db alone, as it was "
+                            u"at that backup, and the other databases stay as they are."_s))
             << notice.toStdString();
-        EXPECT_TRUE(notice.contains(
-            u"Or start the program, which makes UserProfiles.db anew and empty, and restore a generation in the "
-            u"settings window (\"Global Preferences\", \"Restore Databases From Available Backups\", then the "
-            u"button named below): "_s +
-            kWhatARestoreOfAllSixBringsBack))
+        EXPECT_TRUE(notice.contains(u"Or start the program, which makes UserProfiles.db anew and empty, and "
+                                    u"restore a generation in the "
+                                    u"settings window (\"Global Preferences\", \"Restore Databases From "
+                                    u"Available Backups\", then the "
+                                    u"button named below): "_s +
+                                    kWhatARestoreOfAllSixBringsBack))
             << notice.toStdString();
         // Each whole backup by its time and by its button in the settings window, or why the window cannot
         // restore its generation.
@@ -869,9 +884,9 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
             const QString button =
                 generation == 1 ? u"the first restore button"_s : u"the second restore button"_s;
             if (generation == c.incompleteGeneration) {
-                EXPECT_TRUE(notice.contains(entry + u"whose generation the settings window cannot restore, as "_s +
-                                            u"MailingLists.db.backup"_s + QString::number(generation) +
-                                            u" is no whole database ("_s))
+                EXPECT_TRUE(notice.contains(
+                    entry + u"whose generation the settings window cannot restore, as "_s +
+                    u"MailingLists.db.backup"_s + QString::number(generation) + u" is no whole database ("_s))
                     << notice.toStdString();
                 EXPECT_FALSE(notice.contains(button)) << notice.toStdString();
             } else {
@@ -957,16 +972,17 @@ INSTANTIATE_TEST_SUITE_P(
                          overwrite(live + u"-journal"_s, QByteArray(2048, 'j'));
                      },
                      Advice::CopyTheBackup, kCannotBeOpened, kKeepThem},
-        UnusableCase{"Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
-                     "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist",
-                     "it holds nothing, so it need not be kept"},
         UnusableCase{
-            "AnotherDatabasesFile",
-            [](const QString &live) {
-                overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
-            },
-            Advice::RestoreInTheWindow,
-            "UserProfiles.db is no database of its kind: it holds none of its tables (UserProfiles)", kKeepIt},
+            "Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
+            "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist",
+            "it holds nothing, so it need not be kept"},
+        UnusableCase{"AnotherDatabasesFile",
+                     [](const QString &live) {
+                         overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
+                     },
+                     Advice::RestoreInTheWindow,
+                     "UserProfiles.db is no database of its kind: it holds none of its tables (UserProfiles)",
+                     kKeepIt},
         // The newest generation lacks a whole backup of the lists: the settings window cannot restore it, but
         // the profiles' own backup in it can be copied.
         UnusableCase{"NewestGenerationIncompleteRestored",
@@ -998,19 +1014,10 @@ TEST_P(TwoUnusableAtTheStart, theNoticeFollowedForBothOpensTheProgram)
     Databases::Disconnect();
     ASSERT_GT(zelt::test::cutShort(path(DatabaseFile::UserProfiles), zelt::platform::databaseKey(), 0), 4);
     overwrite(path(DatabaseFile::Scheduler), {});
-    const QMap<QString, QByteArray> folderBefore = folderBytes(zelt::storage::databaseFolder());
-
-    const qsizetype linesBefore = logEntries().size();
-    App::Event_Open();
-    EXPECT_FALSE(App::DatabasesReady());
-    const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
-    ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-    EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore)
-        << "the start wrote into the databases folder";
+    const QString logged = refusedStart();
 
     const QString notice = noticeAsShown();
-    EXPECT_EQ(notice, errors.first().mid(QStringLiteral("Error | ").size()) + u"\n\n"_s +
-                          WLogMessage::SayMessageFooter())
+    EXPECT_EQ(notice, logged + u"\n\n"_s + WLogMessage::SayMessageFooter())
         << "the log holds the text the window shows";
     EXPECT_TRUE(notice.startsWith(
         u"Databases.Create: 2 database files cannot be used: UserProfiles.db and Scheduler.db. The program "
@@ -1020,29 +1027,35 @@ TEST_P(TwoUnusableAtTheStart, theNoticeFollowedForBothOpensTheProgram)
     const QString profiles = paragraphStarting(notice, u"UserProfiles.db cannot be opened... "_s);
     const QString scheduler = paragraphStarting(
         notice, u"Scheduler.db holds nothing (it is empty (0 bytes)), although whole backups of it exist"_s);
-    const QString forBoth = paragraphStarting(notice, u"One restore in the settings window serves both of them: "_s);
+    const QString forBoth =
+        paragraphStarting(notice, u"One restore in the settings window serves both of them: "_s);
     ASSERT_FALSE(profiles.isEmpty()) << notice.toStdString();
     ASSERT_FALSE(scheduler.isEmpty()) << notice.toStdString();
     ASSERT_FALSE(forBoth.isEmpty()) << notice.toStdString();
     // Either paragraph followed alone would bring the refusal back: each says that the other file is needed
     // too, and what the copy brings back.
-    EXPECT_TRUE(profiles.contains(u"this brings back UserProfiles.db alone, as it was at that backup, and the "
-                                  u"other databases stay as they are (the program starts once Scheduler.db is "
-                                  u"dealt with too). Or bring both of them back with one restore in the settings "
-                                  u"window, as the last paragraph says."_s))
+    EXPECT_TRUE(
+        profiles.contains(u"this brings back UserProfiles.db alone, as it was at that backup, and the "
+                          u"other databases stay as they are (the program starts once Scheduler.db is "
+                          u"dealt with too). Or bring both of them back with one restore in the settings "
+                          u"window, as the last paragraph says."_s))
         << profiles.toStdString();
-    EXPECT_TRUE(scheduler.contains(u"this brings back Scheduler.db alone, as it was at that backup, and the other "
-                                   u"databases stay as they are (the program starts once UserProfiles.db is dealt "
-                                   u"with too)."_s))
+    EXPECT_TRUE(
+        scheduler.contains(u"this brings back Scheduler.db alone, as it was at that backup, and the other "
+                           u"databases stay as they are (the program starts once UserProfiles.db is dealt "
+                           u"with too)."_s))
         << scheduler.toStdString();
-    EXPECT_TRUE(scheduler.contains(u"move Scheduler.db out of the folder "_s + zelt::storage::databaseFolder() +
-                                   u" into a folder of your own (it holds nothing, so it need not be kept)"_s))
+    EXPECT_TRUE(
+        scheduler.contains(u"move Scheduler.db out of the folder "_s + zelt::storage::databaseFolder() +
+                           u" into a folder of your own (it holds nothing, so it need not be kept)"_s))
         << scheduler.toStdString();
     EXPECT_TRUE(forBoth.contains(
         u"then start the program, which makes UserProfiles.db and Scheduler.db anew and empty, and restore a "
         u"generation in the settings window (\"Global Preferences\", \"Restore Databases From Available "
-        u"Backups\", then its button): this brings back all six databases as they were at that backup, so what "
-        u"changed since then in the other 4 databases is lost: the mailings sent and archived since then, and "
+        u"Backups\", then its button): this brings back all six databases as they were at that backup, so "
+        u"what "
+        u"changed since then in the other 4 databases is lost: the mailings sent and archived since then, "
+        u"and "
         u"the changes to the mailing lists, the templates and the languages."_s))
         << forBoth.toStdString();
     closeOtherWindows();
@@ -1693,7 +1706,8 @@ std::function<void()> toldDamaged(DatabaseFile file)
         EXPECT_TRUE(logLineHas(
             u"Error | Databases.RecoverInterruptedRestoreAndBackup: "_s + name + u" was put back from "_s +
                 name + kAside + u", the only copy of that database, but it is no whole database"_s,
-            u"Whole backups of "_s + name + u", newest first: Backups/"_s + name + u".backup1, made "_s))
+            u"Whole backups of "_s + name + u" in the folder "_s + zelt::storage::backupFolder() +
+                u", newest first: "_s + name + u".backup1, made "_s))
             << logEntries().join(u'\n').toStdString();
     };
 }
@@ -1993,8 +2007,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(logLineHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "
                                            u"MailingTemplates.db stays as that restore left it, but it is no "
                                            u"whole database"_s,
-                                           u"Whole backups of MailingTemplates.db, newest first: "
-                                           u"Backups/MailingTemplates.db.backup1, made "_s))
+                                           u"Whole backups of MailingTemplates.db in the folder "_s +
+                                               zelt::storage::backupFolder() +
+                                               u", newest first: MailingTemplates.db.backup1, made "_s))
                         << logEntries().join(u'\n').toStdString();
                 }},
         // A live file that the restore did not put there (its file set aside, its copy still waiting) is
