@@ -295,8 +295,8 @@ QString noFileInPlaceOfASideFile(DatabaseFile file)
            databaseFileName(file) +
            QStringLiteral("), so the engine can neither open nor make that database. Move ") +
            (entries.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
-           QStringLiteral(
-               " out of that folder, then start the program again. Everything was left untouched.");
+           QStringLiteral(" out of that folder, then start the program again. ") + databaseFileName(file) +
+           QStringLiteral(" and the entries beside it were left as they are; no database was made.");
 }
 
 } // namespace

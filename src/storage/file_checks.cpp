@@ -227,7 +227,7 @@ const QString kRestoreInTheWindow =
     QStringLiteral("restore a generation in the settings window (\"Global Preferences\", \"Restore Databases "
                    "From Available Backups\", then ");
 
-// The advice for one file of the notice files (what is wrong with it not included).
+// What the owner can do about one of files, the files of one notice (what is wrong with it is told before).
 QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &files, Generations &generations)
 {
     const DatabaseFile file = unusable.file;
@@ -237,6 +237,7 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
         if (other.file != file)
             others.append(databaseFileName(other.file));
     }
+    // The damaged file is moved away, never replaced in place: what is left of it may still be wanted.
     const QString moveAway = QStringLiteral("end the program, then move ") + filesToMove(file);
     const QString othersToo = others.isEmpty()
                                   ? QString()
@@ -246,8 +247,8 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
     if (!unusable.backups.untold.isEmpty())
         return QStringLiteral("Whether a whole backup of ") + name +
                QStringLiteral(" exists cannot be told: ") + unusable.backups.untold +
-               QStringLiteral(". Give the program permission to read that folder, then start it again: its "
-                              "notice then tells how to get the content back.");
+               QStringLiteral(". Once the program may read that folder, start it again: its notice then "
+                              "tells how to get the content back.");
     QStringList whole;
     QStringList notWhole;
     QString newestWhole;

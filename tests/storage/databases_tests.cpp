@@ -395,7 +395,8 @@ TEST_F(DatabasesTest, anEntryThatIsNoFileInPlaceOfASideFileIsNamedAsTheCause)
             zelt::storage::databaseFolder() +
             u" is no file (a folder or another kind of entry stands where the database engine keeps a side "
             u"file of MailingLists.db), so the engine can neither open nor make that database. Move it "
-            u"out of that folder, then start the program again."_s))
+            u"out of that folder, then start the program again. MailingLists.db and the entries beside it "
+            u"were left as they are; no database was made."_s))
             << logText().toStdString();
         EXPECT_TRUE(QFileInfo(entry).isDir());
         EXPECT_EQ(QFileInfo::exists(live), c.fileThere);
