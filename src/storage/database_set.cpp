@@ -3,12 +3,44 @@
 #include "platform/secret_keys.h"
 #include "storage/disk_room.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
 namespace zelt::storage {
+namespace {
+
+// The side files of the database file at path that are there now.
+QStringList sideFilesOf(const QString &path)
+{
+    QStringList there;
+    for (const QString &ending : databaseSideFileEndings()) {
+        if (QFileInfo::exists(path + ending))
+            there.append(path + ending);
+    }
+    return there;
+}
+
+// Removes the side files of the database file at path that an open which failed made (those not in
+// before): they hold nothing, and a failed open leaves the folder as it found it.
+void removeSideFilesMadeSince(const QString &path, const QStringList &before)
+{
+    for (const QString &side : sideFilesOf(path)) {
+        if (!before.contains(side))
+            QFile::remove(side);
+    }
+}
+
+} // namespace
 
 bool openDatabaseFile(sql::Connection &connection, DatabaseFile file, QString *error)
 {
-    if (connection.open(databaseFilePath(file), platform::databaseKey(), sql::OpenMode::MustExist))
+    const QString path = databaseFilePath(file);
+    const QStringList sidesBefore = sideFilesOf(path);
+    if (connection.open(path, platform::databaseKey(), sql::OpenMode::MustExist))
         return true;
+    // The failed open has closed the connection (keeping its error), so nothing of it holds them.
+    removeSideFilesMadeSince(path, sidesBefore);
     if (error) {
         const QString engine =
             QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();

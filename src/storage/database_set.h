@@ -42,7 +42,7 @@ private:
 };
 
 // Opens one existing database file with the shared key; false with a text naming the file and the
-// engine's reason in *error.
+// engine's reason in *error. A failed open removes the side files it made beside the file.
 bool openDatabaseFile(sql::Connection &connection, DatabaseFile file, QString *error = nullptr);
 
 } // namespace zelt::storage

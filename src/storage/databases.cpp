@@ -144,27 +144,6 @@ bool upgradeFile(Connection &connection, DatabaseFile file, QString *error)
     return true;
 }
 
-// The side files of the database file at path that are there now.
-QStringList sideFilesOf(const QString &path)
-{
-    QStringList there;
-    for (const QString &ending : databaseSideFileEndings()) {
-        if (QFileInfo::exists(path + ending))
-            there.append(path + ending);
-    }
-    return there;
-}
-
-// Removes the side files of the database file at path that an open which failed made (those not in
-// before): they hold nothing, and a start that stops leaves the folder as it found it.
-void removeSideFilesMadeSince(const QString &path, const QStringList &before)
-{
-    for (const QString &side : sideFilesOf(path)) {
-        if (!before.contains(side))
-            QFile::remove(side);
-    }
-}
-
 // Creates a missing file with its layout and starter rows in one transaction; a failed creation leaves
 // no half-made file behind to be mistaken for a real one on the next start. A file made anew while whole
 // backups of it exist (madeAnew) carries the mark that keeps everything from acting on it by itself until
@@ -292,44 +271,77 @@ int archiveKeepDays(qint64 setting)
     }
 }
 
-// Why the start leaves an existing live file as it is, with what the owner can do about it; empty when the
-// start goes on with it. A file that cannot be read for want of room on the disk goes to *noRoom instead.
-QString leftAsItIs(DatabaseFile file, const LiveFileFinding &finding, QStringList *noRoom)
+// Whether the start leaves an existing live file as it is: one it cannot use goes to *unusable (told with
+// what the owner can do by hand), one it cannot reach now to *problems, and one that cannot be read for want
+// of room on the disk to *noRoom. False when the start goes on with it.
+bool leftAsItIs(DatabaseFile file, const LiveFileFinding &finding, QList<UnusableFile> *unusable,
+                QStringList *problems, QStringList *noRoom)
 {
     const QString name = databaseFileName(file);
-    const QString untouched = QStringLiteral(" it and the files beside it were left untouched. ");
+    const QString untouched = QStringLiteral(" it and the files beside it were left untouched.");
     switch (finding.state) {
     case LiveFileState::Missing:
     case LiveFileState::Whole:
-        return {};
+        return false;
     case LiveFileState::Empty: {
         // What a first start cut short leaves is made up to date as a first start makes it, unless a backup
         // shows that the file held a database: then it was emptied, and an empty database in its place
-        // would be backed up over a generation that holds its content.
-        const QList<BackupOfFile> backups = backupsOf(file);
-        if (!anyWhole(backups))
-            return {};
-        return name + QStringLiteral(" holds nothing (") + finding.reason +
-               QStringLiteral("), although whole backups of it exist: it was emptied. No empty database is "
-                              "made in its place;") +
-               untouched + restoreByHandAdvice(file, backups);
+        // would be backed up over a generation that holds its content. A backups folder that cannot be read
+        // may hold such a backup.
+        const BackupsOfFile backups = backupsOf(file);
+        if (backups.untold.isEmpty() && !anyWhole(backups))
+            return false;
+        unusable->append(
+            {file,
+             name + QStringLiteral(" holds nothing (") + finding.reason +
+                 (backups.untold.isEmpty()
+                      ? QStringLiteral("), although whole backups of it exist: it was emptied.")
+                      : QStringLiteral("), and whether whole backups of it exist cannot be told.")) +
+                 QStringLiteral(" No empty database is made in its place;") + untouched,
+             backups});
+        return true;
     }
     case LiveFileState::Foreign:
-        return name + QStringLiteral(" is no database of its kind: ") + finding.reason + u';' + untouched +
-               restoreByHandAdvice(file);
+        unusable->append(
+            {file, name + QStringLiteral(" is no database of its kind: ") + finding.reason + u';' + untouched,
+             backupsOf(file)});
+        return true;
     case LiveFileState::Unreadable:
-        return name + QStringLiteral(" cannot be opened... ") + finding.reason +
-               QStringLiteral(". The file is damaged or cut short, or it was made with another key;") +
-               untouched + restoreByHandAdvice(file);
+        unusable->append(
+            {file,
+             name + QStringLiteral(" cannot be opened... ") + finding.reason +
+                 QStringLiteral(". The file is damaged or cut short, or it was made with another key;") +
+                 untouched,
+             backupsOf(file)});
+        return true;
     case LiveFileState::Unreachable:
-        if (isLackOfRoom(finding.code, databaseFolder())) {
+        if (isLackOfRoom(finding.code, databaseFolder()))
             noRoom->append(name);
-            return {};
-        }
-        return name + QStringLiteral(" cannot be opened... ") + finding.reason +
-               QStringLiteral(". The file was left untouched; restore a backup or move it away.");
+        else
+            problems->append(
+                name + QStringLiteral(" cannot be opened... ") + finding.reason +
+                QStringLiteral(". The file was left untouched; restore a backup or move it away."));
+        return true;
     }
-    return {};
+    return false;
+}
+
+// An entry that is no file where the database engine keeps a side file of file (a folder named like its
+// journal): the engine can neither open nor make the file with it there. Empty when there is none.
+QString noFileInPlaceOfASideFile(DatabaseFile file)
+{
+    const QStringList entries = sideEntriesThatAreNoFiles(file);
+    if (entries.isEmpty())
+        return {};
+    return entries.join(QStringLiteral(", ")) + QStringLiteral(" in the folder ") + databaseFolder() +
+           (entries.size() == 1 ? QStringLiteral(" is no file") : QStringLiteral(" are no files")) +
+           QStringLiteral(" (a folder or another kind of entry stands where the database engine keeps a side "
+                          "file of ") +
+           databaseFileName(file) +
+           QStringLiteral("), so the engine can neither open nor make that database. Move ") +
+           (entries.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
+           QStringLiteral(" out of that folder, then start the program again. ") + databaseFileName(file) +
+           QStringLiteral(" and the entries beside it were left as they are; no database was made.");
 }
 
 } // namespace
@@ -350,29 +362,25 @@ bool Create()
     // damaged, cut short, emptied, another database's or under another key is never replaced or written
     // into, so its owner can still get its content back. What is wrong is told in one notice, so that no
     // problem hides another.
+    QList<UnusableFile> unusable;
     QStringList problems;
     QStringList noRoom;
     QList<DatabaseFile> missing;
     for (DatabaseFile file : allDatabaseFiles()) {
+        if (const QString problem = noFileInPlaceOfASideFile(file); !problem.isEmpty()) {
+            problems.append(problem);
+            continue;
+        }
         const LiveFileFinding finding = lookAtLiveFile(file);
         if (finding.state == LiveFileState::Missing) {
             missing.append(file);
             continue;
         }
-        if (const QString problem = leftAsItIs(file, finding, &noRoom); !problem.isEmpty()) {
-            problems.append(problem);
+        if (leftAsItIs(file, finding, &unusable, &problems, &noRoom))
             continue;
-        }
-        if (finding.state == LiveFileState::Unreachable)
-            continue; // for want of room: told below
-        const QString path = databaseFilePath(file);
-        const QStringList sidesBefore = sideFilesOf(path);
         Connection connection;
         if (!openDatabaseFile(connection, file, &reason)) {
-            const int code = connection.errorCode();
-            connection.close();
-            removeSideFilesMadeSince(path, sidesBefore);
-            if (isLackOfRoom(code, databaseFolder()))
+            if (isLackOfRoom(connection.errorCode(), databaseFolder()))
                 noRoom.append(databaseFileName(file));
             else
                 problems.append(
@@ -383,7 +391,7 @@ bool Create()
         if (!upgradeFile(connection, file, &reason))
             problems.append(reason);
     }
-    if (problems.isEmpty() && noRoom.isEmpty()) {
+    if (unusable.isEmpty() && problems.isEmpty() && noRoom.isEmpty()) {
         for (DatabaseFile file : missing) {
             // A first start has no backup; a file missing while whole backups of it exist was moved or
             // lost, and its owner decides what the empty one in its place is for.
@@ -391,15 +399,20 @@ bool Create()
                 problems.append(reason);
         }
     }
+    // The files that cannot be used come first, with how to get their content back; every problem is a
+    // paragraph of its own.
     if (!noRoom.isEmpty())
         problems.prepend(
             noRoom.join(QStringLiteral(", ")) + QStringLiteral(" cannot be opened: ") +
             lackOfRoom(databaseFolder()) +
             QStringLiteral(" for the files the database engine keeps beside them; free some space, "
                            "then start the program again. They were left untouched."));
+    if (!unusable.isEmpty())
+        problems.prepend(restoreByHandAdvice(unusable));
     if (problems.isEmpty())
         return true;
-    MyLog::AddEntry(kError, QStringLiteral("Databases.Create: ") + problems.join(u' '), true);
+    MyLog::AddEntry(kError, QStringLiteral("Databases.Create: ") + problems.join(QStringLiteral("\n\n")),
+                    true);
     return false;
 }
 

@@ -7,10 +7,15 @@
 #include "storage/sql/content_copy.h"
 #include "texts/composition.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace zelt::storage {
 namespace {
@@ -38,6 +43,15 @@ QString missingOwnTable(DatabaseFile file, const QStringList &tables)
     return {};
 }
 
+// "a", "a and b", "a, b and c".
+QString joinedWithAnd(QStringList items)
+{
+    if (items.size() <= 1)
+        return items.value(0);
+    const QString last = items.takeLast();
+    return items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 // "first", "second", "third": the place of a generation's restore button in the settings window.
 QString ordinal(int generation)
 {
@@ -51,30 +65,266 @@ QString ordinal(int generation)
     }
 }
 
-// How the settings window offers a generation: its restore button, named by place and caption (the button's
-// caption gives the day only, so two generations of one day differ by place), or why it cannot restore it.
+// A generation's restore button in the settings window, by place and caption (the button's caption gives
+// the day only, so two generations of one day differ by place).
 QString restoreButton(int generation)
 {
-    if (missingBackupFile(generation))
-        return QStringLiteral("the settings window cannot restore it: its generation lacks files");
     // The window captions a generation by the day of its profiles' backup.
     const QFileInfo shown(backupFilePath(DatabaseFile::UserProfiles, generation));
     return QStringLiteral("the ") + ordinal(generation) + QStringLiteral(" restore button, \"") +
            texts::backupGenerationCaption(shown.lastModified().date()) + u'"';
 }
 
-// The live file of file with the side files of it that are there now, by name.
+// The generations as the settings window restores them: it refuses one whose six backup files are not all
+// there and whole. Each backup file is read once for a whole notice.
+class Generations
+{
+public:
+    explicit Generations(const QList<UnusableFile> &files) : m_files(files)
+    {
+        for (const UnusableFile &unusable : files) {
+            for (const BackupOfFile &backup : unusable.backups.found)
+                m_read.insert(backup.path, backup);
+        }
+    }
+
+    // Why the settings window cannot restore generation: each backup file of it that is missing or no whole
+    // database. Empty when its restore button restores it.
+    QString refusal(int generation)
+    {
+        if (!m_refusals.contains(generation))
+            m_refusals.insert(generation, readRefusal(generation));
+        return m_refusals.value(generation);
+    }
+
+    // The generations that the settings window restores, newest first. Only those where every file of the
+    // notice has a whole backup are read further: no other one can be restored.
+    QList<int> restorable()
+    {
+        QList<int> generations;
+        for (int generation = 1; generation <= 3; ++generation) {
+            const bool candidate = std::all_of(m_files.cbegin(), m_files.cend(), [&](const UnusableFile &u) {
+                const BackupOfFile read = m_read.value(backupFilePath(u.file, generation));
+                return read.whole;
+            });
+            if (candidate && refusal(generation).isEmpty())
+                generations.append(generation);
+        }
+        return generations;
+    }
+
+private:
+    QString readRefusal(int generation)
+    {
+        QStringList why;
+        for (DatabaseFile file : backupOrder()) {
+            const QString path = backupFilePath(file, generation);
+            const QString name = QFileInfo(path).fileName();
+            if (!QFileInfo(path).isFile()) {
+                why.append(name + QStringLiteral(" is missing"));
+                continue;
+            }
+            if (!m_read.contains(path)) {
+                BackupOfFile read;
+                read.path = path;
+                read.whole = checkWholeDatabase(path, file, &read.reason);
+                m_read.insert(path, read);
+            }
+            const BackupOfFile &read = m_read[path];
+            if (!read.whole)
+                why.append(name + QStringLiteral(" is no whole database (") + read.reason + u')');
+        }
+        return joinedWithAnd(why);
+    }
+
+    const QList<UnusableFile> &m_files;
+    QHash<QString, BackupOfFile> m_read; // by path
+    QHash<int, QString> m_refusals;
+};
+
+// The live file of file with the side files of it that are there now, by name, and whether they are worth
+// keeping: a file of 0 bytes holds nothing.
 QString filesToMove(DatabaseFile file)
 {
     QStringList names{databaseFileName(file)};
     for (const QString &ending : databaseSideFileEndings()) {
-        if (QFileInfo::exists(databaseFilePath(file) + ending))
+        const QFileInfo side(databaseFilePath(file) + ending);
+        if (side.exists() || side.isSymLink())
             names.append(databaseFileName(file) + ending);
     }
+    const QFileInfo live(databaseFilePath(file));
+    const bool empty = live.isFile() && live.size() == 0;
+    QString keep;
     if (names.size() == 1)
-        return names.first();
-    const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        keep = empty ? QStringLiteral("it holds nothing, so it need not be kept")
+                     : QStringLiteral("keep it: it holds what is left of the database");
+    else
+        keep =
+            empty ? QStringLiteral("keep them: ") + names.first() +
+                        QStringLiteral(" holds nothing, but the files beside it may hold what is left of the "
+                                       "database")
+                  : QStringLiteral("keep them: they hold what is left of the database");
+    return joinedWithAnd(names) + QStringLiteral(" out of the folder ") + databaseFolder() +
+           QStringLiteral(" into a folder of your own (") + keep + u')';
+}
+
+// "both of them", "all 3 of them": the files of a notice.
+QString ofAll(qsizetype files)
+{
+    return files == 2 ? QStringLiteral("both of them")
+                      : QStringLiteral("all ") + QString::number(files) + QStringLiteral(" of them");
+}
+
+// What a database holds, for what a restore of all six takes back: "changes to" each of these.
+QString contentOf(DatabaseFile file)
+{
+    switch (file) {
+    case DatabaseFile::UserProfiles:
+        return QStringLiteral("the subscribers' profiles");
+    case DatabaseFile::MailingLists:
+        return QStringLiteral("the mailing lists");
+    case DatabaseFile::MailingTemplates:
+        return QStringLiteral("the templates");
+    case DatabaseFile::Scheduler:
+        return QStringLiteral("the scheduled mailings");
+    case DatabaseFile::MailingLanguages:
+        return QStringLiteral("the languages");
+    case DatabaseFile::MailArchive:
+        break;
+    }
+    return QStringLiteral("the mailing archive");
+}
+
+// What a restore of a generation in the settings window brings back, with what it rolls back in the
+// databases other than the files of the notice.
+QString whatARestoreBringsBack(const QList<UnusableFile> &files)
+{
+    QStringList lost;
+    bool archive = false;
+    qsizetype others = 0;
+    for (DatabaseFile file : allDatabaseFiles()) {
+        if (std::any_of(files.cbegin(), files.cend(),
+                        [file](const UnusableFile &u) { return u.file == file; }))
+            continue;
+        ++others;
+        if (file == DatabaseFile::MailArchive)
+            archive = true;
+        else
+            lost.append(contentOf(file));
+    }
+    QStringList parts;
+    if (archive)
+        parts.append(QStringLiteral("the mailings sent and archived since then"));
+    if (!lost.isEmpty())
+        parts.append(QStringLiteral("the changes to ") + joinedWithAnd(lost));
+    return QStringLiteral("this brings back all six databases as they were at that backup, so what changed "
+                          "since then in the other ") +
+           QString::number(others) + QStringLiteral(" databases is lost: ") +
+           parts.join(QStringLiteral(", and "));
+}
+
+const QString kRestoreInTheWindow =
+    QStringLiteral("restore a generation in the settings window (\"Global Preferences\", \"Restore Databases "
+                   "From Available Backups\", then ");
+
+// What the owner can do about one of files, the files of one notice (what is wrong with it is told before).
+QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &files, Generations &generations)
+{
+    const DatabaseFile file = unusable.file;
+    const QString name = databaseFileName(file);
+    QStringList others;
+    for (const UnusableFile &other : files) {
+        if (other.file != file)
+            others.append(databaseFileName(other.file));
+    }
+    // The damaged file is moved away, never replaced in place: what is left of it may still be wanted.
+    const QString moveAway = QStringLiteral("end the program, then move ") + filesToMove(file);
+    const QString othersToo = others.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (the program starts once ") + joinedWithAnd(others) +
+                                        (others.size() == 1 ? QStringLiteral(" is dealt with too)")
+                                                            : QStringLiteral(" are dealt with too)"));
+    if (!unusable.backups.untold.isEmpty())
+        return QStringLiteral("Whether a whole backup of ") + name +
+               QStringLiteral(" exists cannot be told: ") + unusable.backups.untold +
+               QStringLiteral(". Once the program may read that folder, start it again: its notice then "
+                              "tells how to get the content back.");
+    QStringList whole;
+    QStringList notWhole;
+    QString newestWhole;
+    for (const BackupOfFile &backup : unusable.backups.found) {
+        const QString backupName = QFileInfo(backup.path).fileName();
+        if (!backup.whole) {
+            notWhole.append(backupName + QStringLiteral(" is no whole database (") + backup.reason + u')');
+            continue;
+        }
+        const QString refusal = generations.refusal(backup.generation);
+        whole.append(
+            backupName + QStringLiteral(", made ") + sqlDateTime(backup.made) + QStringLiteral(", ") +
+            (refusal.isEmpty() ? restoreButton(backup.generation)
+                               : QStringLiteral("whose generation the settings window cannot restore, "
+                                                "as ") +
+                                     refusal));
+        if (newestWhole.isEmpty())
+            newestWhole = backup.path;
+    }
+    const QString unusableBackups =
+        notWhole.isEmpty() ? QString()
+                           : QStringLiteral(" Not usable: ") + notWhole.join(QStringLiteral("; ")) + u'.';
+    if (whole.isEmpty())
+        return QStringLiteral("No backup of ") + name +
+               QStringLiteral(" is a whole database. To start without it, ") + moveAway +
+               QStringLiteral(", then start the program: it makes ") + name +
+               QStringLiteral(" anew and empty") + othersToo +
+               QStringLiteral(". When the file was made with another key, set that key instead "
+                              "(ZELT_DATABASE_KEY, or a DatabaseKey= line in System/zelt.conf).") +
+               unusableBackups;
+    const QList<int> restorable = generations.restorable();
+    QString advice =
+        QStringLiteral("To get its content back, ") + moveAway + QStringLiteral(". Then ") +
+        (restorable.isEmpty() ? QString() : QStringLiteral("either ")) + QStringLiteral("copy ") +
+        newestWhole +
+        (whole.size() == 1
+             ? QStringLiteral(" (its whole backup)")
+             : QStringLiteral(" (the newest whole backup of it; any whole one listed below will do)")) +
+        QStringLiteral(" to ") + databaseFilePath(file) +
+        QStringLiteral(" and start the program: this brings back ") + name +
+        QStringLiteral(" alone, as it was at that backup, and the other databases stay as they are") +
+        othersToo + u'.';
+    if (restorable.isEmpty())
+        advice +=
+            QStringLiteral(" The settings window cannot restore a generation now (why is told with each "
+                           "backup below).");
+    else if (others.isEmpty())
+        advice += QStringLiteral(" Or start the program, which makes ") + name +
+                  QStringLiteral(" anew and empty, and ") + kRestoreInTheWindow +
+                  QStringLiteral("the button named below): ") + whatARestoreBringsBack(files) + u'.';
+    else
+        advice +=
+            QStringLiteral(" Or bring ") + ofAll(files.size()) +
+            QStringLiteral(" back with one restore in the settings window, as the last paragraph says.");
+    return advice + QStringLiteral(" Whole backups of ") + name + QStringLiteral(" in the folder ") +
+           backupFolder() + QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) + u'.' +
+           unusableBackups;
+}
+
+// The one restore in the settings window that brings back every file of the notice.
+QString oneRestoreForAll(const QList<UnusableFile> &files, const QList<int> &restorable)
+{
+    QStringList names;
+    for (const UnusableFile &unusable : files)
+        names.append(databaseFileName(unusable.file));
+    QStringList buttons;
+    for (int generation : restorable)
+        buttons.append(restoreButton(generation));
+    return QStringLiteral("One restore in the settings window serves ") + ofAll(files.size()) +
+           QStringLiteral(": end the program, move each of them out of the folder ") + databaseFolder() +
+           QStringLiteral(
+               " with the files beside it, as its paragraph says, then start the program, which makes ") +
+           joinedWithAnd(names) + QStringLiteral(" anew and empty, and ") + kRestoreInTheWindow +
+           QStringLiteral("its button): ") + whatARestoreBringsBack(files) +
+           QStringLiteral(". The settings window restores these generations, newest first: ") +
+           buttons.join(QStringLiteral("; ")) + u'.';
 }
 
 } // namespace
@@ -162,83 +412,78 @@ LiveFileFinding lookAtLiveFile(DatabaseFile file)
     return {LiveFileState::Whole, {}, 0};
 }
 
-QList<BackupOfFile> backupsOf(DatabaseFile file)
+QStringList sideEntriesThatAreNoFiles(DatabaseFile file)
 {
-    QList<BackupOfFile> backups;
+    QStringList entries;
+    for (const QString &ending : databaseSideFileEndings()) {
+        const QFileInfo side(databaseFilePath(file) + ending);
+        if ((side.exists() || side.isSymLink()) && !side.isFile())
+            entries.append(side.fileName());
+    }
+    return entries;
+}
+
+BackupsOfFile backupsOf(DatabaseFile file)
+{
+    BackupsOfFile backups;
     for (int generation = 1; generation <= 3; ++generation) {
         BackupOfFile backup;
         backup.generation = generation;
         backup.path = backupFilePath(file, generation);
-        const QFileInfo info(backup.path);
-        if (!info.isFile())
+        struct stat status = {};
+        if (::stat(QFile::encodeName(backup.path).constData(), &status) != 0) {
+            // Missing, or no folder there at all; any other failure (no right to search the folder, an
+            // input or output error) leaves it unknown whether the file is there.
+            const int error = errno;
+            if (error != ENOENT && error != ENOTDIR && backups.untold.isEmpty())
+                backups.untold = QStringLiteral("the folder ") + backupFolder() +
+                                 QStringLiteral(" cannot be read (") + qt_error_string(error) + u')';
             continue;
-        backup.made = info.lastModified();
+        }
+        if (!S_ISREG(status.st_mode))
+            continue;
+        backup.made = QFileInfo(backup.path).lastModified();
         backup.whole = checkWholeDatabase(backup.path, file, &backup.reason);
-        backups.append(backup);
+        backups.found.append(backup);
     }
     return backups;
 }
 
-bool anyWhole(const QList<BackupOfFile> &backups)
+bool anyWhole(const BackupsOfFile &backups)
 {
-    for (const BackupOfFile &backup : backups) {
-        if (backup.whole)
-            return true;
-    }
-    return false;
+    return std::any_of(backups.found.cbegin(), backups.found.cend(),
+                       [](const BackupOfFile &backup) { return backup.whole; });
 }
 
 QString restoreByHandAdvice(DatabaseFile file)
 {
-    return restoreByHandAdvice(file, backupsOf(file));
+    const QList<UnusableFile> files{{file, {}, backupsOf(file)}};
+    Generations generations(files);
+    return fileAdvice(files.first(), files, generations);
 }
 
-QString restoreByHandAdvice(DatabaseFile file, const QList<BackupOfFile> &backups)
+QString restoreByHandAdvice(const QList<UnusableFile> &files)
 {
-    const QString name = databaseFileName(file);
-    const QString backupsIn = QFileInfo(backupFolder()).fileName();
-    QStringList whole;
-    QStringList notWhole;
-    QString newestWhole;
-    for (const BackupOfFile &backup : backups) {
-        const QString relative = backupsIn + u'/' + QFileInfo(backup.path).fileName();
-        if (!backup.whole) {
-            notWhole.append(relative + QStringLiteral(" is no whole database (") + backup.reason + u')');
-            continue;
-        }
-        whole.append(relative + QStringLiteral(", made ") + sqlDateTime(backup.made) + QStringLiteral(", ") +
-                     restoreButton(backup.generation));
-        if (newestWhole.isEmpty())
-            newestWhole = relative;
-    }
-    // The damaged file is moved away, never replaced in place: what is left of it may still be wanted.
-    const QString moveAway =
-        QStringLiteral("end the program, then move ") + filesToMove(file) +
-        QStringLiteral(" out of the folder ") + databaseFolder() +
-        QStringLiteral(" into a folder of your own (keep them: they hold what is left of "
-                       "the file)");
-    const QString unusable =
-        notWhole.isEmpty() ? QString()
-                           : QStringLiteral(" Not usable: ") + notWhole.join(QStringLiteral("; ")) + u'.';
-    if (whole.isEmpty())
-        return QStringLiteral("No backup of ") + name +
-               QStringLiteral(" is a whole database. To start without it, ") + moveAway +
-               QStringLiteral(", then start the program: it makes ") + name +
-               QStringLiteral(
-                   " anew and empty. When the file was made with another key, set that key instead "
-                   "(ZELT_DATABASE_KEY, or a DatabaseKey= line in System/zelt.conf).") +
-               unusable;
-    return QStringLiteral("To get its content back, ") + moveAway + QStringLiteral(". Then either copy ") +
-           newestWhole + QStringLiteral(" (the newest whole backup; any listed below will do) to ") + name +
-           QStringLiteral(" in that folder and start the program: ") + name +
-           QStringLiteral(" then holds what it held at that backup, the other databases stay as they are. Or "
-                          "start the program, which makes ") +
-           name +
-           QStringLiteral(
-               " anew and empty, and restore the backup in the settings window (\"Global "
-               "Preferences\", \"Restore Databases From Available Backups\", then its button): all "
-               "six databases then hold what they held at that backup. Whole backups of ") +
-           name + QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) + u'.' + unusable;
+    Generations generations(files);
+    QStringList names;
+    for (const UnusableFile &unusable : files)
+        names.append(databaseFileName(unusable.file));
+    QStringList paragraphs;
+    const QList<int> restorable = files.size() > 1 ? generations.restorable() : QList<int>();
+    if (files.size() > 1)
+        paragraphs.append(QString::number(files.size()) + QStringLiteral(" database files cannot be used: ") +
+                          joinedWithAnd(names) +
+                          QStringLiteral(". The program starts again only once each of them is dealt with as "
+                                         "its paragraph below says") +
+                          (restorable.isEmpty()
+                               ? QStringLiteral(".")
+                               : QStringLiteral("; one restore in the settings window serves ") +
+                                     ofAll(files.size()) + QStringLiteral(", as the last paragraph says.")));
+    for (const UnusableFile &unusable : files)
+        paragraphs.append(unusable.finding + u' ' + fileAdvice(unusable, files, generations));
+    if (!restorable.isEmpty())
+        paragraphs.append(oneRestoreForAll(files, restorable));
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 QString madeAnewAdvice(const QList<DatabaseFile> &files)

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Whether a database file of the program is whole, told without writing to it or beside it, and what the
 // owner can do by hand about a live file that the start cannot use.
@@ -41,6 +42,11 @@ struct LiveFileFinding
 // its log) and has the tables of its first layout. Reads its first pages and its schema only.
 LiveFileFinding lookAtLiveFile(DatabaseFile file);
 
+// The names of the entries beside the live file of file that stand where the database engine keeps its
+// side files (-wal, -shm, -journal) but are no files (a folder, a link that leads to none): with one there
+// the engine can neither open nor make the file.
+QStringList sideEntriesThatAreNoFiles(DatabaseFile file);
+
 // One backup generation's file of a database.
 struct BackupOfFile
 {
@@ -51,20 +57,41 @@ struct BackupOfFile
     QString reason; // why it is no whole database
 };
 
+// The backup files of a database.
+struct BackupsOfFile
+{
+    QList<BackupOfFile> found; // those that are there, newest generation first
+    // Why it cannot be told whether a backup file is there (the backups folder cannot be read: a folder
+    // that cannot be read is no empty one); empty when it can.
+    QString untold;
+};
+
 // The backup files of file that are there, newest generation first, each read whole (checkWholeDatabase()).
-QList<BackupOfFile> backupsOf(DatabaseFile file);
+BackupsOfFile backupsOf(DatabaseFile file);
 
 // Whether one of the backups is a whole database.
-bool anyWhole(const QList<BackupOfFile> &backups);
+bool anyWhole(const BackupsOfFile &backups);
 
-// What the owner can do by hand about the live file of file when the start cannot use it (it is damaged,
-// cut short, emptied, another database's, or made with another key): with the program ended, the file and
-// the side files beside it moved out of the databases folder, then either a whole backup's file copied
-// in its place or the program started (it makes the database anew and empty) and the generation restored
-// in the settings window. Each whole backup is named with the time it was made and the caption of its
-// restore button in the settings window. The steps come first, the folder is named once.
-QString restoreByHandAdvice(DatabaseFile file, const QList<BackupOfFile> &backups);
-// The same, with the backups read here.
+// A live file that the start cannot use (it is damaged, cut short, emptied, another database's, or made
+// with another key) and leaves untouched.
+struct UnusableFile
+{
+    DatabaseFile file = DatabaseFile::UserProfiles;
+    QString finding;       // what is wrong with it and that it was left untouched, in whole sentences
+    BackupsOfFile backups; // as backupsOf() reads them
+};
+
+// The start's notice about the live files it cannot use, with what the owner can do by hand: with the
+// program ended, each file and the side files beside it moved out of the databases folder (whether they are
+// worth keeping said), then either a whole backup's file copied in its place (both named by their whole
+// paths; this brings back that file alone) or the program started (it makes the database anew and empty)
+// and a generation restored in the settings window (this brings back all six databases as they were at that
+// backup, and what changed since in the others is lost). Each whole backup is named with the time it was
+// made and the caption of the restore button of its generation, or why the settings window cannot restore
+// that generation (a backup file of it missing or no whole database). Several files come with how many and
+// which first, each in a paragraph of its own, and a last paragraph on the one restore that serves them all.
+QString restoreByHandAdvice(const QList<UnusableFile> &files);
+// The advice alone for one live file that is no whole database, with its backups read here.
 QString restoreByHandAdvice(DatabaseFile file);
 
 // What the owner is told about live files that the start made anew and empty while whole backups of them

@@ -63,6 +63,9 @@ bool makeCopy(DatabaseFile file, int generation, QString *error, bool *unusable 
     QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     if (!checkWholeDatabase(copy, file, &reason)) {
         removeDatabaseFile(copy);
+        // The copy holds the backup's bytes, so what its check found is the backup's; the copy is gone, and
+        // the owner can only look at the backup file.
+        reason.replace(copy, backup);
         *error = QStringLiteral("the backup file ") + backup + QStringLiteral(" is no whole database (") +
                  reason + QStringLiteral(")");
         return false;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -154,9 +155,20 @@ QStringList logLines()
 
 QStringList logEntries()
 {
+    static const QRegularExpression entryStart(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| "));
     QStringList entries;
-    for (const QString &line : logLines())
-        entries << line.mid(QStringLiteral("yyyy-MM-dd HH:mm:ss | ").size());
+    for (const QString &line : QString::fromUtf8(fileBytes(MyLog::logFilePath(0))).split(QLatin1Char('\n'))) {
+        if (entryStart.match(line).hasMatch())
+            entries << line.mid(QStringLiteral("yyyy-MM-dd HH:mm:ss | ").size());
+        else if (!entries.isEmpty())
+            entries.last() += QLatin1Char('\n') + line;
+    }
+    // The file's last line ends with a line end.
+    for (QString &entry : entries) {
+        while (entry.endsWith(QLatin1Char('\n')))
+            entry.chop(1);
+    }
     return entries;
 }
 

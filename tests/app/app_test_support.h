@@ -39,7 +39,8 @@ void expectMessageReadableAndCopyable(QWidget *window);
 
 // The active log file's lines.
 QStringList logLines();
-// The message part of each log line ("<date> | <level> | <message>" -> "<level> | <message>").
+// The message part of each log entry ("<date> | <level> | <message>" -> "<level> | <message>"); a message of
+// several paragraphs goes on over the lines after its first, up to the next entry's date.
 QStringList logEntries();
 QByteArray fileBytes(const QString &path);
 

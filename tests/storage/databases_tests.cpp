@@ -14,6 +14,7 @@
 
 #include "another_program.h"
 #include "disk_damage.h"
+#include "file_rights.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -363,6 +365,52 @@ TEST_F(DatabasesTest, createNeverTouchesAFileItCannotOpen)
         EXPECT_FALSE(QFileInfo::exists(missing)) << "nothing is created while a file is unreadable";
         EXPECT_EQ(logText().count(complaint), complaints + 1) << logText().toStdString();
         EXPECT_FALSE(Databases::Connect());
+    }
+}
+
+// An entry that is no file where the database engine keeps a side file of a database (a folder named like its
+// journal or its log) is named as the cause, with what to do, whether the database file is there or was
+// moved away; the start changes nothing.
+TEST_F(DatabasesTest, anEntryThatIsNoFileInPlaceOfASideFileIsNamedAsTheCause)
+{
+    Databases::Disconnect();
+    const QString live = databaseFilePath(DatabaseFile::MailingLists);
+    const QString away = m_home.filePath(u"MailingLists.db"_s);
+    const QByteArray whole = contents(live);
+    const struct
+    {
+        const char *ending;
+        bool fileThere;
+    } cases[] = {{"-journal", true}, {"-journal", false}, {"-wal", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ending) + (c.fileThere ? ", the file there" : ", the file moved away"));
+        const QString entry = live + QLatin1String(c.ending);
+        ASSERT_TRUE(QDir().mkpath(entry));
+        if (!c.fileThere) {
+            ASSERT_TRUE(QFile::rename(live, away));
+        }
+
+        EXPECT_FALSE(Databases::Create());
+        EXPECT_TRUE(logText().contains(
+            u"MailingLists.db"_s + QLatin1String(c.ending) + u" in the folder "_s +
+            zelt::storage::databaseFolder() +
+            u" is no file (a folder or another kind of entry stands where the database engine keeps a side "
+            u"file of MailingLists.db), so the engine can neither open nor make that database. Move it "
+            u"out of that folder, then start the program again. MailingLists.db and the entries beside it "
+            u"were left as they are; no database was made."_s))
+            << logText().toStdString();
+        EXPECT_TRUE(QFileInfo(entry).isDir());
+        EXPECT_EQ(QFileInfo::exists(live), c.fileThere);
+        if (c.fileThere) {
+            EXPECT_EQ(contents(live), whole);
+        }
+
+        // Done as the notice says, the start goes on.
+        ASSERT_TRUE(QDir(entry).removeRecursively());
+        if (!c.fileThere) {
+            ASSERT_TRUE(QFile::rename(away, live));
+        }
+        EXPECT_TRUE(Databases::Create()) << logText().toStdString();
     }
 }
 
@@ -1040,6 +1088,109 @@ struct BesideCase
     // What this program does with its files open, before the other program reads them; true when done.
     std::function<bool()> act;
 };
+
+// A backups folder that cannot be read is no empty one: it may hold whole backups of a file found empty. So
+// the start writes nothing into that file and says that it cannot tell, naming the folder, whether the file
+// is the only one it refuses or another is refused too. (The test runs as root, for whom no mode keeps a
+// folder from being read: its thread goes without those rights while the program starts.)
+TEST_F(BackupTest, anEmptiedFileIsLeftUntouchedWhileTheBackupsFolderCannotBeRead)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    ASSERT_TRUE(backup()) << logText().toStdString();
+    Databases::Disconnect();
+    const QString emptied = databaseFilePath(DatabaseFile::Scheduler);
+    const QString other = databaseFilePath(DatabaseFile::MailingLists);
+    const QByteArray otherWhole = contents(other);
+    const QString backups = zelt::storage::backupFolder();
+    ASSERT_TRUE(QFileInfo::exists(zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1)));
+    for (const bool otherRefused : {false, true}) {
+        SCOPED_TRACE(otherRefused ? "beside another file the start refuses" : "alone");
+        {
+            QFile file(emptied);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        if (otherRefused) {
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(QByteArray(8192, 'x')), 8192);
+        }
+        const qsizetype logBefore = logText().size();
+        ASSERT_TRUE(QFile::setPermissions(backups, {}));
+        bool created = true;
+        {
+            zelt::test::WithoutRootsFileRights ordinary;
+            ASSERT_TRUE(ordinary.without());
+            // (Qt's look at a file may go through access(), which gives root its rights back.)
+            const QByteArray backupThere =
+                QFile::encodeName(zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1));
+            struct stat status = {};
+            ASSERT_NE(::stat(backupThere.constData(), &status), 0) << "the backups folder can still be read";
+            created = Databases::Create();
+        }
+        ASSERT_TRUE(QFile::setPermissions(backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        EXPECT_FALSE(created);
+        EXPECT_EQ(QFileInfo(emptied).size(), 0) << "the start wrote into the emptied file";
+        const QString logged = logText().mid(logBefore);
+        EXPECT_TRUE(logged.contains(u"Scheduler.db holds nothing (it is empty (0 bytes)), and whether whole "
+                                    u"backups of it exist cannot be told. No empty database is made in its "
+                                    u"place; it and the files beside it were left untouched."_s))
+            << logged.toStdString();
+        EXPECT_TRUE(
+            logged.contains(u"Whether a whole backup of Scheduler.db exists cannot be told: the folder "_s +
+                            backups + u" cannot be read ("_s))
+            << logged.toStdString();
+        {
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(otherWhole), otherWhole.size());
+        }
+    }
+    // With the folder readable again, its whole backup shows that the file was emptied.
+    EXPECT_FALSE(Databases::Create());
+    EXPECT_TRUE(logText().contains(u"Scheduler.db holds nothing (it is empty (0 bytes)), although whole "
+                                   u"backups of it exist: it was emptied."_s));
+    EXPECT_EQ(QFileInfo(emptied).size(), 0);
+}
+
+// A database file that cannot be opened for want of room on the disk: the program's connect and an engine's
+// open of the file fail naming the disk, and the side files that the failed open made beside the file are
+// removed again.
+TEST(DatabasesOnASmallDisk, aFailedOpenRemovesTheSideFilesItMade)
+{
+    zelt::test::TempHome home;
+    App::ConfigDetails().reset();
+    zelt::test::SmallDisk disk(zelt::storage::databaseFolder(), 16 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk can be mounted here: " << disk.reason().toStdString();
+    ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+    const QDir folder(zelt::storage::databaseFolder());
+    for (const qint64 kilobytes : {64, 24, 0}) {
+        SCOPED_TRACE(kilobytes);
+        QFile::remove(folder.filePath(u"filler"_s));
+        ASSERT_TRUE(disk.leaveFree(kilobytes * 1024));
+        const QStringList before = folder.entryList(QDir::Files, QDir::Name);
+
+        const qsizetype logBefore = logText().size();
+        EXPECT_FALSE(Databases::Connect());
+        EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), before);
+        EXPECT_TRUE(logText().mid(logBefore).contains(u" cannot be opened: the disk of "_s + folder.path() +
+                                                      u" has too little free space"_s))
+            << logText().mid(logBefore).toStdString();
+
+        // An engine opens the one file it needs; with some room left that may work.
+        Connection own;
+        QString reason;
+        const bool opened = zelt::storage::openDatabaseFile(own, DatabaseFile::MailingLists, &reason);
+        if (kilobytes == 0) {
+            EXPECT_FALSE(opened);
+        }
+        if (!opened) {
+            EXPECT_TRUE(reason.contains(u"has too little free space"_s)) << reason.toStdString();
+            EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), before);
+        }
+    }
+}
 
 TEST_F(DatabasesTest, anotherProgramReadingTheOpenFilesTakesNothingFromThem)
 {

@@ -22,6 +22,7 @@
 #include "storage/sql/connection.h"
 #include "storage/sql/content_copy.h"
 #include "texts/composition.h"
+#include "ui/aux/error_windows.h"
 #include "ui/common/controls.h"
 #include "ui/preview/preview_loader.h"
 
@@ -516,14 +517,15 @@ protected:
             found.append(askOther(path(file), u"SELECT v FROM Mark"_s));
         return found;
     }
-    // Clicks "Backup from …" of generation 1 in the settings window and answers "Proceed" and then the
+    // Clicks "Backup from …" of the generation in the settings window and answers "Proceed" and then the
     // notice that follows; what was asked, each as "headline | message".
-    QStringList restoreThroughTheSettingsWindow()
+    QStringList restoreThroughTheSettingsWindow(int generation = 1)
     {
         if (!App::ShowWindow(u"WManageConfiguration"_s) || !shownWindow(u"WManageConfiguration"_s))
             return {u"(no settings window)"_s};
         auto *restore =
-            shownWindow(u"WManageConfiguration"_s)->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s);
+            shownWindow(u"WManageConfiguration"_s)
+                ->findChild<QAbstractButton *>(u"BBRestoreBackup"_s + QString::number(generation));
         if (!restore)
             return {u"(no restore button)"_s};
         zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s}, zelt::test::Answers::Unexpected::Fail);
@@ -589,9 +591,9 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CutLiveFile, ::testing::Values(0, 517), [](const 
     return info.param == 0 ? std::string("AtAPageBoundary") : std::string("WithinAPage");
 });
 
-// A backup file that is no whole database of the program refuses the restore with a notice naming it,
-// and the six live files stay as they were: the check reads every page the restore would, also those
-// the engine's quick check passes over, and needs the file's tables.
+// A backup file that is no whole database of the program refuses the restore with a notice naming it (and
+// no other file), and the six live files stay as they were: the check reads every page the restore would,
+// also those the engine's quick check passes over, and needs the file's tables.
 TEST_F(DamagedRestore, aBackupFileThatIsNoWholeDatabaseIsRefusedAndChangesNothing)
 {
     const struct
@@ -602,6 +604,8 @@ TEST_F(DamagedRestore, aBackupFileThatIsNoWholeDatabaseIsRefusedAndChangesNothin
     } cases[] = {
         {"an empty file", DatabaseFile::MailingLanguages,
          [](const QString &backup) { overwrite(backup, {}); }},
+        {"bytes that are no database", DatabaseFile::UserProfiles,
+         [](const QString &backup) { overwrite(backup, QByteArray(4096, 'x')); }},
         {"a free page damaged", DatabaseFile::Scheduler,
          [](const QString &backup) {
              ASSERT_NE(zelt::test::damageAFreePage(backup, zelt::platform::databaseKey()), 0);
@@ -629,6 +633,8 @@ TEST_F(DamagedRestore, aBackupFileThatIsNoWholeDatabaseIsRefusedAndChangesNothin
             << asked.at(1).toStdString();
         EXPECT_TRUE(asked.at(1).contains(u"choose another one. Nothing has been changed"_s))
             << asked.at(1).toStdString();
+        // The restore's own copy of the backup is gone by then: only the backup file is named.
+        EXPECT_FALSE(asked.at(1).contains(u".restore-new"_s)) << asked.at(1).toStdString();
         EXPECT_EQ(marks(), QStringList(6, u"live"_s));
         EXPECT_EQ(leftovers({u".restore-new"_s, u".pending"_s}), QStringList());
         EXPECT_TRUE(App::DBUserProfiles().isOpen());
@@ -663,7 +669,7 @@ TEST_F(Program, aQuestionARestoreTestDoesNotExpectFailsItAtOnceNamingTheQuestion
 
 // ---- a database file that does not open at the start -------------------------------------------------
 
-// How the owner gets the profiles back, as the start's notice says.
+// How the owner gets a file's content back, as the start's notice says.
 enum class Advice
 {
     CopyTheBackup,      // the backup's file copied in place of the file moved away
@@ -677,6 +683,10 @@ struct UnusableCase
     std::function<void(const QString &live)> damage;
     Advice advice;
     const char *notice; // how the notice goes on after "Databases.Create: "
+    const char *keep;   // what the notice says of keeping the files it has the owner move away
+    // A generation whose backup of the lists is no whole database, so that the settings window cannot restore
+    // it; 0 for none.
+    int incompleteGeneration = 0;
 };
 
 void PrintTo(const UnusableCase &c, std::ostream *out)
@@ -694,15 +704,124 @@ QMap<QString, QByteArray> folderBytes(const QString &path)
     return state;
 }
 
+// The start's notice as the owner reads it: in the error window, read whole there and copied with the keys.
+QString noticeAsShown()
+{
+    if (!zelt::test::waitFor([] { return Program::shownWindow(u"WLogMessage"_s) != nullptr; })) {
+        ADD_FAILURE() << "the error window did not come up";
+        return {};
+    }
+    QWidget *window = Program::shownWindow(u"WLogMessage"_s);
+    zelt::test::expectMessageReadableAndCopyable(window);
+    return QGuiApplication::clipboard()->text();
+}
+
+// The paragraph of the notice that begins with start; empty when there is none.
+QString paragraphStarting(const QString &notice, const QString &start)
+{
+    for (const QString &paragraph : notice.split(u"\n\n"_s)) {
+        if (paragraph.startsWith(start))
+            return paragraph;
+    }
+    return {};
+}
+
+// Does, with the program ended, what the advice says to move: the files it names are moved out of the folder
+// it names into a folder of the owner's own (away). They are all the files of file's name there.
+void moveAsTold(const QString &advice, DatabaseFile file, const QDir &away)
+{
+    const QRegularExpressionMatch moving =
+        QRegularExpression(uR"(move (.+?) out of the folder (\S+) into a folder of your own)"_s)
+            .match(advice);
+    ASSERT_TRUE(moving.hasMatch()) << advice.toStdString();
+    const QDir folder(moving.captured(2));
+    QStringList named = moving.captured(1).split(QRegularExpression(u", | and "_s));
+    QStringList there = QDir(zelt::storage::databaseFolder())
+                            .entryList({zelt::storage::databaseFileName(file) + u'*'}, QDir::Files);
+    named.sort();
+    there.sort();
+    EXPECT_EQ(named, there);
+    ASSERT_TRUE(away.mkpath(u"."_s));
+    for (const QString &name : std::as_const(named)) {
+        ASSERT_TRUE(QFile::rename(folder.filePath(name), away.filePath(name))) << name.toStdString();
+    }
+}
+
+// Copies the backup file that the advice names to the place it names, each taken as written: a whole path.
+void copyAsTold(const QString &advice)
+{
+    const QRegularExpressionMatch copying =
+        QRegularExpression(
+            uR"(copy (\S+) \((?:its whole backup|the newest whole backup of it; any whole one listed below will do)\) to (\S+) and start the program)"_s)
+            .match(advice);
+    ASSERT_TRUE(copying.hasMatch()) << advice.toStdString();
+    for (int i : {1, 2}) {
+        ASSERT_TRUE(QFileInfo(copying.captured(i)).isAbsolute()) << copying.captured(i).toStdString();
+    }
+    ASSERT_TRUE(QFile::copy(copying.captured(1), copying.captured(2))) << advice.toStdString();
+}
+
 class UnusableAtTheStart : public DamagedRestore, public ::testing::WithParamInterface<UnusableCase>
 {
+protected:
+    // Starts the program over files that it cannot use: the start is refused, writes nothing into the
+    // databases folder and logs one error, whose message it returns.
+    static QString refusedStart()
+    {
+        const QMap<QString, QByteArray> folderBefore = folderBytes(zelt::storage::databaseFolder());
+        const qsizetype linesBefore = logEntries().size();
+        App::Event_Open();
+        EXPECT_FALSE(App::DatabasesReady());
+        const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
+        EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore)
+            << "the start wrote into the databases folder";
+        return errors.value(0).mid(QStringLiteral("Error | ").size());
+    }
+
+    // Restores, through the settings window, the generation of the first restore button that the advice
+    // names, once that button reads as the advice says; what was asked, as restoreThroughTheSettingsWindow().
+    QStringList restoreAsTold(const QString &advice)
+    {
+        const QRegularExpressionMatch named =
+            QRegularExpression(uR"re(the (first|second|third) restore button, "([^"]+)")re"_s).match(advice);
+        if (!named.hasMatch())
+            return {u"(the advice names no restore button)"_s};
+        const int generation =
+            QStringList{u"first"_s, u"second"_s, u"third"_s}.indexOf(named.captured(1)) + 1;
+        if (!App::ShowWindow(u"WManageConfiguration"_s) || !shownWindow(u"WManageConfiguration"_s))
+            return {u"(no settings window)"_s};
+        const auto *button =
+            shownWindow(u"WManageConfiguration"_s)
+                ->findChild<QAbstractButton *>(u"BBRestoreBackup"_s + QString::number(generation));
+        if (!button || button->text() != named.captured(2))
+            return {u"(the button reads otherwise: "_s + (button ? button->text() : QString()) + u')'};
+        return restoreThroughTheSettingsWindow(generation);
+    }
+
+    // The restore through the settings window that the advice names brought every file the backup.
+    void expectRestoredAsTold(const QString &advice)
+    {
+        const QStringList asked = restoreAsTold(advice);
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked.at(1).startsWith(u"Backup successfully restored - restart now !"_s))
+            << asked.join(u'\n').toStdString();
+        EXPECT_EQ(marks(), QStringList(6, u"backup"_s));
+    }
 };
+
+const QString kWhatARestoreOfAllSixBringsBack = u"this brings back all six databases as they were at that "
+                                                u"backup, so what changed since then in the other "
+                                                u"5 databases is lost: the mailings sent and archived since "
+                                                u"then, and the changes to the mailing lists, the "
+                                                u"templates, the scheduled mailings and the languages."_s;
 
 // The profiles' file is cut short, damaged, emptied or replaced by another database's file while the program
 // is stopped: the start writes nothing into the folder, and its notice, readable and copyable in the error
-// window, names the whole backups of the file with their dates and restore buttons and what to do by hand.
-// The quit's backup then pushes out no generation. The owner who does word for word what the notice says
-// starts the program again with the backup's content where it says so.
+// window, names the whole backups of the file with their dates and restore buttons (or why the settings
+// window cannot restore their generation), what each way brings back and what to do by hand. The quit's
+// backup then pushes out no generation. The owner who does word for word what the notice says starts the
+// program again with the backup's content where it says so.
 TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
 {
     const UnusableCase &c = GetParam();
@@ -716,16 +835,14 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
         overwrite(backup, QByteArray(4096, 'x'));
         overwrite(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 2), {});
     }
+    if (c.incompleteGeneration > 0) {
+        const QString lists =
+            zelt::storage::backupFilePath(DatabaseFile::MailingLists, c.incompleteGeneration);
+        QFile(lists).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        overwrite(lists, QByteArray(4096, 'x'));
+    }
     const QByteArray damaged = zelt::test::fileBytes(live);
-    const QMap<QString, QByteArray> folderBefore = folderBytes(zelt::storage::databaseFolder());
-
-    const qsizetype linesBefore = logEntries().size();
-    App::Event_Open();
-    EXPECT_FALSE(App::DatabasesReady());
-    const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
-    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-    EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore)
-        << "the start wrote into the databases folder";
+    refusedStart();
     // The quit's backup has nothing to save and keeps every generation.
     const QMap<QString, QByteArray> backupsBefore = folderBytes(zelt::storage::backupFolder());
     App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
@@ -733,55 +850,60 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
     EXPECT_EQ(folderBytes(zelt::storage::backupFolder()), backupsBefore);
 
     // The advice the owner reads is the error window's, all of it.
-    ASSERT_TRUE(zelt::test::waitFor([this] { return shownWindow(u"WLogMessage"_s) != nullptr; }));
-    QWidget *window = shownWindow(u"WLogMessage"_s);
-    zelt::test::expectMessageReadableAndCopyable(window);
-    const QString notice = QGuiApplication::clipboard()->text();
+    const QString notice = noticeAsShown();
     EXPECT_TRUE(notice.startsWith(u"Databases.Create: "_s + QLatin1String(c.notice))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(u" into a folder of your own ("_s + QLatin1String(c.keep) + u')'))
+        << notice.toStdString();
     if (c.advice == Advice::StartWithoutIt) {
         EXPECT_TRUE(notice.contains(u"No backup of UserProfiles.db is a whole database"_s))
             << notice.toStdString();
-        EXPECT_TRUE(notice.contains(u"Backups/UserProfiles.db.backup1 is no whole database"_s))
+        EXPECT_TRUE(notice.contains(u"Not usable: UserProfiles.db.backup1 is no whole database"_s))
             << notice.toStdString();
     } else {
-        // Each whole generation by its time and by its button in the settings window.
+        // What each way brings back, and what the restore of all six takes back in the other five.
+        EXPECT_TRUE(
+            notice.contains(u" and start the program: this brings back UserProfiles.db alone, as it was "
+                            u"at that backup, and the other databases stay as they are."_s))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains(u"Or start the program, which makes UserProfiles.db anew and empty, and "
+                                    u"restore a generation in the "
+                                    u"settings window (\"Global Preferences\", \"Restore Databases From "
+                                    u"Available Backups\", then the "
+                                    u"button named below): "_s +
+                                    kWhatARestoreOfAllSixBringsBack))
+            << notice.toStdString();
+        // Each whole backup by its time and by its button in the settings window, or why the window cannot
+        // restore its generation.
+        EXPECT_TRUE(notice.contains(u"Whole backups of UserProfiles.db in the folder "_s +
+                                    zelt::storage::backupFolder() + u", newest first: "_s))
+            << notice.toStdString();
         for (int generation : {1, 2}) {
             const QFileInfo made(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, generation));
+            const QString entry = u"UserProfiles.db.backup"_s + QString::number(generation) + u", made "_s +
+                                  zelt::storage::sqlDateTime(made.lastModified()) + u", "_s;
             const QString button =
                 generation == 1 ? u"the first restore button"_s : u"the second restore button"_s;
-            EXPECT_TRUE(notice.contains(
-                u"Backups/UserProfiles.db.backup"_s + QString::number(generation) + u", made "_s +
-                zelt::storage::sqlDateTime(made.lastModified()) + u", "_s + button + u", \""_s +
-                zelt::texts::backupGenerationCaption(made.lastModified().date()) + u'"'))
-                << notice.toStdString();
+            if (generation == c.incompleteGeneration) {
+                EXPECT_TRUE(notice.contains(
+                    entry + u"whose generation the settings window cannot restore, as "_s +
+                    u"MailingLists.db.backup"_s + QString::number(generation) + u" is no whole database ("_s))
+                    << notice.toStdString();
+                EXPECT_FALSE(notice.contains(button)) << notice.toStdString();
+            } else {
+                EXPECT_TRUE(notice.contains(entry + button + u", \""_s +
+                                            zelt::texts::backupGenerationCaption(made.lastModified().date()) +
+                                            u'"'))
+                    << notice.toStdString();
+            }
         }
     }
     closeOtherWindows();
 
     // With the program ended, the files named are moved out of the folder named: all of the file's there.
-    const QRegularExpressionMatch moving =
-        QRegularExpression(uR"(move (.+?) out of the folder (\S+) into a folder of your own)"_s)
-            .match(notice);
-    ASSERT_TRUE(moving.hasMatch()) << notice.toStdString();
-    const QDir folder(moving.captured(2));
-    QStringList named = moving.captured(1).split(QRegularExpression(u", | and "_s));
-    QStringList there = QDir(zelt::storage::databaseFolder()).entryList({u"UserProfiles.db*"_s}, QDir::Files);
-    named.sort();
-    there.sort();
-    EXPECT_EQ(named, there);
     const QDir away(home.filePath(u"moved-away"_s));
-    ASSERT_TRUE(away.mkpath(u"."_s));
-    for (const QString &file : std::as_const(named)) {
-        ASSERT_TRUE(QFile::rename(folder.filePath(file), away.filePath(file))) << file.toStdString();
-    }
-    if (c.advice == Advice::CopyTheBackup) {
-        const QRegularExpressionMatch copying =
-            QRegularExpression(
-                uR"(Then either copy (\S+) \(the newest whole backup; any listed below will do\) to (\S+) in that folder and start the program)"_s)
-                .match(notice);
-        ASSERT_TRUE(copying.hasMatch()) << notice.toStdString();
-        ASSERT_TRUE(QFile::copy(folder.filePath(copying.captured(1)), folder.filePath(copying.captured(2))));
-    }
+    moveAsTold(notice, DatabaseFile::UserProfiles, away);
+    if (c.advice == Advice::CopyTheBackup)
+        copyAsTold(notice);
 
     ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
     ASSERT_TRUE(App::DatabasesReady());
@@ -793,22 +915,11 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
         expected[0] = u"backup"_s;
         EXPECT_EQ(marks(), expected);
         break;
-    case Advice::RestoreInTheWindow: {
+    case Advice::RestoreInTheWindow:
         EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles"_s), u"0"_s);
-        // The button the notice names reads as the notice says.
-        ASSERT_TRUE(App::ShowWindow(u"WManageConfiguration"_s));
-        const auto *button =
-            shownWindow(u"WManageConfiguration"_s)->findChild<QAbstractButton *>(u"BBRestoreBackup1"_s);
-        ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(notice.contains(u"the first restore button, \""_s + button->text() + u'"'))
-            << button->text().toStdString();
-        const QStringList asked = restoreThroughTheSettingsWindow();
-        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
-        EXPECT_TRUE(asked.at(1).startsWith(u"Backup successfully restored - restart now !"_s))
-            << asked.join(u'\n').toStdString();
-        EXPECT_EQ(marks(), QStringList(6, u"backup"_s));
+        // All six hold the backup: what the other five held since is gone, as the advice says.
+        expectRestoredAsTold(notice);
         break;
-    }
     case Advice::StartWithoutIt:
         EXPECT_EQ(askOther(live, u"SELECT COUNT(*) FROM UserProfiles"_s), u"0"_s);
         expected[0] = askOther(live, u"SELECT v FROM Mark"_s);
@@ -819,6 +930,8 @@ TEST_P(UnusableAtTheStart, theStartsAdviceFollowedWordForWordOpensTheProgram)
 }
 
 const char *const kCannotBeOpened = "UserProfiles.db cannot be opened... ";
+const char *const kKeepIt = "keep it: it holds what is left of the database";
+const char *const kKeepThem = "keep them: they hold what is left of the database";
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, UnusableAtTheStart,
@@ -827,48 +940,151 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const QString &live) {
                          ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 0), 4);
                      },
-                     Advice::CopyTheBackup, kCannotBeOpened},
+                     Advice::CopyTheBackup, kCannotBeOpened, kKeepIt},
         UnusableCase{"CutWithinAPage",
                      [](const QString &live) {
                          ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 517), 4);
                      },
-                     Advice::RestoreInTheWindow, kCannotBeOpened},
+                     Advice::RestoreInTheWindow, kCannotBeOpened, kKeepIt},
         UnusableCase{"FirstPageDamaged",
                      [](const QString &live) { ASSERT_TRUE(zelt::test::damagePage(live, 1, 1024)); },
-                     Advice::CopyTheBackup, kCannotBeOpened},
+                     Advice::CopyTheBackup, kCannotBeOpened, kKeepIt},
         UnusableCase{"CutWithNoWholeBackup",
                      [](const QString &live) {
                          ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 0), 4);
                      },
-                     Advice::StartWithoutIt, kCannotBeOpened},
+                     Advice::StartWithoutIt, kCannotBeOpened, kKeepIt},
         UnusableCase{"CutWithItsOwnLog",
                      [](const QString &live) {
                          ASSERT_GT(zelt::test::cutShortWithALog(live, zelt::platform::databaseKey(), 0), 4);
                      },
-                     Advice::RestoreInTheWindow, kCannotBeOpened},
+                     Advice::RestoreInTheWindow, kCannotBeOpened, kKeepThem},
         UnusableCase{"CutWithAnotherFilesLog",
                      [](const QString &live) {
                          ASSERT_GT(zelt::test::cutShortWithALog(live, zelt::platform::databaseKey(), 517,
                                                                 path(DatabaseFile::MailingLists)),
                                    4);
                      },
-                     Advice::CopyTheBackup, kCannotBeOpened},
+                     Advice::CopyTheBackup, kCannotBeOpened, kKeepThem},
         UnusableCase{"CutWithAJournalBeside",
                      [](const QString &live) {
                          ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 0), 4);
                          overwrite(live + u"-journal"_s, QByteArray(2048, 'j'));
                      },
-                     Advice::CopyTheBackup, kCannotBeOpened},
+                     Advice::CopyTheBackup, kCannotBeOpened, kKeepThem},
         UnusableCase{
             "Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
-            "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist"},
-        UnusableCase{
-            "AnotherDatabasesFile",
-            [](const QString &live) {
-                overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
-            },
-            Advice::RestoreInTheWindow,
-            "UserProfiles.db is no database of its kind: it holds none of its tables (UserProfiles)"}),
+            "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist",
+            "it holds nothing, so it need not be kept"},
+        UnusableCase{"AnotherDatabasesFile",
+                     [](const QString &live) {
+                         overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
+                     },
+                     Advice::RestoreInTheWindow,
+                     "UserProfiles.db is no database of its kind: it holds none of its tables (UserProfiles)",
+                     kKeepIt},
+        // The newest generation lacks a whole backup of the lists: the settings window cannot restore it, but
+        // the profiles' own backup in it can be copied.
+        UnusableCase{"NewestGenerationIncompleteRestored",
+                     [](const QString &live) {
+                         ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 517), 4);
+                     },
+                     Advice::RestoreInTheWindow, kCannotBeOpened, kKeepIt, 1},
+        UnusableCase{"NewestGenerationIncompleteCopied",
+                     [](const QString &live) {
+                         ASSERT_GT(zelt::test::cutShort(live, zelt::platform::databaseKey(), 0), 4);
+                     },
+                     Advice::CopyTheBackup, kCannotBeOpened, kKeepIt, 1},
+        UnusableCase{"OlderGenerationIncomplete",
+                     [](const QString &live) { ASSERT_TRUE(zelt::test::damagePage(live, 1, 1024)); },
+                     Advice::RestoreInTheWindow, kCannotBeOpened, kKeepIt, 2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Two files that the start cannot use at once (the profiles cut short, the scheduler emptied): the notice,
+// in the error window and in the log alike, says first how many and which, gives each its own paragraph, and
+// tells what one restore in the settings window brings back for both. The owner who follows it for both,
+// either way, starts the program again with the backup's content where it says so.
+class TwoUnusableAtTheStart : public UnusableAtTheStart
+{
+};
+
+TEST_P(TwoUnusableAtTheStart, theNoticeFollowedForBothOpensTheProgram)
+{
+    const Advice way = GetParam().advice;
+    Databases::Disconnect();
+    ASSERT_GT(zelt::test::cutShort(path(DatabaseFile::UserProfiles), zelt::platform::databaseKey(), 0), 4);
+    overwrite(path(DatabaseFile::Scheduler), {});
+    const QString logged = refusedStart();
+
+    const QString notice = noticeAsShown();
+    EXPECT_EQ(notice, logged + u"\n\n"_s + WLogMessage::SayMessageFooter())
+        << "the log holds the text the window shows";
+    EXPECT_TRUE(notice.startsWith(
+        u"Databases.Create: 2 database files cannot be used: UserProfiles.db and Scheduler.db. The program "
+        u"starts again only once each of them is dealt with as its paragraph below says; one restore in the "
+        u"settings window serves both of them, as the last paragraph says.\n\n"_s))
+        << notice.toStdString();
+    const QString profiles = paragraphStarting(notice, u"UserProfiles.db cannot be opened... "_s);
+    const QString scheduler = paragraphStarting(
+        notice, u"Scheduler.db holds nothing (it is empty (0 bytes)), although whole backups of it exist"_s);
+    const QString forBoth =
+        paragraphStarting(notice, u"One restore in the settings window serves both of them: "_s);
+    ASSERT_FALSE(profiles.isEmpty()) << notice.toStdString();
+    ASSERT_FALSE(scheduler.isEmpty()) << notice.toStdString();
+    ASSERT_FALSE(forBoth.isEmpty()) << notice.toStdString();
+    // Either paragraph followed alone would bring the refusal back: each says that the other file is needed
+    // too, and what the copy brings back.
+    EXPECT_TRUE(
+        profiles.contains(u"this brings back UserProfiles.db alone, as it was at that backup, and the "
+                          u"other databases stay as they are (the program starts once Scheduler.db is "
+                          u"dealt with too). Or bring both of them back with one restore in the settings "
+                          u"window, as the last paragraph says."_s))
+        << profiles.toStdString();
+    EXPECT_TRUE(
+        scheduler.contains(u"this brings back Scheduler.db alone, as it was at that backup, and the other "
+                           u"databases stay as they are (the program starts once UserProfiles.db is dealt "
+                           u"with too)."_s))
+        << scheduler.toStdString();
+    EXPECT_TRUE(
+        scheduler.contains(u"move Scheduler.db out of the folder "_s + zelt::storage::databaseFolder() +
+                           u" into a folder of your own (it holds nothing, so it need not be kept)"_s))
+        << scheduler.toStdString();
+    EXPECT_TRUE(forBoth.contains(
+        u"then start the program, which makes UserProfiles.db and Scheduler.db anew and empty, and restore a "
+        u"generation in the settings window (\"Global Preferences\", \"Restore Databases From Available "
+        u"Backups\", then its button): this brings back all six databases as they were at that backup, so "
+        u"what "
+        u"changed since then in the other 4 databases is lost: the mailings sent and archived since then, "
+        u"and "
+        u"the changes to the mailing lists, the templates and the languages."_s))
+        << forBoth.toStdString();
+    closeOtherWindows();
+
+    const QDir away(home.filePath(u"moved-away"_s));
+    for (const auto &[file, paragraph] :
+         {std::pair{DatabaseFile::UserProfiles, profiles}, std::pair{DatabaseFile::Scheduler, scheduler}}) {
+        moveAsTold(paragraph, file, away);
+        if (way == Advice::CopyTheBackup)
+            copyAsTold(paragraph);
+    }
+    ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    ASSERT_TRUE(App::DatabasesReady());
+    if (way == Advice::CopyTheBackup) {
+        // In backup order: the profiles first, the scheduler last.
+        QStringList expected = QStringList(6, u"live"_s);
+        expected.first() = u"backup"_s;
+        expected.last() = u"backup"_s;
+        EXPECT_EQ(marks(), expected);
+    } else {
+        EXPECT_EQ(askOther(path(DatabaseFile::UserProfiles), u"SELECT COUNT(*) FROM UserProfiles"_s), u"0"_s);
+        expectRestoredAsTold(forBoth);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TwoUnusableAtTheStart,
+    ::testing::Values(UnusableCase{"CopyBothBackups", {}, Advice::CopyTheBackup, "", ""},
+                      UnusableCase{"RestoreOnceInTheWindow", {}, Advice::RestoreInTheWindow, "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A profiles' file left empty with no whole backup of it (a first start cut short leaves one) is made up as
@@ -1490,7 +1706,8 @@ std::function<void()> toldDamaged(DatabaseFile file)
         EXPECT_TRUE(logLineHas(
             u"Error | Databases.RecoverInterruptedRestoreAndBackup: "_s + name + u" was put back from "_s +
                 name + kAside + u", the only copy of that database, but it is no whole database"_s,
-            u"Whole backups of "_s + name + u", newest first: Backups/"_s + name + u".backup1, made "_s))
+            u"Whole backups of "_s + name + u" in the folder "_s + zelt::storage::backupFolder() +
+                u", newest first: "_s + name + u".backup1, made "_s))
             << logEntries().join(u'\n').toStdString();
     };
 }
@@ -1790,8 +2007,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(logLineHas(u"Error | Databases.RecoverInterruptedRestoreAndBackup: "
                                            u"MailingTemplates.db stays as that restore left it, but it is no "
                                            u"whole database"_s,
-                                           u"Whole backups of MailingTemplates.db, newest first: "
-                                           u"Backups/MailingTemplates.db.backup1, made "_s))
+                                           u"Whole backups of MailingTemplates.db in the folder "_s +
+                                               zelt::storage::backupFolder() +
+                                               u", newest first: MailingTemplates.db.backup1, made "_s))
                         << logEntries().join(u'\n').toStdString();
                 }},
         // A live file that the restore did not put there (its file set aside, its copy still waiting) is
