@@ -393,9 +393,11 @@ bool Create()
     }
     if (unusable.isEmpty() && problems.isEmpty() && noRoom.isEmpty()) {
         for (DatabaseFile file : missing) {
-            // A first start has no backup; a file missing while whole backups of it exist was moved or
-            // lost, and its owner decides what the empty one in its place is for.
-            if (!createFile(file, anyWhole(backupsOf(file)), &reason))
+            // A first start has no backup; a file missing while whole backups of it exist (or while the
+            // backups folder cannot be read, so that may be) was moved or lost, and its owner decides what
+            // the empty one in its place is for.
+            const BackupsOfFile backups = backupsOf(file);
+            if (!createFile(file, anyWhole(backups) || !backups.untold.isEmpty(), &reason))
                 problems.append(reason);
         }
     }

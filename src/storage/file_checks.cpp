@@ -227,6 +227,33 @@ const QString kRestoreInTheWindow =
     QStringLiteral("restore a generation in the settings window (\"Global Preferences\", \"Restore Databases "
                    "From Available Backups\", then ");
 
+// The whole backups of a file, newest first, each named with the time it was made and the restore button of
+// its generation (or why the settings window cannot restore that generation); the newest one's whole path
+// goes to *newest, and the backups that are no whole database, with why, to *notWhole (when given).
+QStringList wholeBackups(const UnusableFile &unusable, Generations &generations, QString *newest,
+                         QStringList *notWhole = nullptr)
+{
+    QStringList whole;
+    for (const BackupOfFile &backup : unusable.backups.found) {
+        const QString backupName = QFileInfo(backup.path).fileName();
+        if (!backup.whole) {
+            if (notWhole)
+                notWhole->append(backupName + QStringLiteral(" is no whole database (") + backup.reason + u')');
+            continue;
+        }
+        const QString refusal = generations.refusal(backup.generation);
+        whole.append(
+            backupName + QStringLiteral(", made ") + sqlDateTime(backup.made) + QStringLiteral(", ") +
+            (refusal.isEmpty() ? restoreButton(backup.generation)
+                               : QStringLiteral("whose generation the settings window cannot restore, "
+                                                "as ") +
+                                     refusal));
+        if (newest->isEmpty())
+            *newest = backup.path;
+    }
+    return whole;
+}
+
 // What the owner can do about one of files, the files of one notice (what is wrong with it is told before).
 QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &files, Generations &generations)
 {
@@ -249,25 +276,9 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
                QStringLiteral(" exists cannot be told: ") + unusable.backups.untold +
                QStringLiteral(". Once the program may read that folder, start it again: its notice then "
                               "tells how to get the content back.");
-    QStringList whole;
     QStringList notWhole;
     QString newestWhole;
-    for (const BackupOfFile &backup : unusable.backups.found) {
-        const QString backupName = QFileInfo(backup.path).fileName();
-        if (!backup.whole) {
-            notWhole.append(backupName + QStringLiteral(" is no whole database (") + backup.reason + u')');
-            continue;
-        }
-        const QString refusal = generations.refusal(backup.generation);
-        whole.append(
-            backupName + QStringLiteral(", made ") + sqlDateTime(backup.made) + QStringLiteral(", ") +
-            (refusal.isEmpty() ? restoreButton(backup.generation)
-                               : QStringLiteral("whose generation the settings window cannot restore, "
-                                                "as ") +
-                                     refusal));
-        if (newestWhole.isEmpty())
-            newestWhole = backup.path;
-    }
+    const QStringList whole = wholeBackups(unusable, generations, &newestWhole, &notWhole);
     const QString unusableBackups =
         notWhole.isEmpty() ? QString()
                            : QStringLiteral(" Not usable: ") + notWhole.join(QStringLiteral("; ")) + u'.';
@@ -486,20 +497,69 @@ QString restoreByHandAdvice(const QList<UnusableFile> &files)
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
-QString madeAnewAdvice(const QList<DatabaseFile> &files)
+QString madeAnewAdvice(const QList<DatabaseFile> &madeAnew)
 {
+    QList<UnusableFile> files;
     QStringList names;
-    for (DatabaseFile file : files)
+    for (DatabaseFile file : madeAnew) {
+        files.append({file, {}, backupsOf(file)});
         names.append(databaseFileName(file));
+    }
+    Generations generations(files);
+    const QList<int> restorable = generations.restorable();
     QStringList paragraphs{
-        names.join(QStringLiteral(", ")) +
-        (files.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
-        QStringLiteral(" missing at a start and made anew and empty, although whole backups exist. Until you "
-                       "restore a backup or go on with the empty database, nothing acts on the data by "
-                       "itself: remote management does not run (the command mails stay in the system "
-                       "mailbox), no scheduled mailing is sent and no backup is made at the quit.")};
-    for (DatabaseFile file : files)
-        paragraphs.append(restoreByHandAdvice(file));
+        joinedWithAnd(names) +
+        (files.size() == 1 ? QStringLiteral(" was missing at a start and has been made anew and empty, although "
+                                             "whole backups of it exist.")
+                           : QStringLiteral(" were missing at a start and have been made anew and empty, "
+                                            "although whole backups of them exist.")) +
+        QStringLiteral(" Until a backup is restored or you go on with the empty database, nothing acts on the "
+                       "data by itself: remote management does not run (the command mails stay in the system "
+                       "mailbox), no scheduled mailing is sent and the quit makes no backup.")};
+    for (const UnusableFile &file : std::as_const(files)) {
+        const QString name = databaseFileName(file.file);
+        if (!file.backups.untold.isEmpty()) {
+            paragraphs.append(QStringLiteral("Whether a whole backup of ") + name +
+                              QStringLiteral(" exists cannot be told: ") + file.backups.untold + u'.');
+            continue;
+        }
+        QString newestWhole;
+        const QStringList whole = wholeBackups(file, generations, &newestWhole);
+        if (whole.isEmpty()) {
+            paragraphs.append(QStringLiteral("No backup of ") + name +
+                              QStringLiteral(" is a whole database any more."));
+            continue;
+        }
+        QString advice =
+            QStringLiteral("To get the content of ") + name + QStringLiteral(" back, ") +
+            (restorable.isEmpty() || files.size() > 1 ? QString() : QStringLiteral("either ")) +
+            QStringLiteral("end the program, copy ") + newestWhole +
+            (whole.size() == 1
+                 ? QStringLiteral(" (its whole backup)")
+                 : QStringLiteral(" (the newest whole backup of it; any whole one listed below will do)")) +
+            QStringLiteral(" to ") + databaseFilePath(file.file) +
+            QStringLiteral(" over the empty file made anew, and start the program: this brings back ") + name +
+            QStringLiteral(" alone, as it was at that backup, and the other databases stay as they are.");
+        if (restorable.isEmpty())
+            advice += QStringLiteral(" The settings window cannot restore a generation now (why is told with "
+                                     "each backup below).");
+        else if (files.size() == 1)
+            advice += QStringLiteral(" Or ") + kRestoreInTheWindow +
+                      QStringLiteral("the button named below): ") + whatARestoreBringsBack(files) + u'.';
+        paragraphs.append(advice + QStringLiteral(" Whole backups of ") + name + QStringLiteral(" in the folder ") +
+                          backupFolder() + QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) +
+                          u'.');
+    }
+    if (files.size() > 1 && !restorable.isEmpty()) {
+        QStringList buttons;
+        for (int generation : restorable)
+            buttons.append(restoreButton(generation));
+        paragraphs.append(QStringLiteral("Or bring ") + ofAll(files.size()) +
+                          QStringLiteral(" back with one restore: ") + kRestoreInTheWindow +
+                          QStringLiteral("its button): ") + whatARestoreBringsBack(files) +
+                          QStringLiteral(". The settings window restores these generations, newest first: ") +
+                          buttons.join(QStringLiteral("; ")) + u'.');
+    }
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 

@@ -22,6 +22,9 @@
 #include "ui/main/engine_wiring.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -154,21 +157,27 @@ TEST_F(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
     const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
     ASSERT_TRUE(QFile::rename(live, home.filePath(u"UserProfiles.db.moved"_s)));
 
+    // The start asks the owner, in a notice read whole and copied as the window shows it.
+    QString notice;
+    zelt::test::answerNextModal([&notice](QWidget *modal) {
+        zelt::test::expectMessageReadableAndCopyable(modal);
+        notice = QGuiApplication::clipboard()->text();
+        zelt::test::clickButton(modal, u"BBAction2"_s); // "Wait for a restore"
+    });
+    start();
+    ASSERT_TRUE(zelt::test::waitFor([&notice] { return !notice.isEmpty(); }));
+    EXPECT_TRUE(notice.startsWith(u"UserProfiles.db was missing at a start and has been made anew and empty, "
+                                  u"although whole backups of it exist."_s))
+        << notice.toStdString();
+    EXPECT_EQ(Databases::FilesMadeAnew(), QList<DatabaseFile>{DatabaseFile::UserProfiles});
     {
-        zelt::test::Answers answers({u"BBAction2"_s, u"BBAction2"_s}, zelt::test::Answers::Unexpected::Fail);
-        start();
-        ASSERT_TRUE(zelt::test::waitFor([&] { return answers.asked().size() == 1; }));
-        EXPECT_EQ(answers.asked().first(), u"A database has been made anew and is empty !"_s);
-        EXPECT_TRUE(answers.messages().first().startsWith(u"UserProfiles.db was missing"_s))
-            << answers.messages().first().toStdString();
-        EXPECT_EQ(Databases::FilesMadeAnew(), QList<DatabaseFile>{DatabaseFile::UserProfiles});
-
+        zelt::test::Answers answers({u"BBAction2"_s}, zelt::test::Answers::Unexpected::Fail);
         // The run due at the start waits, and so does one the owner starts, who is asked first.
         schedulerTick();
         EXPECT_FALSE(window->remoteManagementEngine().isRunInProgress());
         ASSERT_TRUE(control<QAbstractButton>("Tab1BBRemoteListManagement")->isEnabled());
         QTest::mouseClick(control<QAbstractButton>("Tab1BBRemoteListManagement"), Qt::LeftButton);
-        ASSERT_TRUE(zelt::test::waitFor([&] { return answers.asked().size() == 2; }));
+        ASSERT_EQ(answers.asked(), QStringList{u"A database has been made anew and is empty !"_s});
         EXPECT_FALSE(window->remoteManagementEngine().isRunInProgress());
         EXPECT_TRUE(control<QAbstractButton>("Tab1BBRemoteListManagement")->isEnabled());
         schedulerTick();
@@ -185,9 +194,15 @@ TEST_F(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
     EXPECT_EQ(peers->mailboxMessages(), commandMails) << "the command mails stay in the mailbox";
     EXPECT_TRUE(peers->acceptedRecipients().isEmpty()) << "nothing was sent";
 
-    // The owner copies the backup back in, and starts the program.
-    ASSERT_TRUE(QFile::remove(live));
-    ASSERT_TRUE(QFile::copy(backup, live));
+    // The owner does what the notice says to get the file alone back, word for word.
+    const QRegularExpressionMatch copying =
+        QRegularExpression(uR"(either end the program, copy (\S+) \(its whole backup\) to (\S+) over the empty file made anew, and start the program: this brings back UserProfiles.db alone)"_s)
+            .match(notice);
+    ASSERT_TRUE(copying.hasMatch()) << notice.toStdString();
+    EXPECT_EQ(copying.captured(1), backup);
+    EXPECT_EQ(copying.captured(2), live);
+    ASSERT_TRUE(QFile::remove(copying.captured(2)));
+    ASSERT_TRUE(QFile::copy(copying.captured(1), copying.captured(2)));
     zelt::test::Answers none({}, zelt::test::Answers::Unexpected::Fail);
     start();
     EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
