@@ -91,6 +91,15 @@ WGenericDialogue::WGenericDialogue(int buttonCount)
         parts.buttons->addWidget(button);
         m_buttons.append(button);
     }
+    // A notice that only informs has one answer, which Return gives as well (and Escape, see reject()). A
+    // question's buttons answer only when pressed, so that no key alone picks its go-ahead.
+    if (informsOnly())
+        m_buttons.constFirst()->setDefault(true);
+}
+
+bool WGenericDialogue::informsOnly() const
+{
+    return m_buttons.size() == 1;
 }
 
 QString WGenericDialogue::run(QWidget *parent, const QString &headline, const QString &message,
@@ -101,13 +110,18 @@ QString WGenericDialogue::run(QWidget *parent, const QString &headline, const QS
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons.at(i)->setText(captions.value(i));
     UserInput.clear();
+    // The keyboard starts on a notice's button, also when the message took it at the last showing.
+    if (informsOnly())
+        m_buttons.constFirst()->setFocus();
     execModal(this, parent);
     return UserInput;
 }
 
 void WGenericDialogue::reject()
 {
-    // Escape does not close: only the buttons answer.
+    // Escape answers a notice as its button does; a question stays until one of its buttons is pressed.
+    if (informsOnly())
+        m_buttons.constFirst()->click();
 }
 
 void WGenericDialogue::closeEvent(QCloseEvent *event)

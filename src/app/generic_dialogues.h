@@ -10,9 +10,10 @@ class QPushButton;
 
 // The generic question and notice dialogues: a headline (LHeadline), a message (LMessage) and one,
 // two or three buttons (BBAction, or BBAction1..BBAction3). Each button stores its number as text in
-// UserInput and closes the dialogue; the buttons are its only exits. Shown modal within the asking
-// window (a window-modal sheet), application-modal when there is none; the window title is
-// Say1.Notification.
+// UserInput and closes the dialogue; the buttons are its only exits. A notice with one button only informs:
+// it opens with the keyboard on its button, and Return or Escape answers it as the button does. Shown modal
+// within the asking window (a window-modal sheet), application-modal when there is none; the window title
+// is Say1.Notification.
 class WGenericDialogue : public QDialog
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Whether the dialogue is a notice with one button rather than a question.
+    bool informsOnly() const;
+
     QLabel *m_headline = nullptr;
     QLabel *m_message = nullptr;
     QList<QPushButton *> m_buttons;

@@ -34,12 +34,12 @@ bool waitFor(const std::function<bool()> &condition, int deadlineMs)
 namespace {
 
 void startProgramOn(const char *platform, QProcess &program, const QString &executable, const QString &home,
-                    QProcessEnvironment environment)
+                    QProcessEnvironment environment, const QStringList &arguments = {})
 {
     environment.insert(QStringLiteral("ZELT_HOME"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
     program.setProcessEnvironment(environment);
-    program.start(executable, {});
+    program.start(executable, arguments);
 }
 
 } // namespace
@@ -51,9 +51,9 @@ void startProgram(QProcess &program, const QString &executable, const QString &h
 }
 
 void startProgramOnDisplay(QProcess &program, const QString &executable, const QString &home,
-                           QProcessEnvironment environment)
+                           QProcessEnvironment environment, const QStringList &arguments)
 {
-    startProgramOn("xcb", program, executable, home, std::move(environment));
+    startProgramOn("xcb", program, executable, home, std::move(environment), arguments);
 }
 
 void killProgram(QProcess &program)

@@ -48,10 +48,11 @@ QByteArray fileBytes(const QString &path);
 // (windowless), with the settings of environment.
 void startProgram(QProcess &program, const QString &executable, const QString &home,
                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
-// The same on the tests' X display (Qt's X11 platform), where its windows can be focused and closed as a
-// user does it (desktop_windows.h).
+// The same on the tests' X display (Qt's X11 platform), where its windows can be focused, typed into and
+// closed as a user does it (desktop_windows.h); arguments go on its command line.
 void startProgramOnDisplay(QProcess &program, const QString &executable, const QString &home,
-                           QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+                           QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                           const QStringList &arguments = {});
 // Ends the program as a crash or a power loss does: killed, nothing of it runs afterwards.
 void killProgram(QProcess &program);
 

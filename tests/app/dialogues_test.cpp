@@ -68,9 +68,12 @@ TEST_P(GenericDialogue, returnsTheNumberOfThePressedButtonAsText)
         modality = modal->windowModality();
         for (QPushButton *button : modal->findChildren<QPushButton *>())
             captions << button->objectName() + QLatin1Char('=') + button->text();
-        // Escape is no answer: the dialogue stays until a button is pressed.
-        qobject_cast<QDialog *>(modal)->reject();
-        EXPECT_TRUE(modal->isVisible());
+        // Escape is no answer to a question: it stays until a button is pressed (a notice's keys are in
+        // notice_keys_test).
+        if (row.buttons > 1) {
+            qobject_cast<QDialog *>(modal)->reject();
+            EXPECT_TRUE(modal->isVisible());
+        }
         zelt::test::clickButton(modal, QString::fromLatin1(row.pressed));
     });
 

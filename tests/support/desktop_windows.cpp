@@ -123,6 +123,42 @@ bool focusWindow(qint64 pid, const QString &title)
     });
 }
 
+bool pressKey(qint64 pid, const QString &title, const QString &keys)
+{
+    QStringList names = keys.split(QLatin1Char('+'));
+    const QByteArray keyName = names.takeLast().toLatin1();
+    unsigned int modifiers = 0;
+    for (const QString &name : names) {
+        if (name != QStringLiteral("Control"))
+            return false;
+        modifiers |= ControlMask;
+    }
+    bool pressed = false;
+    withWindow(pid, title, [&](Display *display, Window window) {
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(display, &focus, &revertTo);
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keyName.constData()));
+        if (focus != window || code == 0)
+            return;
+        // The program reads the key from the display as any other, its modifiers in the event's state.
+        XEvent event{};
+        event.xkey.type = KeyPress;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.subwindow = None;
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.keycode = code;
+        event.xkey.state = modifiers;
+        XSendEvent(display, window, True, KeyPressMask, &event);
+        event.xkey.type = KeyRelease;
+        XSendEvent(display, window, True, KeyReleaseMask, &event);
+        pressed = true;
+    });
+    return pressed;
+}
+
 bool closeWindow(qint64 pid, const QString &title)
 {
     return withWindow(pid, title, [](Display *display, Window window) {

@@ -19,6 +19,14 @@ QStringList shownWindowTitles(qint64 pid);
 // it shows no such window.
 bool focusWindow(qint64 pid, const QString &title);
 
+// Presses and lets go a key while process pid's window of that title has the keyboard: the press and the
+// release reach the program from the display as a key of its keyboard does, at the window with the focus
+// (sent there as events; the display's test extension is not used). keys names the key as X does
+// ("Return", "Escape", "Tab", "space", "a"), after "Control+" when that is held with it. False when that
+// window does not have the keyboard focus of the display (a key pressed then would not reach it) or a name
+// is unknown.
+bool pressKey(qint64 pid, const QString &title, const QString &keys);
+
 // Asks process pid's window of that title to close, as its close box does (the window manager's close
 // request); false when it shows no such window.
 bool closeWindow(qint64 pid, const QString &title);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -97,6 +98,8 @@ QWidget *buildFrame(QDialog *window, const QString &title, const QString &headli
     area->setWidgetResizable(false);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No tab stop until its text scrolls (fitMessage).
+    area->setFocusPolicy(Qt::NoFocus);
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("LMessage"));
     label->setTextFormat(Qt::PlainText);
@@ -111,7 +114,7 @@ QWidget *buildFrame(QDialog *window, const QString &title, const QString &headli
 }
 
 // Sizes the message label to its whole text at the width of its area, less the scroll bar when the text is
-// taller than the area; the area then scrolls it.
+// taller than the area; the area then scrolls it, and only then takes a tab stop, for its keys to scroll it.
 void fitMessage(QLabel *label)
 {
     auto *area =
@@ -120,11 +123,27 @@ void fitMessage(QLabel *label)
         return;
     int width = area->width();
     int height = label->heightForWidth(width);
-    if (height > area->height()) {
+    const bool scrolls = height > area->height();
+    if (scrolls) {
         width -= area->verticalScrollBar()->sizeHint().width();
         height = label->heightForWidth(width);
     }
     label->resize(width, std::max(height, area->height()));
+    area->setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+// The keyboard order of an error window: its buttons in the order given, the first one with the focus at the
+// open, then the message's area (a tab stop only while its text scrolls).
+void orderKeys(QWidget *content, std::initializer_list<QWidget *> buttons)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *button : buttons) {
+        if (previous)
+            QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, content->findChild<QScrollArea *>(QStringLiteral("LMessageArea")));
+    (*buttons.begin())->setFocus();
 }
 
 // The dialog placement: centred across, its top at 15 % of the main screen's height.
@@ -194,9 +213,7 @@ WLogMessage::WLogMessage()
     QPushButton *quit = makeButton(content, QStringLiteral("BBQuit"), Say1::QuitAppNow());
     QPushButton *cancel = makeButton(content, QStringLiteral("BBCancel"), Say1::Cancel());
     applyLayout(content, kLogMessageLayout);
-    // The buttons come first in keyboard order; the message's area after them, for its keys to scroll it.
-    setTabOrder(cancel, quit);
-    setTabOrder(quit, content->findChild<QScrollArea *>(QStringLiteral("LMessageArea")));
+    orderKeys(content, {cancel, quit});
     // Quitting from here is an ordinary quit request, with all its questions.
     connect(quit, &QPushButton::clicked, this, [] { App::Quit(0); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
@@ -262,7 +279,7 @@ WLogQuitAppMessage::WLogQuitAppMessage()
     quit->setFont(bold);
     applyLayout(content, kLogQuitAppMessageLayout);
     fitMessage(message);
-    setTabOrder(quit, content->findChild<QScrollArea *>(QStringLiteral("LMessageArea")));
+    orderKeys(content, {quit});
     connect(quit, &QPushButton::clicked, this, [] {
         // The flag comes first: the quit sequence must ask nothing.
         App::DataExchange().set(QStringLiteral("ForcedQuit"), true);
