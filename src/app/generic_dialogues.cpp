@@ -9,8 +9,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -38,19 +42,67 @@ NoticeParts buildNotice(QDialog *dialog)
     auto *line = new QFrame(dialog);
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
-    auto *message = new QLabel(dialog);
+    // The message sits in an area of its own, which scrolls it where it is taller than the screen allows.
+    auto *area = new QScrollArea(dialog);
+    area->setObjectName(QStringLiteral("LMessageArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);
+    auto *message = new QLabel;
     message->setObjectName(QStringLiteral("LMessage"));
     message->setWordWrap(true);
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    area->setWidget(message);
     App::makeMessageCopyable(dialog, message);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
 
     layout->addWidget(headline);
     layout->addWidget(line);
-    layout->addWidget(message, 1);
+    layout->addWidget(area, 1);
     layout->addLayout(buttons);
     // A notice carries no menu bar: it only asks and tells.
     return {headline, message, buttons};
+}
+
+// Gives the dialogue the height its whole message needs at the dialogue's width, up to four fifths of the
+// screen's height; a longer message scrolls in its area, which then takes a tab stop after the buttons (its
+// keys scroll it). Called whenever the message changes.
+void fitMessage(QDialog *dialog, QLabel *message)
+{
+    auto *area = dialog->findChild<QScrollArea *>(QStringLiteral("LMessageArea"));
+    QLayout *layout = dialog->layout();
+    area->setMinimumHeight(0);
+    area->setMaximumHeight(QWIDGETSIZE_MAX);
+    layout->invalidate();
+    const int width = std::max(dialog->minimumWidth(), layout->minimumSize().width());
+    const QMargins margins = layout->contentsMargins();
+    int textHeight = message->heightForWidth(width - margins.left() - margins.right());
+    area->setFixedHeight(textHeight);
+    layout->invalidate();
+    const QScreen *screen = dialog->screen();
+    const int most = screen ? screen->availableGeometry().height() * 4 / 5 : 600;
+    const int over = layout->sizeHint().height() - most;
+    const bool scrolls = over > 0;
+    if (scrolls)
+        area->setFixedHeight(textHeight - over);
+    area->setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::NoFocus);
+    layout->invalidate();
+    dialog->resize(width, layout->sizeHint().height());
+}
+
+// The keyboard order of a notice: its buttons as laid out, then the message's area (a tab stop only while its
+// text scrolls).
+void orderKeys(QDialog *dialog, const QList<QPushButton *> &buttons)
+{
+    QWidget *previous = nullptr;
+    for (QPushButton *button : buttons) {
+        if (previous)
+            QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, dialog->findChild<QScrollArea *>(QStringLiteral("LMessageArea")));
 }
 
 // Shows a dialogue modal within parent (a sheet), or application-modal without one, and waits.
@@ -95,6 +147,7 @@ WGenericDialogue::WGenericDialogue(int buttonCount)
     // question's buttons answer only when pressed, so that no key alone picks its go-ahead.
     if (informsOnly())
         m_buttons.constFirst()->setDefault(true);
+    orderKeys(this, m_buttons);
 }
 
 bool WGenericDialogue::informsOnly() const
@@ -109,6 +162,7 @@ QString WGenericDialogue::run(QWidget *parent, const QString &headline, const QS
     m_message->setText(message);
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons.at(i)->setText(captions.value(i));
+    fitMessage(this, m_message);
     UserInput.clear();
     // The keyboard starts on a notice's button, also when the message took it at the last showing.
     if (informsOnly())
@@ -244,6 +298,8 @@ WFeatureRequiresConfiguration::WFeatureRequiresConfiguration()
     cancel->setAutoDefault(false);
     parts.buttons->addWidget(cancel);
     parts.buttons->addWidget(open);
+    orderKeys(this, {cancel, open});
+    fitMessage(this, parts.message);
     connect(open, &QPushButton::clicked, this, [this] {
         UserInput = 1;
         App::ShowWindow(QStringLiteral("WManageConfiguration"));

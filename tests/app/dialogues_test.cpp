@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include <ostream>
 
@@ -106,21 +107,42 @@ class Dialogues : public zelt::test::AppTest
 // whole with the keyboard while its button has the focus.
 TEST_F(Dialogues, aLongMessageIsReadWholeAndCopiedWithTheKeyboard)
 {
-    const QString message =
-        QStringLiteral("The restore cannot be finished now. ") +
-        QStringLiteral(
-            "Put a whole backup file in its place, then start again; or keep the files as they are. ")
-            .repeated(12);
-    QString copied;
-    zelt::test::answerNextModal([&](QWidget *modal) {
-        zelt::test::expectMessageReadableAndCopyable(modal);
-        copied = QGuiApplication::clipboard()->text();
-        zelt::test::clickButton(modal, QStringLiteral("BBAction"));
-    });
-    EXPECT_EQ(WGenericOneButtonDialogue::ShowMe(nullptr, QStringLiteral("Headline"), message,
-                                                QStringLiteral("Okay")),
-              QStringLiteral("1"));
-    EXPECT_EQ(copied, message);
+    const QString sentence = QStringLiteral(
+        "Put a whole backup file in its place, then start again; or keep the files as they are. ");
+    const struct
+    {
+        const char *name;
+        QString message;
+    } cases[] = {
+        {"one long paragraph", QStringLiteral("The restore cannot be finished now. ") + sentence.repeated(12)},
+        // As the start's advice comes: paragraphs, each of several lines.
+        {"paragraphs", QStringList(5, sentence.repeated(4)).join(QStringLiteral("\n\n"))},
+        // Whole paths that no line break splits, as the advice names them.
+        {"long paths",
+         QStringList(4, QStringLiteral("Copy /tmp/zelt-home-a1b2c3/Workspace/Databases/Backups/"
+                                       "UserProfiles.db.backup1 to /tmp/zelt-home-a1b2c3/Workspace/Databases/"
+                                       "UserProfiles.db and start the program. ") +
+                            sentence.repeated(2))
+             .join(QStringLiteral("\n\n"))},
+        // Taller than the screen: the dialogue stays on it and the message scrolls.
+        {"taller than the screen", QStringList(60, sentence.repeated(3)).join(QStringLiteral("\n\n"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString copied;
+        int bottom = 0;
+        zelt::test::answerNextModal([&](QWidget *modal) {
+            zelt::test::expectMessageReadableAndCopyable(modal);
+            copied = QGuiApplication::clipboard()->text();
+            bottom = modal->frameGeometry().bottom();
+            zelt::test::clickButton(modal, QStringLiteral("BBAction"));
+        });
+        EXPECT_EQ(WGenericOneButtonDialogue::ShowMe(nullptr, QStringLiteral("Headline"), c.message,
+                                                    QStringLiteral("Okay")),
+                  QStringLiteral("1"));
+        EXPECT_EQ(copied, c.message);
+        EXPECT_LE(bottom, QGuiApplication::primaryScreen()->availableGeometry().bottom());
+    }
 }
 
 TEST_F(Dialogues, withoutAParentTheDialogueIsApplicationModalAndStaysOneInstance)
