@@ -886,10 +886,16 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
                        QString());
          },
          true, true, 300, ""},
-        {"a hot journal beside a file cut by a page it does not hold",
+        {"a short hot journal beside a file cut by a page it does not hold",
          [](SqlTest &test) {
              test.makeDatabase(u"look.db"_s, 300);
-             ASSERT_GT(zelt::test::cutWithItsHotJournal(test.dbPath(u"look.db"_s), kKey, 1), 0);
+             ASSERT_GT(zelt::test::cutWithItsHotJournal(test.dbPath(u"look.db"_s), kKey, 1, 0), 0);
+         },
+         true, false, 0, kCut},
+        {"a hot journal of changed rows beside a file cut by a page it does not hold",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 300);
+             ASSERT_GT(zelt::test::cutWithItsHotJournal(test.dbPath(u"look.db"_s), kKey, 1, 40), 0);
          },
          true, false, 0, kCut},
         {"a file cut at a page boundary, with its own log",

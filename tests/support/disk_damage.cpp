@@ -238,12 +238,12 @@ QByteArray bytesOf(const QString &path)
 QString killedInARollback(const QString &path, const QByteArray &key, const QStringList &change)
 {
     const QString journal = path + QStringLiteral("-journal");
+    // The change of journal mode is committed (it writes the first page) before the file is taken.
+    QString killed = writeThenBeKilled(path, key, {QStringLiteral("PRAGMA journal_mode=DELETE")});
     const QByteArray before = bytesOf(path);
-    const QString killed =
-        writeThenBeKilled(path, key,
-                          QStringList{QStringLiteral("PRAGMA journal_mode=DELETE"),
-                                      QStringLiteral("PRAGMA cache_size=5"), QStringLiteral("BEGIN")} +
-                              change);
+    if (killed.isEmpty())
+        killed = writeThenBeKilled(
+            path, key, QStringList{QStringLiteral("PRAGMA cache_size=5"), QStringLiteral("BEGIN")} + change);
     if (!killed.isEmpty())
         return killed;
     if (QFileInfo(journal).size() == 0)
@@ -253,19 +253,25 @@ QString killedInARollback(const QString &path, const QByteArray &key, const QStr
     return {};
 }
 
-qint64 cutWithItsHotJournal(const QString &path, const QByteArray &key, int pagesLost)
+qint64 cutWithItsHotJournal(const QString &path, const QByteArray &key, int pagesLost, int rowsChanged)
 {
     // The last pages of the file are a value of their own, which the killed transaction does not change.
-    if (!writeThenBeKilled(path, key,
-                           {QStringLiteral("PRAGMA journal_mode=DELETE"),
-                            QStringLiteral("CREATE TABLE IF NOT EXISTS KilledWrites (v)"),
-                            QStringLiteral("INSERT INTO KilledWrites VALUES (randomblob(8000))")})
+    if (!writeThenBeKilled(
+             path, key,
+             {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("CREATE TABLE KilledRows (v)"),
+              QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                             "INSERT INTO KilledRows SELECT randomblob(200) FROM n"),
+              QStringLiteral("CREATE TABLE KilledWrites (v)"),
+              QStringLiteral("INSERT INTO KilledWrites VALUES (randomblob(8000))")})
              .isEmpty())
         return 0;
     const int pageSize = askAnotherProgram(path, key, QStringLiteral("PRAGMA page_size")).toInt();
     const qint64 size = QFileInfo(path).size();
     if (pageSize <= 0 || size % pageSize != 0 || pagesLost >= size / pageSize ||
-        !killedInARollback(path, key, {QStringLiteral("INSERT INTO KilledWrites VALUES (randomblob(60000))")})
+        !killedInARollback(
+             path, key,
+             {QStringLiteral("UPDATE KilledRows SET v = randomblob(200) WHERE rowid <= %1").arg(rowsChanged),
+              QStringLiteral("INSERT INTO KilledWrites VALUES (randomblob(60000))")})
              .isEmpty() ||
         QFileInfo(path).size() <= size) // the new value's pages spilled after the file's end
         return 0;

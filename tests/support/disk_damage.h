@@ -46,11 +46,13 @@ qint64 cutShortWithALog(const QString &path, const QByteArray &key, int extraByt
 // when it was done; else what went wrong.
 QString killedInARollback(const QString &path, const QByteArray &key, const QStringList &change);
 
-// A database tool in rollback-journal mode killed within a transaction that was adding a value to the
-// encrypted database at path, as killedInARollback() leaves it, and the file then cut short by pagesLost
-// of its last pages, which the tool had not changed: the hot journal beside it cannot give them back. The
-// number of pages the journal says the file has; 0 when it could not be done.
-qint64 cutWithItsHotJournal(const QString &path, const QByteArray &key, int pagesLost);
+// A database tool in rollback-journal mode killed within a transaction on the encrypted database at path,
+// as killedInARollback() leaves it, that changed rowsChanged (up to 40) rows of a table of its own and was
+// adding a value after the file's end; the file then cut short by pagesLost of its last pages, which the
+// tool had not changed, so the hot journal beside it cannot give them back. The journal holds a few pages
+// without changed rows, some more with them. The number of pages the journal says the file has; 0 when it
+// could not be done.
+qint64 cutWithItsHotJournal(const QString &path, const QByteArray &key, int pagesLost, int rowsChanged);
 
 // What a database tool killed at work leaves beside a file: a write-ahead log of what it committed, or a
 // hot journal of a transaction that had spilled into the file.

@@ -861,14 +861,14 @@ INSTANTIATE_TEST_SUITE_P(
                      Advice::CopyTheBackup, kCannotBeOpened},
         UnusableCase{"CutWithItsOwnHotJournal",
                      [](const QString &live) {
-                         ASSERT_GT(zelt::test::cutWithItsHotJournal(live, zelt::platform::databaseKey(), 1),
-                                   4);
+                         ASSERT_GT(
+                             zelt::test::cutWithItsHotJournal(live, zelt::platform::databaseKey(), 1, 40), 4);
                      },
                      Advice::CopyTheBackup, kCannotBeOpened},
         UnusableCase{"WithAnotherDatabasesLogOfRows",
                      [](const QString &live) {
                          ASSERT_TRUE(zelt::test::putAnotherFilesLog(
-                             live, path(DatabaseFile::MailingLists), zelt::platform::databaseKey(),
+                             live, path(DatabaseFile::MailArchive), zelt::platform::databaseKey(),
                              zelt::test::KilledLog::WriteAheadLog, {u"UPDATE Mark SET v = 'another'"_s}));
                      },
                      Advice::RestoreInTheWindow, kCannotBeOpened},
