@@ -191,7 +191,8 @@ int lookWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 
     }
     f.size = std::max(f.size, end);
     // Every page of ours is encrypted, so zeros are never one: the engine writes them where it makes a
-    // file as long as a journal says it was (a page that neither the file nor the journal holds).
+    // file as long as a journal says it was (a page that neither the file nor the journal holds), and
+    // reads them back later as an empty page without a complaint.
     if (std::any_of(from, from + amount, [](char byte) { return byte != 0; }))
         f.noteWritten(offset, end);
     return SQLITE_OK;
