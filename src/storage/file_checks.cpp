@@ -356,17 +356,8 @@ bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error)
         *error = QStringLiteral("it does not open... DB engine error... ") + engineError(copy);
         return false;
     }
-    QString reason;
-    if (!sql::readEveryPage(copy, {}, &reason)) {
-        *error = QStringLiteral("a page of it does not read... DB engine error... ") + reason;
+    if (!sql::readsWhole(copy, sql::EngineCheck::Quick, error))
         return false;
-    }
-    sql::RecordSet check = copy.select(QStringLiteral("PRAGMA quick_check"));
-    const QString verdict = check.eof() ? QString() : check.field(check.columns().value(0));
-    if (copy.hasError() || verdict != QStringLiteral("ok")) {
-        *error = QStringLiteral("it fails its check... ") + (copy.hasError() ? engineError(copy) : verdict);
-        return false;
-    }
     QStringList tables;
     if (!readTables(copy, &tables)) {
         *error = QStringLiteral("its tables cannot be read... DB engine error... ") + engineError(copy);

@@ -26,7 +26,7 @@ enum class LiveFileState
     Whole,       // it opens with its log, every page its header counts is there, and so are its tables
     Empty,       // it is empty, or a database without any table (what a first start cut short leaves)
     Foreign,     // none of the tables of its kind: another database's file, or a damaged one
-    Unreadable,  // damaged, cut short (with its log), or made with another key
+    Unreadable,  // damaged, cut short (with its log), with another file's log, or made with another key
     Unreachable, // it cannot be read now: no permission, an input or output error
 };
 
@@ -39,7 +39,9 @@ struct LiveFileFinding
 
 // Looks at the live file of file as it stands, with its write-ahead log or journal, writing nothing to it or
 // beside it: whether it is there, opens with the key, holds every page its header counts (in the file or in
-// its log) and has the tables of its first layout. Reads its first pages and its schema only.
+// its log) and has the tables of its first layout. Reads its first pages and its schema only, unless a log
+// stands beside it: then every page, with the log taken in, and the engine's integrity check runs
+// (sql::holdsEveryPage()).
 LiveFileFinding lookAtLiveFile(DatabaseFile file);
 
 // The names of the entries beside the live file of file that stand where the database engine keeps its

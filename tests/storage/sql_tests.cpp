@@ -2,21 +2,28 @@
 #include "storage/sql/content_copy.h"
 #include "storage/sql/sql_text.h"
 
+#include "another_program.h"
+#include "disk_damage.h"
 #include "temp_home.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
 
 #include <functional>
 #include <limits>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using zelt::sql::Connection;
@@ -27,6 +34,8 @@ using zelt::sql::TransactionGuard;
 namespace {
 
 const QByteArray kKey = QByteArrayLiteral("test-key: not the shipped default");
+// A user other than the one the tests run as.
+constexpr uid_t kAnotherUser = 12345;
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {
@@ -745,12 +754,29 @@ TEST_F(SqlTest, columnLookupIgnoresCaseAndFollowsSchemaChanges)
 
 // ---- a look at a file as it stands ----------------------------------------------------------------
 
-// The files of the test's folder with their bytes.
-QMap<QString, QByteArray> folderState(const QString &folder)
+// The files of the test's folder, each with a digest of its bytes, its owner, its mode and its times of
+// change (of its content and of its status).
+QMap<QString, QString> folderState(const QString &folder)
 {
-    QMap<QString, QByteArray> state;
-    for (const QString &name : QDir(folder).entryList(QDir::Files))
-        state.insert(name, SqlTest::contents(QDir(folder).filePath(name)));
+    QMap<QString, QString> state;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        const QString path = QDir(folder).filePath(name);
+        struct stat status = {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+            state.insert(name, u"(no status)"_s);
+            continue;
+        }
+        state.insert(
+            name, QString::fromLatin1(
+                      QCryptographicHash::hash(SqlTest::contents(path), QCryptographicHash::Sha256).toHex()) +
+                      u" owner %1:%2 mode %3 changed %4.%5 status %6.%7"_s.arg(status.st_uid)
+                          .arg(status.st_gid)
+                          .arg(status.st_mode, 0, 8)
+                          .arg(status.st_mtim.tv_sec)
+                          .arg(status.st_mtim.tv_nsec)
+                          .arg(status.st_ctim.tv_sec)
+                          .arg(status.st_ctim.tv_nsec));
+    }
     return state;
 }
 
@@ -785,46 +811,127 @@ void cutTo(const QString &path, qint64 size)
     ASSERT_TRUE(file.resize(size));
 }
 
+// A writer of the file at name killed after it committed more rows (the write-ahead log holds them) and,
+// with spilling, within a later transaction whose pages spilled into the log uncommitted.
+void killedWithItsLog(SqlTest &test, const QString &name, bool spilling)
+{
+    QStringList statements{u"INSERT INTO t (v) SELECT v FROM t LIMIT 40"_s};
+    if (spilling)
+        statements << u"PRAGMA cache_size=5"_s << u"BEGIN"_s << u"INSERT INTO t (v) SELECT v || v FROM t"_s;
+    ASSERT_EQ(zelt::test::writeThenBeKilled(test.dbPath(name), kKey, statements), QString());
+    ASSERT_GT(QFileInfo(test.dbPath(name) + u"-wal"_s).size(), 0);
+}
+
+// Beside the whole file look.db, a log of rows changed in other.db, a file like it with its own salt (so
+// another key for its pages): the log carries no first page.
+void anotherFilesLogOfRows(SqlTest &test, zelt::test::KilledLog log, const QString &change)
+{
+    test.makeDatabase(u"look.db"_s, 2000);
+    test.makeDatabase(u"other.db"_s, 2000);
+    ASSERT_TRUE(zelt::test::putAnotherFilesLog(test.dbPath(u"look.db"_s), test.dbPath(u"other.db"_s), kKey,
+                                               log, {change}));
+    QFile::remove(test.dbPath(u"other.db"_s));
+}
+
+// Cuts the file within its last page, which its header counts.
+void cutWithinTheLastPage(const QString &path)
+{
+    cutTo(path, QFileInfo(path).size() - 517);
+}
+
 // A look at a database file reads it as it stands with its log, and writes nothing: neither the file nor
-// a side file changes, none is made or removed, whether the file is whole or cut short, and whether the log
-// beside it is its own or another file's. Where a page lies neither in the file nor in its log, the file
-// is found cut short; where the file and its log are whole, an ordinary open afterwards finds what the
-// look found.
+// a side file changes (not its owner or its times either, also where a side file is another user's), none
+// is made or removed, whether the file is whole or cut short, and whether the log beside it is its own or
+// another file's. The file's own log of a writer killed at work is taken in as the engine takes it in;
+// where a page lies neither in the file nor in its log, the file is found cut short, and where a log beside
+// it brings pages that do not read with the file's key, it is not whole. Where the look finds the file
+// whole, an ordinary open afterwards finds what the look found.
 TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
 {
+    const char *const kCut = "it is cut short";
+    const char *const kLogTakenIn = "with the log beside it taken in";
     const struct
     {
         const char *name;
         std::function<void(SqlTest &test)> prepare;
         bool opens;
         bool whole;
-        qint64 rows; // what the look counts, where it opens and is whole
+        qint64 rows;         // what the look counts, where it opens and is whole
+        const char *refusal; // how the reason begins, where it opens and is not whole
     } cases[] = {
         {"a whole file whose last rows are in its log",
-         [](SqlTest &test) { fileWithItsLog(test, u"look.db"_s, 500, 40); }, true, true, 540},
+         [](SqlTest &test) { fileWithItsLog(test, u"look.db"_s, 500, 40); }, true, true, 540, ""},
         {"a whole file without a log", [](SqlTest &test) { test.makeDatabase(u"look.db"_s, 300); }, true,
-         true, 300},
+         true, 300, ""},
         {"an empty file", [](SqlTest &test) { QFile(test.dbPath(u"look.db"_s)).open(QIODevice::WriteOnly); },
-         true, true, -1},
+         true, true, -1, ""},
+        {"a writer killed after its commit",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 300);
+             killedWithItsLog(test, u"look.db"_s, false);
+         },
+         true, true, 340, ""},
+        {"a writer killed while its transaction spilled into its log",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 300);
+             killedWithItsLog(test, u"look.db"_s, true);
+         },
+         true, true, 340, ""},
+        {"a writer killed in a rollback journal, its hot journal beside the whole file",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 300);
+             ASSERT_EQ(zelt::test::killedInARollback(test.dbPath(u"look.db"_s), kKey,
+                                                     {u"DELETE FROM t WHERE rowid > 100"_s,
+                                                      u"INSERT INTO t (v) SELECT v || v FROM t"_s}),
+                       QString());
+         },
+         true, true, 300, ""},
+        {"a short hot journal beside a file cut by a page it does not hold",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 300);
+             ASSERT_GT(zelt::test::cutWithItsHotJournal(test.dbPath(u"look.db"_s), kKey, 1, 0), 0);
+         },
+         true, false, 0, kCut},
+        {"a hot journal of changed rows beside a file cut by a page it does not hold",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 300);
+             ASSERT_GT(zelt::test::cutWithItsHotJournal(test.dbPath(u"look.db"_s), kKey, 1, 40), 0);
+         },
+         true, false, 0, kCut},
         {"a file cut at a page boundary, with its own log",
          [](SqlTest &test) {
              fileWithItsLog(test, u"look.db"_s, 2000, 3);
              cutTo(test.dbPath(u"look.db"_s),
                    contents(test.dbPath(u"look.db"_s)).size() / 1024 * 3 / 5 * 1024);
          },
-         true, false, 0},
+         true, false, 0, kCut},
         {"a file cut within a page, with its own log",
          [](SqlTest &test) {
              fileWithItsLog(test, u"look.db"_s, 2000, 3);
              cutTo(test.dbPath(u"look.db"_s), contents(test.dbPath(u"look.db"_s)).size() / 2 + 517);
          },
-         true, false, 0},
+         true, false, 0, kCut},
+        {"a file cut within its last page, without a log",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 2000);
+             cutWithinTheLastPage(test.dbPath(u"look.db"_s));
+         },
+         true, false, 0, kCut},
+        {"a file cut within its last page, with a log that lacks it",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 2000);
+             ASSERT_EQ(zelt::test::writeThenBeKilled(test.dbPath(u"look.db"_s), kKey,
+                                                     {u"UPDATE t SET v = 'changed' WHERE rowid = 1"_s}),
+                       QString());
+             cutWithinTheLastPage(test.dbPath(u"look.db"_s));
+         },
+         true, false, 0, kCut},
         {"a file cut at a page boundary, without a log",
          [](SqlTest &test) {
              test.makeDatabase(u"look.db"_s, 2000);
              cutTo(test.dbPath(u"look.db"_s), contents(test.dbPath(u"look.db"_s)).size() / 1024 / 2 * 1024);
          },
-         false, false, 0},
+         false, false, 0, ""},
         {"a whole file with another file's log",
          [](SqlTest &test) {
              test.makeDatabase(u"look.db"_s, 2000);
@@ -832,26 +939,48 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
              ASSERT_TRUE(QFile::rename(test.dbPath(u"other.db-wal"_s), test.dbPath(u"look.db-wal"_s)));
              QFile::remove(test.dbPath(u"other.db"_s));
          },
-         false, false, 0},
+         false, false, 0, ""},
+        {"a whole file with another file's log of row changes",
+         [](SqlTest &test) {
+             anotherFilesLogOfRows(test, zelt::test::KilledLog::WriteAheadLog,
+                                   u"UPDATE t SET v = upper(v) WHERE rowid <= 5"_s);
+         },
+         true, false, 0, kLogTakenIn},
+        {"a whole file with another file's hot journal of row changes",
+         [](SqlTest &test) {
+             anotherFilesLogOfRows(test, zelt::test::KilledLog::HotJournal,
+                                   u"UPDATE t SET v = upper(v) WHERE rowid <= 400"_s);
+         },
+         true, false, 0, kLogTakenIn},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString &name : QDir(m_home.path()).entryList(QDir::Files))
             QFile::remove(m_home.filePath(name));
         c.prepare(*this);
-        const QMap<QString, QByteArray> before = folderState(m_home.path());
+        if (HasFatalFailure())
+            return;
+        // Side files another user's, as a database tool run by another user leaves them: the engine's own
+        // file layer, run as root, gives such a file it opens the owner of the database file.
+        if (::geteuid() == 0) {
+            for (const QString &name :
+                 QDir(m_home.path()).entryList({u"*-wal"_s, u"*-journal"_s, u"*-shm"_s}, QDir::Files))
+                ASSERT_EQ(
+                    ::chown(QFile::encodeName(m_home.filePath(name)).constData(), kAnotherUser, kAnotherUser),
+                    0);
+        }
+        const QMap<QString, QString> before = folderState(m_home.path());
         ASSERT_TRUE(before.contains(u"look.db"_s));
 
         bool opened = false;
         bool whole = false;
         qint64 rows = -1;
+        QString reason;
         {
             Connection look;
             opened = look.open(dbPath(u"look.db"_s), kKey, OpenMode::Look);
             if (opened) {
-                QString reason;
                 whole = zelt::sql::holdsEveryPage(look, &reason);
-                EXPECT_EQ(reason.contains(u"cut short"_s), !whole) << reason.toStdString();
                 // A foreign log's pages do not read with this file's key.
                 if (whole && look.exists(u"SELECT name FROM sqlite_master WHERE name = 't' LIMIT 1"_s))
                     rows = look.count(u"SELECT COUNT(*) FROM t"_s);
@@ -861,16 +990,19 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
             }
         }
         EXPECT_EQ(folderState(m_home.path()), before);
-        EXPECT_EQ(opened && whole, c.opens && c.whole);
+        EXPECT_EQ(opened && whole, c.opens && c.whole) << reason.toStdString();
         if (c.opens) {
             EXPECT_TRUE(opened);
             EXPECT_EQ(whole, c.whole);
+        }
+        if (opened && !whole) {
+            EXPECT_TRUE(reason.startsWith(QLatin1String(c.refusal))) << reason.toStdString();
         }
         if (c.whole && c.rows >= 0) {
             EXPECT_EQ(rows, c.rows);
         }
         if (c.whole && c.rows > 0) {
-            // The ordinary open folds the log into the file as it always has.
+            // The ordinary open takes the log into the file as it always has.
             Connection connection;
             openDb(connection, u"look.db"_s);
             EXPECT_EQ(connection.count(u"SELECT COUNT(*) FROM t"_s), c.rows);

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +78,18 @@ QString askAnotherProgram(const QString &path, const QByteArray &key, const QStr
     QString output;
     runAnotherProgram({QStringLiteral("--query"), query, path}, key, &output);
     return output;
+}
+
+QString writeThenBeKilled(const QString &path, const QByteArray &key, const QStringList &statements)
+{
+    QProcess writer;
+    startAnotherProgram(writer, QStringList{QStringLiteral("--write-then-killed"), path} + statements, key);
+    if (!writer.waitForFinished(60000))
+        return QStringLiteral("the other program did not finish");
+    if (writer.exitStatus() != QProcess::CrashExit || writer.exitCode() != SIGKILL)
+        return QStringLiteral("the other program was not killed at the end: ") +
+               QString::fromLocal8Bit(writer.readAllStandardError());
+    return {};
 }
 
 QStringList deletedFilesHeldOpen(pid_t pid, const QString &folder)

@@ -20,6 +20,12 @@ QString readByAnotherProgram(const QStringList &paths, const QByteArray &key);
 // row, or the reason it could not read it.
 QString askAnotherProgram(const QString &path, const QByteArray &key, const QString &query);
 
+// Another program writes to the encrypted database file at path as a database tool does, running the
+// statements in order, and is killed (SIGKILL) after the last with the file still open: the log the
+// engine had beside the file then (a write-ahead log, a journal) stays as a crash leaves it. Empty when it
+// ran so; else what went wrong.
+QString writeThenBeKilled(const QString &path, const QByteArray &key, const QStringList &statements);
+
 // The files below folder that process pid holds open although they were deleted.
 QStringList deletedFilesHeldOpen(pid_t pid, const QString &folder);
 

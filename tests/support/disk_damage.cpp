@@ -1,5 +1,6 @@
 #include "disk_damage.h"
 
+#include "another_program.h"
 #include "waiting.h"
 
 #include "storage/sql/connection.h"
@@ -222,6 +223,82 @@ qint64 cutShortWithALog(const QString &path, const QByteArray &key, int extraByt
     QFile::remove(copy);
     QFile::remove(path + QStringLiteral("-shm"));
     return QFile::rename(copy + QStringLiteral("-wal"), path + QStringLiteral("-wal")) ? pages : 0;
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+QString killedInARollback(const QString &path, const QByteArray &key, const QStringList &change)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    // The change of journal mode is committed (it writes the first page) before the file is taken.
+    QString killed = writeThenBeKilled(path, key, {QStringLiteral("PRAGMA journal_mode=DELETE")});
+    const QByteArray before = bytesOf(path);
+    if (killed.isEmpty())
+        killed = writeThenBeKilled(
+            path, key, QStringList{QStringLiteral("PRAGMA cache_size=5"), QStringLiteral("BEGIN")} + change);
+    if (!killed.isEmpty())
+        return killed;
+    if (QFileInfo(journal).size() == 0)
+        return QStringLiteral("no journal was left");
+    if (bytesOf(path) == before)
+        return QStringLiteral("nothing spilled into the file");
+    return {};
+}
+
+qint64 cutWithItsHotJournal(const QString &path, const QByteArray &key, int pagesLost, int rowsChanged)
+{
+    // The last pages of the file are a value of their own, which the killed transaction does not change.
+    if (!writeThenBeKilled(
+             path, key,
+             {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("CREATE TABLE KilledRows (v)"),
+              QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                             "INSERT INTO KilledRows SELECT randomblob(200) FROM n"),
+              QStringLiteral("CREATE TABLE KilledWrites (v)"),
+              QStringLiteral("INSERT INTO KilledWrites VALUES (randomblob(8000))")})
+             .isEmpty())
+        return 0;
+    const int pageSize = askAnotherProgram(path, key, QStringLiteral("PRAGMA page_size")).toInt();
+    const qint64 size = QFileInfo(path).size();
+    if (pageSize <= 0 || size % pageSize != 0 || pagesLost >= size / pageSize ||
+        !killedInARollback(
+             path, key,
+             {QStringLiteral("UPDATE KilledRows SET v = randomblob(200) WHERE rowid <= %1").arg(rowsChanged),
+              QStringLiteral("INSERT INTO KilledWrites VALUES (randomblob(60000))")})
+             .isEmpty() ||
+        QFileInfo(path).size() <= size) // the new value's pages spilled after the file's end
+        return 0;
+    return ::truncate(QFile::encodeName(path).constData(), off_t(size - qint64(pagesLost) * pageSize)) == 0
+               ? size / pageSize
+               : 0;
+}
+
+bool putAnotherFilesLog(const QString &path, const QString &logOf, const QByteArray &key, KilledLog log,
+                        const QStringList &change)
+{
+    const QString copy = path + QStringLiteral(".log-of-another");
+    const QString ending =
+        log == KilledLog::WriteAheadLog ? QStringLiteral("-wal") : QStringLiteral("-journal");
+    const auto removeCopy = [&copy] {
+        for (const QString &end :
+             {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            QFile::remove(copy + end);
+    };
+    removeCopy();
+    const bool made = QFile::copy(logOf, copy) &&
+                      (log == KilledLog::WriteAheadLog ? writeThenBeKilled(copy, key, change)
+                                                       : killedInARollback(copy, key, change))
+                          .isEmpty() &&
+                      QFileInfo(copy + ending).size() > 0 && QFile::rename(copy + ending, path + ending);
+    removeCopy();
+    return made;
 }
 
 qint64 damageASchemaPage(const QString &path, const QByteArray &key)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Damage made for real, as a disk or a crash makes it: bytes changed inside a page of an encrypted
 // database file, a disk that runs full.
@@ -38,6 +39,36 @@ qint64 cutShort(const QString &path, const QByteArray &key, int extraBytes);
 // of pages the header promises; 0 when it could not be done.
 qint64 cutShortWithALog(const QString &path, const QByteArray &key, int extraBytes,
                         const QString &logOf = {});
+
+// A database tool in rollback-journal mode killed within a transaction on the encrypted database at path
+// (which nothing else may have open), once the pages that the statements of change changed had spilled into
+// the file (its cache holds a few pages): a hot journal beside the file holds what they were before. Empty
+// when it was done; else what went wrong.
+QString killedInARollback(const QString &path, const QByteArray &key, const QStringList &change);
+
+// A database tool in rollback-journal mode killed within a transaction on the encrypted database at path,
+// as killedInARollback() leaves it, that changed rowsChanged (up to 40) rows of a table of its own and was
+// adding a value after the file's end; the file then cut short by pagesLost of its last pages, which the
+// tool had not changed, so the hot journal beside it cannot give them back. The journal holds a few pages
+// without changed rows, some more with them. The number of pages the journal says the file has; 0 when it
+// could not be done.
+qint64 cutWithItsHotJournal(const QString &path, const QByteArray &key, int pagesLost, int rowsChanged);
+
+// What a database tool killed at work leaves beside a file: a write-ahead log of what it committed, or a
+// hot journal of a transaction that had spilled into the file.
+enum class KilledLog
+{
+    WriteAheadLog,
+    HotJournal,
+};
+
+// Puts the log of a change to the encrypted database at logOf (another file of the same key; it stays as it
+// is: the change is made to a copy), left by a database tool killed at work, beside the database at path
+// as its log, as a crash of the two files' tool can leave them. change holds the statements that make the
+// change (committed for a write-ahead log; for a hot journal they spill into the copy). Neither file is
+// open anywhere afterwards. False when it could not be done.
+bool putAnotherFilesLog(const QString &path, const QString &logOf, const QByteArray &key, KilledLog log,
+                        const QStringList &change);
 
 // Damages a page of the encrypted database at path (which nothing else may have open) that holds part of
 // its schema, but not the first: the file then no longer opens with its schema read, while its first page

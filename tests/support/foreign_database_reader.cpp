@@ -4,12 +4,38 @@
 // row for each file. With "--hold" in front of the files it keeps them open once read, prints "held" and
 // closes them only when its standard input ends; "--hold-read" keeps a read transaction open on each
 // meanwhile, "--hold-write" a write transaction. Exits with 0 when every file was read.
+// With "--write-then-killed FILE STATEMENT..." it writes as a database tool killed at work: it runs the
+// statements on FILE in order and is then killed (SIGKILL) with the file still open, so that whatever log
+// the engine had beside it at that moment stays. Exits with 1 when a statement fails.
 #include <sqlcipher/sqlite3.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+int writeThenBeKilled(const char *key, int count, char **arguments)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(arguments[0], &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(db, key, int(std::strlen(key)));
+    for (int i = 1; rc == SQLITE_OK && i < count; ++i) {
+        rc = sqlite3_exec(db, arguments[i], nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            std::fprintf(stderr, "%s: %d: %s\n", arguments[i], rc, sqlite3_errmsg(db));
+    }
+    if (rc != SQLITE_OK)
+        return 1;
+    std::fflush(nullptr);
+    std::raise(SIGKILL);
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,6 +44,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "FOREIGN_READER_KEY is not set\n");
         return 2;
     }
+    if (argc > 2 && std::strcmp(argv[1], "--write-then-killed") == 0)
+        return writeThenBeKilled(key, argc - 2, argv + 2);
     int first = 1;
     const char *query = "SELECT count(*) FROM sqlite_master";
     const bool printing = argc > 2 && std::strcmp(argv[1], "--query") == 0;

@@ -18,6 +18,7 @@ namespace zelt::sql {
 namespace detail {
 class ConnectionImpl;
 }
+enum class EngineCheck; // content_copy.h
 
 // Starts deriving the keys of existing files (path and passphrase) side by side, each on a thread of its
 // own, and returns at once; an open of such a file later in the process waits for its key only.
@@ -146,7 +147,8 @@ public:
 private:
     friend class RecordSet;
     friend class ContentCopy;
-    friend bool readEveryPage(Connection &, const std::function<void(qint64, qint64)> &, QString *);
+    friend bool readEveryPage(Connection &, const std::function<void(qint64, qint64)> &, QString *, int *);
+    friend bool readsWhole(Connection &, EngineCheck, QString *, int *);
     friend bool emptyContent(Connection &, Connection &, int, QString *);
     friend bool isCutShort(Connection &);
     friend bool holdsEveryPage(Connection &, QString *, int *);

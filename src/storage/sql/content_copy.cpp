@@ -182,6 +182,15 @@ int pageSize(sqlite3 *db)
     return size;
 }
 
+// Whether a log that the engine takes in with the database file at path stands beside it: a write-ahead
+// log with frames after its header, or a journal.
+bool logStandsBeside(const QString &path)
+{
+    constexpr qint64 kWalHeaderSize = 32;
+    return QFileInfo(path + QStringLiteral("-wal")).size() > kWalHeaderSize ||
+           QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+}
+
 // Whether the snapshot of a copy's source still reads after its last page. A page that does not
 // authenticate is handed over empty, and the engine fails only at the next page it reads in the same
 // snapshot: a damaged last page shows only here. SQLITE_DONE when it reads, else the engine's code.
@@ -306,10 +315,12 @@ bool isUnreadablePageError(int code)
     return (code & 0xff) == SQLITE_ERROR || isFileContentError(code);
 }
 
-bool readEveryPage(Connection &source, const CopyProgress &progress, QString *error)
+bool readEveryPage(Connection &source, const CopyProgress &progress, QString *error, int *code)
 {
     sqlite3 *from = source.d->db();
     if (!from || source.inTransaction()) {
+        if (code)
+            *code = SQLITE_MISUSE;
         *error =
             QString::number(SQLITE_MISUSE) + QStringLiteral(": the read needs the connection open and idle");
         return false;
@@ -318,6 +329,8 @@ bool readEveryPage(Connection &source, const CopyProgress &progress, QString *er
     PlainDatabase sink("every-page", discard::registered());
     int rc = sink.execute("PRAGMA journal_mode=OFF");
     if (rc != SQLITE_OK) {
+        if (code)
+            *code = rc;
         *error = sink.error();
         return false;
     }
@@ -346,8 +359,42 @@ bool readEveryPage(Connection &source, const CopyProgress &progress, QString *er
         sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         return true;
+    if (code)
+        *code = rc;
     *error = QString::number(rc) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc));
     return false;
+}
+
+bool readsWhole(Connection &connection, EngineCheck check, QString *error, int *code)
+{
+    const auto fail = [&](int rc, const QString &why) {
+        if (code)
+            *code = isUnreadablePageError(rc) ? SQLITE_CORRUPT : rc;
+        *error = why;
+        return false;
+    };
+    QString reason;
+    int rc = SQLITE_OK;
+    if (!readEveryPage(connection, {}, &reason, &rc))
+        return fail(rc, QStringLiteral("a page of it does not read... DB engine error... ") + reason);
+    sqlite3 *db = connection.d->db();
+    sqlite3_stmt *statement = nullptr;
+    rc = sqlite3_prepare_v2(db, check == EngineCheck::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check",
+                            -1, &statement, nullptr);
+    QString verdict;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW)
+            verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_OK)
+        return fail(rc, QStringLiteral("it fails its check... ") + QString::number(rc) +
+                            QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    if (verdict != QStringLiteral("ok"))
+        return fail(SQLITE_CORRUPT, QStringLiteral("it fails its check... ") + verdict);
+    return true;
 }
 
 bool isCutShort(Connection &connection)
@@ -394,14 +441,22 @@ bool holdsEveryPage(Connection &look, QString *error, int *code)
         return fail(rc == SQLITE_OK ? SQLITE_ERROR : rc,
                     QString::number(rc) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
     const char *name = sqlite3_db_filename(db, "main");
-    if (detail::lookHolds(name, pages * size, size))
+    if (!detail::lookHolds(name, pages * size, size))
+        return fail(
+            SQLITE_CORRUPT,
+            QStringLiteral("it is cut short: it ends after %1 bytes, while its header and log count %2 "
+                           "pages of %3 bytes")
+                .arg(detail::lookedAtSize(name))
+                .arg(pages)
+                .arg(size));
+    // Without a log the file is read as it stands, as every start reads it.
+    if (!logStandsBeside(look.path()))
         return true;
-    return fail(SQLITE_CORRUPT,
-                QStringLiteral("it is cut short: it ends after %1 bytes, while its header and log count %2 "
-                               "pages of %3 bytes")
-                    .arg(detail::lookedAtSize(name))
-                    .arg(pages)
-                    .arg(size));
+    QString reason;
+    if (readsWhole(look, EngineCheck::Integrity, &reason, code))
+        return true;
+    *error = QStringLiteral("with the log beside it taken in, ") + reason;
+    return false;
 }
 
 bool emptyContent(Connection &layoutOf, Connection &target, int busyWaitMs, QString *error)

@@ -61,8 +61,21 @@ bool isUnreadablePageError(int code);
 
 // Reads every page of source in one snapshot, as a copy of it would, into a sink that keeps nothing: each
 // page is read and authenticated, also those no query reaches (free pages), and a file shorter than its
-// header says fails. False with the engine's reason in *error.
-bool readEveryPage(Connection &source, const CopyProgress &progress, QString *error);
+// header says fails. False with the engine's reason in *error (its code in *code, when given).
+bool readEveryPage(Connection &source, const CopyProgress &progress, QString *error, int *code = nullptr);
+
+// How far the engine's own check of a database goes: its quick check, or its integrity check, which also
+// compares each index with its table.
+enum class EngineCheck
+{
+    Quick,
+    Integrity,
+};
+
+// Whether the database open on connection reads whole: every page reads and authenticates with the key
+// (readEveryPage()) and the engine's check passes. False with the reason in *error and, when given, the
+// engine's code in *code (SQLITE_CORRUPT where a page does not read or the check finds damage).
+bool readsWhole(Connection &connection, EngineCheck check, QString *error, int *code = nullptr);
 
 // Whether the file that connection, opened to be overwritten (OpenMode::Overwrite), has open is shorter
 // than its header says, as a crash or a full disk can leave it: it ends within a page, or holds fewer pages
@@ -72,8 +85,11 @@ bool isCutShort(Connection &connection);
 // Whether the file that look (opened with OpenMode::Look) has open holds every page its header counts,
 // with its write-ahead log or journal: a page that lies whole neither in the file nor in its log is
 // missing, as a crash or a full disk can leave a file cut short. The log is folded in within the look
-// only. Reads no page but the first. False with the reason in *error when a page is missing or the look
-// fails (the engine's code then in *code, when given).
+// only. Without a log beside the file (a write-ahead log with frames, or a journal) it reads no page but
+// the first; with one, the file with the log taken in must also read whole (readsWhole(), with the
+// integrity check), since a log that is not the file's own brings pages of another key or of another
+// database. False with the reason in *error when a page is missing, the file does not read whole or the
+// look fails (the engine's code then in *code, when given; SQLITE_CORRUPT for damage).
 bool holdsEveryPage(Connection &look, QString *error, int *code = nullptr);
 
 // Replaces target's content by an empty database with layoutOf's page layout, in one transaction that

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelt::sql::detail {
 namespace {
@@ -34,13 +37,19 @@ struct LookedFile
         if (real && real->pMethods)
             real->pMethods->xClose(real);
         sqlite3_free(real);
+        if (sideFile >= 0)
+            ::close(sideFile);
     }
     LookedFile(const LookedFile &) = delete;
     LookedFile &operator=(const LookedFile &) = delete;
 
     // The name as the base layer keeps it while the file is open (it may read parameters after its end).
     std::string name;
+    // A database file on the disk, opened through the engine's own layer (which keeps the locks of the
+    // process's connections to it when it closes it).
     sqlite3_file *real = nullptr;
+    // A side file on the disk (a write-ahead log, a journal), opened read-only by the system's call.
+    int sideFile = -1;
     qint64 realSize = 0;
     // Bytes of the disk's file from here on were cut off in the look (a truncation); they read as zeros.
     qint64 realUntil = 0;
@@ -56,10 +65,24 @@ struct LookedFile
     {
         std::memset(into, 0, size_t(length));
         const qint64 end = std::min(realUntil, realSize);
-        if (!real || at >= end)
+        if ((!real && sideFile < 0) || at >= end)
             return SQLITE_OK;
-        const int rc = real->pMethods->xRead(real, into, int(std::min(length, end - at)), at);
-        return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_OK : rc;
+        length = std::min(length, end - at);
+        if (real) {
+            const int rc = real->pMethods->xRead(real, into, int(length), at);
+            return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_OK : rc;
+        }
+        for (qint64 done = 0; done < length;) {
+            const ssize_t now = ::pread(sideFile, into + done, size_t(length - done), off_t(at + done));
+            if (now < 0 && errno == EINTR)
+                continue;
+            if (now < 0)
+                return SQLITE_IOERR_READ;
+            if (now == 0)
+                break; // shorter now than when it was opened: the rest reads as zeros
+            done += now;
+        }
+        return SQLITE_OK;
     }
 
     void noteWritten(qint64 begin, qint64 end)
@@ -167,7 +190,11 @@ int lookWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 
         at = stop;
     }
     f.size = std::max(f.size, end);
-    f.noteWritten(offset, end);
+    // Every page of ours is encrypted, so zeros are never one: the engine writes them where it makes a
+    // file as long as a journal says it was (a page that neither the file nor the journal holds), and
+    // reads them back later as an empty page without a complaint.
+    if (std::any_of(from, from + amount, [](char byte) { return byte != 0; }))
+        f.noteWritten(offset, end);
     return SQLITE_OK;
 }
 
@@ -200,6 +227,20 @@ int lookCheckReservedLock(sqlite3_file *file, int *reserved)
     const LookedFile &f = looked(file);
     *reserved = 0;
     return f.real ? f.real->pMethods->xCheckReservedLock(f.real, reserved) : SQLITE_OK;
+}
+
+// The sector size and the characteristics of the disk's database file as the engine's layer tells them: the
+// engine reads a journal by the sector size they give, so the look takes a journal in as the engine does.
+int lookSectorSize(sqlite3_file *file)
+{
+    const LookedFile &f = looked(file);
+    return f.real ? f.real->pMethods->xSectorSize(f.real) : layers::pageSizedSectors(file);
+}
+
+int lookDeviceCharacteristics(sqlite3_file *file)
+{
+    const LookedFile &f = looked(file);
+    return f.real ? f.real->pMethods->xDeviceCharacteristics(f.real) : layers::noCharacteristics(file);
 }
 
 int lookShmMap(sqlite3_file *file, int region, int regionSize, int extend, void volatile **into)
@@ -255,8 +296,8 @@ sqlite3_io_methods lookMethods()
     methods.xCheckReservedLock = lookCheckReservedLock;
     // No control reaches the disk's file: a size hint there would grow it.
     methods.xFileControl = layers::controlNothing;
-    methods.xSectorSize = layers::pageSizedSectors;
-    methods.xDeviceCharacteristics = layers::noCharacteristics;
+    methods.xSectorSize = lookSectorSize;
+    methods.xDeviceCharacteristics = lookDeviceCharacteristics;
     methods.xShmMap = lookShmMap;
     methods.xShmLock = lookShmLock;
     methods.xShmBarrier = lookShmBarrier;
@@ -266,16 +307,28 @@ sqlite3_io_methods lookMethods()
 
 const sqlite3_io_methods kLookMethods = lookMethods();
 
-// Opens the disk's file read-only for the look, when one stands there; its size is the look's start.
-int openReal(LookedFile &f, const char *name, int flags)
+// Opens a side file of the disk read-only for the look by the system's call, not through the engine's layer:
+// that layer, run as root, gives a log or a journal it opens the database file's owner. Its time of last
+// access stays too where the system lets a reader keep it, and a pipe in its place does not hold the look.
+// The engine holds no lock on a side file, so closing this descriptor takes none of the process's locks.
+int openSideFile(LookedFile &f, const char *name, sqlite3_int64 *size)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    f.sideFile = ::open(name, flags | O_NOATIME);
+    // Only the file's owner (or root) may ask that; any reader may read it all the same.
+    if (f.sideFile < 0 && errno == EPERM)
+        f.sideFile = ::open(name, flags);
+    struct stat status = {};
+    if (f.sideFile < 0 || ::fstat(f.sideFile, &status) != 0)
+        return SQLITE_CANTOPEN;
+    *size = status.st_size;
+    return SQLITE_OK;
+}
+
+// Opens a database file of the disk read-only through the engine's layer.
+int openDatabaseFile(LookedFile &f, int flags, sqlite3_int64 *size)
 {
     sqlite3_vfs *base = layers::defaultLayer();
-    f.name.assign(name);
-    f.name.append(2, '\0');
-    // The layer's own test of existence counts an empty file as none; the look needs the file as it stands.
-    struct stat status = {};
-    if (::stat(name, &status) != 0)
-        return SQLITE_OK;
     f.real = static_cast<sqlite3_file *>(sqlite3_malloc(base->szOsFile));
     if (!f.real)
         return SQLITE_NOMEM;
@@ -285,16 +338,31 @@ int openReal(LookedFile &f, const char *name, int flags)
                          SQLITE_OPEN_READONLY;
     int opened = 0;
     int rc = base->xOpen(base, f.name.c_str(), f.real, readOnly, &opened);
-    sqlite3_int64 size = 0;
     if (rc == SQLITE_OK)
-        rc = f.real->pMethods->xFileSize(f.real, &size);
+        rc = f.real->pMethods->xFileSize(f.real, size);
     if (rc != SQLITE_OK) {
         if (f.real->pMethods)
             f.real->pMethods->xClose(f.real);
         sqlite3_free(f.real);
         f.real = nullptr;
-        return rc;
     }
+    return rc;
+}
+
+// Opens the disk's file read-only for the look, when one stands there; its size is the look's start.
+int openReal(LookedFile &f, const char *name, int flags)
+{
+    f.name.assign(name);
+    f.name.append(2, '\0');
+    // The layer's own test of existence counts an empty file as none; the look needs the file as it stands.
+    struct stat status = {};
+    if (::stat(name, &status) != 0)
+        return SQLITE_OK;
+    sqlite3_int64 size = 0;
+    const int rc =
+        (flags & SQLITE_OPEN_MAIN_DB) ? openDatabaseFile(f, flags, &size) : openSideFile(f, name, &size);
+    if (rc != SQLITE_OK)
+        return rc;
     f.exists = true;
     f.realSize = f.realUntil = f.size = size;
     return SQLITE_OK;

@@ -972,6 +972,19 @@ INSTANTIATE_TEST_SUITE_P(
                          overwrite(live + u"-journal"_s, QByteArray(2048, 'j'));
                      },
                      Advice::CopyTheBackup, kCannotBeOpened, kKeepThem},
+        UnusableCase{"CutWithItsOwnHotJournal",
+                     [](const QString &live) {
+                         ASSERT_GT(
+                             zelt::test::cutWithItsHotJournal(live, zelt::platform::databaseKey(), 1, 40), 4);
+                     },
+                     Advice::CopyTheBackup, kCannotBeOpened, kKeepThem},
+        UnusableCase{"WithAnotherDatabasesLogOfRows",
+                     [](const QString &live) {
+                         ASSERT_TRUE(zelt::test::putAnotherFilesLog(
+                             live, path(DatabaseFile::MailArchive), zelt::platform::databaseKey(),
+                             zelt::test::KilledLog::WriteAheadLog, {u"UPDATE Mark SET v = 'another'"_s}));
+                     },
+                     Advice::RestoreInTheWindow, kCannotBeOpened, kKeepThem},
         UnusableCase{
             "Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
             "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist",
