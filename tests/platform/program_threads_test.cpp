@@ -47,7 +47,9 @@ TEST(ProgramThreads, theEndStopsEveryThreadAndNamesThoseStillAtWorkAfterItsBound
     ASSERT_TRUE(zelt::test::waitUntil([] { return runningProgramThreads(u"AlreadyEnded"_s) == 0; }));
     EXPECT_EQ(runningProgramThreads(u"WaitsOnItsToken"_s), 1);
 
-    EXPECT_EQ(endProgramThreads(200), QStringList{u"DoesNotListen"_s});
+    // The bound holds the threads that listen to the stop long enough to end on a busy machine; the one that
+    // does not listen outlasts it whatever it is.
+    EXPECT_EQ(endProgramThreads(3000), QStringList{u"DoesNotListen"_s});
     EXPECT_EQ(asking, QThread::currentThread()) << "the stop callback runs on the thread that asks";
     EXPECT_EQ(runningProgramThreads(u"WaitsOnItsToken"_s), 0);
     EXPECT_EQ(runningProgramThreads(u"Interrupted"_s), 0);

@@ -7,6 +7,7 @@
 #include "held_rows_read.h"
 #include "modal_answerer.h"
 #include "program_fixture.h"
+#include "settings_restore.h"
 
 #include "app/app.h"
 #include "app/generic_dialogues.h"
@@ -57,6 +58,8 @@ using namespace Qt::StringLiterals;
 using zelt::storage::DatabaseFile;
 using zelt::test::logEntries;
 using zelt::test::Program;
+using zelt::test::restoreAsTold;
+using zelt::test::restoreThroughTheSettingsWindow;
 
 namespace {
 
@@ -517,24 +520,6 @@ protected:
             found.append(askOther(path(file), u"SELECT v FROM Mark"_s));
         return found;
     }
-    // Clicks "Backup from …" of the generation in the settings window and answers "Proceed" and then the
-    // notice that follows; what was asked, each as "headline | message".
-    QStringList restoreThroughTheSettingsWindow(int generation = 1)
-    {
-        if (!App::ShowWindow(u"WManageConfiguration"_s) || !shownWindow(u"WManageConfiguration"_s))
-            return {u"(no settings window)"_s};
-        auto *restore =
-            shownWindow(u"WManageConfiguration"_s)
-                ->findChild<QAbstractButton *>(u"BBRestoreBackup"_s + QString::number(generation));
-        if (!restore)
-            return {u"(no restore button)"_s};
-        zelt::test::Answers answers({u"BBAction1"_s, u"BBAction"_s}, zelt::test::Answers::Unexpected::Fail);
-        restore->click();
-        QStringList asked;
-        for (qsizetype i = 0; i < answers.asked().size(); ++i)
-            asked.append(answers.asked().at(i) + u" | "_s + answers.messages().value(i));
-        return asked;
-    }
 };
 
 // A damaged file is the usual reason to restore: a live file with a damaged inner page (its first page
@@ -777,26 +762,6 @@ protected:
         EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore)
             << "the start wrote into the databases folder";
         return errors.value(0).mid(QStringLiteral("Error | ").size());
-    }
-
-    // Restores, through the settings window, the generation of the first restore button that the advice
-    // names, once that button reads as the advice says; what was asked, as restoreThroughTheSettingsWindow().
-    QStringList restoreAsTold(const QString &advice)
-    {
-        const QRegularExpressionMatch named =
-            QRegularExpression(uR"re(the (first|second|third) restore button, "([^"]+)")re"_s).match(advice);
-        if (!named.hasMatch())
-            return {u"(the advice names no restore button)"_s};
-        const int generation =
-            QStringList{u"first"_s, u"second"_s, u"third"_s}.indexOf(named.captured(1)) + 1;
-        if (!App::ShowWindow(u"WManageConfiguration"_s) || !shownWindow(u"WManageConfiguration"_s))
-            return {u"(no settings window)"_s};
-        const auto *button =
-            shownWindow(u"WManageConfiguration"_s)
-                ->findChild<QAbstractButton *>(u"BBRestoreBackup"_s + QString::number(generation));
-        if (!button || button->text() != named.captured(2))
-            return {u"(the button reads otherwise: "_s + (button ? button->text() : QString()) + u')'};
-        return restoreThroughTheSettingsWindow(generation);
     }
 
     // The restore through the settings window that the advice names brought every file the backup.

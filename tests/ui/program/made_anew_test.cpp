@@ -7,6 +7,7 @@
 
 #include "modal_answerer.h"
 #include "sending_program_fixture.h"
+#include "settings_restore.h"
 
 #include "message_headers.h"
 #include "smtp_peer_settings.h"
@@ -32,6 +33,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 using zelt::storage::DatabaseFile;
@@ -40,7 +42,19 @@ namespace {
 
 const QByteArray kMailingSubject = "Today's news";
 
-class FileMadeAnew : public zelt::test::SendingProgram
+// The two ways the owner is told to get the file back.
+enum class Way
+{
+    CopyTheBackup,      // with the program ended, the whole backup copied over the empty file
+    RestoreInTheWindow, // a generation restored in the settings window, which ends the program
+};
+
+void PrintTo(Way way, std::ostream *out)
+{
+    *out << (way == Way::CopyTheBackup ? "the backup copied in" : "a restore in the settings window");
+}
+
+class FileMadeAnew : public zelt::test::SendingProgram, public ::testing::WithParamInterface<Way>
 {
 protected:
     void SetUp() override
@@ -128,6 +142,19 @@ protected:
             files.insert(name, zelt::test::fileBytes(folder.filePath(name)));
         return files;
     }
+    // Copies the backup over the empty file as the notice says, word for word: the paths it names are those.
+    static void copyAsTold(const QString &notice, const QString &backup, const QString &live)
+    {
+        const QRegularExpressionMatch copying =
+            QRegularExpression(
+                uR"(either end the program, copy (\S+) \(its whole backup\) to (\S+) over the empty file made anew, and start the program: this brings back UserProfiles.db alone)"_s)
+                .match(notice);
+        ASSERT_TRUE(copying.hasMatch()) << notice.toStdString();
+        EXPECT_EQ(copying.captured(1), backup);
+        EXPECT_EQ(copying.captured(2), live);
+        ASSERT_TRUE(QFile::remove(copying.captured(2)));
+        ASSERT_TRUE(QFile::copy(copying.captured(1), copying.captured(2)));
+    }
     static QStringList subjects(const QList<QByteArray> &messages)
     {
         QStringList found;
@@ -138,7 +165,7 @@ protected:
     }
 };
 
-TEST_F(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
+TEST_P(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
 {
     addSubscriber(u"stays@zelt.test"_s, u"Stella"_s);
     addSubscriber(u"leaves@zelt.test"_s, u"Leo"_s);
@@ -184,25 +211,31 @@ TEST_F(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
         EXPECT_FALSE(window->remoteManagementEngine().isRunInProgress());
         EXPECT_EQ(zelt::test::logEntries().filter(u"Remote management waits: UserProfiles.db"_s).size(), 1)
             << "the wait is logged once";
-
-        // The quit's backup, due, pushes out no generation.
-        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
-        const QMap<QString, QByteArray> before = backups();
-        quit();
-        EXPECT_EQ(backups(), before);
     }
+    // The quit's backup, due, pushes out no generation; nor does the quit that ends a restore.
+    App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+    const QMap<QString, QByteArray> before = backups();
+    if (GetParam() == Way::RestoreInTheWindow) {
+        // Done as the notice says, word for word: the restore ends the program.
+        QStringList asked;
+        zelt::test::runInMainLoop([&notice, &asked] { asked = zelt::test::restoreAsTold(notice); });
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked.at(1).startsWith(u"Backup successfully restored - restart now !"_s))
+            << asked.at(1).toStdString();
+        closeOtherWindows();
+        delete window;
+        window = nullptr;
+    } else {
+        quit();
+    }
+    EXPECT_EQ(backups(), before);
     EXPECT_EQ(peers->mailboxMessages(), commandMails) << "the command mails stay in the mailbox";
     EXPECT_TRUE(peers->acceptedRecipients().isEmpty()) << "nothing was sent";
 
-    // The owner does what the notice says to get the file alone back, word for word.
-    const QRegularExpressionMatch copying =
-        QRegularExpression(uR"(either end the program, copy (\S+) \(its whole backup\) to (\S+) over the empty file made anew, and start the program: this brings back UserProfiles.db alone)"_s)
-            .match(notice);
-    ASSERT_TRUE(copying.hasMatch()) << notice.toStdString();
-    EXPECT_EQ(copying.captured(1), backup);
-    EXPECT_EQ(copying.captured(2), live);
-    ASSERT_TRUE(QFile::remove(copying.captured(2)));
-    ASSERT_TRUE(QFile::copy(copying.captured(1), copying.captured(2)));
+    if (GetParam() == Way::CopyTheBackup) {
+        // The owner does what the notice says to get the file alone back, word for word.
+        copyAsTold(notice, backup, live);
+    }
     zelt::test::Answers none({}, zelt::test::Answers::Unexpected::Fail);
     start();
     EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
@@ -228,5 +261,11 @@ TEST_F(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
     ASSERT_EQ(mailing.size(), 1) << subjects(left).join(u'\n').toStdString();
     EXPECT_TRUE(zelt::test::sourceHeader(mailing.first(), "To").contains("stays@zelt.test"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, FileMadeAnew, ::testing::Values(Way::CopyTheBackup, Way::RestoreInTheWindow),
+                         [](const ::testing::TestParamInfo<Way> &info) {
+                             return info.param == Way::CopyTheBackup ? std::string("CopyTheBackup")
+                                                                     : std::string("RestoreInTheWindow");
+                         });
 
 } // namespace
