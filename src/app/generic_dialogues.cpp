@@ -92,19 +92,6 @@ void fitMessage(QDialog *dialog, QLabel *message)
     dialog->resize(width, layout->sizeHint().height());
 }
 
-// The keyboard order of a notice: its buttons as laid out, then the message's area (a tab stop only while its
-// text scrolls).
-void orderKeys(QDialog *dialog, const QList<QPushButton *> &buttons)
-{
-    QWidget *previous = nullptr;
-    for (QPushButton *button : buttons) {
-        if (previous)
-            QWidget::setTabOrder(previous, button);
-        previous = button;
-    }
-    QWidget::setTabOrder(previous, dialog->findChild<QScrollArea *>(QStringLiteral("LMessageArea")));
-}
-
 // Shows a dialogue modal within parent (a sheet), or application-modal without one, and waits.
 int execModal(QDialog *dialog, QWidget *parent)
 {
@@ -147,7 +134,7 @@ WGenericDialogue::WGenericDialogue(int buttonCount)
     // question's buttons answer only when pressed, so that no key alone picks its go-ahead.
     if (informsOnly())
         m_buttons.constFirst()->setDefault(true);
-    orderKeys(this, m_buttons);
+    App::orderNoticeKeys(this, {m_buttons.cbegin(), m_buttons.cend()});
 }
 
 bool WGenericDialogue::informsOnly() const
@@ -164,9 +151,9 @@ QString WGenericDialogue::run(QWidget *parent, const QString &headline, const QS
         m_buttons.at(i)->setText(captions.value(i));
     fitMessage(this, m_message);
     UserInput.clear();
-    // The keyboard starts on a notice's button, also when the message took it at the last showing.
-    if (informsOnly())
-        m_buttons.constFirst()->setFocus();
+    // The keyboard starts on the last button, also when another control took it at the last showing: a
+    // notice's only one, a question's that abandons, so that no stray key goes ahead.
+    m_buttons.constLast()->setFocus();
     execModal(this, parent);
     return UserInput;
 }
@@ -298,7 +285,7 @@ WFeatureRequiresConfiguration::WFeatureRequiresConfiguration()
     cancel->setAutoDefault(false);
     parts.buttons->addWidget(cancel);
     parts.buttons->addWidget(open);
-    orderKeys(this, {cancel, open});
+    App::orderNoticeKeys(this, {cancel, open});
     fitMessage(this, parts.message);
     connect(open, &QPushButton::clicked, this, [this] {
         UserInput = 1;

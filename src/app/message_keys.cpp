@@ -1,5 +1,6 @@
 #include "app/message_keys.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -55,6 +56,17 @@ void makeMessageCopyable(QWidget *window, QLabel *message)
     // keyboard order stays its buttons'.
     message->setFocusPolicy(Qt::ClickFocus);
     window->installEventFilter(new MessageKeys(window, message));
+}
+
+void orderNoticeKeys(QWidget *window, const QList<QWidget *> &buttons)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *button : buttons) {
+        if (previous)
+            QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, window->findChild<QAbstractScrollArea *>(QStringLiteral("LMessageArea")));
 }
 
 } // namespace App

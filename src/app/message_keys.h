@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QLabel;
 class QWidget;
 
@@ -11,5 +13,9 @@ namespace App {
 // or all of it when nothing is. Within the window these keys go to the message rather than to the menu's
 // Edit entries, which act on the focused control (a button here). The mouse selects as before.
 void makeMessageCopyable(QWidget *window, QLabel *message);
+
+// The keyboard order of a notice window: its buttons in the order given, then the area its message scrolls in
+// (LMessageArea below window; a tab stop only while its text scrolls).
+void orderNoticeKeys(QWidget *window, const QList<QWidget *> &buttons);
 
 } // namespace App

@@ -33,14 +33,15 @@ void removeSideFilesMadeSince(const QString &path, const QStringList &before)
 
 } // namespace
 
-bool openDatabaseFile(sql::Connection &connection, DatabaseFile file, QString *error)
+bool openDatabaseFile(sql::Connection &connection, DatabaseFile file, QString *error, FailedOpen failed)
 {
     const QString path = databaseFilePath(file);
     const QStringList sidesBefore = sideFilesOf(path);
     if (connection.open(path, platform::databaseKey(), sql::OpenMode::MustExist))
         return true;
     // The failed open has closed the connection (keeping its error), so nothing of it holds them.
-    removeSideFilesMadeSince(path, sidesBefore);
+    if (failed == FailedOpen::RemoveSideFilesItMade)
+        removeSideFilesMadeSince(path, sidesBefore);
     if (error) {
         const QString engine =
             QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
@@ -56,10 +57,10 @@ bool openDatabaseFile(sql::Connection &connection, DatabaseFile file, QString *e
     return false;
 }
 
-bool DatabaseSet::open(QString *error)
+bool DatabaseSet::open(QString *error, FailedOpen failed)
 {
     for (DatabaseFile file : allDatabaseFiles()) {
-        if (!openDatabaseFile(connection(file), file, error)) {
+        if (!openDatabaseFile(connection(file), file, error, failed)) {
             close();
             return false;
         }

@@ -9,6 +9,16 @@
 
 namespace zelt::storage {
 
+// What a failed open leaves of the side files (-wal, -shm) that it made. They hold nothing, and a failed
+// open should leave the folder as it found it; but while another connection of the program may have the file
+// open (an engine's, beside the window's), a side file it has just made would go with them. So only the opens
+// that no other connection of the program can meet remove them: the start's and the window's own.
+enum class FailedOpen
+{
+    KeepSideFiles,
+    RemoveSideFilesItMade,
+};
+
 // One connection to each of the six database files, opened with the shared database key. A set belongs
 // to the thread that opened it: the GUI thread has its own (App::DB…()), and each engine opens a set
 // of its own on its worker thread.
@@ -22,8 +32,9 @@ public:
     DatabaseSet &operator=(const DatabaseSet &) = delete;
 
     // Opens the six existing files (none is created). On failure every connection is closed again and
-    // false returned with the failing file and the engine's reason in *error (never the key).
-    bool open(QString *error = nullptr);
+    // false returned with the failing file and the engine's reason in *error (never the key); what becomes
+    // of side files that a failed open made is said by failed.
+    bool open(QString *error = nullptr, FailedOpen failed = FailedOpen::KeepSideFiles);
     // Closes the six connections, rolling back anything uncommitted.
     void close();
     // True once open() succeeded and until close().
@@ -42,7 +53,9 @@ private:
 };
 
 // Opens one existing database file with the shared key; false with a text naming the file and the
-// engine's reason in *error. A failed open removes the side files it made beside the file.
-bool openDatabaseFile(sql::Connection &connection, DatabaseFile file, QString *error = nullptr);
+// engine's reason in *error (a disk without room named as the cause), and the side files it made left or
+// removed as failed says.
+bool openDatabaseFile(sql::Connection &connection, DatabaseFile file, QString *error = nullptr,
+                      FailedOpen failed = FailedOpen::KeepSideFiles);
 
 } // namespace zelt::storage

@@ -56,19 +56,32 @@ bool writeMadeAnewMark(Connection &connection, bool mark)
                               QString::number(mark ? kMadeAnewMark : 0));
 }
 
-// Whether the file open on connection carries the mark; false too when it cannot be read.
+// Whether the file open on connection carries the mark; a mark that cannot be read counts as one, so that
+// nothing acts on a file that may be waiting.
 bool carriesMadeAnewMark(Connection &connection)
 {
     zelt::sql::RecordSet rows = connection.select(QStringLiteral("PRAGMA application_id"));
-    return !rows.eof() && rows.fieldAt(0).toLongLong() == kMadeAnewMark;
+    return connection.hasError() || rows.eof() || rows.fieldAt(0).toLongLong() == kMadeAnewMark;
 }
 
-QString fileNames(const QList<DatabaseFile> &files)
+// The files that wait for their owner, and why, for the log: "UserProfiles.db, made anew and empty while its
+// backups may hold its content, waits for ...".
+QString joinedNames(const QList<DatabaseFile> &files)
 {
     QStringList names;
     for (DatabaseFile file : files)
         names.append(databaseFileName(file));
     return names.join(QStringLiteral(", "));
+}
+
+QString waitingFiles(const QList<DatabaseFile> &files)
+{
+    const QString names = joinedNames(files);
+    return files.size() == 1
+               ? names + QStringLiteral(", made anew and empty while its backups may hold its content, "
+                                                "waits for a restore or its owner's choice to go on with it")
+               : names + QStringLiteral(", made anew and empty while their backups may hold their content, wait "
+                                    "for a restore or their owner's choice to go on with them");
 }
 
 std::function<void(bool closed)> &connectionsWatcher()
@@ -145,10 +158,11 @@ bool upgradeFile(Connection &connection, DatabaseFile file, QString *error)
 }
 
 // Creates a missing file with its layout and starter rows in one transaction; a failed creation leaves
-// no half-made file behind to be mistaken for a real one on the next start. A file made anew while whole
-// backups of it exist (madeAnew) carries the mark that keeps everything from acting on it by itself until
-// its owner has restored one or chosen to go on with it. False with the reason in *error.
-bool createFile(DatabaseFile file, bool madeAnew, QString *error)
+// no half-made file behind to be mistaken for a real one on the next start. A file made anew although its
+// backups may hold its content (madeAnewAlthough says why: whole backups of it exist, or the backups folder
+// cannot be read) carries the mark that keeps everything from acting on it by itself until its owner has
+// restored one or chosen to go on with it. False with the reason in *error.
+bool createFile(DatabaseFile file, const QString &madeAnewAlthough, QString *error)
 {
     const QString path = databaseFilePath(file);
     // Journal files without their database belong to no file; SQLite must not read them into the new one.
@@ -159,7 +173,7 @@ bool createFile(DatabaseFile file, bool madeAnew, QString *error)
         connection.open(path, zelt::platform::databaseKey(), zelt::sql::OpenMode::CreateIfMissing) &&
         connection.begin() && applySchema(connection, fileSchema(file)) &&
         insertSampleRows(connection, file, sqlDateTimeNow()) &&
-        (!madeAnew || writeMadeAnewMark(connection, true)) && connection.commit();
+        (madeAnewAlthough.isEmpty() || writeMadeAnewMark(connection, true)) && connection.commit();
     if (!created) {
         *error =
             databaseFileName(file) + QStringLiteral(" could not be created... ") + writeFailure(connection);
@@ -168,13 +182,14 @@ bool createFile(DatabaseFile file, bool madeAnew, QString *error)
             QFile::remove(path + suffix);
         return false;
     }
-    if (madeAnew)
+    if (!madeAnewAlthough.isEmpty())
         MyLog::AddEntry(kWarning,
                         QStringLiteral("Databases.Create: ") + databaseFileName(file) +
-                            QStringLiteral(" was missing and has been made anew and empty, although whole "
-                                           "backups of it exist. Remote management, scheduled mailings and "
-                                           "the backup at the quit wait until a backup is restored or the "
-                                           "owner chooses to go on with the empty file."),
+                            QStringLiteral(" was missing and has been made anew and empty, although ") +
+                            madeAnewAlthough +
+                            QStringLiteral(". Remote management, scheduled mailings and the backup at the quit "
+                                           "wait until a backup is restored or the owner chooses to go on with "
+                                           "the empty file."),
                         false);
     else
         MyLog::AddEntry(kInfo,
@@ -379,7 +394,7 @@ bool Create()
         if (leftAsItIs(file, finding, &unusable, &problems, &noRoom))
             continue;
         Connection connection;
-        if (!openDatabaseFile(connection, file, &reason)) {
+        if (!openDatabaseFile(connection, file, &reason, FailedOpen::RemoveSideFilesItMade)) {
             if (isLackOfRoom(connection.errorCode(), databaseFolder()))
                 noRoom.append(databaseFileName(file));
             else
@@ -397,7 +412,11 @@ bool Create()
             // backups folder cannot be read, so that may be) was moved or lost, and its owner decides what
             // the empty one in its place is for.
             const BackupsOfFile backups = backupsOf(file);
-            if (!createFile(file, anyWhole(backups) || !backups.untold.isEmpty(), &reason))
+            const QString although =
+                anyWhole(backups)
+                    ? QStringLiteral("whole backups of it exist")
+                    : (backups.untold.isEmpty() ? QString() : backups.untold + QStringLiteral(", so whole backups of it may exist"));
+            if (!createFile(file, although, &reason))
                 problems.append(reason);
         }
     }
@@ -421,7 +440,8 @@ bool Create()
 bool Connect()
 {
     QString reason;
-    const bool opened = guiDatabases().open(&reason);
+    // At the start, and after a refused restore, no other connection of the program has the files open.
+    const bool opened = guiDatabases().open(&reason, FailedOpen::RemoveSideFilesItMade);
     if (opened) {
         // Every page read is decrypted and checked first, which costs far more than the read itself. The
         // window reads the profiles again and again (a list's counts, a second pass over the profiles, a
@@ -439,10 +459,9 @@ bool Connect()
         }
         if (!filesMadeAnew().isEmpty())
             MyLog::AddEntry(kWarning,
-                            QStringLiteral("Databases.Connect: ") + fileNames(filesMadeAnew()) +
-                                QStringLiteral(" made anew and empty while whole backups exist; remote "
-                                               "management, scheduled mailings and the backup at the quit "
-                                               "wait for a restore or the owner's choice to go on with it."),
+                            QStringLiteral("Databases.Connect: ") + waitingFiles(filesMadeAnew()) +
+                                QStringLiteral("; remote management, scheduled mailings and the backup at the quit "
+                                               "wait meanwhile."),
                             false);
     } else {
         MyLog::AddEntry(kError, QStringLiteral("Databases.Connect: ") + reason, true);
@@ -463,6 +482,11 @@ QList<DatabaseFile> FilesMadeAnew()
     return filesMadeAnew();
 }
 
+QString FilesMadeAnewWaiting()
+{
+    return filesMadeAnew().isEmpty() ? QString() : waitingFiles(filesMadeAnew());
+}
+
 bool GoOnWithFilesMadeAnew()
 {
     const QList<DatabaseFile> files = filesMadeAnew();
@@ -477,7 +501,7 @@ bool GoOnWithFilesMadeAnew()
     if (!files.isEmpty())
         MyLog::AddEntry(kInfo,
                         QStringLiteral("Databases.GoOnWithFilesMadeAnew: the owner goes on with ") +
-                            fileNames(files) +
+                            joinedNames(files) +
                             QStringLiteral(" as made anew; remote management, scheduled mailings and "
                                            "backups act on it again."),
                         false);
@@ -639,9 +663,8 @@ bool Backup(const std::function<bool()> &saveConfiguration, const WorkRunner &ru
     // would push out the oldest generation that holds it.
     if (!filesMadeAnew().isEmpty()) {
         MyLog::AddEntry(kInfo,
-                        QStringLiteral("Databases.Backup: no backup made: ") + fileNames(filesMadeAnew()) +
-                            QStringLiteral(" was made anew and empty while whole backups of it exist, and "
-                                           "waits for a restore or the owner's choice to go on with it."),
+                        QStringLiteral("Databases.Backup: no backup made: ") + waitingFiles(filesMadeAnew()) +
+                            u'.',
                         false);
         return true;
     }

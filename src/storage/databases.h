@@ -31,6 +31,8 @@ bool Connect();
 // mailings on the empty file) and no backup at the quit (which would push out a generation that holds
 // the file's content). Read from the files by Connect(); empty while they are not connected.
 QList<zelt::storage::DatabaseFile> FilesMadeAnew();
+// The files of FilesMadeAnew() and why they wait, as the log tells it; empty when none waits.
+QString FilesMadeAnewWaiting();
 // The owner goes on with the files made anew as they are: their marks are taken out of them, so neither
 // this run nor a later one waits for a restore. False, logged and shown, when a file could not be written.
 bool GoOnWithFilesMadeAnew();

@@ -254,6 +254,50 @@ QStringList wholeBackups(const UnusableFile &unusable, Generations &generations,
     return whole;
 }
 
+// "copy <backup> (which one it is) to <live file>": the copy of a whole backup into the live file's place.
+QString copyOfTheBackup(const QString &newestWhole, qsizetype wholeBackups, DatabaseFile file)
+{
+    return QStringLiteral("copy ") + newestWhole +
+           (wholeBackups == 1
+                ? QStringLiteral(" (its whole backup)")
+                : QStringLiteral(" (the newest whole backup of it; any whole one listed below will do)")) +
+           QStringLiteral(" to ") + databaseFilePath(file);
+}
+
+// What the copy of a whole backup brings back.
+QString whatTheCopyBringsBack(const QString &name)
+{
+    return QStringLiteral("this brings back ") + name +
+           QStringLiteral(" alone, as it was at that backup, and the other databases stay as they are");
+}
+
+const QString kNoRestoreNow = QStringLiteral(" The settings window cannot restore a generation now (why is told "
+                                             "with each backup below).");
+
+// " Whole backups of <name> in the folder <backups>, newest first: ...".
+QString wholeBackupsListed(const QString &name, const QStringList &whole)
+{
+    return QStringLiteral(" Whole backups of ") + name + QStringLiteral(" in the folder ") + backupFolder() +
+           QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) + u'.';
+}
+
+// "The settings window restores these generations, newest first: <buttons>."
+QString restorableListed(const QList<int> &restorable)
+{
+    QStringList buttons;
+    for (int generation : restorable)
+        buttons.append(restoreButton(generation));
+    return QStringLiteral("The settings window restores these generations, newest first: ") +
+           buttons.join(QStringLiteral("; ")) + u'.';
+}
+
+// Why it cannot be told whether a whole backup of the file named exists.
+QString untoldBackups(const QString &name, const QString &untold)
+{
+    return QStringLiteral("Whether a whole backup of ") + name + QStringLiteral(" exists cannot be told: ") +
+           untold + u'.';
+}
+
 // What the owner can do about one of files, the files of one notice (what is wrong with it is told before).
 QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &files, Generations &generations)
 {
@@ -272,9 +316,8 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
                                         (others.size() == 1 ? QStringLiteral(" is dealt with too)")
                                                             : QStringLiteral(" are dealt with too)"));
     if (!unusable.backups.untold.isEmpty())
-        return QStringLiteral("Whether a whole backup of ") + name +
-               QStringLiteral(" exists cannot be told: ") + unusable.backups.untold +
-               QStringLiteral(". Once the program may read that folder, start it again: its notice then "
+        return untoldBackups(name, unusable.backups.untold) +
+               QStringLiteral(" Once the program may read that folder, start it again: its notice then "
                               "tells how to get the content back.");
     QStringList notWhole;
     QString newestWhole;
@@ -291,21 +334,12 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
                               "(ZELT_DATABASE_KEY, or a DatabaseKey= line in System/zelt.conf).") +
                unusableBackups;
     const QList<int> restorable = generations.restorable();
-    QString advice =
-        QStringLiteral("To get its content back, ") + moveAway + QStringLiteral(". Then ") +
-        (restorable.isEmpty() ? QString() : QStringLiteral("either ")) + QStringLiteral("copy ") +
-        newestWhole +
-        (whole.size() == 1
-             ? QStringLiteral(" (its whole backup)")
-             : QStringLiteral(" (the newest whole backup of it; any whole one listed below will do)")) +
-        QStringLiteral(" to ") + databaseFilePath(file) +
-        QStringLiteral(" and start the program: this brings back ") + name +
-        QStringLiteral(" alone, as it was at that backup, and the other databases stay as they are") +
-        othersToo + u'.';
+    QString advice = QStringLiteral("To get its content back, ") + moveAway + QStringLiteral(". Then ") +
+                     (restorable.isEmpty() ? QString() : QStringLiteral("either ")) +
+                     copyOfTheBackup(newestWhole, whole.size(), file) +
+                     QStringLiteral(" and start the program: ") + whatTheCopyBringsBack(name) + othersToo + u'.';
     if (restorable.isEmpty())
-        advice +=
-            QStringLiteral(" The settings window cannot restore a generation now (why is told with each "
-                           "backup below).");
+        advice += kNoRestoreNow;
     else if (others.isEmpty())
         advice += QStringLiteral(" Or start the program, which makes ") + name +
                   QStringLiteral(" anew and empty, and ") + kRestoreInTheWindow +
@@ -314,9 +348,7 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
         advice +=
             QStringLiteral(" Or bring ") + ofAll(files.size()) +
             QStringLiteral(" back with one restore in the settings window, as the last paragraph says.");
-    return advice + QStringLiteral(" Whole backups of ") + name + QStringLiteral(" in the folder ") +
-           backupFolder() + QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) + u'.' +
-           unusableBackups;
+    return advice + wholeBackupsListed(name, whole) + unusableBackups;
 }
 
 // The one restore in the settings window that brings back every file of the notice.
@@ -325,17 +357,13 @@ QString oneRestoreForAll(const QList<UnusableFile> &files, const QList<int> &res
     QStringList names;
     for (const UnusableFile &unusable : files)
         names.append(databaseFileName(unusable.file));
-    QStringList buttons;
-    for (int generation : restorable)
-        buttons.append(restoreButton(generation));
     return QStringLiteral("One restore in the settings window serves ") + ofAll(files.size()) +
            QStringLiteral(": end the program, move each of them out of the folder ") + databaseFolder() +
            QStringLiteral(
                " with the files beside it, as its paragraph says, then start the program, which makes ") +
            joinedWithAnd(names) + QStringLiteral(" anew and empty, and ") + kRestoreInTheWindow +
-           QStringLiteral("its button): ") + whatARestoreBringsBack(files) +
-           QStringLiteral(". The settings window restores these generations, newest first: ") +
-           buttons.join(QStringLiteral("; ")) + u'.';
+           QStringLiteral("its button): ") + whatARestoreBringsBack(files) + QStringLiteral(". ") +
+           restorableListed(restorable);
 }
 
 } // namespace
@@ -492,65 +520,56 @@ QString madeAnewAdvice(const QList<DatabaseFile> &madeAnew)
 {
     QList<UnusableFile> files;
     QStringList names;
+    bool allWhole = true;
     for (DatabaseFile file : madeAnew) {
         files.append({file, {}, backupsOf(file)});
         names.append(databaseFileName(file));
+        allWhole = allWhole && anyWhole(files.constLast().backups);
     }
     Generations generations(files);
     const QList<int> restorable = generations.restorable();
+    const bool one = files.size() == 1;
     QStringList paragraphs{
         joinedWithAnd(names) +
-        (files.size() == 1 ? QStringLiteral(" was missing at a start and has been made anew and empty, although "
-                                             "whole backups of it exist.")
-                           : QStringLiteral(" were missing at a start and have been made anew and empty, "
-                                            "although whole backups of them exist.")) +
+        (one ? QStringLiteral(" was missing at a start and has been made anew and empty")
+             : QStringLiteral(" were missing at a start and have been made anew and empty")) +
+        (!allWhole ? QStringLiteral(".")
+         : one     ? QStringLiteral(", although whole backups of it exist.")
+                   : QStringLiteral(", although whole backups of them exist.")) +
         QStringLiteral(" Until a backup is restored or you go on with the empty database, nothing acts on the "
                        "data by itself: remote management does not run (the command mails stay in the system "
                        "mailbox), no scheduled mailing is sent and the quit makes no backup.")};
     for (const UnusableFile &file : std::as_const(files)) {
         const QString name = databaseFileName(file.file);
         if (!file.backups.untold.isEmpty()) {
-            paragraphs.append(QStringLiteral("Whether a whole backup of ") + name +
-                              QStringLiteral(" exists cannot be told: ") + file.backups.untold + u'.');
+            paragraphs.append(untoldBackups(name, file.backups.untold));
             continue;
         }
         QString newestWhole;
         const QStringList whole = wholeBackups(file, generations, &newestWhole);
         if (whole.isEmpty()) {
             paragraphs.append(QStringLiteral("No backup of ") + name +
-                              QStringLiteral(" is a whole database any more."));
+                              QStringLiteral(" is a whole database any more: it cannot be brought back."));
             continue;
         }
-        QString advice =
-            QStringLiteral("To get the content of ") + name + QStringLiteral(" back, ") +
-            (restorable.isEmpty() || files.size() > 1 ? QString() : QStringLiteral("either ")) +
-            QStringLiteral("end the program, copy ") + newestWhole +
-            (whole.size() == 1
-                 ? QStringLiteral(" (its whole backup)")
-                 : QStringLiteral(" (the newest whole backup of it; any whole one listed below will do)")) +
-            QStringLiteral(" to ") + databaseFilePath(file.file) +
-            QStringLiteral(" over the empty file made anew, and start the program: this brings back ") + name +
-            QStringLiteral(" alone, as it was at that backup, and the other databases stay as they are.");
+        // The empty file holds nothing to keep: the backup is copied over it.
+        QString advice = QStringLiteral("To get the content of ") + name + QStringLiteral(" back, ") +
+                         (restorable.isEmpty() || !one ? QString() : QStringLiteral("either ")) +
+                         QStringLiteral("end the program, ") + copyOfTheBackup(newestWhole, whole.size(), file.file) +
+                         QStringLiteral(" over the empty file made anew, and start the program: ") +
+                         whatTheCopyBringsBack(name) + u'.';
         if (restorable.isEmpty())
-            advice += QStringLiteral(" The settings window cannot restore a generation now (why is told with "
-                                     "each backup below).");
-        else if (files.size() == 1)
-            advice += QStringLiteral(" Or ") + kRestoreInTheWindow +
-                      QStringLiteral("the button named below): ") + whatARestoreBringsBack(files) + u'.';
-        paragraphs.append(advice + QStringLiteral(" Whole backups of ") + name + QStringLiteral(" in the folder ") +
-                          backupFolder() + QStringLiteral(", newest first: ") + whole.join(QStringLiteral("; ")) +
-                          u'.');
+            advice += kNoRestoreNow;
+        else if (one)
+            advice += QStringLiteral(" Or ") + kRestoreInTheWindow + QStringLiteral("the button named below): ") +
+                      whatARestoreBringsBack(files) + u'.';
+        paragraphs.append(advice + wholeBackupsListed(name, whole));
     }
-    if (files.size() > 1 && !restorable.isEmpty()) {
-        QStringList buttons;
-        for (int generation : restorable)
-            buttons.append(restoreButton(generation));
+    if (!one && !restorable.isEmpty())
         paragraphs.append(QStringLiteral("Or bring ") + ofAll(files.size()) +
                           QStringLiteral(" back with one restore: ") + kRestoreInTheWindow +
-                          QStringLiteral("its button): ") + whatARestoreBringsBack(files) +
-                          QStringLiteral(". The settings window restores these generations, newest first: ") +
-                          buttons.join(QStringLiteral("; ")) + u'.');
-    }
+                          QStringLiteral("its button): ") + whatARestoreBringsBack(files) + QStringLiteral(". ") +
+                          restorableListed(restorable));
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 

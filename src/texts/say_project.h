@@ -210,6 +210,7 @@
     X(ButtonGoOnWithEmptyDatabase, "Go on with it empty")                                                    \
     X(ButtonWaitForRestore, "Wait for a restore")                                                            \
     X(WindowProgressBackup, "Backing up the databases. Please wait...")                                      \
+    X(WindowProgressReadingBackups, "Reading the backups. Please wait...")                                   \
     X(WindowProgressRestore, "Restoring the databases. Please wait...")                                      \
     /* Form status, set with the status sign of a form */                                                    \
     X(StatusRedidazaFormInitial, "Set up your mailing...")                                                   \

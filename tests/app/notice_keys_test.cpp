@@ -50,24 +50,25 @@ const KeysCase kCases[] = {
       {"Control+a", {"focus LMessage"}},
       {"Escape", {"answer 1", "focus BBAction"}},
       {"Return", {"answer 1"}}}},
-    // Neither Return nor Escape answers a question for the owner: only a pressed button does.
+    // A question opens with the keyboard on its last button, the one that abandons, so that no stray key goes
+    // ahead; neither Return nor Escape answers it for the owner: only a pressed button does.
     {"questionAnsweredOnlyByItsButtons",
      "question",
      kNotification,
-     {{"", {"focus BBAction1"}},
+     {{"", {"focus BBAction2"}},
       {"Return", {}},
       {"Escape", {}},
-      {"Tab", {"focus BBAction2"}},
-      {"space", {"answer 2"}}}},
+      {"Tab", {"focus BBAction1"}},
+      {"space", {"answer 1"}}}},
     {"choiceAnsweredOnlyByItsButtons",
      "choice",
      kNotification,
-     {{"", {"focus BBAction1"}},
+     {{"", {"focus BBAction3"}},
       {"Return", {}},
       {"Escape", {}},
+      {"Tab", {"focus BBAction1"}},
       {"Tab", {"focus BBAction2"}},
-      {"Tab", {"focus BBAction3"}},
-      {"space", {"answer 3"}}}},
+      {"space", {"answer 2"}}}},
     // The error window's keys go BBCancel, BBQuit, then to the message's area only while its text scrolls;
     // Copy takes the whole message wherever the keyboard is.
     {"errorWithAMessageThatFits",

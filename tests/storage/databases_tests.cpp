@@ -1178,7 +1178,8 @@ TEST(DatabasesOnASmallDisk, aFailedOpenRemovesTheSideFilesItMade)
                                                       u" has too little free space"_s))
             << logText().mid(logBefore).toStdString();
 
-        // An engine opens the one file it needs; with some room left that may work.
+        // An engine opens the one file it needs; with some room left that may work. Its failure names the
+        // disk too, but leaves what it made: beside the window's connections another may have just made it.
         Connection own;
         QString reason;
         const bool opened = zelt::storage::openDatabaseFile(own, DatabaseFile::MailingLists, &reason);
@@ -1187,7 +1188,11 @@ TEST(DatabasesOnASmallDisk, aFailedOpenRemovesTheSideFilesItMade)
         }
         if (!opened) {
             EXPECT_TRUE(reason.contains(u"has too little free space"_s)) << reason.toStdString();
-            EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), before);
+        }
+        own.close();
+        for (const QString &ending : {u"-wal"_s, u"-shm"_s}) {
+            if (!before.contains(u"MailingLists.db"_s + ending))
+                QFile::remove(folder.filePath(u"MailingLists.db"_s + ending));
         }
     }
 }

@@ -98,14 +98,11 @@ SchedulerDecision TimerThreadRemoteManagementScheduler_Action(RemoteManagementEn
     }
     if (!scheduler.boolean(Key::RunNow))
         return SchedulerDecision::NotDue;
-    if (const QList<storage::DatabaseFile> madeAnew = Databases::FilesMadeAnew(); !madeAnew.isEmpty()) {
+    if (const QString waiting = Databases::FilesMadeAnewWaiting(); !waiting.isEmpty()) {
         if (!scheduler.boolean(Key::WaitNoted)) {
             MyLog::AddEntry(QStringLiteral("Info"),
-                            kRoutine + QStringLiteral(": Remote management waits: ") +
-                                storage::databaseFileName(madeAnew.first()) +
-                                QStringLiteral(" was made anew and empty while whole backups of it exist. It "
-                                               "runs once a backup is restored or the owner goes on with the "
-                                               "empty file."),
+                            kRoutine + QStringLiteral(": Remote management waits: ") + waiting +
+                                QStringLiteral(". It runs once that is settled."),
                             false);
             scheduler.set(Key::WaitNoted, true);
         }

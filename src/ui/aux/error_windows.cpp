@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace {
 
@@ -134,16 +133,10 @@ void fitMessage(QLabel *label)
 
 // The keyboard order of an error window: its buttons in the order given, the first one with the focus at the
 // open, then the message's area (a tab stop only while its text scrolls).
-void orderKeys(QWidget *content, std::initializer_list<QWidget *> buttons)
+void orderKeys(QWidget *content, const QList<QWidget *> &buttons)
 {
-    QWidget *previous = nullptr;
-    for (QWidget *button : buttons) {
-        if (previous)
-            QWidget::setTabOrder(previous, button);
-        previous = button;
-    }
-    QWidget::setTabOrder(previous, content->findChild<QScrollArea *>(QStringLiteral("LMessageArea")));
-    (*buttons.begin())->setFocus();
+    App::orderNoticeKeys(content, buttons);
+    buttons.constFirst()->setFocus();
 }
 
 // The dialog placement: centred across, its top at 15 % of the main screen's height.

@@ -56,13 +56,13 @@ void PageStart::Tab1BBRemoteListManagement_Action()
         button->setEnabled(true);
         return;
     }
-    if (refuseWhileBusy(&window.widget(), engines::BusyTest::Standard)) {
+    // A run on a database file made anew would take the command mails and the day's scheduled mailings
+    // on the empty file: the owner decides first (before the busy test, which the run's start follows).
+    if (!App::AskAboutFilesMadeAnew(&window.widget())) {
         button->setEnabled(true);
         return;
     }
-    // A run on a database file made anew would take the command mails and the day's scheduled mailings
-    // on the empty file: the owner decides first.
-    if (!App::AskAboutFilesMadeAnew(&window.widget())) {
+    if (refuseWhileBusy(&window.widget(), engines::BusyTest::Standard)) {
         button->setEnabled(true);
         return;
     }
