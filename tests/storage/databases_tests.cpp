@@ -972,6 +972,61 @@ TEST_F(BackupTest, aFileMadeAnewWhileWholeBackupsExistWaitsUntilARestoreOrTheOwn
     }
 }
 
+// What the owner is told about files made anew: which, that whole backups exist, and for each file the copy
+// of its backup over the empty file (by whole paths; that file alone comes back), then one restore in the
+// settings window for all (all six come back) by the buttons of the generations it restores; a generation
+// that the window refuses is offered by no button, with why.
+TEST_F(BackupTest, theAdviceOnFilesMadeAnewSaysWhatEachWayBringsBack)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    mark(u"first"_s);
+    ASSERT_TRUE(backup());
+    Databases::Disconnect();
+    const QList<DatabaseFile> gone{DatabaseFile::UserProfiles, DatabaseFile::Scheduler};
+    for (DatabaseFile file : gone)
+        ASSERT_TRUE(QFile::remove(databaseFilePath(file)));
+    ASSERT_TRUE(Databases::Create()) << logText().toStdString();
+    ASSERT_TRUE(Databases::Connect()) << logText().toStdString();
+    ASSERT_EQ(Databases::FilesMadeAnew(), gone);
+
+    QStringList paragraphs = zelt::storage::madeAnewAdvice(gone).split(u"\n\n"_s);
+    ASSERT_EQ(paragraphs.size(), 4) << paragraphs.join(u"\n\n"_s).toStdString();
+    EXPECT_TRUE(paragraphs[0].startsWith(u"UserProfiles.db and Scheduler.db were missing at a start and have been "
+                                         u"made anew and empty, although whole backups of them exist."_s))
+        << paragraphs[0].toStdString();
+    for (int i : {1, 2}) {
+        const DatabaseFile file = gone[i - 1];
+        const QString name = zelt::storage::databaseFileName(file);
+        EXPECT_TRUE(paragraphs[i].contains(u"end the program, copy "_s + zelt::storage::backupFilePath(file, 1) +
+                                           u" (its whole backup) to "_s + databaseFilePath(file) +
+                                           u" over the empty file made anew, and start the program: this brings "
+                                           u"back "_s +
+                                           name + u" alone"_s))
+            << paragraphs[i].toStdString();
+    }
+    EXPECT_TRUE(paragraphs[3].startsWith(u"Or bring both of them back with one restore"_s))
+        << paragraphs[3].toStdString();
+    EXPECT_TRUE(paragraphs[3].contains(u"this brings back all six databases as they were at that backup, so what "
+                                       u"changed since then in the other 4 databases is lost"_s))
+        << paragraphs[3].toStdString();
+    EXPECT_TRUE(paragraphs[3].contains(u"the first restore button, \""_s)) << paragraphs[3].toStdString();
+
+    // Another file of the generation is no whole database: the window refuses the generation.
+    const QString lists = zelt::storage::backupFilePath(DatabaseFile::MailingLists, 1);
+    QFile damaged(lists);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    const QString advice = zelt::storage::madeAnewAdvice(gone);
+    paragraphs = advice.split(u"\n\n"_s);
+    EXPECT_EQ(paragraphs.size(), 3) << advice.toStdString();
+    EXPECT_FALSE(advice.contains(u"restore button"_s)) << advice.toStdString();
+    EXPECT_TRUE(advice.contains(u"whose generation the settings window cannot restore, as MailingLists.db.backup1 "
+                                u"is no whole database"_s))
+        << advice.toStdString();
+    EXPECT_TRUE(advice.contains(u"The settings window cannot restore a generation now"_s)) << advice.toStdString();
+}
+
 // A backup file, a restore's copy or a leftover counts as a database of the program only when it is whole:
 // every page reads and authenticates, also one no query reaches, and its tables are there. An empty file
 // is refused without being written to.

@@ -262,6 +262,39 @@ TEST_P(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
     EXPECT_TRUE(zelt::test::sourceHeader(mailing.first(), "To").contains("stays@zelt.test"));
 }
 
+// The owner who answers "Go on with it empty" takes the file as it is: the run due at the start goes ahead,
+// the quit backs the databases up again, and no later start asks.
+TEST_F(FileMadeAnew, anOwnerWhoGoesOnWithTheEmptyFileIsNotAskedAgain)
+{
+    addSubscriber(u"stays@zelt.test"_s, u"Stella"_s);
+    ASSERT_TRUE(Databases::Backup({})) << zelt::test::logEntries().join(u'\n').toStdString();
+    Databases::Disconnect();
+    const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
+    ASSERT_TRUE(QFile::rename(live, home.filePath(u"UserProfiles.db.moved"_s)));
+
+    bool asked = false;
+    zelt::test::answerNextModal([&asked](QWidget *modal) {
+        asked = true;
+        zelt::test::clickButton(modal, u"BBAction1"_s); // "Go on with it empty"
+    });
+    start();
+    ASSERT_TRUE(zelt::test::waitFor([&asked] { return asked; }));
+    EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
+    schedulerTick();
+    EXPECT_TRUE(window->remoteManagementEngine().isRunInProgress()) << "the run due at the start goes ahead";
+    ASSERT_TRUE(remoteRunEnded()) << zelt::test::logEntries().join(u'\n').toStdString();
+
+    App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+    quit();
+    EXPECT_TRUE(QFile::exists(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 2)))
+        << "the quit backed up again";
+
+    zelt::test::Answers none({}, zelt::test::Answers::Unexpected::Fail);
+    start();
+    EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
+    EXPECT_TRUE(none.asked().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, FileMadeAnew, ::testing::Values(Way::CopyTheBackup, Way::RestoreInTheWindow),
                          [](const ::testing::TestParamInfo<Way> &info) {
                              return info.param == Way::CopyTheBackup ? std::string("CopyTheBackup")
