@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "test_isolation.h"
 
 #include <gtest/gtest.h>
 
@@ -13,5 +14,6 @@ int main(int argc, char **argv)
     // contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZeltApplication application(argc, argv);
+    zelt::test::startEachTestAfresh();
     return RUN_ALL_TESTS();
 }

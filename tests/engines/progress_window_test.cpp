@@ -4,6 +4,7 @@
 #include "engines/engine_registry.h"
 #include "platform/shared_dictionary.h"
 #include "platform/ticks.h"
+#include "test_isolation.h"
 #include "texts/say1.h"
 #include "ui/progress/wthread_information.h"
 
@@ -325,5 +326,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    zelt::test::startEachTestAfresh();
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "temp_home.h"
+#include "test_isolation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
     QDir(home.path()).mkpath(QStringLiteral("Desktop"));
     QApplication application(argc, argv);
+    zelt::test::startEachTestAfresh();
     zelt::test::TempHome base;
     return RUN_ALL_TESTS();
 }

@@ -136,7 +136,6 @@ TEST(WViewLogs, showsTheEndOfALargeLogAndSaysSo)
     ASSERT_GT(log.size(), 2 * WViewLogs::kMaxShownBytes);
     writeFile(MyLog::logFilePath(0), log);
 
-    delete WViewLogs::current(); // a window closed before goes only later
     WViewLogs::showWindow();
     WViewLogs *window = WViewLogs::current();
     ASSERT_TRUE(window);

@@ -1,4 +1,5 @@
 #include "temp_home.h"
+#include "test_isolation.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    zelt::test::startEachTestAfresh();
     zelt::test::TempHome home;
     return RUN_ALL_TESTS();
 }

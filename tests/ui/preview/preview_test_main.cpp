@@ -1,4 +1,5 @@
 #include "temp_home.h"
+#include "test_isolation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     QDir(home.path()).mkpath(QStringLiteral("Desktop"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    zelt::test::startEachTestAfresh();
     zelt::test::TempHome base;
     return RUN_ALL_TESTS();
 }

@@ -43,6 +43,9 @@ class BackupRestore : public zelt::test::SettingsWindowTest
 protected:
     void SetUp() override
     {
+        // A confirmed restore ends the program's run with its quit: each test has a run of its own, started
+        // as the program starts it.
+        ASSERT_TRUE(App::Event_Open());
         SettingsWindowTest::SetUp();
         // Generation 1 holds an empty reply queue; the live files then get one queued reply.
         App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
