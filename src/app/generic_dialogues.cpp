@@ -43,18 +43,9 @@ NoticeParts buildNotice(QDialog *dialog)
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
     // The message sits in an area of its own, which scrolls it where it is taller than the screen allows.
-    auto *area = new QScrollArea(dialog);
-    area->setObjectName(QStringLiteral("LMessageArea"));
-    area->setFrameShape(QFrame::NoFrame);
+    QLabel *message = nullptr;
+    QScrollArea *area = App::newMessageArea(dialog, dialog, &message);
     area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setFocusPolicy(Qt::NoFocus);
-    auto *message = new QLabel;
-    message->setObjectName(QStringLiteral("LMessage"));
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    area->setWidget(message);
-    App::makeMessageCopyable(dialog, message);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
 

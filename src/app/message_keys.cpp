@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 
 namespace {
 
@@ -56,6 +57,24 @@ void makeMessageCopyable(QWidget *window, QLabel *message)
     // keyboard order stays its buttons'.
     message->setFocusPolicy(Qt::ClickFocus);
     window->installEventFilter(new MessageKeys(window, message));
+}
+
+QScrollArea *newMessageArea(QWidget *window, QWidget *parent, QLabel **message)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("LMessageArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setFocusPolicy(Qt::NoFocus);
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("LMessage"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    area->setWidget(label);
+    makeMessageCopyable(window, label);
+    *message = label;
+    return area;
 }
 
 void orderNoticeKeys(QWidget *window, const QList<QWidget *> &buttons)

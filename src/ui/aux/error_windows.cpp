@@ -91,22 +91,9 @@ QWidget *buildFrame(QDialog *window, const QString &title, const QString &headli
     line->setPalette(linePalette);
     // A message that fits shows as the label of its place; a longer one (the advice over a damaged file)
     // scrolls in that place, by its scroll bar, the mouse wheel or the keys, so that all of it can be read.
-    auto *area = new QScrollArea(content);
-    area->setObjectName(QStringLiteral("LMessageArea"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(false);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // No tab stop until its text scrolls (fitMessage).
-    area->setFocusPolicy(Qt::NoFocus);
-    auto *label = new QLabel;
-    label->setObjectName(QStringLiteral("LMessage"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    area->setWidget(label);
-    App::makeMessageCopyable(window, label);
-    *message = label;
+    // The label is sized to its text by fitMessage(), which gives the area a tab stop once it scrolls.
+    App::newMessageArea(window, content, message)->setWidgetResizable(false);
+    (*message)->setTextFormat(Qt::PlainText);
 
     MenuBarMain::instance().installOn(window);
     return content;
