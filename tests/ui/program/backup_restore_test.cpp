@@ -1139,6 +1139,8 @@ TEST_F(RestoreOnASmallDisk, aDiskWithoutRoomRefusesTheRestoreAndChangesNothing)
         EXPECT_TRUE(asked.at(1).startsWith(u"The backup cannot be restored now ! | "_s))
             << asked.at(1).toStdString();
         EXPECT_TRUE(asked.at(1).contains(QLatin1String(c.cause))) << asked.at(1).toStdString();
+        // The restore's own copies are gone by then: no file named is one the owner cannot find.
+        EXPECT_FALSE(asked.at(1).contains(u".restore-new"_s)) << asked.at(1).toStdString();
         EXPECT_EQ(marks(), QStringList(6, u"live"_s));
         EXPECT_EQ(leftovers({u".restore-new"_s, u".pending"_s}), QStringList());
         closeOtherWindows();
