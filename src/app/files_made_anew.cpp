@@ -13,7 +13,8 @@ bool AskAboutFilesMadeAnew(QWidget *parent)
     const QList<zelt::storage::DatabaseFile> files = Databases::FilesMadeAnew();
     if (files.isEmpty())
         return true;
-    // The advice reads every backup of the files whole: off the GUI thread, its progress shown when it is long.
+    // The advice reads every backup of the files whole: off the GUI thread, its progress shown when it is
+    // long.
     QString advice;
     RunWithProgress(parent, SayProject::WindowProgressReadingBackups(), [&files, &advice](const auto &) {
         advice = zelt::storage::madeAnewAdvice(files);
@@ -21,8 +22,8 @@ bool AskAboutFilesMadeAnew(QWidget *parent)
     });
     const QString answer = WGenericTwoButtonDialogue::ShowMe(
         parent, SayProject::WindowQuestionFilesMadeAnewHeadline(),
-        SayProject::WindowQuestionFilesMadeAnewMessage().arg(advice), SayProject::ButtonGoOnWithEmptyDatabase(),
-        SayProject::ButtonWaitForRestore());
+        SayProject::WindowQuestionFilesMadeAnewMessage().arg(advice),
+        SayProject::ButtonGoOnWithEmptyDatabase(), SayProject::ButtonWaitForRestore());
     return answer == QStringLiteral("1") && Databases::GoOnWithFilesMadeAnew();
 }
 

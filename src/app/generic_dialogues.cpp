@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,7 +68,7 @@ void fitMessage(QDialog *dialog, QLabel *message)
     layout->invalidate();
     const int width = std::max(dialog->minimumWidth(), layout->minimumSize().width());
     const QMargins margins = layout->contentsMargins();
-    int textHeight = message->heightForWidth(width - margins.left() - margins.right());
+    const int textHeight = message->heightForWidth(width - margins.left() - margins.right());
     area->setFixedHeight(textHeight);
     layout->invalidate();
     const QScreen *screen = dialog->screen();

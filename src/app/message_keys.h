@@ -16,9 +16,9 @@ namespace App {
 void makeMessageCopyable(QWidget *window, QLabel *message);
 
 // The message of a notice window: a word-wrapped label (LMessage) in a frameless area of its own
-// (LMessageArea, in parent) that scrolls it vertically where it is taller than the area, and takes no tab stop
-// until it does; the message is copyable (makeMessageCopyable()). The area is returned, the label through
-// *message.
+// (LMessageArea, in parent) that scrolls it vertically where it is taller than the area, and takes no tab
+// stop until it does; the message is copyable (makeMessageCopyable()). The area is returned, the label
+// through *message.
 QScrollArea *newMessageArea(QWidget *window, QWidget *parent, QLabel **message);
 
 // The keyboard order of a notice window: its buttons in the order given, then the area its message scrolls in

@@ -64,8 +64,7 @@ bool carriesMadeAnewMark(Connection &connection)
     return connection.hasError() || rows.eof() || rows.fieldAt(0).toLongLong() == kMadeAnewMark;
 }
 
-// The files that wait for their owner, and why, for the log: "UserProfiles.db, made anew and empty while its
-// backups may hold its content, waits for ...".
+// "UserProfiles.db, Scheduler.db".
 QString joinedNames(const QList<DatabaseFile> &files)
 {
     QStringList names;
@@ -74,13 +73,16 @@ QString joinedNames(const QList<DatabaseFile> &files)
     return names.join(QStringLiteral(", "));
 }
 
+// The files that wait for their owner, and why, for the log: "UserProfiles.db, made anew and empty while its
+// backups may hold its content, waits for ...".
 QString waitingFiles(const QList<DatabaseFile> &files)
 {
     const QString names = joinedNames(files);
     return files.size() == 1
                ? names + QStringLiteral(", made anew and empty while its backups may hold its content, "
-                                                "waits for a restore or its owner's choice to go on with it")
-               : names + QStringLiteral(", made anew and empty while their backups may hold their content, wait "
+                                        "waits for a restore or its owner's choice to go on with it")
+               : names +
+                     QStringLiteral(", made anew and empty while their backups may hold their content, wait "
                                     "for a restore or their owner's choice to go on with them");
 }
 
@@ -183,14 +185,15 @@ bool createFile(DatabaseFile file, const QString &madeAnewAlthough, QString *err
         return false;
     }
     if (!madeAnewAlthough.isEmpty())
-        MyLog::AddEntry(kWarning,
-                        QStringLiteral("Databases.Create: ") + databaseFileName(file) +
-                            QStringLiteral(" was missing and has been made anew and empty, although ") +
-                            madeAnewAlthough +
-                            QStringLiteral(". Remote management, scheduled mailings and the backup at the quit "
-                                           "wait until a backup is restored or the owner chooses to go on with "
-                                           "the empty file."),
-                        false);
+        MyLog::AddEntry(
+            kWarning,
+            QStringLiteral("Databases.Create: ") + databaseFileName(file) +
+                QStringLiteral(" was missing and has been made anew and empty, although ") +
+                madeAnewAlthough +
+                QStringLiteral(". Remote management, scheduled mailings and the backup at the quit "
+                               "wait until a backup is restored or the owner chooses to go on with "
+                               "the empty file."),
+            false);
     else
         MyLog::AddEntry(kInfo,
                         QStringLiteral("Databases.Create: ") + databaseFileName(file) +
@@ -415,7 +418,9 @@ bool Create()
             const QString although =
                 anyWhole(backups)
                     ? QStringLiteral("whole backups of it exist")
-                    : (backups.untold.isEmpty() ? QString() : backups.untold + QStringLiteral(", so whole backups of it may exist"));
+                    : (backups.untold.isEmpty()
+                           ? QString()
+                           : backups.untold + QStringLiteral(", so whole backups of it may exist"));
             if (!createFile(file, although, &reason))
                 problems.append(reason);
         }
@@ -458,11 +463,12 @@ bool Connect()
                 filesMadeAnew().append(file);
         }
         if (!filesMadeAnew().isEmpty())
-            MyLog::AddEntry(kWarning,
-                            QStringLiteral("Databases.Connect: ") + waitingFiles(filesMadeAnew()) +
-                                QStringLiteral("; remote management, scheduled mailings and the backup at the quit "
-                                               "wait meanwhile."),
-                            false);
+            MyLog::AddEntry(
+                kWarning,
+                QStringLiteral("Databases.Connect: ") + waitingFiles(filesMadeAnew()) +
+                    QStringLiteral("; remote management, scheduled mailings and the backup at the quit "
+                                   "wait meanwhile."),
+                false);
     } else {
         MyLog::AddEntry(kError, QStringLiteral("Databases.Connect: ") + reason, true);
     }
@@ -503,7 +509,7 @@ bool GoOnWithFilesMadeAnew()
                         QStringLiteral("Databases.GoOnWithFilesMadeAnew: the owner goes on with ") +
                             joinedNames(files) +
                             QStringLiteral(" as made anew; remote management, scheduled mailings and "
-                                           "backups act on it again."),
+                                           "backups act on the data again."),
                         false);
     return true;
 }

@@ -238,7 +238,8 @@ QStringList wholeBackups(const UnusableFile &unusable, Generations &generations,
         const QString backupName = QFileInfo(backup.path).fileName();
         if (!backup.whole) {
             if (notWhole)
-                notWhole->append(backupName + QStringLiteral(" is no whole database (") + backup.reason + u')');
+                notWhole->append(backupName + QStringLiteral(" is no whole database (") + backup.reason +
+                                 u')');
             continue;
         }
         const QString refusal = generations.refusal(backup.generation);
@@ -271,8 +272,9 @@ QString whatTheCopyBringsBack(const QString &name)
            QStringLiteral(" alone, as it was at that backup, and the other databases stay as they are");
 }
 
-const QString kNoRestoreNow = QStringLiteral(" The settings window cannot restore a generation now (why is told "
-                                             "with each backup below).");
+const QString kNoRestoreNow =
+    QStringLiteral(" The settings window cannot restore a generation now (why is told "
+                   "with each backup below).");
 
 // " Whole backups of <name> in the folder <backups>, newest first: ...".
 QString wholeBackupsListed(const QString &name, const QStringList &whole)
@@ -337,7 +339,8 @@ QString fileAdvice(const UnusableFile &unusable, const QList<UnusableFile> &file
     QString advice = QStringLiteral("To get its content back, ") + moveAway + QStringLiteral(". Then ") +
                      (restorable.isEmpty() ? QString() : QStringLiteral("either ")) +
                      copyOfTheBackup(newestWhole, whole.size(), file) +
-                     QStringLiteral(" and start the program: ") + whatTheCopyBringsBack(name) + othersToo + u'.';
+                     QStringLiteral(" and start the program: ") + whatTheCopyBringsBack(name) + othersToo +
+                     u'.';
     if (restorable.isEmpty())
         advice += kNoRestoreNow;
     else if (others.isEmpty())
@@ -536,9 +539,10 @@ QString madeAnewAdvice(const QList<DatabaseFile> &madeAnew)
         (!allWhole ? QStringLiteral(".")
          : one     ? QStringLiteral(", although whole backups of it exist.")
                    : QStringLiteral(", although whole backups of them exist.")) +
-        QStringLiteral(" Until a backup is restored or you go on with the empty database, nothing acts on the "
-                       "data by itself: remote management does not run (the command mails stay in the system "
-                       "mailbox), no scheduled mailing is sent and the quit makes no backup.")};
+        QStringLiteral(
+            " Until a backup is restored or you go on with the empty database, nothing acts on the "
+            "data by itself: remote management does not run (the command mails stay in the system "
+            "mailbox), no scheduled mailing is sent and the quit makes no backup.")};
     for (const UnusableFile &file : std::as_const(files)) {
         const QString name = databaseFileName(file.file);
         if (!file.backups.untold.isEmpty()) {
@@ -555,21 +559,22 @@ QString madeAnewAdvice(const QList<DatabaseFile> &madeAnew)
         // The empty file holds nothing to keep: the backup is copied over it.
         QString advice = QStringLiteral("To get the content of ") + name + QStringLiteral(" back, ") +
                          (restorable.isEmpty() || !one ? QString() : QStringLiteral("either ")) +
-                         QStringLiteral("end the program, ") + copyOfTheBackup(newestWhole, whole.size(), file.file) +
+                         QStringLiteral("end the program, ") +
+                         copyOfTheBackup(newestWhole, whole.size(), file.file) +
                          QStringLiteral(" over the empty file made anew, and start the program: ") +
                          whatTheCopyBringsBack(name) + u'.';
         if (restorable.isEmpty())
             advice += kNoRestoreNow;
         else if (one)
-            advice += QStringLiteral(" Or ") + kRestoreInTheWindow + QStringLiteral("the button named below): ") +
-                      whatARestoreBringsBack(files) + u'.';
+            advice += QStringLiteral(" Or ") + kRestoreInTheWindow +
+                      QStringLiteral("the button named below): ") + whatARestoreBringsBack(files) + u'.';
         paragraphs.append(advice + wholeBackupsListed(name, whole));
     }
     if (!one && !restorable.isEmpty())
         paragraphs.append(QStringLiteral("Or bring ") + ofAll(files.size()) +
                           QStringLiteral(" back with one restore: ") + kRestoreInTheWindow +
-                          QStringLiteral("its button): ") + whatARestoreBringsBack(files) + QStringLiteral(". ") +
-                          restorableListed(restorable));
+                          QStringLiteral("its button): ") + whatARestoreBringsBack(files) +
+                          QStringLiteral(". ") + restorableListed(restorable));
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 

@@ -57,8 +57,8 @@ bool makeCopy(DatabaseFile file, int generation, QString *error, bool *unusable 
         // The copy is not left behind, so the owner is told of the backup file and of the folder it was to go
         // into.
         reason.replace(copy, QStringLiteral("its copy in ") + databaseFolder());
-        *error = QStringLiteral("the backup file ") + backup + QStringLiteral(" could not be copied for the restore (") +
-                 reason + u')';
+        *error = QStringLiteral("the backup file ") + backup +
+                 QStringLiteral(" could not be copied for the restore (") + reason + u')';
         if (unusable)
             *unusable = !QFileInfo(backup).isReadable();
         return false;

@@ -114,7 +114,8 @@ TEST_F(Dialogues, aLongMessageIsReadWholeAndCopiedWithTheKeyboard)
         const char *name;
         QString message;
     } cases[] = {
-        {"one long paragraph", QStringLiteral("The restore cannot be finished now. ") + sentence.repeated(12)},
+        {"one long paragraph",
+         QStringLiteral("The restore cannot be finished now. ") + sentence.repeated(12)},
         // As the start's advice comes: paragraphs, each of several lines.
         {"paragraphs", QStringList(5, sentence.repeated(4)).join(QStringLiteral("\n\n"))},
         // Whole paths that no line break splits, as the advice names them.

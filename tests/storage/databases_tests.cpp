@@ -991,23 +991,26 @@ TEST_F(BackupTest, theAdviceOnFilesMadeAnewSaysWhatEachWayBringsBack)
 
     QStringList paragraphs = zelt::storage::madeAnewAdvice(gone).split(u"\n\n"_s);
     ASSERT_EQ(paragraphs.size(), 4) << paragraphs.join(u"\n\n"_s).toStdString();
-    EXPECT_TRUE(paragraphs[0].startsWith(u"UserProfiles.db and Scheduler.db were missing at a start and have been "
-                                         u"made anew and empty, although whole backups of them exist."_s))
+    EXPECT_TRUE(
+        paragraphs[0].startsWith(u"UserProfiles.db and Scheduler.db were missing at a start and have been "
+                                 u"made anew and empty, although whole backups of them exist."_s))
         << paragraphs[0].toStdString();
     for (int i : {1, 2}) {
         const DatabaseFile file = gone[i - 1];
         const QString name = zelt::storage::databaseFileName(file);
-        EXPECT_TRUE(paragraphs[i].contains(u"end the program, copy "_s + zelt::storage::backupFilePath(file, 1) +
-                                           u" (its whole backup) to "_s + databaseFilePath(file) +
-                                           u" over the empty file made anew, and start the program: this brings "
-                                           u"back "_s +
-                                           name + u" alone"_s))
+        EXPECT_TRUE(
+            paragraphs[i].contains(u"end the program, copy "_s + zelt::storage::backupFilePath(file, 1) +
+                                   u" (its whole backup) to "_s + databaseFilePath(file) +
+                                   u" over the empty file made anew, and start the program: this brings "
+                                   u"back "_s +
+                                   name + u" alone"_s))
             << paragraphs[i].toStdString();
     }
     EXPECT_TRUE(paragraphs[3].startsWith(u"Or bring both of them back with one restore"_s))
         << paragraphs[3].toStdString();
-    EXPECT_TRUE(paragraphs[3].contains(u"this brings back all six databases as they were at that backup, so what "
-                                       u"changed since then in the other 4 databases is lost"_s))
+    EXPECT_TRUE(
+        paragraphs[3].contains(u"this brings back all six databases as they were at that backup, so what "
+                               u"changed since then in the other 4 databases is lost"_s))
         << paragraphs[3].toStdString();
     EXPECT_TRUE(paragraphs[3].contains(u"the first restore button, \""_s)) << paragraphs[3].toStdString();
 
@@ -1021,10 +1024,12 @@ TEST_F(BackupTest, theAdviceOnFilesMadeAnewSaysWhatEachWayBringsBack)
     paragraphs = advice.split(u"\n\n"_s);
     EXPECT_EQ(paragraphs.size(), 3) << advice.toStdString();
     EXPECT_FALSE(advice.contains(u"restore button"_s)) << advice.toStdString();
-    EXPECT_TRUE(advice.contains(u"whose generation the settings window cannot restore, as MailingLists.db.backup1 "
-                                u"is no whole database"_s))
+    EXPECT_TRUE(
+        advice.contains(u"whose generation the settings window cannot restore, as MailingLists.db.backup1 "
+                        u"is no whole database"_s))
         << advice.toStdString();
-    EXPECT_TRUE(advice.contains(u"The settings window cannot restore a generation now"_s)) << advice.toStdString();
+    EXPECT_TRUE(advice.contains(u"The settings window cannot restore a generation now"_s))
+        << advice.toStdString();
 }
 
 // A backup file, a restore's copy or a leftover counts as a database of the program only when it is whole:

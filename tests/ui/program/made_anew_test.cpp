@@ -24,12 +24,12 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QRegularExpression>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>

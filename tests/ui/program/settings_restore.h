@@ -21,9 +21,9 @@ inline QStringList restoreThroughTheSettingsWindow(int generation = 1)
     if (!App::ShowWindow(QStringLiteral("WManageConfiguration")) ||
         !Program::shownWindow(QStringLiteral("WManageConfiguration")))
         return {QStringLiteral("(no settings window)")};
-    auto *restore = Program::shownWindow(QStringLiteral("WManageConfiguration"))
-                        ->findChild<QAbstractButton *>(QStringLiteral("BBRestoreBackup") +
-                                                       QString::number(generation));
+    auto *restore =
+        Program::shownWindow(QStringLiteral("WManageConfiguration"))
+            ->findChild<QAbstractButton *>(QStringLiteral("BBRestoreBackup") + QString::number(generation));
     if (!restore)
         return {QStringLiteral("(no restore button)")};
     Answers answers({QStringLiteral("BBAction1"), QStringLiteral("BBAction")}, Answers::Unexpected::Fail);
@@ -50,11 +50,12 @@ inline QStringList restoreAsTold(const QString &advice)
     if (!App::ShowWindow(QStringLiteral("WManageConfiguration")) ||
         !Program::shownWindow(QStringLiteral("WManageConfiguration")))
         return {QStringLiteral("(no settings window)")};
-    const auto *button = Program::shownWindow(QStringLiteral("WManageConfiguration"))
-                             ->findChild<QAbstractButton *>(QStringLiteral("BBRestoreBackup") +
-                                                            QString::number(generation));
+    const auto *button =
+        Program::shownWindow(QStringLiteral("WManageConfiguration"))
+            ->findChild<QAbstractButton *>(QStringLiteral("BBRestoreBackup") + QString::number(generation));
     if (!button || button->text() != named.captured(2))
-        return {QStringLiteral("(the button reads otherwise: ") + (button ? button->text() : QString()) + u')'};
+        return {QStringLiteral("(the button reads otherwise: ") + (button ? button->text() : QString()) +
+                u')'};
     return restoreThroughTheSettingsWindow(generation);
 }
 
