@@ -167,7 +167,8 @@ bool upgradeFile(Connection &connection, DatabaseFile file, QString *error)
 bool createFile(DatabaseFile file, const QString &madeAnewAlthough, QString *error)
 {
     const QString path = databaseFilePath(file);
-    // Journal files without their database belong to no file; SQLite must not read them into the new one.
+    // What is left beside a missing file holds no change (a log with content stops the start before): the
+    // engine's shared memory, a write-ahead log without frames. Neither may go into the new file.
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     Connection connection;
@@ -391,7 +392,14 @@ bool Create()
         }
         const LiveFileFinding finding = lookAtLiveFile(file);
         if (finding.state == LiveFileState::Missing) {
-            missing.append(file);
+            // A log beside a missing file holds that file's last changes: the engine would delete it when it
+            // made the file anew, so nothing is made until the owner has put it back or away.
+            if (const QString logs = logsOfAMissingFile(file); !logs.isEmpty())
+                problems.append(logs + QStringLiteral(" Then start the program again: with ") +
+                                databaseFileName(file) +
+                                QStringLiteral(" still missing, it makes that database anew and empty."));
+            else
+                missing.append(file);
             continue;
         }
         if (leftAsItIs(file, finding, &unusable, &problems, &noRoom))

@@ -182,15 +182,6 @@ int pageSize(sqlite3 *db)
     return size;
 }
 
-// Whether a log that the engine takes in with the database file at path stands beside it: a write-ahead
-// log with frames after its header, or a journal.
-bool logStandsBeside(const QString &path)
-{
-    constexpr qint64 kWalHeaderSize = 32;
-    return QFileInfo(path + QStringLiteral("-wal")).size() > kWalHeaderSize ||
-           QFileInfo(path + QStringLiteral("-journal")).size() > 0;
-}
-
 // Whether the snapshot of a copy's source still reads after its last page. A page that does not
 // authenticate is handed over empty, and the engine fails only at the next page it reads in the same
 // snapshot: a damaged last page shows only here. SQLITE_DONE when it reads, else the engine's code.
@@ -450,13 +441,24 @@ bool holdsEveryPage(Connection &look, QString *error, int *code)
                 .arg(pages)
                 .arg(size));
     // Without a log the file is read as it stands, as every start reads it.
-    if (!logStandsBeside(look.path()))
+    if (logsBeside(look.path()).isEmpty())
         return true;
     QString reason;
     if (readsWhole(look, EngineCheck::Integrity, &reason, code))
         return true;
     *error = QStringLiteral("with the log beside it taken in, ") + reason;
     return false;
+}
+
+QStringList logsBeside(const QString &path)
+{
+    constexpr qint64 kWalHeaderSize = 32;
+    QStringList logs;
+    if (const QFileInfo wal(path + QStringLiteral("-wal")); wal.isFile() && wal.size() > kWalHeaderSize)
+        logs.append(wal.filePath());
+    if (const QFileInfo journal(path + QStringLiteral("-journal")); journal.isFile() && journal.size() > 0)
+        logs.append(journal.filePath());
+    return logs;
 }
 
 bool emptyContent(Connection &layoutOf, Connection &target, int busyWaitMs, QString *error)
