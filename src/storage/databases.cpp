@@ -14,6 +14,7 @@
 #include "storage/restore.h"
 #include "storage/sample_rows.h"
 #include "storage/schema.h"
+#include "storage/sql/content_copy.h"
 #include "storage/subscriptions.h"
 
 #include <QFile>
@@ -306,16 +307,20 @@ bool leftAsItIs(DatabaseFile file, const LiveFileFinding &finding, QList<Unusabl
         // What a first start cut short leaves is made up to date as a first start makes it, unless a backup
         // shows that the file held a database: then it was emptied, and an empty database in its place
         // would be backed up over a generation that holds its content. A backups folder that cannot be read
-        // may hold such a backup.
+        // may hold such a backup. So may a log beside a file of 0 bytes, which the engine deletes when it
+        // makes the file up.
         const BackupsOfFile backups = backupsOf(file);
-        if (backups.untold.isEmpty() && !anyWhole(backups))
+        const bool log = !zelt::sql::logsBeside(databaseFilePath(file)).isEmpty();
+        if (backups.untold.isEmpty() && !anyWhole(backups) && !log)
             return false;
         unusable->append(
             {file,
              name + QStringLiteral(" holds nothing (") + finding.reason +
-                 (backups.untold.isEmpty()
+                 (!backups.untold.isEmpty()
+                      ? QStringLiteral("), and whether whole backups of it exist cannot be told.")
+                  : anyWhole(backups)
                       ? QStringLiteral("), although whole backups of it exist: it was emptied.")
-                      : QStringLiteral("), and whether whole backups of it exist cannot be told.")) +
+                      : QStringLiteral("), while a log beside it holds changes made to it.")) +
                  QStringLiteral(" No empty database is made in its place;") + untouched,
              backups});
         return true;

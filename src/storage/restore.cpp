@@ -232,17 +232,6 @@ bool finishInterruptedRestore(QStringList *done, QStringList *damaged, QString *
     if (!restoring::roomForCopies(backupOrder(), problem) ||
         !restoring::keepLiveFilesThatDoNotOpen(backupOrder(), changes, problem))
         return false;
-    // A live file that is missing is made for the backup; the engine would delete a log beside it, which
-    // holds the last changes of the file wherever it was moved.
-    for (DatabaseFile file : backupOrder()) {
-        if (const QString logs = logsOfAMissingFile(file); !logs.isEmpty()) {
-            *problem = logs +
-                       QStringLiteral(" Then start the program again: it completes the restore, which "
-                                      "makes ") +
-                       databaseFileName(file) + QStringLiteral(" anew with the backup");
-            return false;
-        }
-    }
     LockedFiles files(backupOrder());
     if (!files.lock(true, problem) || !files.copyAllIn({}, problem, done))
         return false;

@@ -954,6 +954,20 @@ INSTANTIATE_TEST_SUITE_P(
             "Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
             "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist",
             "it holds nothing, so it need not be kept"},
+        // Emptied after a killed writer's commits, which its log beside it still holds.
+        UnusableCase{
+            "EmptiedBesideItsLogWithNoWholeBackup",
+            [](const QString &live) {
+                ASSERT_EQ(zelt::test::writeThenBeKilled(live, zelt::platform::databaseKey(),
+                                                        {u"UPDATE Mark SET v = 'killed'"_s}),
+                          QString());
+                overwrite(live, {});
+            },
+            Advice::StartWithoutIt,
+            "UserProfiles.db holds nothing (it is empty (0 bytes)), while a log beside it holds changes "
+            "made to it. No empty database is made in its place;",
+            "keep them: UserProfiles.db holds nothing, but the files beside it may hold what is left of "
+            "the database"},
         UnusableCase{"AnotherDatabasesFile",
                      [](const QString &live) {
                          overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
