@@ -29,7 +29,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 
 #include <algorithm>
@@ -54,7 +57,46 @@ void PrintTo(Way way, std::ostream *out)
     *out << (way == Way::CopyTheBackup ? "the backup copied in" : "a restore in the settings window");
 }
 
-class FileMadeAnew : public zelt::test::SendingProgram, public ::testing::WithParamInterface<Way>
+// How an owner puts a backup in the place of a file while the program runs: copied over it (the same file,
+// its bytes replaced), or copied beside it and renamed over it (another file under its name).
+enum class Replacement
+{
+    InPlace,
+    ByRename,
+};
+
+// The owner's answer to the question about the file made anew.
+enum class Answer
+{
+    GoOnWithItEmpty,
+    WaitForARestore,
+};
+
+struct CopiedIn
+{
+    Replacement replacement;
+    Answer answer;
+};
+
+void PrintTo(const CopiedIn &copied, std::ostream *out)
+{
+    *out << (copied.replacement == Replacement::InPlace ? "copied over it" : "renamed over it") << ", then "
+         << (copied.answer == Answer::GoOnWithItEmpty ? "\"Go on with it empty\"" : "\"Wait for a restore\"");
+}
+
+// Puts the file at from in the place of the file at to as the owner's own tools do, from another program.
+void copyOver(const QString &from, const QString &to, Replacement how)
+{
+    if (how == Replacement::InPlace) {
+        ASSERT_EQ(QProcess::execute(u"cp"_s, {from, to}), 0);
+        return;
+    }
+    const QString beside = to + u".copy"_s;
+    ASSERT_EQ(QProcess::execute(u"cp"_s, {from, beside}), 0);
+    ASSERT_EQ(QProcess::execute(u"mv"_s, {beside, to}), 0);
+}
+
+class MadeAnewProgram : public zelt::test::SendingProgram
 {
 protected:
     void SetUp() override
@@ -163,26 +205,117 @@ protected:
         found.sort();
         return found;
     }
+
+    // The profiles of "stays" and "leaves" and today's mailing backed up; the program ended with the command
+    // mails of "new" and "leaves" waiting, and the profiles' file moved away. The mails go to *commandMails.
+    void backedUpThenMovedAway(QList<QByteArray> *commandMails)
+    {
+        addSubscriber(u"stays@zelt.test"_s, u"Stella"_s);
+        addSubscriber(u"leaves@zelt.test"_s, u"Leo"_s);
+        addMailingDueToday();
+        ASSERT_TRUE(Databases::Backup({})) << zelt::test::logEntries().join(u'\n').toStdString();
+        ASSERT_TRUE(QFile::exists(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1)));
+        Databases::Disconnect();
+        *commandMails = {commandMail(u"new@zelt.test"_s, u"RequestSubscription"_s),
+                         commandMail(u"leaves@zelt.test"_s, u"RequestRemoval"_s)};
+        for (const QByteArray &mail : std::as_const(*commandMails))
+            ASSERT_FALSE(peers->deliver(mail).isEmpty());
+        ASSERT_TRUE(QFile::rename(zelt::storage::databaseFilePath(DatabaseFile::UserProfiles),
+                                  home.filePath(u"UserProfiles.db.moved"_s)));
+    }
+
+    // The next start takes the profiles' file as its owner put it back: nothing waits or asks, and the run
+    // due at the start takes and answers the command mails, and the day's mailing goes to the one still
+    // subscribed.
+    void startAndExpectTheRunToDoItAll(const QList<QByteArray> &commandMails)
+    {
+        zelt::test::Answers none({}, zelt::test::Answers::Unexpected::Fail);
+        start();
+        EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
+        schedulerTick();
+        ASSERT_TRUE(window->remoteManagementEngine().isRunInProgress());
+        ASSERT_TRUE(remoteRunEnded()) << zelt::test::logEntries().join(u'\n').toStdString();
+        EXPECT_TRUE(none.asked().isEmpty());
+
+        QStringList recipients = peers->acceptedRecipients();
+        recipients.sort();
+        EXPECT_EQ(recipients, (QStringList{u"leaves@zelt.test"_s, u"new@zelt.test"_s, u"stays@zelt.test"_s}));
+        const QList<QByteArray> left = peers->mailboxMessages();
+        for (const QByteArray &mail : commandMails)
+            EXPECT_FALSE(left.contains(mail));
+        const QList<QByteArray> mailing = [&left] {
+            QList<QByteArray> found;
+            std::copy_if(left.cbegin(), left.cend(), std::back_inserter(found), [](const QByteArray &message) {
+                return zelt::test::sourceHeader(message, "Subject") == kMailingSubject;
+            });
+            return found;
+        }();
+        ASSERT_EQ(mailing.size(), 1) << subjects(left).join(u'\n').toStdString();
+        EXPECT_TRUE(zelt::test::sourceHeader(mailing.first(), "To").contains("stays@zelt.test"));
+    }
+
+    // Whether the program has ended its run: its close tasks logged their farewell.
+    bool ended(qsizetype farewellsBefore) const
+    {
+        return zelt::test::waitFor([farewellsBefore] {
+            return zelt::test::logEntries().count(u"Info | Goodbye."_s) > farewellsBefore;
+        });
+    }
+    static qsizetype farewells() { return zelt::test::logEntries().count(u"Info | Goodbye."_s); }
+    // The next modal window, taken for the notice that the file was replaced: its headline and message go to
+    // *notice, read whole and copied as the window shows them, and it is answered.
+    static void answerTheNoticeOfTheReplacedFile(QStringList *notice)
+    {
+        zelt::test::answerNextModal([notice](QWidget *modal) {
+            zelt::test::expectMessageReadableAndCopyable(modal);
+            *notice = QStringList{zelt::test::labelText(modal, u"LHeadline"_s),
+                                  QGuiApplication::clipboard()->text()};
+            zelt::test::clickButton(modal, u"BBAction"_s);
+        });
+    }
+    // What the owner is told when the program finds the copy in place of the profiles' file.
+    static QStringList noticeOfTheReplacedFile()
+    {
+        return {u"A database file has been replaced !"_s,
+                zelt::storage::databaseFilePath(DatabaseFile::UserProfiles) +
+                    u" has been replaced by another file (a copy put in its place) while the software was "
+                    "running. So that the copy stays whole, nothing more is written to it and this quit makes "
+                    "no backup: the software must quit now. Start it again to use the copied file."_s};
+    }
+    // The quit's backup due, as stored for the next start.
+    static void backupDueAtTheQuit()
+    {
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+        ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    }
+    // After the program's end: the profiles' file holds the backup's bytes, and nothing of the file it
+    // replaced lies beside it; no generation of the backups was pushed out.
+    void expectTheCopyLeftWhole(const QString &backup, const QMap<QString, QByteArray> &backupsBefore) const
+    {
+        const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
+        EXPECT_TRUE(zelt::test::fileBytes(live) == zelt::test::fileBytes(backup)) << "the copy was written into";
+        EXPECT_FALSE(QFile::exists(live + u"-wal"_s));
+        EXPECT_FALSE(QFile::exists(live + u"-shm"_s));
+        EXPECT_EQ(backups(), backupsBefore);
+        EXPECT_TRUE(peers->acceptedRecipients().isEmpty()) << "nothing was sent";
+    }
+};
+
+class FileMadeAnew : public MadeAnewProgram, public ::testing::WithParamInterface<Way>
+{
+};
+
+class BackupCopiedIn : public MadeAnewProgram, public ::testing::WithParamInterface<CopiedIn>
+{
 };
 
 TEST_P(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
 {
-    addSubscriber(u"stays@zelt.test"_s, u"Stella"_s);
-    addSubscriber(u"leaves@zelt.test"_s, u"Leo"_s);
-    addMailingDueToday();
-    ASSERT_TRUE(Databases::Backup({})) << zelt::test::logEntries().join(u'\n').toStdString();
-    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
-    ASSERT_TRUE(QFile::exists(backup));
-    Databases::Disconnect();
-
     // Mail waits for the system account: a subscription, and a removal from a subscribed profile.
-    const QList<QByteArray> commandMails{commandMail(u"new@zelt.test"_s, u"RequestSubscription"_s),
-                                         commandMail(u"leaves@zelt.test"_s, u"RequestRemoval"_s)};
-    for (const QByteArray &mail : commandMails)
-        ASSERT_FALSE(peers->deliver(mail).isEmpty());
-    // With the program ended the profiles' file is moved away.
+    QList<QByteArray> commandMails;
+    ASSERT_NO_FATAL_FAILURE(backedUpThenMovedAway(&commandMails));
+    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
     const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
-    ASSERT_TRUE(QFile::rename(live, home.filePath(u"UserProfiles.db.moved"_s)));
 
     // The start asks the owner, in a notice read whole and copied as the window shows it.
     QString notice;
@@ -236,30 +369,7 @@ TEST_P(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
         // The owner does what the notice says to get the file alone back, word for word.
         copyAsTold(notice, backup, live);
     }
-    zelt::test::Answers none({}, zelt::test::Answers::Unexpected::Fail);
-    start();
-    EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
-    schedulerTick();
-    ASSERT_TRUE(window->remoteManagementEngine().isRunInProgress());
-    ASSERT_TRUE(remoteRunEnded()) << zelt::test::logEntries().join(u'\n').toStdString();
-    EXPECT_TRUE(none.asked().isEmpty());
-
-    // The command mails were taken and answered, and the day's mailing went to the one still subscribed.
-    QStringList recipients = peers->acceptedRecipients();
-    recipients.sort();
-    EXPECT_EQ(recipients, (QStringList{u"leaves@zelt.test"_s, u"new@zelt.test"_s, u"stays@zelt.test"_s}));
-    const QList<QByteArray> left = peers->mailboxMessages();
-    for (const QByteArray &mail : commandMails)
-        EXPECT_FALSE(left.contains(mail));
-    const QList<QByteArray> mailing = [&left] {
-        QList<QByteArray> found;
-        std::copy_if(left.cbegin(), left.cend(), std::back_inserter(found), [](const QByteArray &message) {
-            return zelt::test::sourceHeader(message, "Subject") == kMailingSubject;
-        });
-        return found;
-    }();
-    ASSERT_EQ(mailing.size(), 1) << subjects(left).join(u'\n').toStdString();
-    EXPECT_TRUE(zelt::test::sourceHeader(mailing.first(), "To").contains("stays@zelt.test"));
+    startAndExpectTheRunToDoItAll(commandMails);
 }
 
 // The owner who answers "Go on with it empty" takes the file as it is: the run due at the start goes ahead,
@@ -293,6 +403,93 @@ TEST_F(FileMadeAnew, anOwnerWhoGoesOnWithTheEmptyFileIsNotAskedAgain)
     start();
     EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
     EXPECT_TRUE(none.asked().isEmpty());
+}
+
+// The owner copies the whole backup over the empty file while the question is open, and then answers it
+// either way: the program writes nothing into the copy, not at its end either, says that it must be started
+// again to use the copy, and ends without a backup. The next start takes the copy, and its run does it all.
+TEST_P(BackupCopiedIn, whileTheQuestionIsOpenItIsLeftWholeForTheNextStart)
+{
+    QList<QByteArray> commandMails;
+    ASSERT_NO_FATAL_FAILURE(backedUpThenMovedAway(&commandMails));
+    ASSERT_NO_FATAL_FAILURE(backupDueAtTheQuit());
+    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
+    const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
+    const QMap<QString, QByteArray> before = backups();
+    const qsizetype farewellsBefore = farewells();
+
+    QStringList notice;
+    zelt::test::answerNextModal([this, &backup, &live, &notice](QWidget *question) {
+        copyOver(backup, live, GetParam().replacement);
+        zelt::test::clickButton(question, GetParam().answer == Answer::GoOnWithItEmpty ? u"BBAction1"_s
+                                                                                       : u"BBAction2"_s);
+        answerTheNoticeOfTheReplacedFile(&notice);
+    });
+    start();
+    ASSERT_TRUE(ended(farewellsBefore)) << zelt::test::logEntries().join(u'\n').toStdString();
+    EXPECT_EQ(notice, noticeOfTheReplacedFile());
+    delete window;
+    window = nullptr;
+    expectTheCopyLeftWhole(backup, before);
+    EXPECT_EQ(peers->mailboxMessages(), commandMails) << "the command mails stay in the mailbox";
+
+    startAndExpectTheRunToDoItAll(commandMails);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BackupCopiedIn,
+    ::testing::Values(CopiedIn{Replacement::InPlace, Answer::GoOnWithItEmpty},
+                      CopiedIn{Replacement::InPlace, Answer::WaitForARestore},
+                      CopiedIn{Replacement::ByRename, Answer::GoOnWithItEmpty},
+                      CopiedIn{Replacement::ByRename, Answer::WaitForARestore}),
+    [](const ::testing::TestParamInfo<CopiedIn> &info) {
+        return std::string(info.param.replacement == Replacement::InPlace ? "InPlace" : "ByRename") +
+               (info.param.answer == Answer::GoOnWithItEmpty ? "ThenGoOn" : "ThenWait");
+    });
+
+// The owner waits for a restore, copies the backup over the empty file and goes on working in the main
+// window: a profile saved there is refused, nothing is written into the copy, and the program ends as told.
+TEST_F(FileMadeAnew, anEditSavedAfterTheBackupWasCopiedInIsRefusedAndWritesNothing)
+{
+    QList<QByteArray> commandMails;
+    ASSERT_NO_FATAL_FAILURE(backedUpThenMovedAway(&commandMails));
+    ASSERT_NO_FATAL_FAILURE(backupDueAtTheQuit());
+    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
+    const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
+    bool asked = false;
+    zelt::test::answerNextModal([&asked](QWidget *question) {
+        asked = true;
+        zelt::test::clickButton(question, u"BBAction2"_s); // "Wait for a restore"
+    });
+    start();
+    ASSERT_TRUE(zelt::test::waitFor([&asked] { return asked; }));
+    const QMap<QString, QByteArray> before = backups();
+    const qsizetype farewellsBefore = farewells();
+    ASSERT_NO_FATAL_FAILURE(copyOver(backup, live, Replacement::InPlace));
+
+    // The first profile on the profiles page (the starter row of the file made anew), its name changed.
+    QTabBar *tabs = window->TPContents()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    auto *list = control<zelt::ui::ListBox>("Tab3LBRecords");
+    ASSERT_GT(list->model()->rowCount(), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+    auto *firstName = control<QLineEdit>("Tab3TFRecordFirstName");
+    firstName->clear();
+    QTest::keyClicks(firstName, u"Changed"_s);
+    auto *save = control<QAbstractButton>("Tab3BBUpdateRecord");
+    ASSERT_TRUE(save->isEnabled());
+    QStringList notice;
+    answerTheNoticeOfTheReplacedFile(&notice);
+    QTest::mouseClick(save, Qt::LeftButton);
+
+    ASSERT_TRUE(ended(farewellsBefore)) << zelt::test::logEntries().join(u'\n').toStdString();
+    EXPECT_EQ(notice, noticeOfTheReplacedFile());
+    EXPECT_EQ(control<QLabel>("Tab3STStatus")->text(), u"There occurred a database error while updating the record."_s);
+    delete window;
+    window = nullptr;
+    expectTheCopyLeftWhole(backup, before);
+
+    startAndExpectTheRunToDoItAll(commandMails);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FileMadeAnew, ::testing::Values(Way::CopyTheBackup, Way::RestoreInTheWindow),
