@@ -214,7 +214,22 @@ void ConnectionImpl::fail(int code, const QString &message, const QString &state
 
 void ConnectionImpl::failFromDb(int code, const QString &statement)
 {
+    // A guarded file replaced in place fails the reads of its connections (the copy's pages are not under
+    // their key): the failure is told as the replacement it is.
+    if (isGuarded(path) && wasReplaced(path)) {
+        failAsReplaced(statement);
+        return;
+    }
     fail(code, fromUtf8(sqlite3_errmsg(m_db)), statement);
+}
+
+void ConnectionImpl::failAsReplaced(const QString &statement)
+{
+    fail(SQLITE_READONLY_DBMOVED,
+         QStringLiteral("%1 has been replaced by another file while the program ran; nothing is written to "
+                        "it")
+             .arg(path),
+         statement);
 }
 
 void ConnectionImpl::startStatement()
@@ -497,11 +512,7 @@ bool ConnectionImpl::refusedAsReplaced(const QString &statement)
 {
     if (!wasReplaced(path))
         return false;
-    fail(SQLITE_READONLY_DBMOVED,
-         QStringLiteral("%1 has been replaced by another file while the program ran; nothing is written to "
-                        "it")
-             .arg(path),
-         statement);
+    failAsReplaced(statement);
     return true;
 }
 

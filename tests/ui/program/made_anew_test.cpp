@@ -29,10 +29,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTabBar>
 #include <QTest>
 
 #include <algorithm>
@@ -263,10 +263,17 @@ protected:
     }
     static qsizetype farewells() { return zelt::test::logEntries().count(u"Info | Goodbye."_s); }
     // The next modal window, taken for the notice that the file was replaced: its headline and message go to
-    // *notice, read whole and copied as the window shows them, and it is answered.
-    static void answerTheNoticeOfTheReplacedFile(QStringList *notice)
+    // *notice, read whole and copied as the window shows them, and it is answered. The error window of a
+    // refused read or write, which comes over the notice, is let be first, its message noted in *errors.
+    static void answerTheNoticeOfTheReplacedFile(QStringList *notice, QStringList *errors = nullptr)
     {
-        zelt::test::answerNextModal([notice](QWidget *modal) {
+        zelt::test::answerNextModal([notice, errors](QWidget *modal) {
+            if (errors && modal->objectName() == u"WLogMessage"_s) {
+                errors->append(zelt::test::labelText(modal, u"LMessage"_s));
+                zelt::test::clickButton(modal, u"BBCancel"_s);
+                answerTheNoticeOfTheReplacedFile(notice, errors);
+                return;
+            }
             zelt::test::expectMessageReadableAndCopyable(modal);
             *notice = QStringList{zelt::test::labelText(modal, u"LHeadline"_s),
                                   QGuiApplication::clipboard()->text()};
@@ -330,6 +337,10 @@ TEST_P(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
                                   u"although whole backups of it exist."_s))
         << notice.toStdString();
     EXPECT_EQ(Databases::FilesMadeAnew(), QList<DatabaseFile>{DatabaseFile::UserProfiles});
+    // The log keeps the question whole, as the window shows it: one entry, its paragraphs on the lines after.
+    EXPECT_EQ(zelt::test::logEntries().filter(u"App.AskAboutFilesMadeAnew"_s),
+              QStringList{u"Warning | App.AskAboutFilesMadeAnew: A database has been made anew and is empty !\n"_s +
+                          notice});
     {
         zelt::test::Answers answers({u"BBAction2"_s}, zelt::test::Answers::Unexpected::Fail);
         // The run due at the start waits, and so does one the owner starts, who is asked first.
@@ -447,8 +458,8 @@ INSTANTIATE_TEST_SUITE_P(
                (info.param.answer == Answer::GoOnWithItEmpty ? "ThenGoOn" : "ThenWait");
     });
 
-// The owner waits for a restore, copies the backup over the empty file and goes on working in the main
-// window: a profile saved there is refused, nothing is written into the copy, and the program ends as told.
+// The owner waits for a restore, copies the backup over the empty file and goes on working: a new profile
+// saved from the main window is refused, nothing is written into the copy, and the program ends as told.
 TEST_F(FileMadeAnew, anEditSavedAfterTheBackupWasCopiedInIsRefusedAndWritesNothing)
 {
     QList<QByteArray> commandMails;
@@ -467,24 +478,28 @@ TEST_F(FileMadeAnew, anEditSavedAfterTheBackupWasCopiedInIsRefusedAndWritesNothi
     const qsizetype farewellsBefore = farewells();
     ASSERT_NO_FATAL_FAILURE(copyOver(backup, live, Replacement::InPlace));
 
-    // The first profile on the profiles page (the starter row of the file made anew), its name changed.
-    QTabBar *tabs = window->TPContents()->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-    auto *list = control<zelt::ui::ListBox>("Tab3LBRecords");
-    ASSERT_GT(list->model()->rowCount(), 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
-    auto *firstName = control<QLineEdit>("Tab3TFRecordFirstName");
-    firstName->clear();
-    QTest::keyClicks(firstName, u"Changed"_s);
-    auto *save = control<QAbstractButton>("Tab3BBUpdateRecord");
+    // A new profile, from the main window's menu, filled in and saved.
+    MenuBarMain::instance().action(u"MIProfilesAdd"_s)->trigger();
+    QWidget *dialog = shownWindow(u"WAddUserProfile"_s);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(u"TFRecordEMail"_s), u"typed@zelt.test"_s);
+    for (const QString &popup : {u"PMRecordLanguage"_s, u"PMRecordStatus"_s})
+        dialog->findChild<QComboBox *>(popup)->setCurrentIndex(0);
+    auto *save = dialog->findChild<QAbstractButton *>(u"BBAddRecord"_s);
     ASSERT_TRUE(save->isEnabled());
     QStringList notice;
-    answerTheNoticeOfTheReplacedFile(&notice);
+    QStringList errors;
+    answerTheNoticeOfTheReplacedFile(&notice, &errors);
     QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(dialog->findChild<QLabel *>(u"STStatus"_s)->text(),
+              u"There occurred a database error while adding the record."_s);
 
     ASSERT_TRUE(ended(farewellsBefore)) << zelt::test::logEntries().join(u'\n').toStdString();
     EXPECT_EQ(notice, noticeOfTheReplacedFile());
-    EXPECT_EQ(control<QLabel>("Tab3STStatus")->text(), u"There occurred a database error while updating the record."_s);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.constFirst().contains(live + u" has been replaced by another file"_s))
+        << errors.constFirst().toStdString();
+    closeOtherWindows();
     delete window;
     window = nullptr;
     expectTheCopyLeftWhole(backup, before);
