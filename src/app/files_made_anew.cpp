@@ -18,10 +18,11 @@ bool AskAboutFilesMadeAnew(QWidget *parent)
     // The advice reads every backup of the files whole: off the GUI thread, its progress shown when it is
     // long.
     QString advice;
-    RunWithProgress(parent, SayProject::WindowProgressReadingBackups(), [&files, &unread, &advice](const auto &) {
-        advice = zelt::storage::madeAnewAdvice(files, unread);
-        return true;
-    });
+    RunWithProgress(parent, SayProject::WindowProgressReadingBackups(),
+                    [&files, &unread, &advice](const auto &) {
+                        advice = zelt::storage::madeAnewAdvice(files, unread);
+                        return true;
+                    });
     // Nothing tells that a file whose mark cannot be read was made anew and is empty.
     const bool madeAnewUnknown = unread.size() == files.size();
     const QString headline = madeAnewUnknown ? SayProject::WindowQuestionMadeAnewUnknownHeadline()
@@ -34,7 +35,8 @@ bool AskAboutFilesMadeAnew(QWidget *parent)
                     QStringLiteral("App.AskAboutFilesMadeAnew: ") + headline + u'\n' + message, false);
     const QString answer = WGenericTwoButtonDialogue::ShowMe(
         parent, headline, message,
-        madeAnewUnknown ? SayProject::ButtonGoOnWithDatabaseAsItIs() : SayProject::ButtonGoOnWithEmptyDatabase(),
+        madeAnewUnknown ? SayProject::ButtonGoOnWithDatabaseAsItIs()
+                        : SayProject::ButtonGoOnWithEmptyDatabase(),
         madeAnewUnknown ? SayProject::ButtonWait() : SayProject::ButtonWaitForRestore());
     // The owner may have copied a backup over a file while the question was open: nothing is written into
     // the copy, and the program must be started again to use it (the watcher of replaced files tells so).

@@ -42,8 +42,8 @@ QMap<zelt::storage::DatabaseFile, QString> MadeAnewMarksUnread();
 // written into such a copy, and the program must be started again to use it. The watcher
 // (SetReplacedFileWatcher) hears of the first found, also when a write found it.
 QList<zelt::storage::DatabaseFile> FilesReplaced();
-// Told once per connection of the files, on the thread that found it, of the first file found replaced
-// (its path). One watcher; an empty one removes it.
+// Told once between Connect() and Disconnect(), on the thread that found it, of the first file found
+// replaced (its path). One watcher; an empty one removes it.
 void SetReplacedFileWatcher(std::function<void(const QString &path)> watcher);
 // The owner goes on with the files made anew as they are: their marks are taken out of them, so neither
 // this run nor a later one waits for a restore. False, logged and shown, when a file could not be written.

@@ -1042,10 +1042,10 @@ TEST_F(BackupTest, aFileWhoseMarkCannotBeReadIsOfferedNoWayThatOverwritesIt)
     ASSERT_TRUE(backup());
     const QString reason = u"DB engine error... 5: database is locked"_s;
     const QMap<DatabaseFile, QString> unread{{DatabaseFile::Scheduler, reason}};
-    const QString unknown = u"It cannot be told whether Scheduler.db was made anew at a start: its mark cannot "
-                            u"be read ("_s +
-                            reason +
-                            u"). It may hold your data, so it has been left as it is; copy no backup over it."_s;
+    const QString unknown =
+        u"It cannot be told whether Scheduler.db was made anew at a start: its mark cannot "
+        u"be read ("_s +
+        reason + u"). It may hold your data, so it has been left as it is; copy no backup over it."_s;
     const struct
     {
         const char *name;
@@ -1069,10 +1069,9 @@ TEST_F(BackupTest, aFileWhoseMarkCannotBeReadIsOfferedNoWayThatOverwritesIt)
             EXPECT_TRUE(paragraphs[0].startsWith(u"UserProfiles.db was missing at a start and has been made "
                                                  u"anew and empty, although whole backups of it exist."_s))
                 << paragraphs[0].toStdString();
-            EXPECT_TRUE(paragraphs[1].contains(u"copy "_s +
-                                               zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1) +
-                                               u" (its whole backup) to "_s +
-                                               databaseFilePath(DatabaseFile::UserProfiles)))
+            EXPECT_TRUE(paragraphs[1].contains(
+                u"copy "_s + zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1) +
+                u" (its whole backup) to "_s + databaseFilePath(DatabaseFile::UserProfiles)))
                 << paragraphs[1].toStdString();
         }
     }

@@ -1070,7 +1070,8 @@ TEST_F(SqlTest, aGuardedFileReplacedUnderItsConnectionIsWrittenNoMore)
             SCOPED_TRACE(write);
             EXPECT_FALSE(run());
             EXPECT_EQ(live.errorCode(), SQLITE_READONLY_DBMOVED);
-            EXPECT_TRUE(live.errorMessage().contains(u"has been replaced"_s)) << live.errorMessage().toStdString();
+            EXPECT_TRUE(live.errorMessage().contains(u"has been replaced"_s))
+                << live.errorMessage().toStdString();
             live.rollback();
         }
         EXPECT_EQ(told, QStringList{path});

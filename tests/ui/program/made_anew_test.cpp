@@ -24,12 +24,12 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -245,9 +245,10 @@ protected:
             EXPECT_FALSE(left.contains(mail));
         const QList<QByteArray> mailing = [&left] {
             QList<QByteArray> found;
-            std::copy_if(left.cbegin(), left.cend(), std::back_inserter(found), [](const QByteArray &message) {
-                return zelt::test::sourceHeader(message, "Subject") == kMailingSubject;
-            });
+            std::copy_if(left.cbegin(), left.cend(), std::back_inserter(found),
+                         [](const QByteArray &message) {
+                             return zelt::test::sourceHeader(message, "Subject") == kMailingSubject;
+                         });
             return found;
         }();
         ASSERT_EQ(mailing.size(), 1) << subjects(left).join(u'\n').toStdString();
@@ -283,11 +284,12 @@ protected:
     // What the owner is told when the program finds the copy in place of the profiles' file.
     static QStringList noticeOfTheReplacedFile()
     {
-        return {u"A database file has been replaced !"_s,
-                zelt::storage::databaseFilePath(DatabaseFile::UserProfiles) +
-                    u" has been replaced by another file (a copy put in its place) while the software was "
-                    "running. So that the copy stays whole, nothing more is written to it and this quit makes "
-                    "no backup: the software must quit now. Start it again to use the copied file."_s};
+        return {
+            u"A database file has been replaced !"_s,
+            zelt::storage::databaseFilePath(DatabaseFile::UserProfiles) +
+                u" has been replaced by another file (a copy put in its place) while the software was "
+                "running. So that the copy stays whole, nothing more is written to it and this quit makes "
+                "no backup: the software must quit now. Start it again to use the copied file."_s};
     }
     // The quit's backup due, as stored for the next start.
     static void backupDueAtTheQuit()
@@ -300,7 +302,8 @@ protected:
     void expectTheCopyLeftWhole(const QString &backup, const QMap<QString, QByteArray> &backupsBefore) const
     {
         const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
-        EXPECT_TRUE(zelt::test::fileBytes(live) == zelt::test::fileBytes(backup)) << "the copy was written into";
+        EXPECT_TRUE(zelt::test::fileBytes(live) == zelt::test::fileBytes(backup))
+            << "the copy was written into";
         EXPECT_FALSE(QFile::exists(live + u"-wal"_s));
         EXPECT_FALSE(QFile::exists(live + u"-shm"_s));
         EXPECT_EQ(backups(), backupsBefore);
@@ -338,9 +341,10 @@ TEST_P(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
         << notice.toStdString();
     EXPECT_EQ(Databases::FilesMadeAnew(), QList<DatabaseFile>{DatabaseFile::UserProfiles});
     // The log keeps the question whole, as the window shows it: one entry, its paragraphs on the lines after.
-    EXPECT_EQ(zelt::test::logEntries().filter(u"App.AskAboutFilesMadeAnew"_s),
-              QStringList{u"Warning | App.AskAboutFilesMadeAnew: A database has been made anew and is empty !\n"_s +
-                          notice});
+    EXPECT_EQ(
+        zelt::test::logEntries().filter(u"App.AskAboutFilesMadeAnew"_s),
+        QStringList{u"Warning | App.AskAboutFilesMadeAnew: A database has been made anew and is empty !\n"_s +
+                    notice});
     {
         zelt::test::Answers answers({u"BBAction2"_s}, zelt::test::Answers::Unexpected::Fail);
         // The run due at the start waits, and so does one the owner starts, who is asked first.
@@ -447,16 +451,16 @@ TEST_P(BackupCopiedIn, whileTheQuestionIsOpenItIsLeftWholeForTheNextStart)
     startAndExpectTheRunToDoItAll(commandMails);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, BackupCopiedIn,
-    ::testing::Values(CopiedIn{Replacement::InPlace, Answer::GoOnWithItEmpty},
-                      CopiedIn{Replacement::InPlace, Answer::WaitForARestore},
-                      CopiedIn{Replacement::ByRename, Answer::GoOnWithItEmpty},
-                      CopiedIn{Replacement::ByRename, Answer::WaitForARestore}),
-    [](const ::testing::TestParamInfo<CopiedIn> &info) {
-        return std::string(info.param.replacement == Replacement::InPlace ? "InPlace" : "ByRename") +
-               (info.param.answer == Answer::GoOnWithItEmpty ? "ThenGoOn" : "ThenWait");
-    });
+INSTANTIATE_TEST_SUITE_P(Answers, BackupCopiedIn,
+                         ::testing::Values(CopiedIn{Replacement::InPlace, Answer::GoOnWithItEmpty},
+                                           CopiedIn{Replacement::InPlace, Answer::WaitForARestore},
+                                           CopiedIn{Replacement::ByRename, Answer::GoOnWithItEmpty},
+                                           CopiedIn{Replacement::ByRename, Answer::WaitForARestore}),
+                         [](const ::testing::TestParamInfo<CopiedIn> &info) {
+                             return std::string(info.param.replacement == Replacement::InPlace ? "InPlace"
+                                                                                               : "ByRename") +
+                                    (info.param.answer == Answer::GoOnWithItEmpty ? "ThenGoOn" : "ThenWait");
+                         });
 
 // The owner waits for a restore, copies the backup over the empty file and goes on working: a new profile
 // saved from the main window is refused, nothing is written into the copy, and the program ends as told.
