@@ -155,6 +155,17 @@ protected:
         window = openFilledMainWindow();
         ASSERT_NE(window, nullptr);
     }
+    // The program started, its question about the file made anew answered by the button of that name.
+    void startAndAnswer(const QString &button)
+    {
+        bool asked = false;
+        zelt::test::answerNextModal([&asked, button](QWidget *question) {
+            asked = true;
+            zelt::test::clickButton(question, button);
+        });
+        start();
+        ASSERT_TRUE(zelt::test::waitFor([&asked] { return asked; }));
+    }
     // The quit as the menu's Quit asks it, its close tasks (the backup when due) included; the window goes.
     void quit()
     {
@@ -207,7 +218,8 @@ protected:
     }
 
     // The profiles of "stays" and "leaves" and today's mailing backed up; the program ended with the command
-    // mails of "new" and "leaves" waiting, and the profiles' file moved away. The mails go to *commandMails.
+    // mails of "new" and "leaves" waiting, the profiles' file moved away and the quit's backup due again (as
+    // stored for the next start). The mails go to *commandMails.
     void backedUpThenMovedAway(QList<QByteArray> *commandMails)
     {
         addSubscriber(u"stays@zelt.test"_s, u"Stella"_s);
@@ -222,6 +234,8 @@ protected:
             ASSERT_FALSE(peers->deliver(mail).isEmpty());
         ASSERT_TRUE(QFile::rename(zelt::storage::databaseFilePath(DatabaseFile::UserProfiles),
                                   home.filePath(u"UserProfiles.db.moved"_s)));
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+        ASSERT_TRUE(MyIdentity::ConfigSave(true));
     }
 
     // The next start takes the profiles' file as its owner put it back: nothing waits or asks, and the run
@@ -290,12 +304,6 @@ protected:
                 u" has been replaced by another file (a copy put in its place) while the software was "
                 "running. So that the copy stays whole, nothing more is written to it and this quit makes "
                 "no backup: the software must quit now. Start it again to use the copied file."_s};
-    }
-    // The quit's backup due, as stored for the next start.
-    static void backupDueAtTheQuit()
-    {
-        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
-        ASSERT_TRUE(MyIdentity::ConfigSave(true));
     }
     // After the program's end: the profiles' file holds the backup's bytes, and nothing of the file it
     // replaced lies beside it; no generation of the backups was pushed out.
@@ -397,13 +405,7 @@ TEST_F(FileMadeAnew, anOwnerWhoGoesOnWithTheEmptyFileIsNotAskedAgain)
     const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
     ASSERT_TRUE(QFile::rename(live, home.filePath(u"UserProfiles.db.moved"_s)));
 
-    bool asked = false;
-    zelt::test::answerNextModal([&asked](QWidget *modal) {
-        asked = true;
-        zelt::test::clickButton(modal, u"BBAction1"_s); // "Go on with it empty"
-    });
-    start();
-    ASSERT_TRUE(zelt::test::waitFor([&asked] { return asked; }));
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(u"BBAction1"_s)); // "Go on with it empty"
     EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
     schedulerTick();
     EXPECT_TRUE(window->remoteManagementEngine().isRunInProgress()) << "the run due at the start goes ahead";
@@ -427,7 +429,6 @@ TEST_P(BackupCopiedIn, whileTheQuestionIsOpenItIsLeftWholeForTheNextStart)
 {
     QList<QByteArray> commandMails;
     ASSERT_NO_FATAL_FAILURE(backedUpThenMovedAway(&commandMails));
-    ASSERT_NO_FATAL_FAILURE(backupDueAtTheQuit());
     const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
     const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
     const QMap<QString, QByteArray> before = backups();
@@ -468,16 +469,9 @@ TEST_F(FileMadeAnew, anEditSavedAfterTheBackupWasCopiedInIsRefusedAndWritesNothi
 {
     QList<QByteArray> commandMails;
     ASSERT_NO_FATAL_FAILURE(backedUpThenMovedAway(&commandMails));
-    ASSERT_NO_FATAL_FAILURE(backupDueAtTheQuit());
     const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
     const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
-    bool asked = false;
-    zelt::test::answerNextModal([&asked](QWidget *question) {
-        asked = true;
-        zelt::test::clickButton(question, u"BBAction2"_s); // "Wait for a restore"
-    });
-    start();
-    ASSERT_TRUE(zelt::test::waitFor([&asked] { return asked; }));
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(u"BBAction2"_s)); // "Wait for a restore"
     const QMap<QString, QByteArray> before = backups();
     const qsizetype farewellsBefore = farewells();
     ASSERT_NO_FATAL_FAILURE(copyOver(backup, live, Replacement::InPlace));
