@@ -209,6 +209,22 @@ void deriveKeysAhead()
     zelt::sql::deriveKeysAhead(files);
 }
 
+// A database file that its owner replaced by another while the program ran (a backup copied over a file
+// made anew) is written no more: the owner is told that the program must be started again to use the
+// copy, and the program ends, without a backup. A quit already under way ends so by itself.
+void tellReplacedFileAndQuit(const QString &path)
+{
+    if (hooks().closed)
+        return;
+    const QString headline = SayProject::WindowNotificationDatabaseReplacedHeadline();
+    const QString message =
+        SayProject::WindowNotificationDatabaseReplacedMessage().arg(QDir::toNativeSeparators(path));
+    MyLog::AddEntry(QStringLiteral("Warning"), QStringLiteral("App.DatabaseReplaced: ") + message, false);
+    WGenericOneButtonDialogue::ShowMe(MainWindow(), headline, message, Say1::QuitAppNow());
+    DataExchange().set(QStringLiteral("ForcedQuit"), true);
+    Quit(0);
+}
+
 } // namespace
 
 bool HoldInstanceLock(StartRefusal *refusal)
@@ -248,6 +264,8 @@ bool Event_Open(StartRefusal *refusal)
     hooks().threadsNamed.clear();
     // No window may read the six databases while their connections are closed (a restore).
     WatchConnectionsForInput();
+    Databases::SetReplacedFileWatcher(
+        [](const QString &path) { onGuiThread([path] { tellReplacedFileAndQuit(path); }); });
     // Passwords, the confirmation secret and the keys live in System/: for its owner's eyes only, also
     // where an older version left it readable to every account.
     bool ok = zelt::platform::restrictSystemFolder();

@@ -15,10 +15,15 @@
 #include "storage/sample_rows.h"
 #include "storage/schema.h"
 #include "storage/sql/content_copy.h"
+#include "storage/sql/engine_files.h"
+#include "storage/sql/replacement_guard.h"
 #include "storage/subscriptions.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
+#include <vector>
 
 using zelt::sql::Connection;
 using namespace zelt::storage;
@@ -46,6 +51,13 @@ QList<DatabaseFile> &filesMadeAnew()
     return files;
 }
 
+// The files among them whose mark could not be read, with why (Databases::MadeAnewMarksUnread()).
+QMap<DatabaseFile, QString> &marksUnread()
+{
+    static QMap<DatabaseFile, QString> files;
+    return files;
+}
+
 // The mark a start writes into a file it makes anew while whole backups of it exist: the header's
 // application number, which no table holds and which a backup's content copied in (by the restore, or by
 // hand) replaces with its own.
@@ -57,12 +69,25 @@ bool writeMadeAnewMark(Connection &connection, bool mark)
                               QString::number(mark ? kMadeAnewMark : 0));
 }
 
-// Whether the file open on connection carries the mark; a mark that cannot be read counts as one, so that
-// nothing acts on a file that may be waiting.
-bool carriesMadeAnewMark(Connection &connection)
+enum class Mark
+{
+    None,
+    MadeAnew,
+    Unread, // nothing tells whether the file was made anew
+};
+
+// The mark of the file open on connection; when it cannot be read, why goes to *reason.
+Mark madeAnewMark(Connection &connection, QString *reason)
 {
     zelt::sql::RecordSet rows = connection.select(QStringLiteral("PRAGMA application_id"));
-    return connection.hasError() || rows.eof() || rows.fieldAt(0).toLongLong() == kMadeAnewMark;
+    if (connection.hasError() || rows.eof()) {
+        *reason = connection.hasError()
+                      ? QStringLiteral("DB engine error... ") + QString::number(connection.errorCode()) +
+                            QStringLiteral(": ") + connection.errorMessage()
+                      : QStringLiteral("the database engine gave no value for it");
+        return Mark::Unread;
+    }
+    return rows.fieldAt(0).toLongLong() == kMadeAnewMark ? Mark::MadeAnew : Mark::None;
 }
 
 // "UserProfiles.db, Scheduler.db".
@@ -471,9 +496,32 @@ bool Connect()
             .connection(DatabaseFile::UserProfiles)
             .executeOutsideTransaction(QStringLiteral("PRAGMA cache_size=-32768"));
         filesMadeAnew().clear();
+        marksUnread().clear();
         for (DatabaseFile file : allDatabaseFiles()) {
-            if (carriesMadeAnewMark(guiDatabases().connection(file)))
-                filesMadeAnew().append(file);
+            // A mark that cannot be read leaves the file waiting too: nothing acts on what may be a file
+            // made anew.
+            QString unread;
+            const Mark mark = madeAnewMark(guiDatabases().connection(file), &unread);
+            if (mark == Mark::None)
+                continue;
+            filesMadeAnew().append(file);
+            if (mark == Mark::Unread) {
+                marksUnread().insert(file, unread);
+                MyLog::AddEntry(kWarning,
+                                QStringLiteral("Databases.Connect: it cannot be told whether ") +
+                                    databaseFileName(file) +
+                                    QStringLiteral(" was made anew at a start: its mark cannot be read (") +
+                                    unread + QStringLiteral(")."),
+                                false);
+            }
+            // Its owner may copy a backup over it while the program runs: nothing of this run is written
+            // into such a copy.
+            if (!zelt::sql::guardAgainstReplacement(databaseFilePath(file)))
+                MyLog::AddEntry(kWarning,
+                                QStringLiteral("Databases.Connect: ") + databaseFileName(file) +
+                                    QStringLiteral(" cannot be looked at; a copy put in its place while the "
+                                                   "program runs would not be noticed."),
+                                false);
         }
         if (!filesMadeAnew().isEmpty())
             MyLog::AddEntry(
@@ -491,8 +539,35 @@ bool Connect()
 
 void Disconnect()
 {
+    // A file that its owner has replaced meanwhile is closed under a lock of its own, so that the closing
+    // connection writes nothing into the copy (not even the last pages of its log). The log and the
+    // shared-memory file left beside it are the file's that was replaced: they go, so that the next start
+    // does not take them into the copy.
+    const QStringList replaced = zelt::sql::replacedFiles();
+    std::vector<std::unique_ptr<zelt::sql::SharedFileLock>> locks;
+    for (const QString &path : replaced) {
+        locks.push_back(std::make_unique<zelt::sql::SharedFileLock>(path));
+        if (!locks.back()->held())
+            MyLog::AddEntry(kWarning,
+                            QStringLiteral("Databases.Disconnect: ") + path +
+                                QStringLiteral(" cannot be locked while its connection closes: ") +
+                                locks.back()->reason(),
+                            false);
+    }
     guiDatabases().close();
+    locks.clear();
+    for (const QString &path : replaced) {
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        MyLog::AddEntry(kWarning,
+                        QStringLiteral("Databases.Disconnect: ") + path +
+                            QStringLiteral(" was replaced by another file while the program ran; nothing of "
+                                           "this run was written into it, and the next start uses it."),
+                        false);
+    }
+    zelt::sql::stopGuardingFiles();
     filesMadeAnew().clear();
+    marksUnread().clear();
     tellConnectionsWatcher(true);
 }
 
@@ -506,6 +581,26 @@ QString FilesMadeAnewWaiting()
     return filesMadeAnew().isEmpty() ? QString() : waitingFiles(filesMadeAnew());
 }
 
+QMap<DatabaseFile, QString> MadeAnewMarksUnread()
+{
+    return marksUnread();
+}
+
+QList<DatabaseFile> FilesReplaced()
+{
+    QList<DatabaseFile> replaced;
+    for (DatabaseFile file : allDatabaseFiles()) {
+        if (zelt::sql::wasReplaced(databaseFilePath(file)))
+            replaced.append(file);
+    }
+    return replaced;
+}
+
+void SetReplacedFileWatcher(std::function<void(const QString &path)> watcher)
+{
+    zelt::sql::setReplacementWatcher(std::move(watcher));
+}
+
 bool GoOnWithFilesMadeAnew()
 {
     const QList<DatabaseFile> files = filesMadeAnew();
@@ -516,6 +611,7 @@ bool GoOnWithFilesMadeAnew()
             return false;
         }
         filesMadeAnew().removeOne(file);
+        marksUnread().remove(file);
     }
     if (!files.isEmpty())
         MyLog::AddEntry(kInfo,
@@ -640,7 +736,7 @@ bool MailArchiveCleanup()
     // Not connected, the archive holds nothing of this run to clean up: the start did not open it, or a
     // restore has just written it anew.
     Connection &archive = App::DBMailArchive();
-    if (!archive.isOpen())
+    if (!archive.isOpen() || zelt::sql::wasReplaced(archive.path(), false))
         return true;
     // Only finished mailings go: paused or active ones still have recipients waiting.
     archive.execute(QStringLiteral("DELETE FROM Archive WHERE RedidazAtatus = ? AND AdditionDate < ?"),
@@ -675,6 +771,16 @@ bool Backup(const std::function<bool()> &saveConfiguration, const WorkRunner &ru
         MyLog::AddEntry(kInfo,
                         QStringLiteral("Databases.Backup: no backup made: the databases are not connected (a "
                                        "restore has written them anew, or the start did not open them)."),
+                        false);
+        return true;
+    }
+    // A file made anew that its owner has replaced meanwhile (a backup copied over it) is no file of this
+    // run, and a backup of the copy would push out the oldest generation.
+    if (const QStringList replaced = zelt::sql::replacedFiles(); !replaced.isEmpty()) {
+        MyLog::AddEntry(kInfo,
+                        QStringLiteral("Databases.Backup: no backup made: ") +
+                            replaced.join(QStringLiteral(", ")) +
+                            QStringLiteral(" replaced by another file while the program ran."),
                         false);
         return true;
     }

@@ -3,6 +3,7 @@
 #include "storage/backup.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -33,6 +34,17 @@ bool Connect();
 QList<zelt::storage::DatabaseFile> FilesMadeAnew();
 // The files of FilesMadeAnew() and why they wait, as the log tells it; empty when none waits.
 QString FilesMadeAnewWaiting();
+// The files of FilesMadeAnew() whose mark could not be read, with why: nothing tells whether the start made
+// them anew, and they may hold their owner's data. They wait all the same.
+QMap<zelt::storage::DatabaseFile, QString> MadeAnewMarksUnread();
+// The files of FilesMadeAnew() (and those that its owner went on with in this run) that have been replaced
+// by another file while the program runs, a copy put in their place; looked at now. Nothing of this run is
+// written into such a copy, and the program must be started again to use it. The watcher
+// (SetReplacedFileWatcher) hears of the first found, also when a write found it.
+QList<zelt::storage::DatabaseFile> FilesReplaced();
+// Told once between Connect() and Disconnect(), on the thread that found it, of the first file found
+// replaced (its path). One watcher; an empty one removes it.
+void SetReplacedFileWatcher(std::function<void(const QString &path)> watcher);
 // The owner goes on with the files made anew as they are: their marks are taken out of them, so neither
 // this run nor a later one waits for a restore. False, logged and shown, when a file could not be written.
 bool GoOnWithFilesMadeAnew();

@@ -567,16 +567,35 @@ QString restoreByHandAdvice(const QList<UnusableFile> &files)
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
-QString madeAnewAdvice(const QList<DatabaseFile> &madeAnew)
+QString madeAnewAdvice(const QList<DatabaseFile> &waiting, const QMap<DatabaseFile, QString> &marksUnread)
 {
+    // A file whose mark cannot be read may hold its owner's data: no way is offered that overwrites it.
+    QStringList unknown;
+    for (DatabaseFile file : waiting) {
+        if (!marksUnread.contains(file))
+            continue;
+        const QString name = databaseFileName(file);
+        unknown.append(
+            QStringLiteral("It cannot be told whether ") + name +
+            QStringLiteral(" was made anew at a start: its mark cannot be read (") + marksUnread.value(file) +
+            QStringLiteral("). It may hold your data, so it has been left as it is; copy no backup over it. "
+                           "Until you go on with it as it is, nothing acts on the data by itself: remote "
+                           "management does not run (the command mails stay in the system mailbox), no "
+                           "scheduled mailing is sent and the quit makes no backup; the next start reads its "
+                           "mark again."));
+    }
     QList<UnusableFile> files;
     QStringList names;
     bool allWhole = true;
-    for (DatabaseFile file : madeAnew) {
+    for (DatabaseFile file : waiting) {
+        if (marksUnread.contains(file))
+            continue;
         files.append({file, {}, backupsOf(file)});
         names.append(databaseFileName(file));
         allWhole = allWhole && anyWhole(files.constLast().backups);
     }
+    if (files.isEmpty())
+        return unknown.join(QStringLiteral("\n\n"));
     Generations generations(files);
     const QList<int> restorable = generations.restorable();
     const bool one = files.size() == 1;
@@ -623,7 +642,7 @@ QString madeAnewAdvice(const QList<DatabaseFile> &madeAnew)
                           QStringLiteral(" back with one restore: ") + kRestoreInTheWindow +
                           QStringLiteral("its button): ") + whatARestoreBringsBack(files) +
                           QStringLiteral(". ") + restorableListed(restorable));
-    return paragraphs.join(QStringLiteral("\n\n"));
+    return (paragraphs + unknown).join(QStringLiteral("\n\n"));
 }
 
 } // namespace zelt::storage

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -106,7 +107,9 @@ QString restoreByHandAdvice(DatabaseFile file);
 
 // What the owner is told about live files that the start made anew and empty while whole backups of them
 // exist (Databases::FilesMadeAnew()): which files, what waits until a backup is restored or the owner goes
-// on with them, and how to get their content back, with what each way brings back.
-QString madeAnewAdvice(const QList<DatabaseFile> &files);
+// on with them, and how to get their content back, with what each way brings back. A file of marksUnread
+// (whose mark could not be read, with why) is told apart: it cannot be told whether it was made anew, and
+// no way that overwrites it is offered.
+QString madeAnewAdvice(const QList<DatabaseFile> &files, const QMap<DatabaseFile, QString> &marksUnread = {});
 
 } // namespace zelt::storage

@@ -209,6 +209,17 @@
       "then this question comes again at each start.")                                                       \
     X(ButtonGoOnWithEmptyDatabase, "Go on with it empty")                                                    \
     X(ButtonWaitForRestore, "Wait for a restore")                                                            \
+    X(WindowQuestionMadeAnewUnknownHeadline, "It cannot be told whether a database was made anew !")         \
+    X(WindowQuestionMadeAnewUnknownMessage,                                                                  \
+      "%1\n\nGo on with it as it is? Choose \"Wait\" to leave it waiting: the next start reads its mark "    \
+      "again.")                                                                                              \
+    X(ButtonGoOnWithDatabaseAsItIs, "Go on with it as it is")                                                \
+    X(ButtonWait, "Wait")                                                                                    \
+    X(WindowNotificationDatabaseReplacedHeadline, "A database file has been replaced !")                     \
+    X(WindowNotificationDatabaseReplacedMessage,                                                             \
+      "%1 has been replaced by another file (a copy put in its place) while the software was running. So "   \
+      "that the copy stays whole, nothing more is written to it and this quit makes no backup: the "         \
+      "software must quit now. Start it again to use the copied file.")                                      \
     X(WindowProgressBackup, "Backing up the databases. Please wait...")                                      \
     X(WindowProgressReadingBackups, "Reading the backups. Please wait...")                                   \
     X(WindowProgressRestore, "Restoring the databases. Please wait...")                                      \

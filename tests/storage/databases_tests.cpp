@@ -1032,6 +1032,51 @@ TEST_F(BackupTest, theAdviceOnFilesMadeAnewSaysWhatEachWayBringsBack)
         << advice.toStdString();
 }
 
+// A file whose mark cannot be read may hold its owner's data: the advice says that it cannot be told
+// whether it was made anew, and why, and offers no way that overwrites it (no backup copied over it, no
+// restore for it), alone or beside a file made anew, whose advice stays as it is.
+TEST_F(BackupTest, aFileWhoseMarkCannotBeReadIsOfferedNoWayThatOverwritesIt)
+{
+    App::ConfigDetails().set(u"DatabaseBackupInterval"_s, 1);
+    mark(u"first"_s);
+    ASSERT_TRUE(backup());
+    const QString reason = u"DB engine error... 5: database is locked"_s;
+    const QMap<DatabaseFile, QString> unread{{DatabaseFile::Scheduler, reason}};
+    const QString unknown =
+        u"It cannot be told whether Scheduler.db was made anew at a start: its mark cannot "
+        u"be read ("_s +
+        reason + u"). It may hold your data, so it has been left as it is; copy no backup over it."_s;
+    const struct
+    {
+        const char *name;
+        QList<DatabaseFile> waiting;
+        int paragraphs;
+    } cases[] = {
+        {"alone", {DatabaseFile::Scheduler}, 1},
+        {"beside a file made anew", {DatabaseFile::UserProfiles, DatabaseFile::Scheduler}, 3},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString advice = zelt::storage::madeAnewAdvice(row.waiting, unread);
+        const QStringList paragraphs = advice.split(u"\n\n"_s);
+        ASSERT_EQ(paragraphs.size(), row.paragraphs) << advice.toStdString();
+        EXPECT_TRUE(paragraphs.last().startsWith(unknown)) << paragraphs.last().toStdString();
+        EXPECT_FALSE(paragraphs.last().contains(u"restore"_s)) << paragraphs.last().toStdString();
+        EXPECT_FALSE(advice.contains(zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1)))
+            << advice.toStdString();
+        EXPECT_FALSE(advice.contains(databaseFilePath(DatabaseFile::Scheduler))) << advice.toStdString();
+        if (row.waiting.size() > 1) {
+            EXPECT_TRUE(paragraphs[0].startsWith(u"UserProfiles.db was missing at a start and has been made "
+                                                 u"anew and empty, although whole backups of it exist."_s))
+                << paragraphs[0].toStdString();
+            EXPECT_TRUE(paragraphs[1].contains(
+                u"copy "_s + zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1) +
+                u" (its whole backup) to "_s + databaseFilePath(DatabaseFile::UserProfiles)))
+                << paragraphs[1].toStdString();
+        }
+    }
+}
+
 // A backup file, a restore's copy or a leftover counts as a database of the program only when it is whole:
 // every page reads and authenticates, also one no query reaches, and its tables are there. An empty file
 // is refused without being written to.

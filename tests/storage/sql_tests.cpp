@@ -1,5 +1,7 @@
 #include "storage/sql/connection.h"
 #include "storage/sql/content_copy.h"
+#include "storage/sql/engine_files.h"
+#include "storage/sql/replacement_guard.h"
 #include "storage/sql/sql_text.h"
 
 #include "another_program.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <functional>
@@ -1008,6 +1011,108 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
             EXPECT_EQ(connection.count(u"SELECT COUNT(*) FROM t"_s), c.rows);
         }
     }
+}
+
+// How another program puts a file in the place of a database file: copied over it (the same file, its bytes
+// replaced), or copied beside it and renamed over it (another file under its name).
+enum class Replacement
+{
+    InPlace,
+    ByRename,
+};
+
+void replaceFile(const QString &from, const QString &to, Replacement how)
+{
+    if (how == Replacement::InPlace) {
+        ASSERT_EQ(QProcess::execute(u"cp"_s, {from, to}), 0);
+        return;
+    }
+    ASSERT_EQ(QProcess::execute(u"cp"_s, {from, to + u".copy"_s}), 0);
+    ASSERT_EQ(QProcess::execute(u"mv"_s, {to + u".copy"_s, to}), 0);
+}
+
+// A guarded file that another program replaces while a connection holds it (a transaction open, a write
+// outside one waiting) is written no more through that connection, whichever way the copy came: each write
+// is refused as one to a moved file, the watcher hears of it once, and a close under the file's shared lock
+// leaves the copy as it came. Commits on the guarded file leave its log empty, so the copy meets none of
+// the replaced file's pages beside it.
+TEST_F(SqlTest, aGuardedFileReplacedUnderItsConnectionIsWrittenNoMore)
+{
+    for (const Replacement how : {Replacement::InPlace, Replacement::ByRename}) {
+        SCOPED_TRACE(how == Replacement::InPlace ? "copied over it" : "renamed over it");
+        const QString name = how == Replacement::InPlace ? u"in-place.db"_s : u"renamed.db"_s;
+        const QString path = dbPath(name);
+        makeDatabase(name + u".backup"_s, 30);
+        Connection live;
+        openDb(live, name);
+        createSchema(live, {u"CREATE TABLE t (v TEXT)"_s});
+        ASSERT_TRUE(zelt::sql::guardAgainstReplacement(path));
+        QStringList told;
+        zelt::sql::setReplacementWatcher([&told](const QString &replaced) { told.append(replaced); });
+
+        ASSERT_TRUE(live.execute(u"INSERT INTO t (v) VALUES ('kept')"_s));
+        ASSERT_TRUE(live.commit());
+        EXPECT_EQ(QFileInfo(path + u"-wal"_s).size(), 0) << "the commit left the log empty";
+        EXPECT_FALSE(zelt::sql::wasReplaced(path));
+
+        ASSERT_TRUE(live.execute(u"INSERT INTO t (v) VALUES ('open')"_s));
+        ASSERT_NO_FATAL_FAILURE(replaceFile(dbPath(name + u".backup"_s), path, how));
+        const QByteArray copied = contents(path);
+        EXPECT_FALSE(live.commit());
+        EXPECT_EQ(live.errorCode(), SQLITE_READONLY_DBMOVED);
+        const std::pair<const char *, std::function<bool()>> writes[] = {
+            {"a write", [&live] { return live.execute(u"INSERT INTO t (v) VALUES ('late')"_s); }},
+            {"a transaction begun", [&live] { return live.begin(); }},
+            {"a statement outside a transaction",
+             [&live] { return live.executeOutsideTransaction(u"PRAGMA user_version = 7"_s); }},
+        };
+        for (const auto &[write, run] : writes) {
+            SCOPED_TRACE(write);
+            EXPECT_FALSE(run());
+            EXPECT_EQ(live.errorCode(), SQLITE_READONLY_DBMOVED);
+            EXPECT_TRUE(live.errorMessage().contains(u"has been replaced"_s))
+                << live.errorMessage().toStdString();
+            live.rollback();
+        }
+        EXPECT_EQ(told, QStringList{path});
+        EXPECT_EQ(zelt::sql::replacedFiles(), QStringList{path});
+        {
+            const zelt::sql::SharedFileLock lock(path);
+            ASSERT_TRUE(lock.held()) << lock.reason().toStdString();
+            live.close();
+        }
+        EXPECT_TRUE(contents(path) == copied) << "the copy was written into";
+        zelt::sql::stopGuardingFiles();
+        zelt::sql::setReplacementWatcher({});
+
+        Connection reopened;
+        openDb(reopened, name);
+        EXPECT_EQ(reopened.count(u"SELECT COUNT(*) FROM t"_s), 30) << "the copy reads whole";
+    }
+}
+
+// A connection closed while the file is held under a shared lock leaves the file as it stands, although
+// its log holds committed pages, and leaves the log where it is: what a copy put in place of the file
+// needs, for the log's pages belong to the file it replaced.
+TEST_F(SqlTest, aConnectionClosedUnderASharedLockWritesNothingIntoItsFile)
+{
+    makeDatabase(u"copy.db"_s, 30);
+    Connection live;
+    openDb(live);
+    createSchema(live, {u"CREATE TABLE t (v TEXT)"_s});
+    ASSERT_TRUE(live.executeOutsideTransaction(u"PRAGMA wal_autocheckpoint=0"_s));
+    ASSERT_TRUE(live.execute(u"INSERT INTO t (v) VALUES ('logged')"_s));
+    ASSERT_TRUE(live.commit());
+    ASSERT_GT(QFileInfo(dbPath() + u"-wal"_s).size(), 0);
+    ASSERT_NO_FATAL_FAILURE(replaceFile(dbPath(u"copy.db"_s), dbPath(), Replacement::InPlace));
+    const QByteArray copied = contents(dbPath());
+    {
+        const zelt::sql::SharedFileLock lock(dbPath());
+        ASSERT_TRUE(lock.held()) << lock.reason().toStdString();
+        live.close();
+    }
+    EXPECT_TRUE(contents(dbPath()) == copied) << "the log was written into the file";
+    EXPECT_GT(QFileInfo(dbPath() + u"-wal"_s).size(), 0);
 }
 
 class EditTest : public SqlTest

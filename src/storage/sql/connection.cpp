@@ -3,6 +3,7 @@
 #include "storage/sql/connection_p.h"
 #include "storage/sql/engine_files.h"
 #include "storage/sql/look_files.h"
+#include "storage/sql/replacement_guard.h"
 #include "storage/sql/sql_text.h"
 
 #include <QCryptographicHash>
@@ -213,7 +214,22 @@ void ConnectionImpl::fail(int code, const QString &message, const QString &state
 
 void ConnectionImpl::failFromDb(int code, const QString &statement)
 {
+    // A guarded file replaced in place fails the reads of its connections (the copy's pages are not under
+    // their key): the failure is told as the replacement it is.
+    if (isGuarded(path) && wasReplaced(path)) {
+        failAsReplaced(statement);
+        return;
+    }
     fail(code, fromUtf8(sqlite3_errmsg(m_db)), statement);
+}
+
+void ConnectionImpl::failAsReplaced(const QString &statement)
+{
+    fail(SQLITE_READONLY_DBMOVED,
+         QStringLiteral("%1 has been replaced by another file while the program ran; nothing is written to "
+                        "it")
+             .arg(path),
+         statement);
 }
 
 void ConnectionImpl::startStatement()
@@ -492,11 +508,35 @@ bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordS
     }
 }
 
+bool ConnectionImpl::refusedAsReplaced(const QString &statement)
+{
+    if (!wasReplaced(path))
+        return false;
+    failAsReplaced(statement);
+    return true;
+}
+
+void ConnectionImpl::emptyLogOfGuardedFile()
+{
+    if (!isGuarded(path))
+        return;
+    // A copy put in the file's place later then meets no page of this file in the log beside it. A reader
+    // that keeps the log busy leaves it for the next commit.
+    const int rc = sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        qCDebug(lcSql).noquote() << QStringLiteral("Sql.Connection: the log of %1 stays for now (%2: %3)")
+                                        .arg(path)
+                                        .arg(rc)
+                                        .arg(fromUtf8(sqlite3_errmsg(m_db)));
+}
+
 bool ConnectionImpl::ensureWriteTransaction()
 {
     passOpen = true;
     if (sqlTransactionOpen())
         return true;
+    if (refusedAsReplaced(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
     return run(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr);
 }
 
@@ -536,6 +576,8 @@ bool ConnectionImpl::standalone(const QString &sql, const QVariantList &params)
         fail(SQLITE_MISUSE, QStringLiteral("refused while a transaction is open"), sql);
         return false;
     }
+    if (refusedAsReplaced(sql))
+        return false;
     return run(sql, params, nullptr);
 }
 
@@ -594,7 +636,9 @@ bool ConnectionImpl::commit()
         errorMessage += QStringLiteral(" (the transaction was rolled back at commit)");
         return false;
     }
-    if (sqlTransactionOpen() && !run(QStringLiteral("COMMIT"), {}, nullptr)) {
+    // The file may have been replaced while the transaction ran: its commit would write into the copy.
+    if (sqlTransactionOpen() &&
+        (refusedAsReplaced(QStringLiteral("COMMIT")) || !run(QStringLiteral("COMMIT"), {}, nullptr))) {
         // A COMMIT that failed may leave the transaction open; nothing of it is kept.
         if (sqlTransactionOpen())
             run(QStringLiteral("ROLLBACK"), {}, nullptr);
@@ -603,6 +647,7 @@ bool ConnectionImpl::commit()
         return false;
     }
     passOpen = false;
+    emptyLogOfGuardedFile();
     return true;
 }
 

@@ -82,6 +82,12 @@ public:
 
 private:
     bool ensureWriteTransaction();
+    // A write to a guarded file that has been replaced under the program (replacement_guard.h) is
+    // refused: true, with the error recorded, when it is.
+    bool refusedAsReplaced(const QString &statement);
+    void failAsReplaced(const QString &statement);
+    // After a commit on a guarded file, its log is written into it and emptied.
+    void emptyLogOfGuardedFile();
     // Prepares (or takes from the cache), binds and steps one statement; rows go to into when given.
     bool run(const QString &sql, const QVariantList &params, RecordSet *into,
              const RowTexts *texts = nullptr);

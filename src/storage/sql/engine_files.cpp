@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 namespace zelt::sql {
-namespace {
+namespace detail {
 
 // One file opened read-only through the engine's default file layer.
 class EngineFile
@@ -67,6 +67,13 @@ public:
         return m_rc == SQLITE_OK;
     }
 
+    // Takes the engine's shared lock on the file, as a reader does; closing the file lets it go.
+    bool lockShared()
+    {
+        m_rc = m_file->pMethods->xLock(m_file, SQLITE_LOCK_SHARED);
+        return m_rc == SQLITE_OK;
+    }
+
 private:
     sqlite3_vfs *m_vfs = nullptr;
     QByteArray m_name;
@@ -74,7 +81,9 @@ private:
     int m_rc = SQLITE_CANTOPEN;
 };
 
-} // namespace
+} // namespace detail
+
+using detail::EngineFile;
 
 std::optional<QByteArray> readFileStart(const QString &path, int size)
 {
@@ -158,6 +167,18 @@ bool syncDatabaseFile(const QString &path, QString *error)
         return true;
     *error = QStringLiteral("cannot flush ") + path + QStringLiteral(" to disk: ") + file.reason();
     return false;
+}
+
+SharedFileLock::SharedFileLock(const QString &path) : m_file(std::make_unique<EngineFile>(path))
+{
+    m_held = m_file->isOpen() && m_file->lockShared();
+}
+
+SharedFileLock::~SharedFileLock() = default;
+
+QString SharedFileLock::reason() const
+{
+    return m_held ? QString() : m_file->reason();
 }
 
 } // namespace zelt::sql

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Reading and copying database files beside the connections. On POSIX, closing any descriptor of a file
@@ -23,5 +24,30 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error);
 // Flushes the file's content to disk, so that it survives a crash or a power loss. False with the reason
 // in *error.
 bool syncDatabaseFile(const QString &path, QString *error);
+
+namespace detail {
+class EngineFile;
+}
+
+// A shared lock on a database file, taken through the engine's file layer and held while the object lives.
+// A connection of this process on the same file that closes meanwhile cannot take the file for itself: it
+// leaves the file as it is, without writing its log into it, and leaves its log and shared-memory file
+// where they are.
+class SharedFileLock
+{
+public:
+    explicit SharedFileLock(const QString &path);
+    ~SharedFileLock();
+    SharedFileLock(const SharedFileLock &) = delete;
+    SharedFileLock &operator=(const SharedFileLock &) = delete;
+
+    // Whether the lock is held; when not, why.
+    bool held() const { return m_held; }
+    QString reason() const;
+
+private:
+    std::unique_ptr<detail::EngineFile> m_file;
+    bool m_held = false;
+};
 
 } // namespace zelt::sql

@@ -24,11 +24,14 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -54,7 +57,46 @@ void PrintTo(Way way, std::ostream *out)
     *out << (way == Way::CopyTheBackup ? "the backup copied in" : "a restore in the settings window");
 }
 
-class FileMadeAnew : public zelt::test::SendingProgram, public ::testing::WithParamInterface<Way>
+// How an owner puts a backup in the place of a file while the program runs: copied over it (the same file,
+// its bytes replaced), or copied beside it and renamed over it (another file under its name).
+enum class Replacement
+{
+    InPlace,
+    ByRename,
+};
+
+// The owner's answer to the question about the file made anew.
+enum class Answer
+{
+    GoOnWithItEmpty,
+    WaitForARestore,
+};
+
+struct CopiedIn
+{
+    Replacement replacement;
+    Answer answer;
+};
+
+void PrintTo(const CopiedIn &copied, std::ostream *out)
+{
+    *out << (copied.replacement == Replacement::InPlace ? "copied over it" : "renamed over it") << ", then "
+         << (copied.answer == Answer::GoOnWithItEmpty ? "\"Go on with it empty\"" : "\"Wait for a restore\"");
+}
+
+// Puts the file at from in the place of the file at to as the owner's own tools do, from another program.
+void copyOver(const QString &from, const QString &to, Replacement how)
+{
+    if (how == Replacement::InPlace) {
+        ASSERT_EQ(QProcess::execute(u"cp"_s, {from, to}), 0);
+        return;
+    }
+    const QString beside = to + u".copy"_s;
+    ASSERT_EQ(QProcess::execute(u"cp"_s, {from, beside}), 0);
+    ASSERT_EQ(QProcess::execute(u"mv"_s, {beside, to}), 0);
+}
+
+class MadeAnewProgram : public zelt::test::SendingProgram
 {
 protected:
     void SetUp() override
@@ -113,6 +155,17 @@ protected:
         window = openFilledMainWindow();
         ASSERT_NE(window, nullptr);
     }
+    // The program started, its question about the file made anew answered by the button of that name.
+    void startAndAnswer(const QString &button)
+    {
+        bool asked = false;
+        zelt::test::answerNextModal([&asked, button](QWidget *question) {
+            asked = true;
+            zelt::test::clickButton(question, button);
+        });
+        start();
+        ASSERT_TRUE(zelt::test::waitFor([&asked] { return asked; }));
+    }
     // The quit as the menu's Quit asks it, its close tasks (the backup when due) included; the window goes.
     void quit()
     {
@@ -163,26 +216,124 @@ protected:
         found.sort();
         return found;
     }
+
+    // The profiles of "stays" and "leaves" and today's mailing backed up; the program ended with the command
+    // mails of "new" and "leaves" waiting, the profiles' file moved away and the quit's backup due again (as
+    // stored for the next start). The mails go to *commandMails.
+    void backedUpThenMovedAway(QList<QByteArray> *commandMails)
+    {
+        addSubscriber(u"stays@zelt.test"_s, u"Stella"_s);
+        addSubscriber(u"leaves@zelt.test"_s, u"Leo"_s);
+        addMailingDueToday();
+        ASSERT_TRUE(Databases::Backup({})) << zelt::test::logEntries().join(u'\n').toStdString();
+        ASSERT_TRUE(QFile::exists(zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1)));
+        Databases::Disconnect();
+        *commandMails = {commandMail(u"new@zelt.test"_s, u"RequestSubscription"_s),
+                         commandMail(u"leaves@zelt.test"_s, u"RequestRemoval"_s)};
+        for (const QByteArray &mail : std::as_const(*commandMails))
+            ASSERT_FALSE(peers->deliver(mail).isEmpty());
+        ASSERT_TRUE(QFile::rename(zelt::storage::databaseFilePath(DatabaseFile::UserProfiles),
+                                  home.filePath(u"UserProfiles.db.moved"_s)));
+        App::ConfigDetails().set(u"LastDatabaseBackup"_s, QString());
+        ASSERT_TRUE(MyIdentity::ConfigSave(true));
+    }
+
+    // The next start takes the profiles' file as its owner put it back: nothing waits or asks, and the run
+    // due at the start takes and answers the command mails, and the day's mailing goes to the one still
+    // subscribed.
+    void startAndExpectTheRunToDoItAll(const QList<QByteArray> &commandMails)
+    {
+        zelt::test::Answers none({}, zelt::test::Answers::Unexpected::Fail);
+        start();
+        EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
+        schedulerTick();
+        ASSERT_TRUE(window->remoteManagementEngine().isRunInProgress());
+        ASSERT_TRUE(remoteRunEnded()) << zelt::test::logEntries().join(u'\n').toStdString();
+        EXPECT_TRUE(none.asked().isEmpty());
+
+        QStringList recipients = peers->acceptedRecipients();
+        recipients.sort();
+        EXPECT_EQ(recipients, (QStringList{u"leaves@zelt.test"_s, u"new@zelt.test"_s, u"stays@zelt.test"_s}));
+        const QList<QByteArray> left = peers->mailboxMessages();
+        for (const QByteArray &mail : commandMails)
+            EXPECT_FALSE(left.contains(mail));
+        const QList<QByteArray> mailing = [&left] {
+            QList<QByteArray> found;
+            std::copy_if(left.cbegin(), left.cend(), std::back_inserter(found),
+                         [](const QByteArray &message) {
+                             return zelt::test::sourceHeader(message, "Subject") == kMailingSubject;
+                         });
+            return found;
+        }();
+        ASSERT_EQ(mailing.size(), 1) << subjects(left).join(u'\n').toStdString();
+        EXPECT_TRUE(zelt::test::sourceHeader(mailing.first(), "To").contains("stays@zelt.test"));
+    }
+
+    // Whether the program has ended its run: its close tasks logged their farewell.
+    bool ended(qsizetype farewellsBefore) const
+    {
+        return zelt::test::waitFor([farewellsBefore] {
+            return zelt::test::logEntries().count(u"Info | Goodbye."_s) > farewellsBefore;
+        });
+    }
+    static qsizetype farewells() { return zelt::test::logEntries().count(u"Info | Goodbye."_s); }
+    // The next modal window, taken for the notice that the file was replaced: its headline and message go to
+    // *notice, read whole and copied as the window shows them, and it is answered. The error window of a
+    // refused read or write, which comes over the notice, is let be first, its message noted in *errors.
+    static void answerTheNoticeOfTheReplacedFile(QStringList *notice, QStringList *errors = nullptr)
+    {
+        zelt::test::answerNextModal([notice, errors](QWidget *modal) {
+            if (errors && modal->objectName() == u"WLogMessage"_s) {
+                errors->append(zelt::test::labelText(modal, u"LMessage"_s));
+                zelt::test::clickButton(modal, u"BBCancel"_s);
+                answerTheNoticeOfTheReplacedFile(notice, errors);
+                return;
+            }
+            zelt::test::expectMessageReadableAndCopyable(modal);
+            *notice = QStringList{zelt::test::labelText(modal, u"LHeadline"_s),
+                                  QGuiApplication::clipboard()->text()};
+            zelt::test::clickButton(modal, u"BBAction"_s);
+        });
+    }
+    // What the owner is told when the program finds the copy in place of the profiles' file.
+    static QStringList noticeOfTheReplacedFile()
+    {
+        return {
+            u"A database file has been replaced !"_s,
+            zelt::storage::databaseFilePath(DatabaseFile::UserProfiles) +
+                u" has been replaced by another file (a copy put in its place) while the software was "
+                "running. So that the copy stays whole, nothing more is written to it and this quit makes "
+                "no backup: the software must quit now. Start it again to use the copied file."_s};
+    }
+    // After the program's end: the profiles' file holds the backup's bytes, and nothing of the file it
+    // replaced lies beside it; no generation of the backups was pushed out.
+    void expectTheCopyLeftWhole(const QString &backup, const QMap<QString, QByteArray> &backupsBefore) const
+    {
+        const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
+        EXPECT_TRUE(zelt::test::fileBytes(live) == zelt::test::fileBytes(backup))
+            << "the copy was written into";
+        EXPECT_FALSE(QFile::exists(live + u"-wal"_s));
+        EXPECT_FALSE(QFile::exists(live + u"-shm"_s));
+        EXPECT_EQ(backups(), backupsBefore);
+        EXPECT_TRUE(peers->acceptedRecipients().isEmpty()) << "nothing was sent";
+    }
+};
+
+class FileMadeAnew : public MadeAnewProgram, public ::testing::WithParamInterface<Way>
+{
+};
+
+class BackupCopiedIn : public MadeAnewProgram, public ::testing::WithParamInterface<CopiedIn>
+{
 };
 
 TEST_P(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
 {
-    addSubscriber(u"stays@zelt.test"_s, u"Stella"_s);
-    addSubscriber(u"leaves@zelt.test"_s, u"Leo"_s);
-    addMailingDueToday();
-    ASSERT_TRUE(Databases::Backup({})) << zelt::test::logEntries().join(u'\n').toStdString();
-    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
-    ASSERT_TRUE(QFile::exists(backup));
-    Databases::Disconnect();
-
     // Mail waits for the system account: a subscription, and a removal from a subscribed profile.
-    const QList<QByteArray> commandMails{commandMail(u"new@zelt.test"_s, u"RequestSubscription"_s),
-                                         commandMail(u"leaves@zelt.test"_s, u"RequestRemoval"_s)};
-    for (const QByteArray &mail : commandMails)
-        ASSERT_FALSE(peers->deliver(mail).isEmpty());
-    // With the program ended the profiles' file is moved away.
+    QList<QByteArray> commandMails;
+    ASSERT_NO_FATAL_FAILURE(backedUpThenMovedAway(&commandMails));
+    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
     const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
-    ASSERT_TRUE(QFile::rename(live, home.filePath(u"UserProfiles.db.moved"_s)));
 
     // The start asks the owner, in a notice read whole and copied as the window shows it.
     QString notice;
@@ -197,6 +348,11 @@ TEST_P(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
                                   u"although whole backups of it exist."_s))
         << notice.toStdString();
     EXPECT_EQ(Databases::FilesMadeAnew(), QList<DatabaseFile>{DatabaseFile::UserProfiles});
+    // The log keeps the question whole, as the window shows it: one entry, its paragraphs on the lines after.
+    EXPECT_EQ(
+        zelt::test::logEntries().filter(u"App.AskAboutFilesMadeAnew"_s),
+        QStringList{u"Warning | App.AskAboutFilesMadeAnew: A database has been made anew and is empty !\n"_s +
+                    notice});
     {
         zelt::test::Answers answers({u"BBAction2"_s}, zelt::test::Answers::Unexpected::Fail);
         // The run due at the start waits, and so does one the owner starts, who is asked first.
@@ -236,30 +392,7 @@ TEST_P(FileMadeAnew, nothingActsOnItUntilTheBackupIsBackAndThenTheRunDoesItAll)
         // The owner does what the notice says to get the file alone back, word for word.
         copyAsTold(notice, backup, live);
     }
-    zelt::test::Answers none({}, zelt::test::Answers::Unexpected::Fail);
-    start();
-    EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
-    schedulerTick();
-    ASSERT_TRUE(window->remoteManagementEngine().isRunInProgress());
-    ASSERT_TRUE(remoteRunEnded()) << zelt::test::logEntries().join(u'\n').toStdString();
-    EXPECT_TRUE(none.asked().isEmpty());
-
-    // The command mails were taken and answered, and the day's mailing went to the one still subscribed.
-    QStringList recipients = peers->acceptedRecipients();
-    recipients.sort();
-    EXPECT_EQ(recipients, (QStringList{u"leaves@zelt.test"_s, u"new@zelt.test"_s, u"stays@zelt.test"_s}));
-    const QList<QByteArray> left = peers->mailboxMessages();
-    for (const QByteArray &mail : commandMails)
-        EXPECT_FALSE(left.contains(mail));
-    const QList<QByteArray> mailing = [&left] {
-        QList<QByteArray> found;
-        std::copy_if(left.cbegin(), left.cend(), std::back_inserter(found), [](const QByteArray &message) {
-            return zelt::test::sourceHeader(message, "Subject") == kMailingSubject;
-        });
-        return found;
-    }();
-    ASSERT_EQ(mailing.size(), 1) << subjects(left).join(u'\n').toStdString();
-    EXPECT_TRUE(zelt::test::sourceHeader(mailing.first(), "To").contains("stays@zelt.test"));
+    startAndExpectTheRunToDoItAll(commandMails);
 }
 
 // The owner who answers "Go on with it empty" takes the file as it is: the run due at the start goes ahead,
@@ -272,13 +405,7 @@ TEST_F(FileMadeAnew, anOwnerWhoGoesOnWithTheEmptyFileIsNotAskedAgain)
     const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
     ASSERT_TRUE(QFile::rename(live, home.filePath(u"UserProfiles.db.moved"_s)));
 
-    bool asked = false;
-    zelt::test::answerNextModal([&asked](QWidget *modal) {
-        asked = true;
-        zelt::test::clickButton(modal, u"BBAction1"_s); // "Go on with it empty"
-    });
-    start();
-    ASSERT_TRUE(zelt::test::waitFor([&asked] { return asked; }));
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(u"BBAction1"_s)); // "Go on with it empty"
     EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
     schedulerTick();
     EXPECT_TRUE(window->remoteManagementEngine().isRunInProgress()) << "the run due at the start goes ahead";
@@ -293,6 +420,89 @@ TEST_F(FileMadeAnew, anOwnerWhoGoesOnWithTheEmptyFileIsNotAskedAgain)
     start();
     EXPECT_TRUE(Databases::FilesMadeAnew().isEmpty());
     EXPECT_TRUE(none.asked().isEmpty());
+}
+
+// The owner copies the whole backup over the empty file while the question is open, and then answers it
+// either way: the program writes nothing into the copy, not at its end either, says that it must be started
+// again to use the copy, and ends without a backup. The next start takes the copy, and its run does it all.
+TEST_P(BackupCopiedIn, whileTheQuestionIsOpenItIsLeftWholeForTheNextStart)
+{
+    QList<QByteArray> commandMails;
+    ASSERT_NO_FATAL_FAILURE(backedUpThenMovedAway(&commandMails));
+    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
+    const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
+    const QMap<QString, QByteArray> before = backups();
+    const qsizetype farewellsBefore = farewells();
+
+    QStringList notice;
+    zelt::test::answerNextModal([this, &backup, &live, &notice](QWidget *question) {
+        copyOver(backup, live, GetParam().replacement);
+        zelt::test::clickButton(question, GetParam().answer == Answer::GoOnWithItEmpty ? u"BBAction1"_s
+                                                                                       : u"BBAction2"_s);
+        answerTheNoticeOfTheReplacedFile(&notice);
+    });
+    start();
+    ASSERT_TRUE(ended(farewellsBefore)) << zelt::test::logEntries().join(u'\n').toStdString();
+    EXPECT_EQ(notice, noticeOfTheReplacedFile());
+    delete window;
+    window = nullptr;
+    expectTheCopyLeftWhole(backup, before);
+    EXPECT_EQ(peers->mailboxMessages(), commandMails) << "the command mails stay in the mailbox";
+
+    startAndExpectTheRunToDoItAll(commandMails);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BackupCopiedIn,
+                         ::testing::Values(CopiedIn{Replacement::InPlace, Answer::GoOnWithItEmpty},
+                                           CopiedIn{Replacement::InPlace, Answer::WaitForARestore},
+                                           CopiedIn{Replacement::ByRename, Answer::GoOnWithItEmpty},
+                                           CopiedIn{Replacement::ByRename, Answer::WaitForARestore}),
+                         [](const ::testing::TestParamInfo<CopiedIn> &info) {
+                             return std::string(info.param.replacement == Replacement::InPlace ? "InPlace"
+                                                                                               : "ByRename") +
+                                    (info.param.answer == Answer::GoOnWithItEmpty ? "ThenGoOn" : "ThenWait");
+                         });
+
+// The owner waits for a restore, copies the backup over the empty file and goes on working: a new profile
+// saved from the main window is refused, nothing is written into the copy, and the program ends as told.
+TEST_F(FileMadeAnew, anEditSavedAfterTheBackupWasCopiedInIsRefusedAndWritesNothing)
+{
+    QList<QByteArray> commandMails;
+    ASSERT_NO_FATAL_FAILURE(backedUpThenMovedAway(&commandMails));
+    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
+    const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
+    ASSERT_NO_FATAL_FAILURE(startAndAnswer(u"BBAction2"_s)); // "Wait for a restore"
+    const QMap<QString, QByteArray> before = backups();
+    const qsizetype farewellsBefore = farewells();
+    ASSERT_NO_FATAL_FAILURE(copyOver(backup, live, Replacement::InPlace));
+
+    // A new profile, from the main window's menu, filled in and saved.
+    MenuBarMain::instance().action(u"MIProfilesAdd"_s)->trigger();
+    QWidget *dialog = shownWindow(u"WAddUserProfile"_s);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(u"TFRecordEMail"_s), u"typed@zelt.test"_s);
+    for (const QString &popup : {u"PMRecordLanguage"_s, u"PMRecordStatus"_s})
+        dialog->findChild<QComboBox *>(popup)->setCurrentIndex(0);
+    auto *save = dialog->findChild<QAbstractButton *>(u"BBAddRecord"_s);
+    ASSERT_TRUE(save->isEnabled());
+    QStringList notice;
+    QStringList errors;
+    answerTheNoticeOfTheReplacedFile(&notice, &errors);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(dialog->findChild<QLabel *>(u"STStatus"_s)->text(),
+              u"There occurred a database error while adding the record."_s);
+
+    ASSERT_TRUE(ended(farewellsBefore)) << zelt::test::logEntries().join(u'\n').toStdString();
+    EXPECT_EQ(notice, noticeOfTheReplacedFile());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.constFirst().contains(live + u" has been replaced by another file"_s))
+        << errors.constFirst().toStdString();
+    closeOtherWindows();
+    delete window;
+    window = nullptr;
+    expectTheCopyLeftWhole(backup, before);
+
+    startAndExpectTheRunToDoItAll(commandMails);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FileMadeAnew, ::testing::Values(Way::CopyTheBackup, Way::RestoreInTheWindow),
