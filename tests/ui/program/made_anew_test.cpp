@@ -435,15 +435,20 @@ TEST_P(BackupCopiedIn, whileTheQuestionIsOpenItIsLeftWholeForTheNextStart)
     const qsizetype farewellsBefore = farewells();
 
     QStringList notice;
-    zelt::test::answerNextModal([this, &backup, &live, &notice](QWidget *question) {
+    // A read of the window's that meets the copy first (its pages refresh on their own) is told in an error
+    // window of its own, which names the replacement too.
+    QStringList errors;
+    zelt::test::answerNextModal([this, &backup, &live, &notice, &errors](QWidget *question) {
         copyOver(backup, live, GetParam().replacement);
         zelt::test::clickButton(question, GetParam().answer == Answer::GoOnWithItEmpty ? u"BBAction1"_s
                                                                                        : u"BBAction2"_s);
-        answerTheNoticeOfTheReplacedFile(&notice);
+        answerTheNoticeOfTheReplacedFile(&notice, &errors);
     });
     start();
     ASSERT_TRUE(ended(farewellsBefore)) << zelt::test::logEntries().join(u'\n').toStdString();
     EXPECT_EQ(notice, noticeOfTheReplacedFile());
+    for (const QString &error : std::as_const(errors))
+        EXPECT_TRUE(error.contains(live + u" has been replaced by another file"_s)) << error.toStdString();
     delete window;
     window = nullptr;
     expectTheCopyLeftWhole(backup, before);
