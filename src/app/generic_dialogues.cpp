@@ -78,7 +78,10 @@ void fitMessage(QDialog *dialog, QLabel *message)
     if (scrolls)
         area->setFixedHeight(textHeight - over);
     area->setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::NoFocus);
+    // The dialogue's least size is the one its layout last set, for the message shown before: set now for
+    // this one, it lets the dialogue become smaller than it was.
     layout->invalidate();
+    layout->activate();
     dialog->resize(width, layout->sizeHint().height());
 }
 
@@ -124,7 +127,12 @@ WGenericDialogue::WGenericDialogue(int buttonCount)
     // question's buttons answer only when pressed, so that no key alone picks its go-ahead.
     if (informsOnly())
         m_buttons.constFirst()->setDefault(true);
-    App::orderNoticeKeys(this, {m_buttons.cbegin(), m_buttons.cend()});
+    // The keys go around from the last button, the one that abandons, to the others in their order; the
+    // message comes before the last one again.
+    QList<QWidget *> keys{m_buttons.constLast()};
+    for (QPushButton *button : m_buttons.first(m_buttons.size() - 1))
+        keys.append(button);
+    App::orderNoticeKeys(this, keys);
 }
 
 bool WGenericDialogue::informsOnly() const

@@ -32,17 +32,25 @@ public:
         key->accept();
         if (event->type() == QEvent::ShortcutOverride)
             return true;
+        // The keyboard stays on the control that has it (a button, most often), so that the key after a copy
+        // answers as it would have before it; the selection shows all the same.
         if (selectAll) {
-            m_message->setFocus(Qt::ShortcutFocusReason);
             m_message->setSelection(0, int(m_message->text().size()));
         } else {
-            QGuiApplication::clipboard()->setText(m_message->hasSelectedText() ? m_message->selectedText()
+            QGuiApplication::clipboard()->setText(m_message->hasSelectedText() ? selectedLines()
                                                                                : m_message->text());
         }
         return true;
     }
 
 private:
+    // The selected part of the message, its line ends as in the message (a selection's text has a paragraph
+    // separator for each).
+    QString selectedLines() const
+    {
+        return m_message->selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+
     QPointer<QLabel> m_message;
 };
 
@@ -53,8 +61,8 @@ namespace App {
 void makeMessageCopyable(QWidget *window, QLabel *message)
 {
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // The message takes the focus by a click or by Select All, never by the tab key: the window's
-    // keyboard order stays its buttons'.
+    // The message takes the focus by a click, never by the tab key: the window's keyboard order stays its
+    // buttons'.
     message->setFocusPolicy(Qt::ClickFocus);
     window->installEventFilter(new MessageKeys(window, message));
 }
@@ -79,13 +87,21 @@ QScrollArea *newMessageArea(QWidget *window, QWidget *parent, QLabel **message)
 
 void orderNoticeKeys(QWidget *window, const QList<QWidget *> &buttons)
 {
-    QWidget *previous = nullptr;
-    for (QWidget *button : buttons) {
-        if (previous)
-            QWidget::setTabOrder(previous, button);
-        previous = button;
+    auto *area = window->findChild<QAbstractScrollArea *>(QStringLiteral("LMessageArea"));
+    auto *message = area->findChild<QLabel *>(QStringLiteral("LMessage"));
+    // In the window's tab order the area comes right before its message (which the tab key passes over: only
+    // a click gives it the keyboard) and the message right before the first button, so that from either the
+    // tab key leads to that button; the other buttons follow. QWidget::setTabOrder() moves no control that
+    // takes no focus, so the area, whose tab stop comes and goes with its scrolling, takes one while it is
+    // placed.
+    const Qt::FocusPolicy areaFocus = area->focusPolicy();
+    area->setFocusPolicy(Qt::StrongFocus);
+    QWidget *previous = area;
+    for (QWidget *next : QList<QWidget *>{message} + buttons) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
     }
-    QWidget::setTabOrder(previous, window->findChild<QAbstractScrollArea *>(QStringLiteral("LMessageArea")));
+    area->setFocusPolicy(areaFocus);
 }
 
 } // namespace App

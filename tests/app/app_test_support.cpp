@@ -137,9 +137,19 @@ void expectMessageReadableAndCopyable(QWidget *window)
     QGuiApplication::clipboard()->clear();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, kStateWaitMs));
+    ASSERT_TRUE(waitFor([window] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->window() == window;
+    })) << "the window has not the keyboard";
+    QWidget *keys = QApplication::focusWidget();
     QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(label->selectedText().size(), text.size()) << "Select All selects the whole message";
     QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    // The keyboard stays where it was, so that the next key answers as the owner expects.
+    EXPECT_EQ(QApplication::focusWidget(), keys)
+        << "the keyboard went from " << (keys ? keys->objectName().toStdString() : "nothing") << " to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
 }
 
 QByteArray fileBytes(const QString &path)

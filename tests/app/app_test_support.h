@@ -34,7 +34,7 @@ QString labelText(QWidget *window, const QString &labelName);
 // Checks the message of a notice window as the owner meets it: the whole text of its label LMessage is laid
 // out, and what the window does not show at once scrolls into view within the window's size (by its scroll
 // bar and by the mouse wheel over the text); Select All and Copy pressed as keys in the window put the whole
-// text on the clipboard, whatever control has the focus.
+// text on the clipboard, whatever control has the focus, and leave the keyboard on that control.
 void expectMessageReadableAndCopyable(QWidget *window);
 
 // The active log file's lines.

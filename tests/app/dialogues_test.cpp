@@ -4,12 +4,14 @@
 #include "app/generic_dialogues.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include <ostream>
 
@@ -143,6 +145,66 @@ TEST_F(Dialogues, aLongMessageIsReadWholeAndCopiedWithTheKeyboard)
                   QStringLiteral("1"));
         EXPECT_EQ(copied, c.message);
         EXPECT_LE(bottom, QGuiApplication::primaryScreen()->availableGeometry().bottom());
+    }
+}
+
+// Each showing takes the height its own message needs: a short question asked after a longer one is as tall
+// as when it is asked alone, its headline at the top.
+TEST_F(Dialogues, aShortQuestionAfterALongOneTakesItsOwnHeight)
+{
+    const auto sizeOf = [](const QString &message) {
+        QSize size;
+        zelt::test::answerNextModal([&size](QWidget *modal) {
+            size = modal->size();
+            zelt::test::clickButton(modal, QStringLiteral("BBAction2"));
+        });
+        EXPECT_EQ(WGenericTwoButtonDialogue::ShowMe(nullptr, QStringLiteral("Headline ?"), message,
+                                                    QStringLiteral("Go ahead"), QStringLiteral("Wait")),
+                  QStringLiteral("2"));
+        return size;
+    };
+    const QString shortMessage = QStringLiteral("A message of one line.");
+    // A dialogue made anew has shown no other message.
+    delete &WGenericTwoButtonDialogue::instance();
+    const QSize alone = sizeOf(shortMessage);
+    ASSERT_TRUE(alone.isValid());
+
+    const QString paragraph = QStringLiteral("Go on with the empty database, or wait for a restore. ");
+    const struct
+    {
+        const char *name;
+        QString message;
+    } longer[] = {
+        {"a few paragraphs", QStringList(4, paragraph.repeated(3)).join(QStringLiteral("\n\n"))},
+        {"taller than the screen", QStringList(60, paragraph.repeated(3)).join(QStringLiteral("\n\n"))},
+    };
+    for (const auto &c : longer) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(sizeOf(c.message).height(), alone.height());
+        EXPECT_EQ(sizeOf(shortMessage), alone);
+    }
+}
+
+// The owner may put the keyboard into the message with a click; Tab leads from there to the button the
+// dialogue opens on (a question's that abandons), not to one that acts.
+TEST_F(Dialogues, tabLeadsFromTheMessageToTheButtonTheDialogueOpensOn)
+{
+    for (const int buttons : {1, 2, 3}) {
+        SCOPED_TRACE(buttons);
+        QString reached;
+        zelt::test::answerNextModal([&reached](QWidget *modal) {
+            modal->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(modal, zelt::test::kStateWaitMs));
+            auto *message = modal->findChild<QLabel *>(QStringLiteral("LMessage"));
+            QTest::mouseClick(message, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+            EXPECT_EQ(QApplication::focusWidget(), message);
+            QTest::keyClick(modal->windowHandle(), Qt::Key_Tab);
+            reached = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            modal->findChildren<QPushButton *>().constFirst()->click();
+        });
+        show(buttons, nullptr);
+        EXPECT_EQ(reached,
+                  buttons == 1 ? QStringLiteral("BBAction") : QStringLiteral("BBAction%1").arg(buttons));
     }
 }
 

@@ -6,6 +6,8 @@
 //   "closed"        when an error window has closed (the program then ends).
 // Its one argument names the window:
 //   notice, question, choice  the one-, two- and three-button dialogue, a sheet of the window "Asker"
+//   notice-long, question-long, choice-long
+//                             the same with a message taller than four fifths of the screen, which scrolls
 //   error, error-long         the error notification with a message that fits, and with one that scrolls
 //   fatal, fatal-large        the fatal-error window, its text in the usual font and in one so large that
 //                             the text scrolls
@@ -28,15 +30,42 @@ void report(const QString &line)
     std::fflush(stdout);
 }
 
+// Reports what the keys of window copy: "the message" when it is the whole of its LMessage.
+void watchCopies(QWidget *window)
+{
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, window, [window] {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.isEmpty())
+            return;
+        const auto *message = window->findChild<QLabel *>(QStringLiteral("LMessage"));
+        report(QStringLiteral("copied ") +
+               (message && text == message->text() ? QStringLiteral("the message") : text));
+    });
+}
+
+// The generic dialogue of that kind ("notice", "question" or "choice", "-long" after it or not).
+QWidget *dialogueOf(const QString &kind)
+{
+    if (kind.startsWith(QStringLiteral("notice")))
+        return &WGenericOneButtonDialogue::instance();
+    if (kind.startsWith(QStringLiteral("question")))
+        return &WGenericTwoButtonDialogue::instance();
+    return &WGenericThreeButtonDialogue::instance();
+}
+
 // Asks the same question again and again, as the program does, and reports each answer.
 void askAgainAndAgain(QWidget *asker, const QString &kind)
 {
     const QString headline = QStringLiteral("Headline");
-    const QString message = QStringLiteral("A message that fits.");
+    const QString message =
+        kind.endsWith(QStringLiteral("-long"))
+            ? QStringLiteral("Move the file out of the folder, then copy a whole backup in its place.\n\n")
+                  .repeated(40)
+            : QStringLiteral("A message that fits.");
     QString answer;
-    if (kind == QStringLiteral("notice")) {
+    if (kind.startsWith(QStringLiteral("notice"))) {
         answer = WGenericOneButtonDialogue::ShowMe(asker, headline, message, QStringLiteral("Okay"));
-    } else if (kind == QStringLiteral("question")) {
+    } else if (kind.startsWith(QStringLiteral("question"))) {
         answer = WGenericTwoButtonDialogue::ShowMe(asker, headline, message, QStringLiteral("Proceed"),
                                                    QStringLiteral("Cancel"));
     } else {
@@ -50,14 +79,7 @@ void askAgainAndAgain(QWidget *asker, const QString &kind)
 // Reports what the error window's keys copy, and its end (it deletes itself on closing).
 void watchErrorWindow(QWidget *window)
 {
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, window, [window] {
-        const QString text = QGuiApplication::clipboard()->text();
-        if (text.isEmpty())
-            return;
-        const auto *message = window->findChild<QLabel *>(QStringLiteral("LMessage"));
-        report(QStringLiteral("copied ") +
-               (message && text == message->text() ? QStringLiteral("the message") : text));
-    });
+    watchCopies(window);
     QObject::connect(window, &QObject::destroyed, [] {
         report(QStringLiteral("closed"));
         QCoreApplication::exit(0);
@@ -79,9 +101,12 @@ int main(int argc, char **argv)
     asker.setWindowTitle(QStringLiteral("Asker"));
     asker.resize(400, 300);
     QTimer::singleShot(0, [&] {
-        if (kind == QStringLiteral("notice") || kind == QStringLiteral("question") ||
-            kind == QStringLiteral("choice")) {
+        static const QStringList dialogues{QStringLiteral("notice"),        QStringLiteral("question"),
+                                           QStringLiteral("choice"),        QStringLiteral("notice-long"),
+                                           QStringLiteral("question-long"), QStringLiteral("choice-long")};
+        if (dialogues.contains(kind)) {
             asker.show();
+            watchCopies(dialogueOf(kind));
             askAgainAndAgain(&asker, kind);
         } else if (kind == QStringLiteral("error") || kind == QStringLiteral("error-long")) {
             WLogMessage &window = WLogMessage::instance();

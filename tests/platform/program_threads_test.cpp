@@ -4,6 +4,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -23,6 +24,7 @@ TEST(ProgramThreads, theEndStopsEveryThreadAndNamesThoseStillAtWorkAfterItsBound
     std::condition_variable_any changed;
     bool interrupted = false;
     bool released = false;
+    std::atomic_bool listening = false;
     QThread *asking = nullptr;
 
     startProgramThread(u"WaitsOnItsToken"_s, [&](std::stop_token stop) {
@@ -36,6 +38,7 @@ TEST(ProgramThreads, theEndStopsEveryThreadAndNamesThoseStillAtWorkAfterItsBound
             interrupted = true;
             changed.notify_all();
         });
+        listening = true;
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return interrupted; });
     });
@@ -45,6 +48,8 @@ TEST(ProgramThreads, theEndStopsEveryThreadAndNamesThoseStillAtWorkAfterItsBound
     });
     startProgramThread(u"AlreadyEnded"_s, [](std::stop_token) {});
     ASSERT_TRUE(zelt::test::waitUntil([] { return runningProgramThreads(u"AlreadyEnded"_s) == 0; }));
+    // A stop asked before the callback is in place runs it at once, on the thread that puts it there.
+    ASSERT_TRUE(zelt::test::waitUntil([&listening] { return listening.load(); }));
     EXPECT_EQ(runningProgramThreads(u"WaitsOnItsToken"_s), 1);
 
     // The bound holds the threads that listen to the stop long enough to end on a busy machine; the one that

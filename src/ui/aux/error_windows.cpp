@@ -119,7 +119,8 @@ void fitMessage(QLabel *label)
 }
 
 // The keyboard order of an error window: its buttons in the order given, the first one with the focus at the
-// open, then the message's area (a tab stop only while its text scrolls).
+// open, then the message's area (a tab stop only while its text scrolls), and from the message back to the
+// first.
 void orderKeys(QWidget *content, const QList<QWidget *> &buttons)
 {
     App::orderNoticeKeys(content, buttons);
