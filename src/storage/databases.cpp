@@ -14,6 +14,7 @@
 #include "storage/restore.h"
 #include "storage/sample_rows.h"
 #include "storage/schema.h"
+#include "storage/sql/content_copy.h"
 #include "storage/subscriptions.h"
 
 #include <QFile>
@@ -167,7 +168,8 @@ bool upgradeFile(Connection &connection, DatabaseFile file, QString *error)
 bool createFile(DatabaseFile file, const QString &madeAnewAlthough, QString *error)
 {
     const QString path = databaseFilePath(file);
-    // Journal files without their database belong to no file; SQLite must not read them into the new one.
+    // What is left beside a missing file holds no change (a log with content stops the start before): the
+    // engine's shared memory, a write-ahead log without frames. Neither may go into the new file.
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     Connection connection;
@@ -305,16 +307,20 @@ bool leftAsItIs(DatabaseFile file, const LiveFileFinding &finding, QList<Unusabl
         // What a first start cut short leaves is made up to date as a first start makes it, unless a backup
         // shows that the file held a database: then it was emptied, and an empty database in its place
         // would be backed up over a generation that holds its content. A backups folder that cannot be read
-        // may hold such a backup.
+        // may hold such a backup. So may a log beside a file of 0 bytes, which the engine deletes when it
+        // makes the file up.
         const BackupsOfFile backups = backupsOf(file);
-        if (backups.untold.isEmpty() && !anyWhole(backups))
+        const bool log = !zelt::sql::logsBeside(databaseFilePath(file)).isEmpty();
+        if (backups.untold.isEmpty() && !anyWhole(backups) && !log)
             return false;
         unusable->append(
             {file,
              name + QStringLiteral(" holds nothing (") + finding.reason +
-                 (backups.untold.isEmpty()
+                 (!backups.untold.isEmpty()
+                      ? QStringLiteral("), and whether whole backups of it exist cannot be told.")
+                  : anyWhole(backups)
                       ? QStringLiteral("), although whole backups of it exist: it was emptied.")
-                      : QStringLiteral("), and whether whole backups of it exist cannot be told.")) +
+                      : QStringLiteral("), while a log beside it holds changes made to it.")) +
                  QStringLiteral(" No empty database is made in its place;") + untouched,
              backups});
         return true;
@@ -391,7 +397,14 @@ bool Create()
         }
         const LiveFileFinding finding = lookAtLiveFile(file);
         if (finding.state == LiveFileState::Missing) {
-            missing.append(file);
+            // A log beside a missing file holds that file's last changes: the engine would delete it when it
+            // made the file anew, so nothing is made until the owner has put it back or away.
+            if (const QString logs = logsOfAMissingFile(file); !logs.isEmpty())
+                problems.append(logs + QStringLiteral(" Then start the program again: with ") +
+                                databaseFileName(file) +
+                                QStringLiteral(" still missing, it makes that database anew and empty."));
+            else
+                missing.append(file);
             continue;
         }
         if (leftAsItIs(file, finding, &unusable, &problems, &noRoom))

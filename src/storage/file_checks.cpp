@@ -456,6 +456,54 @@ QStringList sideEntriesThatAreNoFiles(DatabaseFile file)
     return entries;
 }
 
+QString logsOfAMissingFile(DatabaseFile file)
+{
+    const QString path = databaseFilePath(file);
+    const QFileInfo live(path);
+    if (live.exists() || live.isSymLink())
+        return {};
+    const QStringList logs = sql::logsBeside(path);
+    if (logs.isEmpty())
+        return {};
+    const QString name = databaseFileName(file);
+    QStringList held;
+    QStringList names;
+    for (const QString &log : logs) {
+        const QFileInfo info(log);
+        const QString size = QString::number(info.size()) + QStringLiteral(" bytes) ");
+        names.append(info.fileName());
+        held.append(info.fileName() +
+                    (info.fileName().endsWith(QStringLiteral("-wal"))
+                         ? QStringLiteral(" (a write-ahead log of ") + size +
+                               QStringLiteral("holds the last changes made to ") + name +
+                               QStringLiteral(", which that file lacks without it")
+                         : QStringLiteral(" (a journal of ") + size + QStringLiteral("holds what ") + name +
+                               QStringLiteral(" held before a change to it that was cut short, which that "
+                                              "file needs to be made whole again")));
+    }
+    const bool one = logs.size() == 1;
+    const QString logNames = joinedWithAnd(names);
+    return name + QStringLiteral(" is missing from the folder ") + databaseFolder() +
+           (one ? QStringLiteral(", while its log stands there: ")
+                : QStringLiteral(", while its logs stand there: ")) +
+           joinedWithAnd(held) + (one ? QStringLiteral(". The log was") : QStringLiteral(". The logs were")) +
+           QStringLiteral(" left untouched, and no database was made in place of ") + name +
+           QStringLiteral(". If you moved ") + name + QStringLiteral(" away, end the program and move ") +
+           logNames + QStringLiteral(" into the folder that ") + name +
+           QStringLiteral(" is in now, beside it, ") +
+           (one ? QStringLiteral("under the name ") + logNames +
+                      QStringLiteral(" (that file's name with the log's own ending)")
+                : QStringLiteral("each under that file's name with its own ending (") + logNames + u')') +
+           QStringLiteral(", before anything opens ") + name +
+           (one ? QStringLiteral(": the log belongs") : QStringLiteral(": the logs belong")) +
+           QStringLiteral(" to that file alone. If ") + name + QStringLiteral(" is lost, move ") + logNames +
+           QStringLiteral(" out of the folder ") + databaseFolder() +
+           QStringLiteral(" into a folder of your own (keep ") +
+           (one ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(" until you are sure: ") +
+           (one ? QStringLiteral("it is") : QStringLiteral("they are")) +
+           QStringLiteral(" of use only beside that file).");
+}
+
 BackupsOfFile backupsOf(DatabaseFile file)
 {
     BackupsOfFile backups;

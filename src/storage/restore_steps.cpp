@@ -237,6 +237,16 @@ bool LockedFiles::lock(bool createMissing, QString *error)
         files.append(incoming->file);
     if (!roomForCopies(files, error))
         return false;
+    // A live file that is missing is made for the backup, and the engine deletes a log beside a file it
+    // makes: that log holds the last changes of the file wherever it was moved.
+    for (DatabaseFile file : files) {
+        if (const QString logs = createMissing ? logsOfAMissingFile(file) : QString(); !logs.isEmpty()) {
+            *error = logs +
+                     QStringLiteral(" Then start the program again: it completes the restore, which makes ") +
+                     databaseFileName(file) + QStringLiteral(" anew with the backup");
+            return false;
+        }
+    }
     for (const std::unique_ptr<Incoming> &incoming : m_files) {
         if (!openAndLock(*incoming, createMissing, error)) {
             releaseRefused();

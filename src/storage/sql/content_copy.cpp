@@ -248,15 +248,6 @@ int pageSize(sqlite3 *db)
     return size;
 }
 
-// Whether a log that the engine takes in with the database file at path stands beside it: a write-ahead
-// log with frames after its header, or a journal.
-bool logStandsBeside(const QString &path)
-{
-    constexpr qint64 kWalHeaderSize = 32;
-    return QFileInfo(path + QStringLiteral("-wal")).size() > kWalHeaderSize ||
-           QFileInfo(path + QStringLiteral("-journal")).size() > 0;
-}
-
 // Whether the snapshot of a copy's source still reads after its last page. A page that does not
 // authenticate is handed over empty, and the engine fails only at the next page it reads in the same
 // snapshot: a damaged last page shows only here. SQLITE_DONE when it reads, else the engine's code.
@@ -582,7 +573,7 @@ bool holdsEveryPage(Connection &look, EngineCheck check, PageReads reads, QStrin
         return fail(rc == SQLITE_OK ? SQLITE_ERROR : rc,
                     QString::number(rc) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
     const char *name = sqlite3_db_filename(db, "main");
-    const bool log = logStandsBeside(look.path());
+    const bool log = !logsBeside(look.path()).isEmpty();
     // A log taken in makes the file as long as the log says it was, which another file's log can make longer
     // than the header counts: the file holds all of that once the engine takes the log in.
     const FileLength length{log ? std::max(counted, (detail::sizeInTheLook(name) + size - 1) / size)
@@ -617,6 +608,17 @@ bool holdsEveryPage(Connection &look, EngineCheck check, PageReads reads, QStrin
     return fail(SQLITE_CORRUPT,
                 logTakenIn + QStringLiteral("page %1 does not read with the file's key: ").arg(unread) +
                     lengthenedBy(length) + QStringLiteral(", with pages of another file") + engineError);
+}
+
+QStringList logsBeside(const QString &path)
+{
+    constexpr qint64 kWalHeaderSize = 32;
+    QStringList logs;
+    if (const QFileInfo wal(path + QStringLiteral("-wal")); wal.isFile() && wal.size() > kWalHeaderSize)
+        logs.append(wal.filePath());
+    if (const QFileInfo journal(path + QStringLiteral("-journal")); journal.isFile() && journal.size() > 0)
+        logs.append(journal.filePath());
+    return logs;
 }
 
 bool emptyContent(Connection &layoutOf, Connection &target, int busyWaitMs, QString *error)

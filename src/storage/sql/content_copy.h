@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -102,6 +103,12 @@ enum class PageReads
 // damage).
 bool holdsEveryPage(Connection &look, EngineCheck check, PageReads reads, QString *error,
                     int *code = nullptr);
+
+// The logs beside the database file at path that the engine takes in with it, by their paths: a write-ahead
+// log with frames after its header, a journal that is not empty. A log of either kind holds changes the
+// file lacks without it (the frames to be written into it, the pages to be written back), so none is
+// removed or taken into another file.
+QStringList logsBeside(const QString &path);
 
 // Replaces target's content by an empty database with layoutOf's page layout, in one transaction that
 // reads no page of target but the first. A copy reads every target page it overwrites, so a target with

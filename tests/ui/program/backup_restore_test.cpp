@@ -746,24 +746,24 @@ void copyAsTold(const QString &advice)
     ASSERT_TRUE(QFile::copy(copying.captured(1), copying.captured(2))) << advice.toStdString();
 }
 
+// Starts the program over files that it cannot use: the start is refused, writes nothing into the databases
+// folder and logs one error, whose message it returns.
+QString refusedStart()
+{
+    const QMap<QString, QByteArray> folderBefore = folderBytes(zelt::storage::databaseFolder());
+    const qsizetype linesBefore = logEntries().size();
+    App::Event_Open();
+    EXPECT_FALSE(App::DatabasesReady());
+    const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
+    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore)
+        << "the start wrote into the databases folder";
+    return errors.value(0).mid(QStringLiteral("Error | ").size());
+}
+
 class UnusableAtTheStart : public DamagedRestore, public ::testing::WithParamInterface<UnusableCase>
 {
 protected:
-    // Starts the program over files that it cannot use: the start is refused, writes nothing into the
-    // databases folder and logs one error, whose message it returns.
-    static QString refusedStart()
-    {
-        const QMap<QString, QByteArray> folderBefore = folderBytes(zelt::storage::databaseFolder());
-        const qsizetype linesBefore = logEntries().size();
-        App::Event_Open();
-        EXPECT_FALSE(App::DatabasesReady());
-        const QStringList errors = logEntries().mid(linesBefore).filter(u"Error | "_s);
-        EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-        EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), folderBefore)
-            << "the start wrote into the databases folder";
-        return errors.value(0).mid(QStringLiteral("Error | ").size());
-    }
-
     // The restore through the settings window that the advice names brought every file the backup.
     void expectRestoredAsTold(const QString &advice)
     {
@@ -991,6 +991,20 @@ INSTANTIATE_TEST_SUITE_P(
             "Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
             "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist",
             "it holds nothing, so it need not be kept"},
+        // Emptied after a killed writer's commits, which its log beside it still holds.
+        UnusableCase{
+            "EmptiedBesideItsLogWithNoWholeBackup",
+            [](const QString &live) {
+                ASSERT_EQ(zelt::test::writeThenBeKilled(live, zelt::platform::databaseKey(),
+                                                        {u"UPDATE Mark SET v = 'killed'"_s}),
+                          QString());
+                overwrite(live, {});
+            },
+            Advice::StartWithoutIt,
+            "UserProfiles.db holds nothing (it is empty (0 bytes)), while a log beside it holds changes "
+            "made to it. No empty database is made in its place;",
+            "keep them: UserProfiles.db holds nothing, but the files beside it may hold what is left of "
+            "the database"},
         UnusableCase{"AnotherDatabasesFile",
                      [](const QString &live) {
                          overwrite(live, zelt::test::fileBytes(path(DatabaseFile::MailingLists)));
@@ -1157,6 +1171,109 @@ TEST_F(BackupWithAPageOfZeros, isNeitherRestoredNorOffered)
     expected[0] = u"backup"_s;
     EXPECT_EQ(marks(), expected);
 }
+
+// ---- a log beside a missing file ------------------------------------------------------------------
+
+struct LogOfAMissingFileCase
+{
+    const char *name;
+    zelt::test::KilledLog log;
+    const char *ending; // of the log the killed writer leaves
+    const char *holds;  // what the notice says the log holds
+};
+
+void PrintTo(const LogOfAMissingFileCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LogOfAMissingFile : public DamagedRestore, public ::testing::WithParamInterface<LogOfAMissingFileCase>
+{
+};
+
+// A database tool writing to the profiles' file is killed, and the owner moves the file away but leaves its
+// log in the folder: the start neither deletes the log nor takes it into a file made anew. It stops with the
+// folder as it was, and its notice names the log, what it holds and where it belongs. Followed word for word,
+// the log goes back beside the moved file, which then reads with the changes it held (the committed ones of
+// a write-ahead log; the journal's rollback of a change cut short), and the next start makes the file anew.
+TEST_P(LogOfAMissingFile, isLeftWhereItIsAndTheNoticeSaysWhereItBelongs)
+{
+    const LogOfAMissingFileCase &c = GetParam();
+    const QByteArray key = zelt::platform::databaseKey();
+    const QString live = path(DatabaseFile::UserProfiles);
+    const QString log = live + QLatin1String(c.ending);
+    Databases::Disconnect();
+    QString expected;
+    if (c.log == zelt::test::KilledLog::WriteAheadLog) {
+        ASSERT_EQ(zelt::test::writeThenBeKilled(
+                      live, key, {u"UPDATE Mark SET v = 'first'"_s, u"UPDATE Mark SET v = 'second'"_s}),
+                  QString());
+        expected = u"second"_s;
+    } else {
+        // Rows enough to spill a change of them into the file before it is cut short.
+        ASSERT_EQ(zelt::test::writeThenBeKilled(
+                      live, key,
+                      {u"CREATE TABLE KilledRows (v)"_s,
+                       u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                       u"INSERT INTO KilledRows SELECT randomblob(200) FROM n"_s}),
+                  QString());
+        const QString query = u"SELECT hex(v) FROM KilledRows WHERE rowid = 40"_s;
+        expected = askOther(live, query);
+        ASSERT_EQ(zelt::test::killedInARollback(live, key, {u"UPDATE KilledRows SET v = randomblob(200)"_s}),
+                  QString());
+    }
+    ASSERT_TRUE(QFileInfo(log).size() > 32) << "the killed writer left no log with content";
+    const QDir away(home.filePath(u"moved-away"_s));
+    ASSERT_TRUE(away.mkpath(u"."_s));
+    ASSERT_TRUE(QFile::rename(live, away.filePath(u"UserProfiles.db"_s)));
+
+    refusedStart();
+    const QString notice = noticeAsShown();
+    const QString paragraph =
+        paragraphStarting(notice, u"Databases.Create: UserProfiles.db is missing from the folder "_s);
+    ASSERT_FALSE(paragraph.isEmpty()) << notice.toStdString();
+    EXPECT_TRUE(
+        paragraph.contains(u"UserProfiles.db"_s + QLatin1String(c.ending) + u" ("_s + QLatin1String(c.holds)))
+        << paragraph.toStdString();
+    EXPECT_TRUE(paragraph.contains(
+        u"The log was left untouched, and no database was made in place of UserProfiles.db."_s))
+        << paragraph.toStdString();
+    closeOtherWindows();
+
+    // With the program ended, the log named goes where the notice says: beside the moved file, under the name
+    // it gives.
+    const QRegularExpressionMatch folder =
+        QRegularExpression(uR"(is missing from the folder (\S+), while its log stands there: )"_s)
+            .match(paragraph);
+    ASSERT_TRUE(folder.hasMatch()) << paragraph.toStdString();
+    const QRegularExpressionMatch moving =
+        QRegularExpression(
+            uR"(If you moved UserProfiles\.db away, end the program and move (\S+) into the folder that UserProfiles\.db is in now, beside it, under the name (\S+) \(that file's name with the log's own ending\), before anything opens UserProfiles\.db)"_s)
+            .match(paragraph);
+    ASSERT_TRUE(moving.hasMatch()) << paragraph.toStdString();
+    ASSERT_TRUE(QFile::rename(QDir(folder.captured(1)).filePath(moving.captured(1)),
+                              away.filePath(moving.captured(2))));
+    // The moved file opened with its log holds what the killed writer left it.
+    const QString moved = away.filePath(u"UserProfiles.db"_s);
+    if (c.log == zelt::test::KilledLog::WriteAheadLog)
+        EXPECT_EQ(askOther(moved, u"SELECT v FROM Mark"_s), expected);
+    else
+        EXPECT_EQ(askOther(moved, u"SELECT hex(v) FROM KilledRows WHERE rowid = 40"_s), expected);
+    EXPECT_EQ(zelt::test::quickCheck(moved, key), u"ok"_s);
+
+    // The profiles' file, still missing, is made anew by the next start.
+    ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    ASSERT_TRUE(App::DatabasesReady());
+    EXPECT_EQ(Databases::FilesMadeAnew(), QList<DatabaseFile>{DatabaseFile::UserProfiles});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, LogOfAMissingFile,
+    ::testing::Values(LogOfAMissingFileCase{"WriteAheadLogOfCommits", zelt::test::KilledLog::WriteAheadLog,
+                                            "-wal", "a write-ahead log of "},
+                      LogOfAMissingFileCase{"HotJournal", zelt::test::KilledLog::HotJournal, "-journal",
+                                            "a journal of "}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A profiles' file left empty with no whole backup of it (a first start cut short leaves one) is made up as
 // a first start makes it, with or without a damaged backup beside it: the program starts.
@@ -2188,6 +2305,40 @@ TEST_F(CutBase, theAdviceOfARefusedStartWorksWhenFollowed)
     Databases::Disconnect();
     EXPECT_EQ(marks(), kNew);
     EXPECT_EQ(leftovers({u".restore-new"_s, kAside, u".pending"_s}), QStringList());
+}
+
+// A restore cut short is not completed over the log of a live file that the owner moved away: the start
+// would make the file anew for the backup, and the engine would delete the log beside it. The start ends
+// with the folder as it was and says where the log belongs; followed, the log goes back beside the moved
+// file, which reads with the change it held, and the next start completes the restore.
+TEST_F(CutBase, aStartCompletingARestoreKeepsTheLogOfAFileMovedAway)
+{
+    committed(2);
+    const QString live = path(DatabaseFile::Scheduler);
+    ASSERT_EQ(zelt::test::writeThenBeKilled(live, zelt::platform::databaseKey(),
+                                            {u"UPDATE Mark SET v = 'killed'"_s}),
+              QString());
+    ASSERT_GT(QFileInfo(live + u"-wal"_s).size(), 32);
+    const QDir away(home.filePath(u"moved-away"_s));
+    ASSERT_TRUE(away.mkpath(u"."_s));
+    ASSERT_TRUE(QFile::rename(live, away.filePath(u"Scheduler.db"_s)));
+    const QMap<QString, QByteArray> before = folderBytes(zelt::storage::databaseFolder());
+
+    App::StartRefusal refusal;
+    ASSERT_FALSE(App::Event_Open(&refusal));
+    EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), before);
+    const QRegularExpressionMatch moving =
+        QRegularExpression(
+            uR"(Scheduler\.db is missing from the folder (\S+), while its log stands there: .* If you moved Scheduler\.db away, end the program and move (\S+) into the folder that Scheduler\.db is in now, beside it, under the name (\S+) \(that file's name with the log's own ending\))"_s)
+            .match(refusal.message);
+    ASSERT_TRUE(moving.hasMatch()) << refusal.message.toStdString();
+    ASSERT_TRUE(QFile::rename(QDir(moving.captured(1)).filePath(moving.captured(2)),
+                              away.filePath(moving.captured(3))));
+    EXPECT_EQ(valueIn(away.filePath(u"Scheduler.db"_s), u"SELECT v FROM Mark"_s), u"killed"_s);
+
+    ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    Databases::Disconnect();
+    EXPECT_EQ(marks(), kNew);
 }
 
 // A start that completes a restore takes the write locks of all six files before it writes any: when
