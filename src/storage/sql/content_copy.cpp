@@ -310,14 +310,16 @@ QString lengthenedBy(const FileLength &length)
         .arg(length.counted);
 }
 
-// Why the file of that length lacks the page, naming it.
-QString whyLacking(const detail::LackedPage &lacked, const FileLength &length)
+// Why the file of that length lacks the page, naming it; logTakenIn goes before a reason that the log
+// beside the file brings about.
+QString whyLacking(const detail::LackedPage &lacked, const FileLength &length, const QString &logTakenIn)
 {
     if (lacked.zeros)
-        return QStringLiteral(
+        return logTakenIn +
+               QStringLiteral(
                    "page %1 is all zeros: every page of the file is encrypted, so a page of zeros is "
                    "damage, as a crash of the file system can leave it")
-            .arg(lacked.number);
+                   .arg(lacked.number);
     if (lacked.number <= length.counted)
         return QStringLiteral(
                    "it is cut short: page %1 is missing, as it ends after %2 bytes, while its header "
@@ -326,7 +328,7 @@ QString whyLacking(const detail::LackedPage &lacked, const FileLength &length)
             .arg(length.onDisk)
             .arg(length.counted)
             .arg(length.size);
-    return QStringLiteral("page %1 is missing: ").arg(lacked.number) + lengthenedBy(length) +
+    return logTakenIn + QStringLiteral("page %1 is missing: ").arg(lacked.number) + lengthenedBy(length) +
            QStringLiteral(", and page %1 lies neither in the file (%2 bytes) nor in the log")
                .arg(lacked.number)
                .arg(length.onDisk);
@@ -585,8 +587,7 @@ bool holdsEveryPage(Connection &look, EngineCheck check, PageReads reads, QStrin
     if (rc != SQLITE_OK)
         return fail(rc, QString::number(rc) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
     if (lacked)
-        return fail(SQLITE_CORRUPT, (lacked->number <= counted && !lacked->zeros ? QString() : logTakenIn) +
-                                        whyLacking(*lacked, length));
+        return fail(SQLITE_CORRUPT, whyLacking(*lacked, length, logTakenIn));
     // Without a log the file is read as it stands, as every start reads it.
     if (!log && reads == PageReads::WithALog)
         return true;

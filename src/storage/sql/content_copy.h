@@ -95,12 +95,12 @@ enum class PageReads
 // in its log is missing (as a crash or a full disk can leave a file cut short), and a page whose bytes are
 // all zeros is damage (as a crash of the file system can leave it). With a log, those are all the pages up to
 // the file's length once the log is taken in, which another file's log can make longer than the header
-// counts; without one, those its header counts. Where reads asks for it the file must also read whole
-// (readsWhole() with check): with a log beside it, since a log that is not the file's own brings pages of
-// another key or of another database, every page up to that length is read, also those past the header's
-// count. False with the reason, naming the page where one is at fault, in *error when a page is missing, the
-// file does not read whole or the look fails (the engine's code then in *code, when given; SQLITE_CORRUPT for
-// damage).
+// counts; without one, those its header counts. The file must also read whole (readsWhole() with check)
+// where a log stands beside it, since a log that is not the file's own brings pages of another key or of
+// another database, and wherever reads says so; with a log, every page up to that length is read through
+// the key then, also those past the header's count. False with the reason, naming the page where one is at
+// fault, in *error when a page is missing, the file does not read whole or the look fails (the engine's code
+// then in *code, when given; SQLITE_CORRUPT for damage).
 bool holdsEveryPage(Connection &look, EngineCheck check, PageReads reads, QString *error,
                     int *code = nullptr);
 
