@@ -387,7 +387,7 @@ bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error)
         *error = QStringLiteral("it does not open... DB engine error... ") + engineError(copy);
         return false;
     }
-    if (!sql::readsWhole(copy, sql::EngineCheck::Quick, error))
+    if (!sql::holdsEveryPage(copy, sql::EngineCheck::Quick, sql::PageReads::Always, error))
         return false;
     QStringList tables;
     if (!readTables(copy, &tables)) {
@@ -424,7 +424,7 @@ LiveFileFinding lookAtLiveFile(DatabaseFile file)
         return failed(look.errorCode(), engineError(look));
     QString reason;
     int code = 0;
-    if (!sql::holdsEveryPage(look, &reason, &code))
+    if (!sql::holdsEveryPage(look, sql::EngineCheck::Integrity, sql::PageReads::WithALog, &reason, &code))
         return failed(code, reason);
     QStringList tables;
     if (!readTables(look, &tables))

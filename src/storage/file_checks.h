@@ -14,8 +14,9 @@ namespace zelt::storage {
 
 // Whether a file that no connection of the program has open (a backup, a restore's copy, a leftover set
 // aside, a live file at the start) is a whole database of the program as file: not empty, it opens with the
-// database key, every page reads and authenticates (also those no query reaches), the engine's quick check
-// passes and every table it has had since its first layout is there. The file is looked at as it stands
+// database key, every page it holds (with a log beside it taken in) is there, is no page of zeros, reads and
+// authenticates (also those no query reaches), the engine's quick check passes and every table it has had
+// since its first layout is there (sql::holdsEveryPage()). The file is looked at as it stands
 // (sql::OpenMode::Look): nothing is written to it, and no side file is made, changed or removed beside it.
 // False with the reason in *error.
 bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error);
@@ -24,7 +25,7 @@ bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error);
 enum class LiveFileState
 {
     Missing,     // there is none
-    Whole,       // it opens with its log, every page its header counts is there, and so are its tables
+    Whole,       // it opens with its log, its pages are all there (none of zeros), and so are its tables
     Empty,       // it is empty, or a database without any table (what a first start cut short leaves)
     Foreign,     // none of the tables of its kind: another database's file, or a damaged one
     Unreadable,  // damaged, cut short (with its log), with another file's log, or made with another key
@@ -39,10 +40,11 @@ struct LiveFileFinding
 };
 
 // Looks at the live file of file as it stands, with its write-ahead log or journal, writing nothing to it or
-// beside it: whether it is there, opens with the key, holds every page its header counts (in the file or in
-// its log) and has the tables of its first layout. Reads its first pages and its schema only, unless a log
-// stands beside it: then every page, with the log taken in, and the engine's integrity check runs
-// (sql::holdsEveryPage()).
+// beside it: whether it is there, opens with the key, holds every page it will hold with its log taken in (in
+// the file or in its log, none of them all zeros) and has the tables of its first layout. Reads its first
+// pages and its schema only through the key (and the bytes of every page its header counts without it),
+// unless a log stands beside it: then every page up to the file's length with the log taken in, and the
+// engine's integrity check runs (sql::holdsEveryPage()).
 LiveFileFinding lookAtLiveFile(DatabaseFile file);
 
 // The names of the entries beside the live file of file that stand where the database engine keeps its

@@ -1096,6 +1096,14 @@ TEST_F(BackupTest, aFileIsAWholeDatabaseOnlyWhenEveryPageReadsAndItsTablesAreThe
         ASSERT_GT(zelt::test::cutShort(scratch, zelt::platform::databaseKey(), extraBytes), 0)
             << "a file of several pages, cut";
     };
+    // Every page is encrypted, so a page of zeros, as a crash of the file system leaves a block, is damage,
+    // although the engine reads it as an empty page; the refusal names it.
+    constexpr int kPageSize = 1024;
+    qint64 zeroed = 0;
+    const auto zero = [&](qint64 page) {
+        zeroed = page;
+        ASSERT_TRUE(zelt::test::zeroPage(scratch, page, kPageSize));
+    };
     const struct
     {
         const char *name;
@@ -1126,6 +1134,38 @@ TEST_F(BackupTest, aFileIsAWholeDatabaseOnlyWhenEveryPageReadsAndItsTablesAreThe
              ASSERT_TRUE(connection.commit());
          },
          "its table Languages is missing"},
+        {"an overflow page of a long value zeroed",
+         [&] {
+             {
+                 Connection connection;
+                 ASSERT_TRUE(connection.open(scratch, zelt::platform::databaseKey(), OpenMode::MustExist));
+                 ASSERT_TRUE(connection.execute(u"CREATE TABLE LongValue (v)"_s));
+                 ASSERT_TRUE(
+                     connection.execute(u"INSERT INTO LongValue VALUES (?)"_s, {QString(3010, u'v')}));
+                 ASSERT_TRUE(connection.execute(u"CREATE TABLE MadeAfterIt (v)"_s));
+                 ASSERT_TRUE(connection.commit());
+             }
+             zeroed = zelt::test::zeroAnOverflowPage(scratch, zelt::platform::databaseKey(),
+                                                     u"SELECT v FROM LongValue"_s);
+             ASSERT_GT(zeroed, 0) << "a page of the value that the quick check passes over";
+             ASSERT_LT(zeroed, QFileInfo(scratch).size() / kPageSize) << "not the last page";
+         },
+         "is all zeros"},
+        {"the last page zeroed", [&] { zero(QFileInfo(scratch).size() / kPageSize); }, "is all zeros"},
+        {"a page of the table zeroed",
+         [&] {
+             qint64 page = 0;
+             {
+                 Connection connection;
+                 ASSERT_TRUE(connection.open(scratch, zelt::platform::databaseKey(), OpenMode::MustExist));
+                 page = connection.select(u"SELECT rootpage FROM sqlite_master WHERE name = 'Languages'"_s)
+                            .field(u"rootpage"_s)
+                            .toLongLong();
+             }
+             ASSERT_GT(page, 1);
+             zero(page);
+         },
+         "is all zeros"},
         {"another key",
          [&] {
              QFile::remove(scratch);
@@ -1141,6 +1181,7 @@ TEST_F(BackupTest, aFileIsAWholeDatabaseOnlyWhenEveryPageReadsAndItsTablesAreThe
         zelt::storage::removeDatabaseFile(scratch);
         ASSERT_TRUE(QFile::copy(backupOfLanguages, scratch));
         QFile(scratch).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        zeroed = 0;
         c.damage();
         const qint64 size = QFileInfo(scratch).size();
         QString reason;
@@ -1149,6 +1190,9 @@ TEST_F(BackupTest, aFileIsAWholeDatabaseOnlyWhenEveryPageReadsAndItsTablesAreThe
         EXPECT_EQ(whole, c.reason == nullptr) << reason.toStdString();
         if (c.reason) {
             EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        }
+        if (zeroed > 0) {
+            EXPECT_TRUE(reason.contains(u"page %1 is all zeros"_s.arg(zeroed))) << reason.toStdString();
         }
         if (size == 0) {
             EXPECT_EQ(QFileInfo(scratch).size(), 0) << "nothing was written into the empty file";

@@ -836,6 +836,37 @@ void anotherFilesLogOfRows(SqlTest &test, zelt::test::KilledLog log, const QStri
     QFile::remove(test.dbPath(u"other.db"_s));
 }
 
+// Beside the whole file look.db, a log of a change to other.db, a file made like it (so with as many pages,
+// but its own salt, so another key for its pages) that then got tables of its own, one page each, after them:
+// the change touches those pages only. The log taken in lengthens look.db with pages past the count of its
+// header, each of which the log holds.
+void anotherFilesLogPastTheEnd(SqlTest &test, zelt::test::KilledLog log)
+{
+    test.makeDatabase(u"look.db"_s, 300);
+    test.makeDatabase(u"other.db"_s, 300);
+    constexpr int kTables = 8;
+    // A tool that does not sync its journal has the engine take in every page the journal holds, not only
+    // those it synced before it wrote to the file; the setting is made outside the killed transaction.
+    QStringList change;
+    if (log == zelt::test::KilledLog::HotJournal)
+        change << u"COMMIT"_s << u"PRAGMA synchronous=OFF"_s << u"BEGIN"_s;
+    {
+        Connection other;
+        test.openDb(other, u"other.db"_s);
+        for (int i = 0; i < kTables; ++i) {
+            ASSERT_TRUE(other.execute(u"CREATE TABLE p%1 (v TEXT)"_s.arg(i)));
+            ASSERT_TRUE(other.execute(u"INSERT INTO p%1 (v) VALUES ('before')"_s.arg(i)));
+            change.append(u"UPDATE p%1 SET v = 'after'"_s.arg(i));
+        }
+        ASSERT_TRUE(other.commit());
+    }
+    const qint64 pages = QFileInfo(test.dbPath(u"look.db"_s)).size() / 1024;
+    ASSERT_EQ(QFileInfo(test.dbPath(u"other.db"_s)).size() / 1024, pages + kTables);
+    ASSERT_TRUE(zelt::test::putAnotherFilesLog(test.dbPath(u"look.db"_s), test.dbPath(u"other.db"_s), kKey,
+                                               log, change));
+    QFile::remove(test.dbPath(u"other.db"_s));
+}
+
 // Cuts the file within its last page, which its header counts.
 void cutWithinTheLastPage(const QString &path)
 {
@@ -853,6 +884,7 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
 {
     const char *const kCut = "it is cut short";
     const char *const kLogTakenIn = "with the log beside it taken in";
+    const char *const kPastTheEnd = "does not read with the file's key";
     const struct
     {
         const char *name;
@@ -861,6 +893,7 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
         bool whole;
         qint64 rows;         // what the look counts, where it opens and is whole
         const char *refusal; // how the reason begins, where it opens and is not whole
+        const char *names = ""; // what the reason says after it
     } cases[] = {
         {"a whole file whose last rows are in its log",
          [](SqlTest &test) { fileWithItsLog(test, u"look.db"_s, 500, 40); }, true, true, 540, ""},
@@ -955,6 +988,26 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
                                    u"UPDATE t SET v = upper(v) WHERE rowid <= 400"_s);
          },
          true, false, 0, kLogTakenIn},
+        // Every page is encrypted: a page of zeros is a block that a crash of the file system left.
+        {"a page of zeros among its rows, without a log",
+         [](SqlTest &test) {
+             test.makeDatabase(u"look.db"_s, 2000);
+             ASSERT_TRUE(zelt::test::zeroPage(test.dbPath(u"look.db"_s), 10, 1024));
+         },
+         true, false, 0, "page 10 is all zeros"},
+        {"a page of zeros among its rows, with its own log",
+         [](SqlTest &test) {
+             fileWithItsLog(test, u"look.db"_s, 2000, 3);
+             ASSERT_TRUE(zelt::test::zeroPage(test.dbPath(u"look.db"_s), 10, 1024));
+         },
+         true, false, 0, "with the log beside it taken in, page 10 is all zeros"},
+        // The engine reads no page past the header's count, which the log leaves as it is.
+        {"a whole file with another file's log of pages past its end",
+         [](SqlTest &test) { anotherFilesLogPastTheEnd(test, zelt::test::KilledLog::WriteAheadLog); }, true,
+         false, 0, kLogTakenIn, kPastTheEnd},
+        {"a whole file with another file's hot journal of pages past its end",
+         [](SqlTest &test) { anotherFilesLogPastTheEnd(test, zelt::test::KilledLog::HotJournal); }, true,
+         false, 0, kLogTakenIn, kPastTheEnd},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -983,7 +1036,8 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
             Connection look;
             opened = look.open(dbPath(u"look.db"_s), kKey, OpenMode::Look);
             if (opened) {
-                whole = zelt::sql::holdsEveryPage(look, &reason);
+                whole = zelt::sql::holdsEveryPage(look, zelt::sql::EngineCheck::Integrity,
+                                                  zelt::sql::PageReads::WithALog, &reason);
                 // A foreign log's pages do not read with this file's key.
                 if (whole && look.exists(u"SELECT name FROM sqlite_master WHERE name = 't' LIMIT 1"_s))
                     rows = look.count(u"SELECT COUNT(*) FROM t"_s);
@@ -1000,6 +1054,7 @@ TEST_F(SqlTest, aLookAtAFileWithItsLogWritesNothing)
         }
         if (opened && !whole) {
             EXPECT_TRUE(reason.startsWith(QLatin1String(c.refusal))) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QLatin1String(c.names))) << reason.toStdString();
         }
         if (c.whole && c.rows >= 0) {
             EXPECT_EQ(rows, c.rows);

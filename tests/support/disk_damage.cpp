@@ -34,6 +34,46 @@ bool damagePage(const QString &path, qint64 page, int pageSize)
     return done;
 }
 
+namespace {
+
+// Writes bytes over page (counted from 1) of the file at path.
+bool writePage(const QString &path, qint64 page, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool done = ::pwrite(fd, bytes.constData(), size_t(bytes.size()),
+                               off_t((page - 1) * bytes.size())) == ssize_t(bytes.size()) &&
+                      ::fsync(fd) == 0;
+    ::close(fd);
+    return done;
+}
+
+QByteArray pageOf(const QString &path, qint64 page, int pageSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek((page - 1) * pageSize))
+        return {};
+    return file.read(pageSize);
+}
+
+// The first column of the query's first row in the encrypted database at path; empty when it fails.
+QString valueIn(const QString &path, const QByteArray &key, const QString &query)
+{
+    sql::Connection connection;
+    if (!connection.open(path, key, sql::OpenMode::MustExist))
+        return {};
+    sql::RecordSet rows = connection.select(query);
+    return connection.hasError() || rows.eof() ? QString() : rows.field(rows.columns().value(0));
+}
+
+} // namespace
+
+bool zeroPage(const QString &path, qint64 page, int pageSize)
+{
+    return writePage(path, page, QByteArray(pageSize, '\0'));
+}
+
 QString quickCheck(const QString &path, const QByteArray &key)
 {
     sql::Connection connection;
@@ -121,6 +161,24 @@ bool schemaReads(const QString &path, const QByteArray &key)
 }
 
 } // namespace
+
+qint64 zeroAnOverflowPage(const QString &path, const QByteArray &key, const QString &query)
+{
+    const int pageSize = pageSizeOf(path, key);
+    const QString text = valueIn(path, key, query);
+    if (pageSize <= 0 || text.isEmpty())
+        return 0;
+    for (qint64 page = QFileInfo(path).size() / pageSize; page >= 2; --page) {
+        const QByteArray bytes = pageOf(path, page, pageSize);
+        if (bytes.size() != pageSize || !zeroPage(path, page, pageSize))
+            return 0;
+        if (quickCheck(path, key) == QStringLiteral("ok") && valueIn(path, key, query) != text)
+            return page;
+        if (!writePage(path, page, bytes))
+            return 0;
+    }
+    return 0;
+}
 
 qint64 damageAnInnerFreePage(const QString &path, const QByteArray &key)
 {

@@ -12,6 +12,16 @@ namespace zelt::test {
 // pageSize bytes long. The file is written directly: nothing of this process may have it open.
 bool damagePage(const QString &path, qint64 page, int pageSize);
 
+// Zeros page (counted from 1) of the file at path, whose pages are pageSize bytes long, as a crash of the
+// file system can leave a block of it. The file is written directly: nothing of this process may have it
+// open.
+bool zeroPage(const QString &path, qint64 page, int pageSize);
+
+// Zeros a page of the encrypted database at path (which nothing else may have open) that holds part of the
+// text that query reads, a text long enough to spill over pages of its own: the engine's quick check passes
+// over it, and the text reads back with zeros in that part. The number of that page; 0 when there is none.
+qint64 zeroAnOverflowPage(const QString &path, const QByteArray &key, const QString &query);
+
 // The verdict of the engine's quick check on the encrypted database at path: "ok", its first finding, or
 // why it did not run.
 QString quickCheck(const QString &path, const QByteArray &key);

@@ -19,6 +19,7 @@ namespace detail {
 class ConnectionImpl;
 }
 enum class EngineCheck; // content_copy.h
+enum class PageReads;   // content_copy.h
 
 // Starts deriving the keys of existing files (path and passphrase) side by side, each on a thread of its
 // own, and returns at once; an open of such a file later in the process waits for its key only.
@@ -151,7 +152,7 @@ private:
     friend bool readsWhole(Connection &, EngineCheck, QString *, int *);
     friend bool emptyContent(Connection &, Connection &, int, QString *);
     friend bool isCutShort(Connection &);
-    friend bool holdsEveryPage(Connection &, QString *, int *);
+    friend bool holdsEveryPage(Connection &, EngineCheck, PageReads, QString *, int *);
     std::shared_ptr<detail::ConnectionImpl> d;
 };
 

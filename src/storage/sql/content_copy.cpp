@@ -8,8 +8,10 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace zelt::sql {
 namespace {
@@ -45,17 +47,75 @@ int readSnapshot(sqlite3 *db)
 }
 
 // The engine's file layer for a database that keeps nothing: every write is dropped, every read finds an
-// empty file. A copy into it reads each page of its source and stores none.
+// empty file, or the blank database that the file's name describes (its parameters "pages", "pagesize" and
+// "reserve"). A copy into it reads each page of its source and stores none; a copy out of a blank one reads
+// each page of its target before it overwrites it.
 namespace discard {
+
+// An open file: the blank database it reads as (no pages: an empty file).
+struct File
+{
+    sqlite3_file base;
+    qint64 pages;
+    int pageSize;
+    int reserve;
+};
+
+const File &fileOf(sqlite3_file *file)
+{
+    return *reinterpret_cast<const File *>(file);
+}
+
+void putBigEndian(unsigned char *at, quint32 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        at[i] = static_cast<unsigned char>(value & 0xff);
+}
+
+// The bytes at the start of a blank database's first page that are not zeros: the file header, as the
+// engine's file format lays it out, and the head of the schema's empty table after it.
+constexpr int kBlankStart = 108;
+
+// The start of the first page of the blank database f reads as; the rest of the page, and every other page,
+// is zeros.
+QByteArray blankFirstPage(const File &f)
+{
+    QByteArray page(kBlankStart, '\0');
+    auto *bytes = reinterpret_cast<unsigned char *>(page.data());
+    std::memcpy(bytes, "SQLite format 3", 16);
+    putBigEndian(bytes + 16, f.pageSize == 65536 ? 1 : quint32(f.pageSize), 2);
+    bytes[18] = 1; // written and read with a rollback journal
+    bytes[19] = 1;
+    bytes[20] = static_cast<unsigned char>(f.reserve);
+    bytes[21] = 64; // the shares of a page a stored value may take, fixed by the format
+    bytes[22] = 32;
+    bytes[23] = 32;
+    putBigEndian(bytes + 24, 1, 4);                // the change counter
+    putBigEndian(bytes + 28, quint32(f.pages), 4); // the page count,
+    putBigEndian(bytes + 92, 1, 4);                // valid for that change
+    putBigEndian(bytes + 44, 4, 4);                // the schema format
+    putBigEndian(bytes + 56, 1, 4);                // UTF-8
+    putBigEndian(bytes + 96, SQLITE_VERSION_NUMBER, 4);
+    // A leaf of a table without cells, whose content area starts at the end of the page's usable bytes.
+    bytes[100] = 0x0d;
+    putBigEndian(bytes + 105, quint32(f.pageSize - f.reserve) & 0xffff, 2);
+    return page;
+}
 
 int close(sqlite3_file *)
 {
     return SQLITE_OK;
 }
-int read(sqlite3_file *, void *into, int length, sqlite3_int64)
+int read(sqlite3_file *file, void *into, int length, sqlite3_int64 offset)
 {
+    const File &f = fileOf(file);
     std::memset(into, 0, size_t(length));
-    return SQLITE_IOERR_SHORT_READ;
+    if (offset < kBlankStart && f.pages > 0) {
+        const QByteArray first = blankFirstPage(f);
+        const qint64 end = std::min<qint64>(kBlankStart, offset + length);
+        std::memcpy(into, first.constData() + offset, size_t(end - offset));
+    }
+    return offset + length > f.pages * f.pageSize ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
 }
 int write(sqlite3_file *, const void *, int, sqlite3_int64)
 {
@@ -65,9 +125,9 @@ int truncate(sqlite3_file *, sqlite3_int64)
 {
     return SQLITE_OK;
 }
-int fileSize(sqlite3_file *, sqlite3_int64 *size)
+int fileSize(sqlite3_file *file, sqlite3_int64 *size)
 {
-    *size = 0;
+    *size = fileOf(file).pages * fileOf(file).pageSize;
     return SQLITE_OK;
 }
 int checkReservedLock(sqlite3_file *, int *reserved)
@@ -98,9 +158,14 @@ sqlite3_io_methods methods()
 
 const sqlite3_io_methods kMethods = methods();
 
-int open(sqlite3_vfs *, const char *, sqlite3_file *file, int flags, int *outFlags)
+int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
 {
-    file->pMethods = &kMethods;
+    File &f = *reinterpret_cast<File *>(file);
+    f.base.pMethods = &kMethods;
+    const bool database = name && (flags & SQLITE_OPEN_MAIN_DB);
+    f.pageSize = database ? int(sqlite3_uri_int64(name, "pagesize", 0)) : 0;
+    f.pages = f.pageSize > 0 ? sqlite3_uri_int64(name, "pages", 0) : 0;
+    f.reserve = database ? int(sqlite3_uri_int64(name, "reserve", 0)) : 0;
     if (outFlags)
         *outFlags = flags;
     return SQLITE_OK;
@@ -128,7 +193,7 @@ const char *registered()
     static std::once_flag once;
     static sqlite3_vfs vfs{};
     std::call_once(once, [] {
-        vfs = detail::layers::layerOverDefault(kName, int(sizeof(sqlite3_file)));
+        vfs = detail::layers::layerOverDefault(kName, int(sizeof(File)));
         vfs.xOpen = open;
         vfs.xDelete = remove;
         vfs.xAccess = access;
@@ -146,8 +211,9 @@ class PlainDatabase
 public:
     PlainDatabase(const char *name, const char *vfs)
     {
-        m_rc = sqlite3_open_v2(name, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                               vfs);
+        m_rc = sqlite3_open_v2(
+            name, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+            vfs);
     }
     ~PlainDatabase() { sqlite3_close_v2(m_db); }
     PlainDatabase(const PlainDatabase &) = delete;
@@ -189,6 +255,83 @@ int afterLastPage(sqlite3 *source)
 {
     const int rc = readSnapshot(source);
     return rc == SQLITE_OK ? SQLITE_DONE : rc;
+}
+
+// The bytes SQLCipher 3 keeps at the end of each page of ours for its own use (its initialisation vector and
+// its HMAC, in whole cipher blocks).
+constexpr int kCipherReserve = 48;
+
+// Reads pages 1 to last of the database open on look through the key, though its header counts fewer (a log
+// taken in made it longer): the engine reads no page past that count but one it is about to overwrite. So
+// a copy from a blank database of more pages, with the same page size and reserve, into look is begun and
+// abandoned before its end: it reads and authenticates each page it overwrites, and a page that does not
+// authenticate makes the write of that very page fail. Nothing is committed, and what the copy wrote stays
+// in the look's memory: up to about twice the file's length (the pages written and what the journal keeps
+// of them) until the look forgets it. SQLITE_OK, or the engine's code with the page that did not read in
+// *unread.
+int readPagesPastTheCount(sqlite3 *look, qint64 last, int pageSize, qint64 *unread)
+{
+    const QByteArray blank = "file:blank?pages=" + QByteArray::number(last + 1) +
+                             "&pagesize=" + QByteArray::number(pageSize) +
+                             "&reserve=" + QByteArray::number(kCipherReserve);
+    PlainDatabase source(blank.constData(), discard::registered());
+    int rc = source.execute("BEGIN");
+    if (rc == SQLITE_OK)
+        rc = readSnapshot(source.db());
+    sqlite3_backup *backup =
+        rc == SQLITE_OK ? sqlite3_backup_init(look, "main", source.db(), "main") : nullptr;
+    if (!backup)
+        return rc == SQLITE_OK ? sqlite3_errcode(look) : rc;
+    // One page at a time, so that a failure names its page.
+    *unread = 1;
+    while (*unread <= last && (rc = sqlite3_backup_step(backup, 1)) == SQLITE_OK)
+        ++*unread;
+    const int finished = sqlite3_backup_finish(backup);
+    return rc == SQLITE_OK ? finished : rc;
+}
+
+// How long a file in a look is, in pages of size bytes: with its log taken in, as its header counts, and
+// in bytes as it stood on the disk.
+struct FileLength
+{
+    qint64 pages = 0;
+    qint64 counted = 0;
+    int size = 0;
+    qint64 onDisk = 0;
+};
+
+// "the log makes the file 37 pages of 1024 bytes long, past the 29 pages its header counts".
+QString lengthenedBy(const FileLength &length)
+{
+    return QStringLiteral(
+               "the log makes the file %1 pages of %2 bytes long, past the %3 pages its header counts")
+        .arg(length.pages)
+        .arg(length.size)
+        .arg(length.counted);
+}
+
+// Why the file of that length lacks the page, naming it; logTakenIn goes before a reason that the log
+// beside the file brings about.
+QString whyLacking(const detail::LackedPage &lacked, const FileLength &length, const QString &logTakenIn)
+{
+    if (lacked.zeros)
+        return logTakenIn +
+               QStringLiteral(
+                   "page %1 is all zeros: every page of the file is encrypted, so a page of zeros is "
+                   "damage, as a crash of the file system can leave it")
+                   .arg(lacked.number);
+    if (lacked.number <= length.counted)
+        return QStringLiteral(
+                   "it is cut short: page %1 is missing, as it ends after %2 bytes, while its header "
+                   "and log count %3 pages of %4 bytes")
+            .arg(lacked.number)
+            .arg(length.onDisk)
+            .arg(length.counted)
+            .arg(length.size);
+    return logTakenIn + QStringLiteral("page %1 is missing: ").arg(lacked.number) + lengthenedBy(length) +
+           QStringLiteral(", and page %1 lies neither in the file (%2 bytes) nor in the log")
+               .arg(lacked.number)
+               .arg(length.onDisk);
 }
 
 } // namespace
@@ -404,7 +547,7 @@ bool isCutShort(Connection &connection)
     return (rc & 0xff) == SQLITE_CORRUPT;
 }
 
-bool holdsEveryPage(Connection &look, QString *error, int *code)
+bool holdsEveryPage(Connection &look, EngineCheck check, PageReads reads, QString *error, int *code)
 {
     sqlite3 *db = look.d->db();
     const auto fail = [&](int rc, const QString &why) {
@@ -418,12 +561,12 @@ bool holdsEveryPage(Connection &look, QString *error, int *code)
     // The log's pages are written into the file within the look: whichever the log holds is there then.
     int rc = sqlite3_exec(db, "PRAGMA wal_checkpoint", nullptr, nullptr, nullptr);
     const int size = rc == SQLITE_OK ? pageSize(db) : 0;
-    qint64 pages = 0;
+    qint64 counted = 0;
     sqlite3_stmt *statement = nullptr;
     if (rc == SQLITE_OK && size > 0) {
         rc = sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &statement, nullptr);
         if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            pages = sqlite3_column_int64(statement, 0);
+            counted = sqlite3_column_int64(statement, 0);
             rc = SQLITE_OK;
         }
         sqlite3_finalize(statement);
@@ -432,22 +575,40 @@ bool holdsEveryPage(Connection &look, QString *error, int *code)
         return fail(rc == SQLITE_OK ? SQLITE_ERROR : rc,
                     QString::number(rc) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
     const char *name = sqlite3_db_filename(db, "main");
-    if (!detail::lookHolds(name, pages * size, size))
-        return fail(
-            SQLITE_CORRUPT,
-            QStringLiteral("it is cut short: it ends after %1 bytes, while its header and log count %2 "
-                           "pages of %3 bytes")
-                .arg(detail::lookedAtSize(name))
-                .arg(pages)
-                .arg(size));
+    const bool log = !logsBeside(look.path()).isEmpty();
+    // A log taken in makes the file as long as the log says it was, which another file's log can make longer
+    // than the header counts: the file holds all of that once the engine takes the log in.
+    const FileLength length{log ? std::max(counted, (detail::sizeInTheLook(name) + size - 1) / size)
+                                : counted,
+                            counted, size, detail::lookedAtSize(name)};
+    const QString logTakenIn = log ? QStringLiteral("with the log beside it taken in, ") : QString();
+    std::optional<detail::LackedPage> lacked;
+    rc = detail::findLackedPage(name, length.pages, size, &lacked);
+    if (rc != SQLITE_OK)
+        return fail(rc, QString::number(rc) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
+    if (lacked)
+        return fail(SQLITE_CORRUPT, whyLacking(*lacked, length, logTakenIn));
     // Without a log the file is read as it stands, as every start reads it.
-    if (logsBeside(look.path()).isEmpty())
+    if (!log && reads == PageReads::WithALog)
         return true;
     QString reason;
-    if (readsWhole(look, EngineCheck::Integrity, &reason, code))
+    if (!readsWhole(look, check, &reason, code))
+        return fail(code ? *code : SQLITE_CORRUPT, logTakenIn + reason);
+    if (length.pages == counted)
         return true;
-    *error = QStringLiteral("with the log beside it taken in, ") + reason;
-    return false;
+    qint64 unread = 0;
+    rc = readPagesPastTheCount(db, length.pages, size, &unread);
+    if (rc == SQLITE_OK)
+        return true;
+    const QString engineError = QStringLiteral("... DB engine error... ") + QString::number(rc) +
+                                QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc));
+    if (!isUnreadablePageError(rc))
+        return fail(rc, logTakenIn +
+                            QStringLiteral("its pages past the count of its header could not be read") +
+                            engineError);
+    return fail(SQLITE_CORRUPT,
+                logTakenIn + QStringLiteral("page %1 does not read with the file's key: ").arg(unread) +
+                    lengthenedBy(length) + QStringLiteral(", with pages of another file") + engineError);
 }
 
 QStringList logsBeside(const QString &path)

@@ -83,15 +83,26 @@ bool readsWhole(Connection &connection, EngineCheck check, QString *error, int *
 // than its first page counts (a write-ahead log's pages count as the file's). Reads the first page only.
 bool isCutShort(Connection &connection);
 
-// Whether the file that look (opened with OpenMode::Look) has open holds every page its header counts,
-// with its write-ahead log or journal: a page that lies whole neither in the file nor in its log is
-// missing, as a crash or a full disk can leave a file cut short. The log is folded in within the look
-// only. Without a log beside the file (a write-ahead log with frames, or a journal) it reads no page but
-// the first; with one, the file with the log taken in must also read whole (readsWhole(), with the
-// integrity check), since a log that is not the file's own brings pages of another key or of another
-// database. False with the reason in *error when a page is missing, the file does not read whole or the
-// look fails (the engine's code then in *code, when given; SQLITE_CORRUPT for damage).
-bool holdsEveryPage(Connection &look, QString *error, int *code = nullptr);
+// Which pages a look reads through the key, beyond the first pages and the schema.
+enum class PageReads
+{
+    WithALog, // every page where a log stands beside the file (a write-ahead log with frames, or a journal)
+    Always,   // every page
+};
+
+// Whether the file that look (opened with OpenMode::Look) has open holds every page it will hold with its
+// write-ahead log or journal taken in, within the look only: a page that lies whole neither in the file nor
+// in its log is missing (as a crash or a full disk can leave a file cut short), and a page whose bytes are
+// all zeros is damage (as a crash of the file system can leave it). With a log, those are all the pages up to
+// the file's length once the log is taken in, which another file's log can make longer than the header
+// counts; without one, those its header counts. The file must also read whole (readsWhole() with check)
+// where a log stands beside it, since a log that is not the file's own brings pages of another key or of
+// another database, and wherever reads says so; with a log, every page up to that length is read through
+// the key then, also those past the header's count. False with the reason, naming the page where one is at
+// fault, in *error when a page is missing, the file does not read whole or the look fails (the engine's code
+// then in *code, when given; SQLITE_CORRUPT for damage).
+bool holdsEveryPage(Connection &look, EngineCheck check, PageReads reads, QString *error,
+                    int *code = nullptr);
 
 // The logs beside the database file at path that the engine takes in with it, by their paths: a write-ahead
 // log with frames after its header, a journal that is not empty. A log of either kind holds changes the

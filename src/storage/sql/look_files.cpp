@@ -85,6 +85,26 @@ struct LookedFile
         return SQLITE_OK;
     }
 
+    // Reads the bytes of [at, at + length) as the look has them into into: what the engine wrote in the
+    // look, else the disk's bytes.
+    int read(char *into, qint64 at, qint64 length) const
+    {
+        const qint64 end = at + length;
+        for (qint64 from = at; from < end;) {
+            const qint64 index = from / kBlock;
+            const qint64 stop = std::min(end, (index + 1) * kBlock);
+            const auto block = blocks.find(index);
+            if (block != blocks.end()) {
+                std::memcpy(into + (from - at), block->second.constData() + (from - index * kBlock),
+                            size_t(stop - from));
+            } else if (const int rc = readReal(into + (from - at), from, stop - from); rc != SQLITE_OK) {
+                return rc;
+            }
+            from = stop;
+        }
+        return SQLITE_OK;
+    }
+
     void noteWritten(qint64 begin, qint64 end)
     {
         auto after = written.upper_bound(begin);
@@ -151,18 +171,8 @@ int lookRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
     const LookedFile &f = looked(file);
     char *into = static_cast<char *>(buffer);
     const qint64 end = offset + amount;
-    for (qint64 at = offset; at < end;) {
-        const qint64 index = at / kBlock;
-        const qint64 stop = std::min(end, (index + 1) * kBlock);
-        const auto block = f.blocks.find(index);
-        if (block != f.blocks.end()) {
-            std::memcpy(into + (at - offset), block->second.constData() + (at - index * kBlock),
-                        size_t(stop - at));
-        } else if (const int rc = f.readReal(into + (at - offset), at, stop - at); rc != SQLITE_OK) {
-            return rc;
-        }
-        at = stop;
-    }
+    if (const int rc = f.read(into, offset, amount); rc != SQLITE_OK)
+        return rc;
     if (end > f.size) {
         const qint64 from = std::max<qint64>(offset, f.size);
         std::memset(into + (from - offset), 0, size_t(end - from));
@@ -499,22 +509,57 @@ const char *lookFileLayer()
     return kName;
 }
 
-bool lookHolds(const char *mainPath, qint64 end, int pageSize)
+int findLackedPage(const char *mainPath, qint64 pages, int pageSize, std::optional<LackedPage> *lacked)
 {
+    lacked->reset();
     const auto found = t_files.find(mainPath);
     if (found == t_files.end() || pageSize <= 0)
-        return false;
+        return SQLITE_MISUSE;
     const LookedFile &f = *found->second;
     // A page cut through on the disk is not there, whatever the file's size says.
-    qint64 held = std::min(f.realUntil, f.realSize / pageSize * pageSize);
-    for (const auto &[begin, stop] : f.written) {
-        if (held >= end)
-            break;
-        if (begin > held)
-            return false;
-        held = std::max(held, stop);
+    const qint64 onDisk = std::min(f.realUntil, f.realSize / pageSize * pageSize);
+    // The engine never writes the page that holds the byte its locks use, at 1 GiB: it reads as zeros.
+    constexpr qint64 kLockByte = 0x40000000;
+    const qint64 lockPage = kLockByte / pageSize + 1;
+    const auto held = [&](qint64 page) {
+        const qint64 begin = (page - 1) * pageSize;
+        const qint64 end = begin + pageSize;
+        if (end <= onDisk)
+            return true;
+        // Written from the log, in one piece: the ranges written are kept merged.
+        const auto written = f.written.upper_bound(begin);
+        return written != f.written.begin() && std::prev(written)->second >= end;
+    };
+    // The bytes are read in parts of a few hundred kilobytes.
+    const qint64 pagesPerPart = std::max<qint64>(1, 256 * 1024 / pageSize);
+    QByteArray part(int(pagesPerPart * pageSize), Qt::Uninitialized);
+    for (qint64 first = 1; first <= pages; first += pagesPerPart) {
+        const qint64 last = std::min(pages, first + pagesPerPart - 1);
+        for (qint64 page = first; page <= last; ++page) {
+            if (page != lockPage && !held(page)) {
+                *lacked = LackedPage{page, false};
+                return SQLITE_OK;
+            }
+        }
+        if (const int rc = f.read(part.data(), (first - 1) * pageSize, (last - first + 1) * pageSize);
+            rc != SQLITE_OK)
+            return rc;
+        for (qint64 page = first; page <= last; ++page) {
+            const char *bytes = part.constData() + (page - first) * pageSize;
+            if (page != lockPage && bytes[0] == 0 &&
+                std::memcmp(bytes, bytes + 1, size_t(pageSize - 1)) == 0) {
+                *lacked = LackedPage{page, true};
+                return SQLITE_OK;
+            }
+        }
     }
-    return held >= end;
+    return SQLITE_OK;
+}
+
+qint64 sizeInTheLook(const char *mainPath)
+{
+    const auto found = t_files.find(mainPath);
+    return found == t_files.end() ? -1 : found->second->size;
 }
 
 qint64 lookedAtSize(const char *mainPath)

@@ -950,6 +950,43 @@ INSTANTIATE_TEST_SUITE_P(
                              zelt::test::KilledLog::WriteAheadLog, {u"UPDATE Mark SET v = 'another'"_s}));
                      },
                      Advice::RestoreInTheWindow, kCannotBeOpened, kKeepThem},
+        // A database tool killed within a change to the last rows of a bigger file left its hot journal, put
+        // beside the profiles' file: taken in, it makes the file as long as the other one and writes the
+        // other file's pages past the end that its header counts.
+        UnusableCase{
+            "WithABiggerDatabasesHotJournal",
+            [](const QString &live) {
+                ASSERT_TRUE(zelt::test::putAnotherFilesLog(
+                    live, path(DatabaseFile::MailingLists), zelt::platform::databaseKey(),
+                    zelt::test::KilledLog::HotJournal,
+                    {u"CREATE TABLE Grown (v)"_s,
+                     u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                     u"INSERT INTO Grown SELECT randomblob(900) FROM n"_s,
+                     u"COMMIT"_s, u"BEGIN"_s, u"UPDATE Grown SET v = randomblob(900) WHERE rowid > 380"_s}));
+                ASSERT_LT(QFileInfo(live).size(), 400 * 1024) << "the journal's file was the bigger one";
+            },
+            Advice::RestoreInTheWindow, kCannotBeOpened, kKeepThem},
+        // A page of a long value zeroed, as a crash of the file system leaves a block, with no log beside the
+        // file: the engine reads it as an empty page, and the value would come back cut short by zeros.
+        UnusableCase{
+            "AnOverflowPageZeroed",
+            [](const QString &live) {
+                {
+                    zelt::sql::Connection connection;
+                    ASSERT_TRUE(
+                        connection.open(live, zelt::platform::databaseKey(), zelt::sql::OpenMode::MustExist));
+                    ASSERT_TRUE(
+                        connection.insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"long@zelt.test"_s},
+                                                                    {u"FirstName"_s, QString(3010, u'n')}}));
+                    ASSERT_TRUE(connection.execute(u"CREATE TABLE MadeAfterIt (v)"_s));
+                    ASSERT_TRUE(connection.commit());
+                }
+                ASSERT_GT(zelt::test::zeroAnOverflowPage(
+                              live, zelt::platform::databaseKey(),
+                              u"SELECT FirstName FROM UserProfiles WHERE EMailAddress = 'long@zelt.test'"_s),
+                          0);
+            },
+            Advice::CopyTheBackup, kCannotBeOpened, kKeepIt},
         UnusableCase{
             "Emptied", [](const QString &live) { overwrite(live, {}); }, Advice::CopyTheBackup,
             "UserProfiles.db holds nothing (it is empty (0 bytes)), although whole backups of it exist",
@@ -1078,6 +1115,62 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnusableCase{"CopyBothBackups", {}, Advice::CopyTheBackup, "", ""},
                       UnusableCase{"RestoreOnceInTheWindow", {}, Advice::RestoreInTheWindow, "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A backup of the profiles with a page of a long value zeroed, as a crash of the file system leaves a block
+// (the engine reads it as an empty page and its checks pass, so the value would come back cut short by
+// zeros), is no whole backup: the restore in the settings window refuses its generation, naming the backup
+// file and the page, and changes nothing; the start's advice about a damaged profiles' file does not offer
+// it but the older whole one, and the owner who follows it starts the program with that backup.
+class BackupWithAPageOfZeros : public UnusableAtTheStart
+{
+};
+
+TEST_F(BackupWithAPageOfZeros, isNeitherRestoredNorOffered)
+{
+    ASSERT_TRUE(
+        App::DBUserProfiles().insertRecord(u"UserProfiles"_s, {{u"EMailAddress"_s, u"long@zelt.test"_s},
+                                                               {u"FirstName"_s, QString(3010, u'n')}}));
+    ASSERT_TRUE(App::DBUserProfiles().commit());
+    backUp();
+    const QString backup = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1);
+    QFile(backup).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const qint64 page = zelt::test::zeroAnOverflowPage(
+        backup, zelt::platform::databaseKey(),
+        u"SELECT FirstName FROM UserProfiles WHERE EMailAddress = 'long@zelt.test'"_s);
+    ASSERT_GT(page, 0);
+    const QString zeros = u"page %1 is all zeros"_s.arg(page);
+
+    const QStringList asked = restoreThroughTheSettingsWindow();
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.at(1).startsWith(u"The backup cannot be restored now ! | The backup file "_s + backup +
+                                       u" is no whole database"_s))
+        << asked.at(1).toStdString();
+    EXPECT_TRUE(asked.at(1).contains(zeros)) << asked.at(1).toStdString();
+    EXPECT_EQ(marks(), QStringList(6, u"live"_s));
+    closeOtherWindows();
+
+    Databases::Disconnect();
+    const QString live = path(DatabaseFile::UserProfiles);
+    ASSERT_TRUE(zelt::test::damagePage(live, 1, 1024));
+    refusedStart();
+    const QString notice = noticeAsShown();
+    const QString older = zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 2);
+    EXPECT_TRUE(notice.contains(u"copy "_s + older + u" (its whole backup) to "_s)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(u"Not usable: UserProfiles.db.backup1 is no whole database ("_s))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(zeros)) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(u"UserProfiles.db.backup1, made "_s)) << notice.toStdString();
+    closeOtherWindows();
+
+    const QDir away(home.filePath(u"moved-away"_s));
+    moveAsTold(notice, DatabaseFile::UserProfiles, away);
+    copyAsTold(notice);
+    ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
+    ASSERT_TRUE(App::DatabasesReady());
+    QStringList expected = QStringList(6, u"live"_s);
+    expected[0] = u"backup"_s;
+    EXPECT_EQ(marks(), expected);
+}
 
 // ---- a log beside a missing file ------------------------------------------------------------------
 
