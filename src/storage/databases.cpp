@@ -540,12 +540,17 @@ bool Connect()
 void Disconnect()
 {
     // A file that its owner has replaced meanwhile is closed under a lock of its own, so that the closing
-    // connection writes nothing into the copy (not even the last pages of its log). The log and the
-    // shared-memory file left beside it are the file's that was replaced: they go, so that the next start
-    // does not take them into the copy.
+    // connection writes nothing into the copy (not even the last pages of its log), and without the engine
+    // removing the side files by their names: a copy put in by a rename may have brought its own log. The
+    // log and the shared-memory file of the file that was replaced then go, so that the next start does not
+    // take them into the copy; a log that came with the copy stays beside it.
     const QStringList replaced = zelt::sql::replacedFiles();
     std::vector<std::unique_ptr<zelt::sql::SharedFileLock>> locks;
     for (const QString &path : replaced) {
+        for (DatabaseFile file : allDatabaseFiles()) {
+            if (databaseFilePath(file) == path && guiDatabases().isOpen())
+                guiDatabases().connection(file).keepSideFilesAtClose();
+        }
         locks.push_back(std::make_unique<zelt::sql::SharedFileLock>(path));
         if (!locks.back()->held())
             MyLog::AddEntry(kWarning,
@@ -554,15 +559,26 @@ void Disconnect()
                                 locks.back()->reason(),
                             false);
     }
+    QStringList ownLogs;
+    for (const QString &path : replaced) {
+        if (zelt::sql::isGuardedFilesOwnLog(path))
+            ownLogs.append(path);
+    }
     guiDatabases().close();
     locks.clear();
     for (const QString &path : replaced) {
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+        const bool own = ownLogs.contains(path);
+        if (own) {
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+        }
         MyLog::AddEntry(kWarning,
                         QStringLiteral("Databases.Disconnect: ") + path +
                             QStringLiteral(" was replaced by another file while the program ran; nothing of "
-                                           "this run was written into it, and the next start uses it."),
+                                           "this run was written into it, and the next start uses it") +
+                            (own || !QFileInfo::exists(path + QStringLiteral("-wal"))
+                                 ? QStringLiteral(".")
+                                 : QStringLiteral(" with the log that came with it.")),
                         false);
     }
     zelt::sql::stopGuardingFiles();

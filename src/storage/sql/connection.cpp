@@ -679,6 +679,14 @@ void Connection::close()
     d->close();
 }
 
+void Connection::keepSideFilesAtClose()
+{
+    // A log kept at the close is no longer removed once its pages are in the file.
+    int keep = 1;
+    if (d->isOpen())
+        sqlite3_file_control(d->db(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+}
+
 bool Connection::isOpen() const
 {
     return d->isOpen();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -40,9 +41,22 @@ std::optional<Identity> identityOf(const QString &path)
     return Identity{status.st_dev, status.st_ino, *salt};
 }
 
+// A file on the disk by its device and inode.
+using FileId = std::pair<dev_t, ino_t>;
+
+// The file under path now, by its device and inode; nothing when there is none.
+std::optional<FileId> fileIdOf(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileId{status.st_dev, status.st_ino};
+}
+
 struct Guarded
 {
     Identity identity;
+    std::optional<FileId> log; // the write-ahead log beside it then
     bool replaced = false;
 };
 
@@ -72,7 +86,7 @@ bool guardAgainstReplacement(const QString &path)
         return false;
     Guards &all = guards();
     std::lock_guard lock(all.mutex);
-    all.files.insert(path, Guarded{*identity, false});
+    all.files.insert(path, Guarded{*identity, fileIdOf(path + QStringLiteral("-wal")), false});
     g_anyGuarded = true;
     return true;
 }
@@ -121,6 +135,15 @@ bool wasReplaced(const QString &path, bool tell)
     if (watcher)
         watcher(path);
     return true;
+}
+
+bool isGuardedFilesOwnLog(const QString &path)
+{
+    const std::optional<FileId> now = fileIdOf(path + QStringLiteral("-wal"));
+    Guards &all = guards();
+    std::lock_guard lock(all.mutex);
+    const auto found = all.files.constFind(path);
+    return now && found != all.files.cend() && found->log == now;
 }
 
 QStringList replacedFiles()

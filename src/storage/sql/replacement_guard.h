@@ -25,6 +25,10 @@ bool isGuarded(const QString &path);
 // under its name, or its start has another salt. A file found replaced stays so until the guards go.
 // False for a file that is not guarded. With tell, the watcher hears of the first file found replaced.
 bool wasReplaced(const QString &path, bool tell = true);
+// Whether the write-ahead log beside the guarded file at path is the one that stood there when the file was
+// guarded (its connections' own), not another file's log put in its place since, with a copy of that file.
+bool isGuardedFilesOwnLog(const QString &path);
+
 // The guarded files found replaced, each looked at now, without telling the watcher.
 QStringList replacedFiles();
 

@@ -5,6 +5,7 @@
 // command mails waiting in the system mailbox, no scheduled mailing goes out and the quit's backup pushes
 // out no generation. With the backup copied back in, the next start's run does all of it.
 
+#include "another_program.h"
 #include "modal_answerer.h"
 #include "sending_program_fixture.h"
 #include "settings_restore.h"
@@ -14,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/my_identity.h"
+#include "platform/secret_keys.h"
 #include "storage/backup.h"
 #include "storage/database_files.h"
 #include "storage/databases.h"
@@ -467,6 +469,51 @@ INSTANTIATE_TEST_SUITE_P(Answers, BackupCopiedIn,
                                                                                                : "ByRename") +
                                     (info.param.answer == Answer::GoOnWithItEmpty ? "ThenGoOn" : "ThenWait");
                          });
+
+// The owner moves the file that was moved away back in its place while the question is open, with the log
+// that a database tool killed at work left beside it: the program writes nothing into the file, and the end
+// of its connections removes neither that log (the engine would, by its name) nor leaves its own beside it.
+// The next start takes the file with its log, and its run does it all.
+TEST_F(FileMadeAnew, theFileMovedBackWithItsLogWhileTheQuestionIsOpenKeepsItsLog)
+{
+    QList<QByteArray> commandMails;
+    ASSERT_NO_FATAL_FAILURE(backedUpThenMovedAway(&commandMails));
+    const QString live = zelt::storage::databaseFilePath(DatabaseFile::UserProfiles);
+    const QString moved = home.filePath(u"UserProfiles.db.moved"_s);
+    ASSERT_EQ(zelt::test::writeThenBeKilled(
+                  moved, zelt::platform::databaseKey(),
+                  {u"UPDATE UserProfiles SET FirstName = 'Logged' WHERE EMailAddress = 'stays@zelt.test'"_s}),
+              QString());
+    const QByteArray file = zelt::test::fileBytes(moved);
+    const QByteArray log = zelt::test::fileBytes(moved + u"-wal"_s);
+    ASSERT_GT(log.size(), 32);
+    const QMap<QString, QByteArray> before = backups();
+    const qsizetype farewellsBefore = farewells();
+
+    QStringList notice;
+    QStringList errors;
+    zelt::test::answerNextModal([&](QWidget *question) {
+        // As a file manager moves them, each by its name.
+        ASSERT_EQ(QProcess::execute(u"mv"_s, {moved + u"-wal"_s, live + u"-wal"_s}), 0);
+        ASSERT_EQ(QProcess::execute(u"mv"_s, {moved, live}), 0);
+        zelt::test::clickButton(question, u"BBAction2"_s); // "Wait for a restore"
+        answerTheNoticeOfTheReplacedFile(&notice, &errors);
+    });
+    start();
+    ASSERT_TRUE(ended(farewellsBefore)) << zelt::test::logEntries().join(u'\n').toStdString();
+    EXPECT_EQ(notice, noticeOfTheReplacedFile());
+    delete window;
+    window = nullptr;
+    EXPECT_TRUE(zelt::test::fileBytes(live) == file) << "the file was written into";
+    EXPECT_TRUE(zelt::test::fileBytes(live + u"-wal"_s) == log) << "its log was removed or written into";
+    EXPECT_EQ(backups(), before);
+
+    startAndExpectTheRunToDoItAll(commandMails);
+    EXPECT_EQ(App::DBUserProfiles()
+                  .select(u"SELECT FirstName FROM UserProfiles WHERE EMailAddress = 'stays@zelt.test'"_s)
+                  .field(u"FirstName"_s),
+              u"Logged"_s);
+}
 
 // The owner waits for a restore, copies the backup over the empty file and goes on working: a new profile
 // saved from the main window is refused, nothing is written into the copy, and the program ends as told.
