@@ -92,14 +92,19 @@ struct LookedFile
         const qint64 end = at + length;
         for (qint64 from = at; from < end;) {
             const qint64 index = from / kBlock;
-            const qint64 stop = std::min(end, (index + 1) * kBlock);
-            const auto block = blocks.find(index);
-            if (block != blocks.end()) {
+            auto block = blocks.lower_bound(index);
+            if (block != blocks.end() && block->first == index) {
+                const qint64 stop = std::min(end, (index + 1) * kBlock);
                 std::memcpy(into + (from - at), block->second.constData() + (from - index * kBlock),
                             size_t(stop - from));
-            } else if (const int rc = readReal(into + (from - at), from, stop - from); rc != SQLITE_OK) {
-                return rc;
+                from = stop;
+                continue;
             }
+            // Up to the next block written in the look, the disk's bytes in one read: a whole file read
+            // for its pages of zeros takes one call per part, not one per block.
+            const qint64 stop = block == blocks.end() ? end : std::min(end, block->first * kBlock);
+            if (const int rc = readReal(into + (from - at), from, stop - from); rc != SQLITE_OK)
+                return rc;
             from = stop;
         }
         return SQLITE_OK;
