@@ -15,15 +15,11 @@
 #include "storage/sample_rows.h"
 #include "storage/schema.h"
 #include "storage/sql/content_copy.h"
-#include "storage/sql/engine_files.h"
 #include "storage/sql/replacement_guard.h"
 #include "storage/subscriptions.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <memory>
-#include <vector>
 
 using zelt::sql::Connection;
 using namespace zelt::storage;
@@ -539,33 +535,17 @@ bool Connect()
 
 void Disconnect()
 {
-    // A file that its owner has replaced meanwhile is closed under a lock of its own, so that the closing
-    // connection writes nothing into the copy (not even the last pages of its log), and without the engine
-    // removing the side files by their names: a copy put in by a rename may have brought its own log. The
-    // log and the shared-memory file of the file that was replaced then go, so that the next start does not
-    // take them into the copy; a log that came with the copy stays beside it.
+    // A connection on a file that its owner has replaced meanwhile closes without writing into the copy or
+    // removing the side files by their names (sql::Connection::close()): a copy put in by a rename may have
+    // brought its own log. The log and the shared-memory file of the file that was replaced then go, so that
+    // the next start does not take them into the copy; a log that came with the copy stays beside it.
     const QStringList replaced = zelt::sql::replacedFiles();
-    std::vector<std::unique_ptr<zelt::sql::SharedFileLock>> locks;
-    for (const QString &path : replaced) {
-        for (DatabaseFile file : allDatabaseFiles()) {
-            if (databaseFilePath(file) == path && guiDatabases().isOpen())
-                guiDatabases().connection(file).keepSideFilesAtClose();
-        }
-        locks.push_back(std::make_unique<zelt::sql::SharedFileLock>(path));
-        if (!locks.back()->held())
-            MyLog::AddEntry(kWarning,
-                            QStringLiteral("Databases.Disconnect: ") + path +
-                                QStringLiteral(" cannot be locked while its connection closes: ") +
-                                locks.back()->reason(),
-                            false);
-    }
     QStringList ownLogs;
     for (const QString &path : replaced) {
         if (zelt::sql::isGuardedFilesOwnLog(path))
             ownLogs.append(path);
     }
     guiDatabases().close();
-    locks.clear();
     for (const QString &path : replaced) {
         const bool own = ownLogs.contains(path);
         if (own) {

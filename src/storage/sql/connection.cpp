@@ -216,7 +216,7 @@ void ConnectionImpl::failFromDb(int code, const QString &statement)
 {
     // A guarded file replaced in place fails the reads of its connections (the copy's pages are not under
     // their key): the failure is told as the replacement it is.
-    if (isGuarded(path) && wasReplaced(path)) {
+    if (isGuarded(m_file) && wasReplaced(m_file)) {
         failAsReplaced(statement);
         return;
     }
@@ -228,7 +228,7 @@ void ConnectionImpl::failAsReplaced(const QString &statement)
     fail(SQLITE_READONLY_DBMOVED,
          QStringLiteral("%1 has been replaced by another file while the program ran; nothing is written to "
                         "it")
-             .arg(path),
+             .arg(m_file),
          statement);
 }
 
@@ -261,6 +261,13 @@ bool ConnectionImpl::open(const QString &filePath, const QByteArray &key, OpenMo
     }
     if (mode != OpenMode::CreateIfMissing && !QFileInfo::exists(filePath)) {
         fail(SQLITE_CANTOPEN, QStringLiteral("the database file does not exist") + opening);
+        return false;
+    }
+    m_file = filePath;
+    // A copy put in the place of a guarded file stands beside the log of the file it replaced, which a new
+    // connection would take into the copy.
+    if (wasReplaced(filePath)) {
+        failAsReplaced({});
         return false;
     }
 
@@ -338,9 +345,30 @@ void ConnectionImpl::close()
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     clearCache();
+    // The close of the last connection writes the log into the file and removes the log and the shared
+    // memory by their names. Under a file that was replaced, the first would write into the copy put in its
+    // place (the lock held meanwhile keeps the engine from it) and the second could remove a log that came
+    // with the copy; what stands beside the copy then is the program's to settle.
+    std::unique_ptr<SharedFileLock> lock;
+    if (isGuarded(m_file) && wasReplaced(m_file, false)) {
+        keepSideFilesAtClose();
+        lock = std::make_unique<SharedFileLock>(m_file);
+        if (!lock->held())
+            qCWarning(lcSql).noquote() << QStringLiteral("Sql.Connection: %1 cannot be locked while its "
+                                                         "connection closes: %2")
+                                              .arg(m_file, lock->reason());
+    }
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     ++session;
+}
+
+void ConnectionImpl::keepSideFilesAtClose()
+{
+    // A log kept at the close is no longer removed once its pages are in the file.
+    int keep = 1;
+    if (m_db)
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
 }
 
 void ConnectionImpl::clearCache()
@@ -510,7 +538,7 @@ bool ConnectionImpl::run(const QString &sql, const QVariantList &params, RecordS
 
 bool ConnectionImpl::refusedAsReplaced(const QString &statement)
 {
-    if (!wasReplaced(path))
+    if (!wasReplaced(m_file))
         return false;
     failAsReplaced(statement);
     return true;
@@ -518,16 +546,27 @@ bool ConnectionImpl::refusedAsReplaced(const QString &statement)
 
 void ConnectionImpl::emptyLogOfGuardedFile()
 {
-    if (!isGuarded(path))
+    // A copy put in the file's place later then meets no page of this file in the log beside it. Nothing
+    // goes into a copy already there.
+    if (!isGuarded(m_file) || wasReplaced(m_file))
         return;
-    // A copy put in the file's place later then meets no page of this file in the log beside it. A reader
-    // that keeps the log busy leaves it for the next commit.
-    const int rc = sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        qCDebug(lcSql).noquote() << QStringLiteral("Sql.Connection: the log of %1 stays for now (%2: %3)")
-                                        .arg(path)
-                                        .arg(rc)
-                                        .arg(fromUtf8(sqlite3_errmsg(m_db)));
+    // A reader of the log (another connection's read) leaves it for a later commit: the checkpoint does not
+    // wait for it, so that no commit waits a busy wait long and holds the other writers up meanwhile.
+    sqlite3_busy_timeout(m_db, 0);
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &statement, nullptr);
+    bool busy = false;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        busy = sqlite3_column_int(statement, 0) != 0;
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    if (rc != SQLITE_OK || busy)
+        qCDebug(lcSql).noquote() << QStringLiteral("Sql.Connection: the log of %1 stays for now (%2)")
+                                        .arg(m_file, busy ? QStringLiteral("another connection reads it")
+                                                          : QString::number(rc) + QStringLiteral(": ") +
+                                                                fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 bool ConnectionImpl::ensureWriteTransaction()
@@ -677,14 +716,6 @@ bool Connection::open(const QString &path, const QByteArray &key, OpenMode mode)
 void Connection::close()
 {
     d->close();
-}
-
-void Connection::keepSideFilesAtClose()
-{
-    // A log kept at the close is no longer removed once its pages are in the file.
-    int keep = 1;
-    if (d->isOpen())
-        sqlite3_file_control(d->db(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
 }
 
 bool Connection::isOpen() const

@@ -86,11 +86,9 @@ public:
     // is closed first.
     bool open(const QString &path, const QByteArray &key, OpenMode mode = OpenMode::CreateIfMissing);
     // Closes the file, rolling back an uncommitted transaction. Record sets from it can no longer update.
+    // The close of a guarded file that was replaced (replacement_guard.h) writes nothing into the copy and
+    // leaves the side files beside it where they are.
     void close();
-    // Lets a later close() leave the write-ahead log and the shared-memory file beside the file where they
-    // are: the engine removes them by their names, which may stand for another file's by then (a copy put in
-    // the file's place with its own log).
-    void keepSideFilesAtClose();
     bool isOpen() const;
     // The path given to the last successful open().
     QString path() const;

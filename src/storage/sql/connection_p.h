@@ -86,8 +86,11 @@ private:
     // refused: true, with the error recorded, when it is.
     bool refusedAsReplaced(const QString &statement);
     void failAsReplaced(const QString &statement);
-    // After a commit on a guarded file, its log is written into it and emptied.
+    // After a commit on a guarded file, its log is written into it and emptied, unless another connection
+    // reads it.
     void emptyLogOfGuardedFile();
+    // The engine's close then leaves the log and the shared memory beside the file.
+    void keepSideFilesAtClose();
     // Prepares (or takes from the cache), binds and steps one statement; rows go to into when given.
     bool run(const QString &sql, const QVariantList &params, RecordSet *into,
              const RowTexts *texts = nullptr);
@@ -110,6 +113,8 @@ private:
     static constexpr int kCacheCapacity = 32;
 
     sqlite3 *m_db = nullptr;
+    // The file being opened or open, for the checks of a guarded file (path is set once the open is done).
+    QString m_file;
     QHash<QString, CachedStatement> m_cache;
     quint64 m_useTick = 0;
 };
