@@ -375,6 +375,28 @@ void SetMainWindowFactory(std::function<QWidget *()> factory)
     hooks().mainWindowFactory = std::move(factory);
 }
 
+namespace {
+
+// Asks every running engine at once, then waits for each in turn: the waits overlap.
+void stopRunningEngines()
+{
+    using zelt::engines::Engine;
+    zelt::engines::EngineRegistry &engines = zelt::engines::EngineRegistry::instance();
+    const std::pair<Engine, qint64> stops[] = {
+        {Engine::SendMailing, kSendMailingStopTicks},
+        {Engine::RemoteManagement, kOtherEngineStopTicks},
+        {Engine::DataExchange, kOtherEngineStopTicks},
+    };
+    for (const auto &[engine, ticks] : stops) {
+        if (engines.isRunning(engine))
+            engines.requestStop(engine);
+    }
+    for (const auto &[engine, ticks] : stops)
+        engines.waitWhileRunning(engine, ticks);
+}
+
+} // namespace
+
 bool CancelCloseTasks()
 {
     using zelt::engines::Engine;
@@ -393,18 +415,7 @@ bool CancelCloseTasks()
     if (const zelt::texts::QuitQuestion question = zelt::texts::runningTasksQuestion(running); question.ask) {
         if (!askedToGoAhead(question))
             return true;
-        // Ask every running engine at once, then wait for each in turn: the waits overlap.
-        const std::pair<Engine, qint64> stops[] = {
-            {Engine::SendMailing, kSendMailingStopTicks},
-            {Engine::RemoteManagement, kOtherEngineStopTicks},
-            {Engine::DataExchange, kOtherEngineStopTicks},
-        };
-        for (const auto &[engine, ticks] : stops) {
-            if (engines.isRunning(engine))
-                engines.requestStop(engine);
-        }
-        for (const auto &[engine, ticks] : stops)
-            engines.waitWhileRunning(engine, ticks);
+        stopRunningEngines();
     }
 
     if (const zelt::platform::SharedDictionary *dbStatus = hooks().dbStatus) {
@@ -448,6 +459,11 @@ void Quit(int exitCode)
 
 void Event_Close()
 {
+    // A quit forced by a file replaced while the program ran asked nothing of the engines: they stop before
+    // the connections close, so that none of theirs is still open on the file that was replaced when its old
+    // log goes.
+    if (!Databases::FilesReplaced().isEmpty())
+        stopRunningEngines();
     const qint64 cleanup = ConfigDetails().integer(QStringLiteral("MailArchiveCleanup"), 0);
     if (cleanup >= 1 && cleanup <= 4)
         Databases::MailArchiveCleanup();

@@ -149,10 +149,14 @@ bool complete(const QList<EarlierFiles> &all, const EarlierFiles &notWhole, cons
     }
     QList<DatabaseFile> copied;
     for (const EarlierFiles &files : all) {
-        if (!files.copy)
-            continue;
-        copied.append(files.file);
-        if (!keepLiveOfUnknownOrigin(files, changes, &reason))
+        if (files.copy)
+            copied.append(files.file);
+    }
+    // A log left in the place of a missing live file stops the start before anything is moved.
+    if (!restoring::noLogsOfMissingFiles(copied, problem))
+        return false;
+    for (const EarlierFiles &files : all) {
+        if (files.copy && !keepLiveOfUnknownOrigin(files, changes, &reason))
             return cannot("completed", reason, problem);
     }
     if (!restoring::roomForCopies(copied, problem))

@@ -43,15 +43,6 @@ QString missingOwnTable(DatabaseFile file, const QStringList &tables)
     return {};
 }
 
-// "a", "a and b", "a, b and c".
-QString joinedWithAnd(QStringList items)
-{
-    if (items.size() <= 1)
-        return items.value(0);
-    const QString last = items.takeLast();
-    return items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
-
 // "first", "second", "third": the place of a generation's restore button in the settings window.
 QString ordinal(int generation)
 {
@@ -80,7 +71,10 @@ QString restoreButton(int generation)
 class Generations
 {
 public:
-    explicit Generations(const QList<UnusableFile> &files) : m_files(files)
+    // A restore that would write over a file that must be kept (kept: why none is offered) is refused for
+    // every generation.
+    explicit Generations(const QList<UnusableFile> &files, const QString &kept = {})
+        : m_files(files), m_kept(kept)
     {
         for (const UnusableFile &unusable : files) {
             for (const BackupOfFile &backup : unusable.backups.found)
@@ -92,6 +86,8 @@ public:
     // database. Empty when its restore button restores it.
     QString refusal(int generation)
     {
+        if (!m_kept.isEmpty())
+            return m_kept;
         if (!m_refusals.contains(generation))
             m_refusals.insert(generation, readRefusal(generation));
         return m_refusals.value(generation);
@@ -138,6 +134,7 @@ private:
     }
 
     const QList<UnusableFile> &m_files;
+    const QString m_kept;
     QHash<QString, BackupOfFile> m_read; // by path
     QHash<int, QString> m_refusals;
 };
@@ -371,6 +368,14 @@ QString oneRestoreForAll(const QList<UnusableFile> &files, const QList<int> &res
 
 } // namespace
 
+QString joinedWithAnd(QStringList items)
+{
+    if (items.size() <= 1)
+        return items.value(0);
+    const QString last = items.takeLast();
+    return items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 bool checkWholeDatabase(const QString &path, DatabaseFile file, QString *error)
 {
     const QFileInfo info(path);
@@ -491,9 +496,10 @@ QString logsOfAMissingFile(DatabaseFile file)
            QStringLiteral(". If you moved ") + name + QStringLiteral(" away, end the program and move ") +
            logNames + QStringLiteral(" into the folder that ") + name +
            QStringLiteral(" is in now, beside it, ") +
-           (one ? QStringLiteral("under the name ") + logNames +
-                      QStringLiteral(" (that file's name with the log's own ending)")
-                : QStringLiteral("each under that file's name with its own ending (") + logNames + u')') +
+           (one ? QStringLiteral("under that file's name followed by \"") + names.first().mid(name.size()) +
+                      QStringLiteral("\" (") + logNames + QStringLiteral(" if it kept its name)")
+                : QStringLiteral("each under that file's name followed by its own ending (") + logNames +
+                      QStringLiteral(" if it kept its name)")) +
            QStringLiteral(", before anything opens ") + name +
            (one ? QStringLiteral(": the log belongs") : QStringLiteral(": the logs belong")) +
            QStringLiteral(" to that file alone. If ") + name + QStringLiteral(" is lost, move ") + logNames +
@@ -569,7 +575,23 @@ QString restoreByHandAdvice(const QList<UnusableFile> &files)
 
 QString madeAnewAdvice(const QList<DatabaseFile> &waiting, const QMap<DatabaseFile, QString> &marksUnread)
 {
-    // A file whose mark cannot be read may hold its owner's data: no way is offered that overwrites it.
+    QList<UnusableFile> files;
+    QStringList names;
+    QStringList unreadNames;
+    bool allWhole = true;
+    for (DatabaseFile file : waiting) {
+        if (marksUnread.contains(file)) {
+            unreadNames.append(databaseFileName(file));
+            continue;
+        }
+        files.append({file, {}, backupsOf(file)});
+        names.append(databaseFileName(file));
+        allWhole = allWhole && anyWhole(files.constLast().backups);
+    }
+    // A file whose mark cannot be read may hold its owner's data: no way is offered that overwrites it, a
+    // restore in the settings window (which writes all six files) included. The question beside files made
+    // anew is answered by their buttons.
+    const bool mixed = !files.isEmpty();
     QStringList unknown;
     for (DatabaseFile file : waiting) {
         if (!marksUnread.contains(file))
@@ -578,25 +600,24 @@ QString madeAnewAdvice(const QList<DatabaseFile> &waiting, const QMap<DatabaseFi
         unknown.append(
             QStringLiteral("It cannot be told whether ") + name +
             QStringLiteral(" was made anew at a start: its mark cannot be read (") + marksUnread.value(file) +
-            QStringLiteral("). It may hold your data, so it has been left as it is; copy no backup over it. "
-                           "Until you go on with it as it is, nothing acts on the data by itself: remote "
-                           "management does not run (the command mails stay in the system mailbox), no "
-                           "scheduled mailing is sent and the quit makes no backup; the next start reads its "
-                           "mark again."));
+            QStringLiteral("). It may hold your data, so it has been left as it is; copy no backup over it") +
+            (mixed
+                 ? QStringLiteral(", and restore none in the settings window either. \"Go on with it empty\" "
+                                  "goes on with ") +
+                       name + QStringLiteral(" as it is; until then the next start reads its mark again.")
+                 : QStringLiteral(". Until you go on with it as it is, nothing acts on the data by itself: "
+                                  "remote management does not run (the command mails stay in the system "
+                                  "mailbox), no scheduled mailing is sent and the quit makes no backup; the "
+                                  "next start reads its mark again.")));
     }
-    QList<UnusableFile> files;
-    QStringList names;
-    bool allWhole = true;
-    for (DatabaseFile file : waiting) {
-        if (marksUnread.contains(file))
-            continue;
-        files.append({file, {}, backupsOf(file)});
-        names.append(databaseFileName(file));
-        allWhole = allWhole && anyWhole(files.constLast().backups);
-    }
-    if (files.isEmpty())
+    if (!mixed)
         return unknown.join(QStringLiteral("\n\n"));
-    Generations generations(files);
+    Generations generations(
+        files,
+        unreadNames.isEmpty()
+            ? QString()
+            : QStringLiteral("a restore writes over all six files, ") + joinedWithAnd(unreadNames) +
+                  QStringLiteral(" among them, whose mark cannot be read and which may hold your data"));
     const QList<int> restorable = generations.restorable();
     const bool one = files.size() == 1;
     QStringList paragraphs{

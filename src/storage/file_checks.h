@@ -55,10 +55,13 @@ QStringList sideEntriesThatAreNoFiles(DatabaseFile file);
 // What the owner is told about the logs that stand beside the live file of file while the file itself is
 // missing (sql::logsBeside()): each log holds changes that the file, wherever it was moved, lacks without it,
 // so it was left where it is and no database was made in the file's place; it is to be put back beside the
-// moved file under that file's name with its own ending before that file is opened, or, where the file is
-// lost, moved out of the databases folder (what the start does then is the caller's to add). Empty when no
-// log with content stands there.
+// moved file under that file's name followed by the log's ending before that file is opened, or, where the
+// file is lost, moved out of the databases folder (what the start does then is the caller's to add). Empty
+// when no log with content stands there.
 QString logsOfAMissingFile(DatabaseFile file);
+
+// "a", "a and b", "a, b and c".
+QString joinedWithAnd(QStringList items);
 
 // One backup generation's file of a database.
 struct BackupOfFile

@@ -159,6 +159,9 @@ bool finishInterruptedRestore(QStringList *done, QStringList *damaged, QString *
     // that is not is made again from the generation the marker names, once every backup file needed for
     // that is known to be there.
     const int generation = markedGeneration();
+    // A log left in the place of a missing live file stops the start before any copy is made again.
+    if (!restoring::noLogsOfMissingFiles(backupOrder(), problem))
+        return false;
     const QString keepAsTheyAre =
         QStringLiteral("keep the databases as they are now, remove the marker ") + restoreMarkerPath() +
         QStringLiteral(": each file then holds either the backup, its content from before the restore or, "

@@ -228,6 +228,26 @@ bool roomForCopies(const QList<DatabaseFile> &files, QString *error)
     return false;
 }
 
+bool noLogsOfMissingFiles(const QList<DatabaseFile> &files, QString *error)
+{
+    // A live file that is missing is made for the backup, and the engine deletes a log beside a file it
+    // makes: that log holds the last changes of the file wherever it was moved.
+    QStringList told;
+    QStringList names;
+    for (DatabaseFile file : files) {
+        if (const QString logs = logsOfAMissingFile(file); !logs.isEmpty()) {
+            told.append(logs);
+            names.append(databaseFileName(file));
+        }
+    }
+    if (told.isEmpty())
+        return true;
+    *error = told.join(u' ') +
+             QStringLiteral(" Then start the program again: it completes the restore, which makes ") +
+             joinedWithAnd(names) + QStringLiteral(" anew with the backup");
+    return false;
+}
+
 bool LockedFiles::lock(bool createMissing, QString *error)
 {
     // Before any file is opened: an open alone makes the engine's side files, which a full disk refuses
@@ -237,16 +257,8 @@ bool LockedFiles::lock(bool createMissing, QString *error)
         files.append(incoming->file);
     if (!roomForCopies(files, error))
         return false;
-    // A live file that is missing is made for the backup, and the engine deletes a log beside a file it
-    // makes: that log holds the last changes of the file wherever it was moved.
-    for (DatabaseFile file : files) {
-        if (const QString logs = createMissing ? logsOfAMissingFile(file) : QString(); !logs.isEmpty()) {
-            *error = logs +
-                     QStringLiteral(" Then start the program again: it completes the restore, which makes ") +
-                     databaseFileName(file) + QStringLiteral(" anew with the backup");
-            return false;
-        }
-    }
+    if (createMissing && !noLogsOfMissingFiles(files, error))
+        return false;
     for (const std::unique_ptr<Incoming> &incoming : m_files) {
         if (!openAndLock(*incoming, createMissing, error)) {
             releaseRefused();

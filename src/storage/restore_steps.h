@@ -63,6 +63,11 @@ private:
 // their live files writes; the reason, with what the owner can do, in *error when not.
 bool roomForCopies(const QList<DatabaseFile> &files, QString *error);
 
+// Whether no live file of files is missing while a log of it stands in its place (logsOfAMissingFile()):
+// the engine would delete such a log when a restore made the file for its backup. False when one is, with
+// every such log and what to do with it in *error.
+bool noLogsOfMissingFiles(const QList<DatabaseFile> &files, QString *error);
+
 // Moves and removals of the files that a restore left, each told in the start's log (*done) as it is made,
 // so that a start that fails later can tell what it changed before.
 class Changes

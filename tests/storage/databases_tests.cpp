@@ -1045,23 +1045,30 @@ TEST_F(BackupTest, aFileWhoseMarkCannotBeReadIsOfferedNoWayThatOverwritesIt)
     const QString unknown =
         u"It cannot be told whether Scheduler.db was made anew at a start: its mark cannot "
         u"be read ("_s +
-        reason + u"). It may hold your data, so it has been left as it is; copy no backup over it."_s;
+        reason + u"). It may hold your data, so it has been left as it is; copy no backup over it"_s;
+    // The way on that the paragraph names is the button that the question shows.
     const struct
     {
         const char *name;
         QList<DatabaseFile> waiting;
         int paragraphs;
+        QString wayOn;
     } cases[] = {
-        {"alone", {DatabaseFile::Scheduler}, 1},
-        {"beside a file made anew", {DatabaseFile::UserProfiles, DatabaseFile::Scheduler}, 3},
+        {"alone", {DatabaseFile::Scheduler}, 1, u". Until you go on with it as it is, nothing acts"_s},
+        {"beside a file made anew",
+         {DatabaseFile::UserProfiles, DatabaseFile::Scheduler},
+         3,
+         u", and restore none in the settings window either. \"Go on with it empty\" goes on with "
+         u"Scheduler.db as it is"_s},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         const QString advice = zelt::storage::madeAnewAdvice(row.waiting, unread);
         const QStringList paragraphs = advice.split(u"\n\n"_s);
         ASSERT_EQ(paragraphs.size(), row.paragraphs) << advice.toStdString();
-        EXPECT_TRUE(paragraphs.last().startsWith(unknown)) << paragraphs.last().toStdString();
-        EXPECT_FALSE(paragraphs.last().contains(u"restore"_s)) << paragraphs.last().toStdString();
+        EXPECT_TRUE(paragraphs.last().startsWith(unknown + row.wayOn)) << paragraphs.last().toStdString();
+        // A restore in the settings window writes over the file whose mark cannot be read too.
+        EXPECT_FALSE(advice.contains(u"restore button"_s)) << advice.toStdString();
         EXPECT_FALSE(advice.contains(zelt::storage::backupFilePath(DatabaseFile::Scheduler, 1)))
             << advice.toStdString();
         EXPECT_FALSE(advice.contains(databaseFilePath(DatabaseFile::Scheduler))) << advice.toStdString();
@@ -1072,6 +1079,10 @@ TEST_F(BackupTest, aFileWhoseMarkCannotBeReadIsOfferedNoWayThatOverwritesIt)
             EXPECT_TRUE(paragraphs[1].contains(
                 u"copy "_s + zelt::storage::backupFilePath(DatabaseFile::UserProfiles, 1) +
                 u" (its whole backup) to "_s + databaseFilePath(DatabaseFile::UserProfiles)))
+                << paragraphs[1].toStdString();
+            EXPECT_TRUE(paragraphs[1].contains(
+                u"whose generation the settings window cannot restore, as a restore writes over all six "
+                u"files, Scheduler.db among them"_s))
                 << paragraphs[1].toStdString();
         }
     }

@@ -1248,11 +1248,12 @@ TEST_P(LogOfAMissingFile, isLeftWhereItIsAndTheNoticeSaysWhereItBelongs)
     ASSERT_TRUE(folder.hasMatch()) << paragraph.toStdString();
     const QRegularExpressionMatch moving =
         QRegularExpression(
-            uR"(If you moved UserProfiles\.db away, end the program and move (\S+) into the folder that UserProfiles\.db is in now, beside it, under the name (\S+) \(that file's name with the log's own ending\), before anything opens UserProfiles\.db)"_s)
+            uR"re(If you moved UserProfiles\.db away, end the program and move (\S+) into the folder that UserProfiles\.db is in now, beside it, under that file's name followed by "([^"]+)" \((\S+) if it kept its name\), before anything opens UserProfiles\.db)re"_s)
             .match(paragraph);
     ASSERT_TRUE(moving.hasMatch()) << paragraph.toStdString();
+    EXPECT_EQ(moving.captured(3), u"UserProfiles.db"_s + moving.captured(2));
     ASSERT_TRUE(QFile::rename(QDir(folder.captured(1)).filePath(moving.captured(1)),
-                              away.filePath(moving.captured(2))));
+                              away.filePath(u"UserProfiles.db"_s + moving.captured(2))));
     // The moved file opened with its log holds what the killed writer left it.
     const QString moved = away.filePath(u"UserProfiles.db"_s);
     if (c.log == zelt::test::KilledLog::WriteAheadLog)
@@ -2309,8 +2310,9 @@ TEST_F(CutBase, theAdviceOfARefusedStartWorksWhenFollowed)
 
 // A restore cut short is not completed over the log of a live file that the owner moved away: the start
 // would make the file anew for the backup, and the engine would delete the log beside it. The start ends
-// with the folder as it was and says where the log belongs; followed, the log goes back beside the moved
-// file, which reads with the change it held, and the next start completes the restore.
+// with the folder as it was (no copy made again either) and says where the log belongs; followed, the log
+// goes back beside the moved file, which reads with the change it held, and the next start completes the
+// restore.
 TEST_F(CutBase, aStartCompletingARestoreKeepsTheLogOfAFileMovedAway)
 {
     committed(2);
@@ -2322,6 +2324,8 @@ TEST_F(CutBase, aStartCompletingARestoreKeepsTheLogOfAFileMovedAway)
     const QDir away(home.filePath(u"moved-away"_s));
     ASSERT_TRUE(away.mkpath(u"."_s));
     ASSERT_TRUE(QFile::rename(live, away.filePath(u"Scheduler.db"_s)));
+    // A copy that the completion makes again from the backup is not made before the start stops either.
+    ASSERT_TRUE(QFile::remove(zelt::storage::restoreCopyPath(DatabaseFile::UserProfiles)));
     const QMap<QString, QByteArray> before = folderBytes(zelt::storage::databaseFolder());
 
     App::StartRefusal refusal;
@@ -2329,11 +2333,12 @@ TEST_F(CutBase, aStartCompletingARestoreKeepsTheLogOfAFileMovedAway)
     EXPECT_EQ(folderBytes(zelt::storage::databaseFolder()), before);
     const QRegularExpressionMatch moving =
         QRegularExpression(
-            uR"(Scheduler\.db is missing from the folder (\S+), while its log stands there: .* If you moved Scheduler\.db away, end the program and move (\S+) into the folder that Scheduler\.db is in now, beside it, under the name (\S+) \(that file's name with the log's own ending\))"_s)
+            uR"re(Scheduler\.db is missing from the folder (\S+), while its log stands there: .* If you moved Scheduler\.db away, end the program and move (\S+) into the folder that Scheduler\.db is in now, beside it, under that file's name followed by "([^"]+)" \((\S+) if it kept its name\))re"_s)
             .match(refusal.message);
     ASSERT_TRUE(moving.hasMatch()) << refusal.message.toStdString();
+    EXPECT_EQ(moving.captured(4), u"Scheduler.db"_s + moving.captured(3));
     ASSERT_TRUE(QFile::rename(QDir(moving.captured(1)).filePath(moving.captured(2)),
-                              away.filePath(moving.captured(3))));
+                              away.filePath(u"Scheduler.db"_s + moving.captured(3))));
     EXPECT_EQ(valueIn(away.filePath(u"Scheduler.db"_s), u"SELECT v FROM Mark"_s), u"killed"_s);
 
     ASSERT_TRUE(App::Event_Open()) << logEntries().join(u'\n').toStdString();
