@@ -88,7 +88,10 @@ QScrollArea *newMessageArea(QWidget *window, QWidget *parent, QLabel **message)
 void orderNoticeKeys(QWidget *window, const QList<QWidget *> &buttons)
 {
     auto *area = window->findChild<QAbstractScrollArea *>(QStringLiteral("LMessageArea"));
-    auto *message = area->findChild<QLabel *>(QStringLiteral("LMessage"));
+    auto *message = area ? area->findChild<QLabel *>(QStringLiteral("LMessage")) : nullptr;
+    // A window made without newMessageArea() keeps its own order.
+    if (!message)
+        return;
     // In the window's tab order the area comes right before its message (which the tab key passes over: only
     // a click gives it the keyboard) and the message right before the first button, so that from either the
     // tab key leads to that button; the other buttons follow. QWidget::setTabOrder() moves no control that

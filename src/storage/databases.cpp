@@ -503,12 +503,8 @@ bool Connect()
             filesMadeAnew().append(file);
             if (mark == Mark::Unread) {
                 marksUnread().insert(file, unread);
-                MyLog::AddEntry(kWarning,
-                                QStringLiteral("Databases.Connect: it cannot be told whether ") +
-                                    databaseFileName(file) +
-                                    QStringLiteral(" was made anew at a start: its mark cannot be read (") +
-                                    unread + QStringLiteral(")."),
-                                false);
+                MyLog::AddEntry(
+                    kWarning, QStringLiteral("Databases.Connect: ") + markUnread(file, unread) + u'.', false);
             }
             // Its owner may copy a backup over it while the program runs: nothing of this run is written
             // into such a copy.

@@ -573,6 +573,12 @@ QString restoreByHandAdvice(const QList<UnusableFile> &files)
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
+QString markUnread(DatabaseFile file, const QString &why)
+{
+    return QStringLiteral("it cannot be told whether ") + databaseFileName(file) +
+           QStringLiteral(" was made anew at a start: its mark cannot be read (") + why + u')';
+}
+
 QString madeAnewAdvice(const QList<DatabaseFile> &waiting, const QMap<DatabaseFile, QString> &marksUnread)
 {
     QList<UnusableFile> files;
@@ -597,10 +603,11 @@ QString madeAnewAdvice(const QList<DatabaseFile> &waiting, const QMap<DatabaseFi
         if (!marksUnread.contains(file))
             continue;
         const QString name = databaseFileName(file);
+        QString told = markUnread(file, marksUnread.value(file));
+        told[0] = told[0].toUpper();
         unknown.append(
-            QStringLiteral("It cannot be told whether ") + name +
-            QStringLiteral(" was made anew at a start: its mark cannot be read (") + marksUnread.value(file) +
-            QStringLiteral("). It may hold your data, so it has been left as it is; copy no backup over it") +
+            told +
+            QStringLiteral(". It may hold your data, so it has been left as it is; copy no backup over it") +
             (mixed
                  ? QStringLiteral(", and restore none in the settings window either. \"Go on with it empty\" "
                                   "goes on with ") +

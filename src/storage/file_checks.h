@@ -110,6 +110,9 @@ QString restoreByHandAdvice(const QList<UnusableFile> &files);
 // The advice alone for one live file that is no whole database, with its backups read here.
 QString restoreByHandAdvice(DatabaseFile file);
 
+// "it cannot be told whether <file> was made anew at a start: its mark cannot be read (<why>)".
+QString markUnread(DatabaseFile file, const QString &why);
+
 // What the owner is told about live files that the start made anew and empty while whole backups of them
 // exist (Databases::FilesMadeAnew()): which files, what waits until a backup is restored or the owner goes
 // on with them, and how to get their content back, with what each way brings back. A file of marksUnread

@@ -19,28 +19,6 @@ namespace {
 // The salt SQLCipher writes at the start of every file it makes.
 constexpr int kSaltSize = 16;
 
-struct Identity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    QByteArray salt;
-
-    bool operator==(const Identity &other) const = default;
-};
-
-// The file under path now; nothing when it is gone or cannot be read. Its start is read through the
-// engine's file layer: the connections of this process on it keep their locks.
-std::optional<Identity> identityOf(const QString &path)
-{
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    const std::optional<QByteArray> salt = readFileStart(path, kSaltSize);
-    if (!salt)
-        return std::nullopt;
-    return Identity{status.st_dev, status.st_ino, *salt};
-}
-
 // A file on the disk by its device and inode.
 using FileId = std::pair<dev_t, ino_t>;
 
@@ -51,6 +29,27 @@ std::optional<FileId> fileIdOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
     return FileId{status.st_dev, status.st_ino};
+}
+
+struct Identity
+{
+    FileId file;
+    QByteArray salt;
+
+    bool operator==(const Identity &other) const = default;
+};
+
+// The file under path now; nothing when it is gone or cannot be read. Its start is read through the
+// engine's file layer: the connections of this process on it keep their locks.
+std::optional<Identity> identityOf(const QString &path)
+{
+    const std::optional<FileId> file = fileIdOf(path);
+    if (!file)
+        return std::nullopt;
+    const std::optional<QByteArray> salt = readFileStart(path, kSaltSize);
+    if (!salt)
+        return std::nullopt;
+    return Identity{*file, *salt};
 }
 
 struct Guarded
