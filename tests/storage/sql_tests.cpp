@@ -1088,9 +1088,10 @@ void replaceFile(const QString &from, const QString &to, Replacement how)
 
 // A guarded file that another program replaces while a connection holds it (a transaction open, a write
 // outside one waiting) is written no more through that connection, whichever way the copy came: each write
-// is refused as one to a moved file, the watcher hears of it once, and a close under the file's shared lock
-// leaves the copy as it came. Commits on the guarded file leave its log empty, so the copy meets none of
-// the replaced file's pages beside it.
+// is refused as one to a moved file, the watcher hears of it once, no new connection opens on it (it would
+// take the old log into the copy), and the close leaves the copy as it came. Commits on the guarded file
+// leave its log empty, so the copy meets none of the replaced file's pages beside it; a commit while
+// another connection reads the log leaves it for a later one, without waiting for the reader.
 TEST_F(SqlTest, aGuardedFileReplacedUnderItsConnectionIsWrittenNoMore)
 {
     for (const Replacement how : {Replacement::InPlace, Replacement::ByRename}) {
@@ -1105,6 +1106,17 @@ TEST_F(SqlTest, aGuardedFileReplacedUnderItsConnectionIsWrittenNoMore)
         QStringList told;
         zelt::sql::setReplacementWatcher([&told](const QString &replaced) { told.append(replaced); });
 
+        {
+            Connection reader;
+            openDb(reader, name);
+            // A read transaction: it holds the log's pages that it reads.
+            ASSERT_TRUE(reader.executeOutsideTransaction(u"BEGIN DEFERRED"_s));
+            ASSERT_EQ(reader.count(u"SELECT COUNT(*) FROM t"_s), 0);
+            ASSERT_TRUE(live.execute(u"INSERT INTO t (v) VALUES ('read meanwhile')"_s));
+            ASSERT_TRUE(live.commit()) << live.errorMessage().toStdString();
+            EXPECT_GT(QFileInfo(path + u"-wal"_s).size(), 0) << "the log was emptied under its reader";
+            reader.close();
+        }
         ASSERT_TRUE(live.execute(u"INSERT INTO t (v) VALUES ('kept')"_s));
         ASSERT_TRUE(live.commit());
         EXPECT_EQ(QFileInfo(path + u"-wal"_s).size(), 0) << "the commit left the log empty";
@@ -1131,11 +1143,10 @@ TEST_F(SqlTest, aGuardedFileReplacedUnderItsConnectionIsWrittenNoMore)
         }
         EXPECT_EQ(told, QStringList{path});
         EXPECT_EQ(zelt::sql::replacedFiles(), QStringList{path});
-        {
-            const zelt::sql::SharedFileLock lock(path);
-            ASSERT_TRUE(lock.held()) << lock.reason().toStdString();
-            live.close();
-        }
+        Connection late;
+        EXPECT_FALSE(late.open(path, kKey));
+        EXPECT_EQ(late.errorCode(), SQLITE_READONLY_DBMOVED) << late.errorMessage().toStdString();
+        live.close();
         EXPECT_TRUE(contents(path) == copied) << "the copy was written into";
         zelt::sql::stopGuardingFiles();
         zelt::sql::setReplacementWatcher({});
