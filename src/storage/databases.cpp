@@ -54,6 +54,11 @@ QMap<DatabaseFile, QString> &marksUnread()
     return files;
 }
 
+QString engineError(const Connection &connection)
+{
+    return QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
+}
+
 // The mark a start writes into a file it makes anew while whole backups of it exist: the header's
 // application number, which no table holds and which a backup's content copied in (by the restore, or by
 // hand) replaces with its own.
@@ -77,10 +82,8 @@ Mark madeAnewMark(Connection &connection, QString *reason)
 {
     zelt::sql::RecordSet rows = connection.select(QStringLiteral("PRAGMA application_id"));
     if (connection.hasError() || rows.eof()) {
-        *reason = connection.hasError()
-                      ? QStringLiteral("DB engine error... ") + QString::number(connection.errorCode()) +
-                            QStringLiteral(": ") + connection.errorMessage()
-                      : QStringLiteral("the database engine gave no value for it");
+        *reason = connection.hasError() ? QStringLiteral("DB engine error... ") + engineError(connection)
+                                        : QStringLiteral("the database engine gave no value for it");
         return Mark::Unread;
     }
     return rows.fieldAt(0).toLongLong() == kMadeAnewMark ? Mark::MadeAnew : Mark::None;
@@ -118,11 +121,6 @@ void tellConnectionsWatcher(bool closed)
 {
     if (const std::function<void(bool closed)> &watcher = connectionsWatcher())
         watcher(closed);
-}
-
-QString engineError(const Connection &connection)
-{
-    return QString::number(connection.errorCode()) + QStringLiteral(": ") + connection.errorMessage();
 }
 
 // Logs a database error in the system's form and undoes the open transaction.
